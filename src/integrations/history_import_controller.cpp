@@ -6,9 +6,12 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QPromise>
+#include <QTimer>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace zavoriz {
 
@@ -39,6 +42,7 @@ bool HistoryImportController::startGarminImport(const QString &path, const QList
     options.onProgress = std::move(callbacks.onProgress);
     options.onExtraction = std::move(callbacks.onExtraction);
     options.onFile = std::move(callbacks.onFile);
+    options.onStep = std::move(callbacks.onStep);
     watch(garmin, GarminHistoryDataParseAndSave::parseAndSaveHistoryData(m_database, std::move(options)));
     return true;
 }
@@ -61,49 +65,115 @@ bool HistoryImportController::startPolarImport(const QString &path, const QList<
     options.onProgress = std::move(callbacks.onProgress);
     options.onExtraction = std::move(callbacks.onExtraction);
     options.onFile = std::move(callbacks.onFile);
+    options.onStep = std::move(callbacks.onStep);
     watch(polar, PolarHistoryDataParseAndSave::parseAndSaveHistoryData(m_database, std::move(options)));
     return true;
 }
 
+// What the import's thread reported and the window has not taken yet. The first report after a
+// flush posts one call to scheduleFlush; later ones only update the inbox.
+struct HistoryImportController::Inbox {
+    std::mutex mutex;
+    std::optional<double> progress;
+    std::optional<quint64> extractedBytes;
+    std::optional<HistoryImportStep> step;
+    std::vector<HistoryImportFileResult> files;
+    bool posted = false;
+};
+
 HistoryImportController::Callbacks HistoryImportController::begin(const AvailableIntegration &integration)
 {
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_inbox = std::make_shared<Inbox>();
     m_progress = 0;
     m_extractedBytes = 0;
+    m_step.reset();
     m_counts.clear();
     m_error.reset();
     m_fileResults.clear();
     m_syncLoading.startSync(integration);
     setRunning(true);
 
-    // The callbacks come from the import's thread; they reach this object through its queue.
+    // The callbacks run on the import's thread: they fill the inbox, and the first report since
+    // the last flush asks this object, through its queue, to take it.
     QPointer<HistoryImportController> self(this);
+    const std::shared_ptr<Inbox> inbox = m_inbox;
+    auto deposit = [self, inbox](const std::function<void(Inbox &)> &put) {
+        bool post = false;
+        {
+            const std::lock_guard<std::mutex> lock(inbox->mutex);
+            put(*inbox);
+            post = !inbox->posted;
+            inbox->posted = true;
+        }
+        if (post)
+            QMetaObject::invokeMethod(
+                self,
+                [self, inbox] {
+                    if (self && self->m_inbox == inbox)
+                        self->scheduleFlush();
+                },
+                Qt::QueuedConnection);
+    };
     Callbacks callbacks;
-    callbacks.onProgress = [self](double progress) {
-        QMetaObject::invokeMethod(self, [self, progress] {
-            if (!self)
-                return;
-            self->m_progress = progress;
-            emit self->progressChanged();
-        }, Qt::QueuedConnection);
+    callbacks.onProgress = [deposit](double progress) {
+        deposit([progress](Inbox &in) { in.progress = progress; });
     };
-    callbacks.onExtraction = [self](uint64_t bytes) {
-        QMetaObject::invokeMethod(self, [self, bytes] {
-            if (!self)
-                return;
-            self->m_extractedBytes = bytes;
-            emit self->progressChanged();
-        }, Qt::QueuedConnection);
+    callbacks.onExtraction = [deposit](uint64_t bytes) {
+        deposit([bytes](Inbox &in) { in.extractedBytes = bytes; });
     };
-    callbacks.onFile = [self](const HistoryImportFileResult &result) {
-        QMetaObject::invokeMethod(self, [self, result] {
-            if (!self)
-                return;
-            self->m_fileResults.push_back(result);
-            emit self->fileImported(result);
-        }, Qt::QueuedConnection);
+    callbacks.onFile = [deposit](const HistoryImportFileResult &result) {
+        deposit([&result](Inbox &in) { in.files.push_back(result); });
+    };
+    callbacks.onStep = [deposit](const HistoryImportStep &step) {
+        deposit([&step](Inbox &in) { in.step = step; });
     };
     return callbacks;
+}
+
+void HistoryImportController::scheduleFlush()
+{
+    if (!m_flushTimer) {
+        m_flushTimer = new QTimer(this);
+        m_flushTimer->setSingleShot(true);
+        connect(m_flushTimer, &QTimer::timeout, this, &HistoryImportController::flush);
+    }
+    if (m_flushTimer->isActive())
+        return;
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : flushIntervalMs;
+    if (since >= flushIntervalMs)
+        flush();
+    else
+        m_flushTimer->start(int(flushIntervalMs - since));
+}
+
+void HistoryImportController::flush()
+{
+    if (!m_inbox)
+        return;
+    Inbox taken;
+    {
+        const std::lock_guard<std::mutex> lock(m_inbox->mutex);
+        taken.progress = std::exchange(m_inbox->progress, std::nullopt);
+        taken.extractedBytes = std::exchange(m_inbox->extractedBytes, std::nullopt);
+        taken.step = std::exchange(m_inbox->step, std::nullopt);
+        taken.files = std::exchange(m_inbox->files, {});
+        m_inbox->posted = false;
+    }
+    m_sinceFlush.start();
+    const bool changed = taken.progress || taken.extractedBytes || taken.step || !taken.files.empty();
+    if (taken.progress)
+        m_progress = *taken.progress;
+    if (taken.extractedBytes)
+        m_extractedBytes = *taken.extractedBytes;
+    if (taken.step)
+        m_step = taken.step;
+    for (HistoryImportFileResult &result : taken.files) {
+        m_fileResults.push_back(std::move(result));
+        emit fileImported(m_fileResults.back());
+    }
+    if (changed)
+        emit progressChanged();
 }
 
 void HistoryImportController::watch(const AvailableIntegration &integration, QFuture<HistoryImportCounts> future)
@@ -111,6 +181,11 @@ void HistoryImportController::watch(const AvailableIntegration &integration, QFu
     auto *watcher = new QFutureWatcher<HistoryImportCounts>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, integration] {
         watcher->deleteLater();
+        // What the import reported before it ended comes first.
+        if (m_flushTimer)
+            m_flushTimer->stop();
+        flush();
+        m_inbox.reset();
         try {
             m_counts = watcher->future().result();
         } catch (const std::exception &e) {
@@ -137,9 +212,10 @@ void HistoryImportController::setRunning(bool running)
     emit runningChanged();
 }
 
-QFuture<HistoryImportCounts> awaitHistoryImport(HistoryImportController *controller,
-                                                const std::function<bool(HistoryImportController &)> &start,
-                                                std::function<void(double progress)> onProgress)
+QFuture<HistoryImportCounts>
+awaitHistoryImport(HistoryImportController *controller,
+                   const std::function<bool(HistoryImportController &)> &start,
+                   std::function<void(const HistoryImportController &)> onProgress)
 {
     auto promise = std::make_shared<QPromise<HistoryImportCounts>>();
     promise->start();
@@ -154,7 +230,7 @@ QFuture<HistoryImportCounts> awaitHistoryImport(HistoryImportController *control
     *progress = QObject::connect(controller, &HistoryImportController::progressChanged, controller,
                                  [controller, onProgress] {
                                      if (onProgress)
-                                         onProgress(controller->progress());
+                                         onProgress(*controller);
                                  });
     *finished = QObject::connect(controller, &HistoryImportController::finished, controller,
                                  [controller, promise, progress, finished] {

@@ -4,6 +4,7 @@
 #include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QObject>
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
+
 namespace zavoriz {
 
 struct AvailableIntegration;
@@ -19,9 +22,10 @@ class SyncLoadingController;
 class ZavorizDatabase;
 
 // Runs one export-archive import for the integration pages' import dialogs. UI thread; the
-// import itself works on its own thread. While it runs the integration shows as synchronising;
-// an import that ends without an error stores the integration's last-sync time, a failed or
-// cancelled one does not.
+// import itself works on its own thread, and what it reports reaches this object a few dozen
+// times a second at most, so the window stays free however fast the files go. While it runs the integration
+// shows as synchronising; an import that ends without an error stores the integration's last-sync time, a
+// failed or cancelled one does not.
 class HistoryImportController final : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +36,9 @@ public:
     bool isRunning() const { return m_running; }
     double progress() const { return m_progress; }                     // 0 to 1 over the files
     quint64 extractedBytes() const { return m_extractedBytes; }        // while unpacking
+    const std::optional<HistoryImportStep> &step() const { return m_step; } // none before the first file
+    // Where the running import is, in the athlete's words ("Reading files: 120 of 1460 (sleep data)").
+    QString statusLine() const { return historyImportStatusLine(m_step, m_extractedBytes); }
     const HistoryImportCounts &counts() const { return m_counts; }     // of the last import
     const std::optional<QString> &error() const { return m_error; }    // of the last import
     const std::vector<HistoryImportFileResult> &fileResults() const { return m_fileResults; }
@@ -49,16 +56,22 @@ public:
 signals:
     void runningChanged();
     void progressChanged();
-    void fileImported(const zavoriz::HistoryImportFileResult &result);
+    void fileImported(const zavoriz::HistoryImportFileResult &result); // progressChanged follows
     void finished();   // counts() and error() hold the outcome
 
 private:
-    // The callbacks an import reports through; they reach this object through its queue.
+    // The callbacks an import reports through, from its own thread.
     struct Callbacks {
         std::function<void(double)> onProgress;
         std::function<void(uint64_t)> onExtraction;
         std::function<void(const HistoryImportFileResult &)> onFile;
+        std::function<void(const HistoryImportStep &)> onStep;
     };
+    struct Inbox;
+    // Takes what the import reported since the last time, at most every flushIntervalMs (an
+    // import reports thousands of times a second; the window needs a few dozen).
+    void scheduleFlush();
+    void flush();
     // Resets the state, marks the integration as synchronising and gives the callbacks.
     Callbacks begin(const AvailableIntegration &integration);
     // Waits for the import on this thread's queue and finishes it.
@@ -67,7 +80,12 @@ private:
 
     ZavorizDatabase &m_database;
     SyncLoadingController &m_syncLoading;
+    static constexpr int flushIntervalMs = 40;
     std::shared_ptr<std::atomic<bool>> m_cancelled;
+    std::shared_ptr<Inbox> m_inbox;
+    QTimer *m_flushTimer = nullptr;
+    QElapsedTimer m_sinceFlush;
+    std::optional<HistoryImportStep> m_step;
     bool m_running = false;
     double m_progress = 0;
     quint64 m_extractedBytes = 0;
@@ -78,10 +96,11 @@ private:
 
 // The outcome of an import that `start` begins on `controller` (nullptr when the app has none),
 // as a future that ends with the controller's counts or its error; `onProgress` hears the
-// progress from 0 to 1 while it runs. Fails at once when there is no controller or `start`
+// controller whenever its progress moves. Fails at once when there is no controller or `start`
 // refuses (another import runs). UI thread.
-QFuture<HistoryImportCounts> awaitHistoryImport(HistoryImportController *controller,
-                                                const std::function<bool(HistoryImportController &)> &start,
-                                                std::function<void(double progress)> onProgress);
+QFuture<HistoryImportCounts>
+awaitHistoryImport(HistoryImportController *controller,
+                   const std::function<bool(HistoryImportController &)> &start,
+                   std::function<void(const HistoryImportController &)> onProgress);
 
 } // namespace zavoriz

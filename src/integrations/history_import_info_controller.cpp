@@ -94,10 +94,27 @@ bool HistoryImportInfoController::mayStartImport(const QString &noSourceMessage)
 void HistoryImportInfoController::beginImport(const QString &startedMessage)
 {
     m_importing = true;
+    m_cancelling = false;
     m_progress = 0.0;
     m_statusMessage = QStringLiteral("Importing...");
     changed();
+    emit importProgressChanged();
     toast(QStringLiteral("Import Started"), startedMessage, SnackbarType::Info);
+}
+
+void HistoryImportInfoController::holdImport(RunningHistoryImport running)
+{
+    m_cancel = std::move(running.cancel);
+}
+
+void HistoryImportInfoController::cancelImport()
+{
+    if (!m_importing || m_cancelling)
+        return;
+    m_cancelling = true;
+    changed();
+    if (m_cancel)
+        m_cancel();
 }
 
 void HistoryImportInfoController::setImportProgress(double progress)
@@ -106,7 +123,7 @@ void HistoryImportInfoController::setImportProgress(double progress)
         return;
     m_progress = progress;
     getLogger(QStringLiteral("integrations")).debug(QStringLiteral("Import progress: %1").arg(progress));
-    changed();
+    emit importProgressChanged();
 }
 
 void HistoryImportInfoController::setImportStatusMessage(const QString &message)
@@ -114,11 +131,30 @@ void HistoryImportInfoController::setImportStatusMessage(const QString &message)
     if (m_statusMessage == message)
         return;
     m_statusMessage = message;
-    changed();
+    emit importProgressChanged();
+}
+
+void HistoryImportInfoController::reportProgress(const ImportProgressReport &report, bool increment)
+{
+    if (!m_importing)
+        return;
+    if (!report.status.isEmpty())
+        setImportStatusMessage(m_cancelling ? QStringLiteral("Stopping the import...") : report.status);
+    setImportProgress(increment ? m_progress + report.progress : report.progress);
 }
 
 void HistoryImportInfoController::failImport(const QString &error)
 {
+    if (m_cancelling) {
+        // Asked for: not a failure. What the import stored before it stopped stays.
+        getLogger(QStringLiteral("integrations"))
+            .info(QStringLiteral("The %1 history import was stopped").arg(integration().displayName));
+        setImportStatusMessage(QStringLiteral("Import stopped"));
+        toast(QStringLiteral("Import Stopped"),
+              QStringLiteral("The import was stopped. What it had read before is stored."),
+              SnackbarType::Info);
+        return;
+    }
     getLogger(QStringLiteral("integrations"))
         .error(QStringLiteral("The %1 history import failed").arg(integration().displayName), error);
     setImportStatusMessage(QStringLiteral("Import failed: ") + error);
@@ -127,10 +163,13 @@ void HistoryImportInfoController::failImport(const QString &error)
 
 void HistoryImportInfoController::endImport()
 {
+    m_cancel = nullptr;
     if (!m_importing)
         return;
     m_importing = false;
+    m_cancelling = false;
     changed();
+    emit importFinished();
 }
 
 void HistoryImportInfoController::toast(const QString &title, const QString &message, SnackbarType type)

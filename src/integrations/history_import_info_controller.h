@@ -3,6 +3,7 @@
 #include "integrations/integration_info_controller.h"
 
 #include "common_components/snackbar_type.h"
+#include "integrations/history_import_results.h"
 
 #include <QList>
 #include <QString>
@@ -27,8 +28,21 @@ struct HistoryImportSwitch {
     bool operator==(const HistoryImportSwitch &) const = default;
 };
 
-// Progress of a running import as the importer reports it, on the UI thread.
-using ImportProgress = std::function<void(double)>;
+// What a running import tells its page, on the UI thread: its progress as its importer counts
+// it, and a line that says where it is ("Reading files: 120 of 1460 (sleep data)"; empty keeps
+// the line as it is).
+struct ImportProgressReport {
+    double progress = 0;
+    QString status;
+};
+using ImportProgress = std::function<void(const ImportProgressReport &)>;
+
+// An import under way, as its page holds it: the future of its counts, and a way to stop it
+// after the file at hand (what is stored stays whole; the future then fails).
+struct RunningHistoryImport {
+    QFuture<HistoryImportCounts> counts;
+    std::function<void()> cancel;
+};
 
 // The export-archive import of an integration page, beside its connection: the dialog's
 // choices (kinds, source, range, override), the state of a running import and its summary.
@@ -45,6 +59,8 @@ public:
     bool isImporting() const { return m_importing; }
     double importProgress() const { return m_progress; }                  // 0 to 1
     const QString &importStatusMessage() const { return m_statusMessage; }
+    // The running import was asked to stop.
+    bool isCancellingImport() const { return m_cancelling; }
     const std::optional<HistoryImportError> &importError() const { return m_error; }
     quint64 importFormKey() const { return m_formKey; }   // renewed at each opening of the dialog
     bool hasSelectedKind() const;
@@ -63,10 +79,17 @@ public:
     virtual void selectHistoryDataSource() = 0;
     // Runs the import with the current choices; toasts tell its start and its end. Never fails.
     virtual QFuture<void> importHistoricalData() = 0;
+    // Stops the running import after the file at hand; what it stored stays.
+    void cancelImport();
 
 signals:
-    // Any of the values above changed.
+    // Any of the values above changed but the progress and the status line.
     void importStateChanged();
+    // importProgress or importStatusMessage changed: many times a second while an import runs,
+    // so views update the line and the bar in place.
+    void importProgressChanged();
+    // A running import ended (also when cancelled or failed); the result notice is shown.
+    void importFinished();
 
 protected:
     HistoryImportInfoController(AvailableIntegration integration, IntegrationPageServices services,
@@ -76,9 +99,12 @@ protected:
     bool mayStartImport(const QString &noSourceMessage);
     // The import is under way: status "Importing..." and the "Import Started" toast.
     void beginImport(const QString &startedMessage);
+    // The import runs: kept so that it can be stopped.
+    void holdImport(RunningHistoryImport running);
     void setImportProgress(double progress);
     void setImportStatusMessage(const QString &message);
-    // The import failed as a whole.
+    void reportProgress(const ImportProgressReport &report, bool increment);
+    // The import failed as a whole, or stopped when asked to.
     void failImport(const QString &error);
     void endImport();
     void toast(const QString &title, const QString &message, SnackbarType type);
@@ -94,6 +120,8 @@ private:
     bool m_importing = false;
     double m_progress = 0;
     QString m_statusMessage;
+    bool m_cancelling = false;
+    std::function<void()> m_cancel;
     std::optional<HistoryImportError> m_error;
     quint64 m_formKey = 1;
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace zavoriz {
 
@@ -23,6 +24,22 @@ struct HistoryImportFileResult {
     bool operator==(const HistoryImportFileResult &) const = default;
 };
 QString memberName(HistoryImportFileResult::Result result);   // "saved", "skipped", "failed", "rejected"
+
+// Where a running import is: the step it is at and how far it is in it. Reported from the
+// import's thread before each file and each saved record.
+struct HistoryImportStep {
+    enum class Stage { Reading, SavingSessions, SavingSleep, SavingDays };
+    Stage stage = Stage::Reading;
+    QString kind;     // Reading: the kind name of the file at hand ("trainingSession", ...)
+    qint64 done = 0;  // files (Reading) or records (saving) done before this one
+    qint64 total = 0; // of all; 0 while not known
+
+    bool operator==(const HistoryImportStep &) const = default;
+};
+
+// The status line of a running import: "Unpacking the archive: 35.2 MB" while nothing is read
+// yet, "Reading files: 120 of 1460 (sleep data)", "Saving sleep records: 30 of 365", ...
+QString historyImportStatusLine(const std::optional<HistoryImportStep> &step, quint64 extractedBytes);
 
 // Runs one archive import on the thread that all archive imports share, so two never write at
 // once; the future holds the counts, or the exception that ended the import.

@@ -4,6 +4,7 @@
 #include "app/commands/command_palette_controller.h"
 #include "app/commands/views/command_dialog.h"
 #include "common_components/sidebar/views/sidebar.h"
+#include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "navigation/main_navigation_controller.h"
@@ -13,6 +14,7 @@
 #include "planning/calendar/views/multi_level_calendar_widget.h"
 #include "planning/state/planning_state.h"
 #include "planning/views/planning_page.h"
+#include "settings_pages/mobile/settings_page_mobile.h"
 #include "settings_pages/views/settings_page.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -199,7 +201,17 @@ void Journey::showPage(int page)
         showPage(SettingsPageIndex);
         auto *settings = qobject_cast<SettingsPage *>(navigation().page(SettingsPageIndex));
         ASSERT_NE(settings, nullptr);
-        click(page == HttpLogsPageIndex ? settings->requestLogButton() : settings->applicationLogsButton());
+        if (SettingsPageMobile *mobile = settings->mobilePage()) {
+            // A desktop window of mobile size lists the settings; two rows lead to the logs.
+            IosSettingsListTile *row =
+                mobile->row(page == HttpLogsPageIndex ? QStringLiteral("Request Log")
+                                                      : QStringLiteral("Application Logs"));
+            ASSERT_NE(row, nullptr) << "the settings list has no row to the log page";
+            click(row);
+        } else {
+            click(page == HttpLogsPageIndex ? settings->requestLogButton()
+                                            : settings->applicationLogsButton());
+        }
     } else {
         const auto [destination, sub] = destinationOfPage(page);
         // The sidebar is rebuilt on some changes (theme, collapse): look it up each time, once it

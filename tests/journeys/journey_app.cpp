@@ -198,6 +198,10 @@ void JourneyApp::resize(QSize size)
     m_size = size;
     if (!m_window)
         return;
+    // Below the window's least size as on a small screen, or where the window manager does not
+    // keep it: the app must work there too.
+    m_window->setMinimumSize(
+        size.boundedTo(QSize(ZavorizWindow::minimumWidth, ZavorizWindow::minimumHeight)));
     m_window->resize(size);
     // The journeys check what they see at the size they get; a size the window refuses shows there.
     static_cast<void>(QTest::qWaitFor([&] { return m_window->size() == size; }, 10000));

@@ -251,5 +251,22 @@ TEST_P(PagesLayout, TheAssistantsClearAllConfirmation)
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(PagesLayout);
 
+// A window below the least size of the main window, as on a small screen: every page beside
+// the open sidebar.
+class SmallWindowPagesLayout : public PagesLayout {};
+
+TEST_P(SmallWindowPagesLayout, EveryPageBesideTheOpenSidebar)
+{
+    setSidebarOpen(true);
+    for (const JourneyPage &c : everyJourneyPage()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(showPage(c.page));
+        checkView(QString::fromLatin1(c.name));
+    }
+    setSidebarOpen(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallWindowPagesLayout, ::testing::Values(QSize(800, 700)), layoutSizeName);
+
 }  // namespace
 }  // namespace zavoriz::testing

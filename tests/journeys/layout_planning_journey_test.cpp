@@ -29,6 +29,8 @@ namespace {
 
 class PlanningLayout : public LayoutJourney {
 protected:
+    // The planned week in the month and the week, beside the folded and the open sidebar.
+    void checkMonthAndWeek();
     // Two templates in the sidebar, once per run of the binary, and each planned this week.
     void planThisWeek(PlanningPage *page)
     {
@@ -99,6 +101,11 @@ TEST_P(PlanningLayout, TheMonthAndTheWeekBesideTheTemplatesWithTheSidebarFoldedA
 {
     if (isNarrow())
         GTEST_SKIP() << "the compact layout has no planner";
+    checkMonthAndWeek();
+}
+
+void PlanningLayout::checkMonthAndWeek()
+{
     PlanningPage *page = openPlanner();
     ASSERT_NE(page, nullptr);
     ASSERT_NO_FATAL_FAILURE(planThisWeek(page));
@@ -185,6 +192,18 @@ TEST_P(PlanningLayout, TheDialogsOfADayAPlannedSessionAndTheSettings)
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(PlanningLayout);
+
+// A window below the least size of the main window, as on a small screen: the planned week in
+// the month and the week, beside the folded and the open sidebar.
+class SmallWindowPlanningLayout : public PlanningLayout {};
+
+TEST_P(SmallWindowPlanningLayout, TheMonthAndTheWeekBesideTheTemplatesWithTheSidebarFoldedAndOpen)
+{
+    checkMonthAndWeek();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallWindowPlanningLayout, ::testing::Values(QSize(800, 700)),
+                         layoutSizeName);
 
 }  // namespace
 }  // namespace zavoriz::testing

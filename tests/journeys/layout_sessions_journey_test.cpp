@@ -9,6 +9,7 @@
 
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "app/views/zavoriz_window.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/views/zavoriz_window_manager_widget.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
@@ -333,6 +334,36 @@ TEST_P(SessionsLayout, TheSleepListANightsChartAndTheNightsDetails)
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(SessionsLayout);
+
+// A window below the least size of the main window, as on a small screen: the details of a run,
+// opened while the window was larger, stay whole with their close button on screen once it
+// shrinks; opened at the small size they come as a page.
+class SmallWindowSessionsLayout : public SessionsLayout {};
+
+TEST_P(SmallWindowSessionsLayout, TheDetailsOfARunOpenWhileTheWindowShrinks)
+{
+    const QSize small = GetParam();
+    app().resize(QSize(ZavorizWindow::minimumWidth, ZavorizWindow::minimumHeight));
+    QWidget *run = openDetails(m_data.run);
+    ASSERT_NE(run, nullptr);
+    auto *frame = qobject_cast<ZavorizResizableWindow *>(run);
+    ASSERT_NE(frame, nullptr);
+    // Placed on the right half, where a smaller window would cut its close button off.
+    frame->openSnapMenu();
+    ASSERT_TRUE(waitUntil([&] { return frame->isSnapMenuOpen(); }));
+    frame->snapMenu()->actions().at(2)->trigger();
+    settle();
+    app().resize(small);
+    settle();
+    QWidget *main = &app().window();
+    const QRect close(frame->closeButton()->mapTo(main, QPoint(0, 0)), frame->closeButton()->size());
+    EXPECT_TRUE(main->rect().contains(close)) << "the close button lies outside the window";
+    checkView(QStringLiteral("session_details_run_shrunk"), run);
+    closeDetails();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallWindowSessionsLayout, ::testing::Values(QSize(800, 700)),
+                         layoutSizeName);
 
 }  // namespace
 }  // namespace zavoriz::testing

@@ -105,6 +105,15 @@ QString pathOf(const QWidget *widget, const QWidget *root)
     return parts.join(QStringLiteral(" > "));
 }
 
+// The viewport of the innermost scroll area holding the widget; nullptr when none does.
+const QWidget *nearestViewport(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (isViewport(w))
+            return w;
+    return nullptr;
+}
+
 QRectF rectInRoot(const QWidget *widget, const QWidget *root)
 {
     if (widget == root)
@@ -524,9 +533,15 @@ void judgeTexts(QWidget &root, const std::vector<DrawnText> &texts, const Layout
     std::sort(seen.begin(), seen.end(), [](const DrawnText *a, const DrawnText *b) { return a->box.left() < b->box.left(); });
     QSet<QPair<const QWidget *, const QWidget *>> reported;   // one finding per pair of widgets
     for (size_t i = 0; i < seen.size(); ++i) {
-        const QRectF a = ink(seen[i]->box.intersected(seen[i]->reach));
-        for (size_t j = i + 1; j < seen.size() && seen[j]->box.left() < a.right() - kOverlapSlack; ++j) {
-            const QRectF b = ink(seen[j]->box.intersected(seen[j]->reach));
+        const QRectF reachA = ink(seen[i]->box.intersected(seen[i]->reach));
+        for (size_t j = i + 1; j < seen.size() && seen[j]->box.left() < reachA.right() - kOverlapSlack; ++j) {
+            // Scrolling moves the texts of one scrolled content together: beyond the viewport
+            // they meet only each other, and what lies outside that content only where it shows.
+            const bool scrolledTogether =
+                nearestViewport(seen[i]->widget) == nearestViewport(seen[j]->widget);
+            const QRectF a = scrolledTogether ? reachA : ink(seen[i]->box.intersected(seen[i]->visible));
+            const QRectF b =
+                ink(seen[j]->box.intersected(scrolledTogether ? seen[j]->reach : seen[j]->visible));
             const QRectF both = a.intersected(b);
             if (both.width() <= kOverlapSlack || both.height() <= kOverlapSlack)
                 continue;

@@ -98,12 +98,32 @@ QLabel *fixedLabel(const QString &text, int width)
     return label;
 }
 
+// A scroll area over a column of `rows` labels "Row 0", "Row 1", ... and then `last`, if any.
+QScrollArea *scrolledRows(int rows, QWidget *last = nullptr)
+{
+    auto *area = new QScrollArea;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    for (int i = 0; i < rows; ++i)
+        column->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
+    if (last)
+        column->addWidget(last);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    return area;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, LayoutAuditCases,
     ::testing::Values(
-        AuditCase{"label_cut", [](AuditWindow &w) { w.column->addWidget(fixedLabel(QStringLiteral("A label far too long for its place"), 60)); },
+        AuditCase{"label_cut",
+                  [](AuditWindow &w) {
+                      w.column->addWidget(
+                          fixedLabel(QStringLiteral("A label far too long for its place"), 60));
+                  },
                   LayoutFindingKind::CutText, 1},
-        AuditCase{"label_fits", [](AuditWindow &w) { w.column->addWidget(fixedLabel(QStringLiteral("Short"), 120)); },
+        AuditCase{"label_fits",
+                  [](AuditWindow &w) { w.column->addWidget(fixedLabel(QStringLiteral("Short"), 120)); },
                   LayoutFindingKind::CutText, 0},
         AuditCase{"button_cut",
                   [](AuditWindow &w) {
@@ -120,10 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   LayoutFindingKind::ElidedWithoutTooltip, 0},
         AuditCase{"painted_elided_without_tooltip",
-                  [](AuditWindow &w) { w.column->addWidget(new PaintedText(QStringLiteral("00:47…"), QPoint(4, 20))); },
+                  [](AuditWindow &w) {
+                      w.column->addWidget(new PaintedText(QStringLiteral("00:47…"), QPoint(4, 20)));
+                  },
                   LayoutFindingKind::ElidedWithoutTooltip, 1},
         AuditCase{"painted_past_its_edge",
-                  [](AuditWindow &w) { w.column->addWidget(new PaintedText(QStringLiteral("2026-10-01 Morning run"), QPoint(40, 20))); },
+                  [](AuditWindow &w) {
+                      w.column->addWidget(
+                          new PaintedText(QStringLiteral("2026-10-01 Morning run"), QPoint(40, 20)));
+                  },
                   LayoutFindingKind::CutText, 1},
         AuditCase{"painted_over_each_other",
                   [](AuditWindow &w) {
@@ -152,17 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       child->setGeometry(80, 10, 60, 20);
                   },
                   LayoutFindingKind::OutsideParent, 1},
-        AuditCase{"child_in_a_scroll_area",
-                  [](AuditWindow &w) {
-                      auto *area = new QScrollArea;
-                      auto *content = new QWidget;
-                      auto *column = new QVBoxLayout(content);
-                      for (int i = 0; i < 20; ++i)
-                          column->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
-                      area->setWidget(content);
-                      area->setWidgetResizable(true);
-                      w.column->addWidget(area);
-                  },
+        AuditCase{"child_in_a_scroll_area", [](AuditWindow &w) { w.column->addWidget(scrolledRows(20)); },
                   LayoutFindingKind::OutsideParent, 0},
         AuditCase{"form_scrolls_sideways",
                   [](AuditWindow &w) {
@@ -176,19 +191,26 @@ INSTANTIATE_TEST_SUITE_P(
                   LayoutFindingKind::ScrollsSideways, 1},
         AuditCase{"cut_below_the_fold",
                   [](AuditWindow &w) {
-                      auto *area = new QScrollArea;
-                      auto *content = new QWidget;
-                      auto *column = new QVBoxLayout(content);
-                      for (int i = 0; i < 30; ++i)
-                          column->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
-                      column->addWidget(fixedLabel(QStringLiteral("A label far too long for its place"), 60));
-                      area->setWidget(content);
-                      area->setWidgetResizable(true);
-                      w.column->addWidget(area);
+                      w.column->addWidget(scrolledRows(
+                          30, fixedLabel(QStringLiteral("A label far too long for its place"), 60)));
                   },
                   LayoutFindingKind::CutText, 1},
+        AuditCase{"scrolled_rows_beside_a_footer",
+                  [](AuditWindow &w) {
+                      // A sidebar: a list that scrolls above a footer; the rows hidden below the
+                      // fold lie where the footer is, but scrolling never shows them there.
+                      QScrollArea *area = scrolledRows(30);
+                      area->setFixedHeight(120);
+                      w.column->addWidget(area);
+                      w.column->addWidget(new QLabel(QStringLiteral("Not signed in")));
+                      w.column->addStretch(1);
+                  },
+                  LayoutFindingKind::OverlappingText, 0},
         AuditCase{"faint_text",
-                  [](AuditWindow &w) { w.column->addWidget(new PaintedText(QStringLiteral("Templates"), QPoint(4, 20), QColor(0xee, 0xee, 0xee))); },
+                  [](AuditWindow &w) {
+                      w.column->addWidget(new PaintedText(QStringLiteral("Templates"), QPoint(4, 20),
+                                                          QColor(0xee, 0xee, 0xee)));
+                  },
                   LayoutFindingKind::LowContrast, 1},
         AuditCase{"text_under_a_covering_widget",
                   [](AuditWindow &w) {
@@ -211,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                       w.column->addWidget(plot);
                       plot->replot();
                   },
-                  LayoutFindingKind::OverlappingText, 1}),   // one finding for the axis, however many labels meet
+                  LayoutFindingKind::OverlappingText,
+                  1}), // one finding for the axis, however many labels meet
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LayoutAudit, ContrastRatioOfBlackOnWhiteIsTwentyOne)

@@ -9,6 +9,7 @@
 #include "application_logs/application_log_provider.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_date_pickers.h"
@@ -208,7 +209,10 @@ ApplicationLogsPage::ApplicationLogsPage(ApplicationLogProvider &provider, QWidg
     m_title = new QLabel(QStringLiteral("Application Logs"));
     column->addWidget(m_title);
 
-    auto *buttons = new QHBoxLayout;
+    // One row, two on a narrow window.
+    auto *buttonRow = new QWidget;
+    auto *buttons = new FlowLayout(buttonRow, 8, 8);
+    buttons->setContentsMargins(0, 0, 0, 0);
     m_dateButton = new ZavorizOutlinedIconButton(outlineIcon(0xE067), QString(), [this] { openDatePicker(); });
     m_dateButton->setObjectName(QStringLiteral("dateButton"));
     auto *refresh = new ZavorizButton(QStringLiteral("Refresh"), [this] { logFailures(m_provider.refreshLogs(), QStringLiteral("Loading the logs")); });
@@ -217,8 +221,7 @@ ApplicationLogsPage::ApplicationLogsPage(ApplicationLogProvider &provider, QWidg
     buttons->addWidget(m_dateButton);
     buttons->addWidget(refresh);
     buttons->addWidget(folder);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(buttonRow);
 
     m_statistics = new StatisticsBox;
     column->addWidget(m_statistics);
@@ -371,10 +374,10 @@ void ApplicationLogsPage::refreshKitStyle()
 void ApplicationLogsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_loadedOnce) {
-        m_loadedOnce = true;
-        QTimer::singleShot(0, this, [this] { logFailures(m_provider.refreshLogs(), QStringLiteral("Loading the logs")); });
-    }
+    // Each opening of the page reads the day again: the logger has written on meanwhile.
+    if (!event->spontaneous())
+        QTimer::singleShot(
+            0, this, [this] { logFailures(m_provider.refreshLogs(), QStringLiteral("Loading the logs")); });
 }
 
 void ApplicationLogsPage::render()

@@ -54,7 +54,6 @@ private:
     ApplicationLogProvider &m_provider;
     ApplicationLogListModel *m_model = nullptr;
     FolderOpener m_opener;
-    bool m_loadedOnce = false;
     QLabel *m_title = nullptr;
     KitButton *m_dateButton = nullptr;
     QWidget *m_statistics = nullptr;

@@ -164,9 +164,16 @@ void AgentMessageWidget::setCallbacks(std::function<void()> onRetry, std::functi
     rebuild();
 }
 
+void AgentMessageWidget::refreshKitStyle()
+{
+    if (m_builtDark != isDarkTheme())
+        rebuild();
+}
+
 void AgentMessageWidget::rebuild()
 {
     ++m_rebuilds;
+    m_builtDark = isDarkTheme();
     // Kept views leave the old content before it goes.
     for (const QHash<QString, QPointer<QWidget>> *kept : {&m_widgetViews, &m_markerViews})
         for (const QPointer<QWidget> &view : *kept)

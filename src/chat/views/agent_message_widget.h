@@ -3,6 +3,7 @@
 #include "chat/agent_chat_models.h"
 #include "chat/agent_chat_widget_actions.h"
 #include "chat/views/chat_view_support.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_context_menu.h"
 
 #include <QHash>
@@ -24,8 +25,9 @@ class KitButton;
 // widgets, or a card saying what the assistant does) and the copy / retry / delete row.
 // setMessage redraws only this message; the views of pushed and embedded widgets are kept
 // across redraws, and the marker ids it showed are released when it goes. It measures its text
-// again only when its content changed (ChatMeasuredBox). UI thread.
-class AgentMessageWidget final : public ChatMeasuredBox {
+// again only when its content changed (ChatMeasuredBox). Its labels carry the theme's colours, so
+// a theme switch redraws it. UI thread.
+class AgentMessageWidget final : public ChatMeasuredBox, public KitControl {
     Q_OBJECT
 public:
     AgentMessageWidget(const AgentMessage &message, std::function<void()> onRetry, std::function<void()> onDelete,
@@ -52,6 +54,7 @@ public:
 
     void toggleWidgetConfig(const QString &renderedWidgetId);
     void toggleToolDetails(const QString &key);
+    void refreshKitStyle() override;
 
 private:
     void rebuild();
@@ -83,6 +86,7 @@ private:
     KitButton *m_copy = nullptr;
     KitButton *m_more = nullptr;
     int m_rebuilds = 0;
+    bool m_builtDark = true;
 };
 
 // A streaming message: the message view without retry and delete.

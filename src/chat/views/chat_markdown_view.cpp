@@ -41,6 +41,7 @@ ChatMarkdownView::ChatMarkdownView(const QString &markdown, QWidget *parent) : Q
 
 void ChatMarkdownView::build(const QList<ChatMarkdownBlock> &blocks)
 {
+    m_builtDark = isDarkTheme();
     qDeleteAll(m_blocks);
     m_blocks.clear();
     for (const ChatMarkdownBlock &block : blocks) {
@@ -87,6 +88,13 @@ void ChatMarkdownView::setMarkdown(const QString &markdown)
             m_blocks[i] = code;
         }
     }
+}
+
+void ChatMarkdownView::refreshKitStyle()
+{
+    // The text and the code blocks carry the colours of the theme they were made in.
+    if (m_builtDark != isDarkTheme())
+        build(renderChatMarkdown(m_markdown, themeMarkdownStyle()));
 }
 
 QList<QLabel *> ChatMarkdownView::textBlocks() const

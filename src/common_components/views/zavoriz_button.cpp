@@ -104,9 +104,15 @@ void KitButton::setDestructive(bool destructive)
     update();
 }
 
+void KitButton::setKeepsDesktopSize(bool keeps)
+{
+    m_keepsDesktopSize = keeps;
+    refreshKitStyle();
+}
+
 void KitButton::refreshKitStyle()
 {
-    m_mobile = isMobileSize(this);
+    m_mobile = !m_keepsDesktopSize && isMobileSize(this);
     // Only the primary button can be disabled; the others stay enabled and simply ignore
     // clicks without a handler.
     if (m_kind == Kind::Primary)

@@ -47,6 +47,9 @@ public:
     // A button whose label may be shortened with "…" where it has less room than its text
     // needs (the whole text is then its tooltip, on every window size); others keep their text.
     void setShortenable(bool shortenable);
+    // A button of a desktop-only part (the title bar of an in-app window) keeps its desktop size
+    // when its window becomes mobile size.
+    void setKeepsDesktopSize(bool keeps);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -86,6 +89,7 @@ private:
     bool m_borderless = false;
     bool m_destructive = false;
     bool m_mobile = false;
+    bool m_keepsDesktopSize = false;
     bool m_hovered = false;
     int m_requestedIconSize = 16;
 };

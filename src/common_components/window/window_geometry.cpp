@@ -1,6 +1,7 @@
 #include "common_components/window/window_geometry.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zavoriz {
 
@@ -120,6 +121,25 @@ std::optional<QRectF> resizeRectangle(const QRectF &rectangle, double dx, double
         B = T + *height;
     }
     return QRectF(QPointF(L, T), QPointF(R, B));
+}
+
+std::optional<QRectF> rectangleInShrunkLayer(const QRectF &rectangle, const QSizeF &before,
+                                             const QSizeF &after)
+{
+    // One axis: the far edge comes back `inset` inside `extent`, the near edge not before `least`.
+    auto fit = [](double start, double length, double oldExtent, double extent, double least) {
+        const double end = start + length;
+        if (end > oldExtent || end <= extent - 8)
+            return std::pair{start, length};
+        const double fitted = std::min(length, std::max(0.0, extent - 8 - least));
+        return std::pair{std::max(least, extent - 8 - fitted), fitted};
+    };
+    const auto [left, width] = fit(rectangle.left(), rectangle.width(), before.width(), after.width(), 8);
+    const auto [top, height] = fit(rectangle.top(), rectangle.height(), before.height(), after.height(), 28);
+    const QRectF next(left, top, width, height);
+    if (next == rectangle)
+        return std::nullopt;
+    return next;
 }
 
 } // namespace zavoriz

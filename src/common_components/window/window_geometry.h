@@ -40,4 +40,12 @@ QRectF dragRectangle(const QRectF &rectangle, double dx, double dy, const QSizeF
 std::optional<QRectF> resizeRectangle(const QRectF &rectangle, double dx, double dy, ResizeDirection direction,
                                       const QSizeF &layerSize);
 
+// Where a window goes when the layer it lies in shrinks from `before` to `after`: an edge that
+// lay inside the old layer and now lies outside the new one comes back 8 inside it (the top
+// edge, with the title bar and its buttons, at 28 at least), the window moving and, where it no
+// longer fits, getting smaller. Nullopt when the window keeps its place (also for an edge the
+// user dragged out of the layer).
+std::optional<QRectF> rectangleInShrunkLayer(const QRectF &rectangle, const QSizeF &before,
+                                             const QSizeF &after);
+
 } // namespace zavoriz

@@ -83,7 +83,21 @@ int ZavorizWindowManagerController::indexOf(const QString &id) const
 
 void ZavorizWindowManagerController::setMainSize(const QSizeF &size)
 {
+    const std::optional<QSizeF> before = m_mainSize;
     m_mainSize = size;
+    if (!before || before->isEmpty())
+        return;
+    // A smaller main window keeps each window's title bar, and its close button, on screen.
+    bool moved = false;
+    for (ZavorizDetailViewWindow &window : m_windows) {
+        if (const std::optional<QRectF> next = rectangleInShrunkLayer(window.position, *before, size)) {
+            window.position = *next;
+            window.animate = false;
+            moved = true;
+        }
+    }
+    if (moved)
+        emit windowsChanged();
 }
 
 QString ZavorizWindowManagerController::openInDetailView(QObject *view, const QString &title)

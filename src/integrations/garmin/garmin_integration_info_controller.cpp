@@ -5,6 +5,8 @@
 #include "utils/future_outcome.h"
 #include "utils/then_in.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <stdexcept>
 
@@ -51,14 +53,19 @@ qint64 countOf(const HistoryImportCounts &counts, const char *kind)
 GarminArchiveImport garminArchiveImportThrough(std::function<HistoryImportController *()> imports)
 {
     return [imports](const QString &path, const QList<GarminHistoryFileType> &kinds, bool overrideExisting,
-                     ImportProgress onProgress) -> QFuture<HistoryImportCounts> {
-        return awaitHistoryImport(
-            imports ? imports() : nullptr,
-            [&](HistoryImportController &controller) { return controller.startGarminImport(path, kinds, overrideExisting); },
-            [onProgress](double progress) {
+                     ImportProgress onProgress) -> RunningHistoryImport {
+        HistoryImportController *controller = imports ? imports() : nullptr;
+        QFuture<HistoryImportCounts> counts = awaitHistoryImport(
+            controller,
+            [&](HistoryImportController &c) { return c.startGarminImport(path, kinds, overrideExisting); },
+            [onProgress](const HistoryImportController &c) {
                 if (onProgress)
-                    onProgress(progress);
+                    onProgress({c.progress(), c.statusLine()});
             });
+        return {std::move(counts), [controller = QPointer<HistoryImportController>(controller)] {
+                    if (controller)
+                        controller->cancel();
+                }};
     };
 }
 
@@ -67,12 +74,19 @@ QString garminImportSummary(const HistoryImportCounts &counts)
     QStringList parts;
     if (const qint64 sessions = countOf(counts, "trainingSession"); sessions > 0)
         parts << QStringLiteral("Imported %1 training sessions").arg(sessions);
-    if (const qint64 daily = countOf(counts, "dailyActivity") + countOf(counts, "dailyWellness"); daily > 0)
-        parts << QStringLiteral("Imported %1 daily activity records").arg(daily);
+    // The days saved; the daily summaries read ("dailyWellness") are merged into them, so they
+    // are not days of their own.
+    if (const qint64 days = countOf(counts, "dailyActivity"); days > 0)
+        parts << QStringLiteral("Imported %1 daily activity records").arg(days);
+    if (const qint64 nights = countOf(counts, "sleepData"); nights > 0)
+        parts << QStringLiteral("Imported %1 sleep records").arg(nights);
     if (countOf(counts, "heartRateZones") > 0)
         parts << QStringLiteral("Updated heart rate zones");
     if (countOf(counts, "powerZones") > 0)
         parts << QStringLiteral("Updated power zones");
+    if (const qint64 stored = countOf(counts, "trainingSessionAlreadyStored"); stored > 0)
+        parts << (stored == 1 ? QStringLiteral("1 training session was already stored")
+                              : QStringLiteral("%1 training sessions were already stored").arg(stored));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -112,16 +126,21 @@ QFuture<void> GarminIntegrationInfoController::importHistoricalData()
     if (isImporting() || !mayStartImport(QStringLiteral("Please select a Garmin Connect export zip file or folder")))
         return QtFuture::makeReadyFuture();
     beginImport(QStringLiteral("Importing historical data from Garmin Connect export folder, this might take a while."));
-    QFuture<HistoryImportCounts> running;
+    RunningHistoryImport running;
     try {
-        running = m_import ? m_import(*historyDataPath(), selectedKinds(), overrideExistingData(),
-                                      [this](double progress) { setImportProgress(progress); })
-                           : QtFuture::makeExceptionalFuture<HistoryImportCounts>(
-                                 std::make_exception_ptr(std::runtime_error("The history import is not available")));
+        running =
+            m_import ? m_import(*historyDataPath(), selectedKinds(), overrideExistingData(),
+                                [this](const ImportProgressReport &report) { reportProgress(report, false); })
+                     : RunningHistoryImport{
+                           QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::make_exception_ptr(
+                               std::runtime_error("The history import is not available"))),
+                           {}};
     } catch (...) {
-        running = QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::current_exception());
+        running = {QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::current_exception()), {}};
     }
-    return thenIn(settle(running), this, [this](const Outcome<HistoryImportCounts> &outcome) {
+    QFuture<HistoryImportCounts> counts = running.counts;
+    holdImport(std::move(running));
+    return thenIn(settle(counts), this, [this](const Outcome<HistoryImportCounts> &outcome) {
         if (!outcome.ok()) {
             failImport(outcome.error);
         } else {

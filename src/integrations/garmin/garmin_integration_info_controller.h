@@ -14,17 +14,19 @@ namespace zavoriz {
 class HistoryImportController;
 
 // Imports a Garmin Connect export (a ZIP file or a folder) with the chosen kinds; the future
-// ends with the counts by kind name, or fails when the import as a whole failed.
-using GarminArchiveImport = std::function<QFuture<HistoryImportCounts>(
-    const QString &path, const QList<GarminHistoryFileType> &kinds, bool overrideExisting, ImportProgress onProgress)>;
+// ends with the counts by kind name, or fails when the import as a whole failed or was stopped.
+using GarminArchiveImport =
+    std::function<RunningHistoryImport(const QString &path, const QList<GarminHistoryFileType> &kinds,
+                                       bool overrideExisting, ImportProgress onProgress)>;
 
 // The archive import of the app: through the one HistoryImportController (which marks Garmin
 // as synchronising meanwhile). Progress is the share of the files done.
 GarminArchiveImport garminArchiveImportThrough(std::function<HistoryImportController *()> imports);
 
-// The summary of a Garmin import: "Imported <n> training sessions", "Imported <n> daily activity
-// records" (daily activity and wellness together), "Updated heart rate zones", "Updated power
-// zones", each only when its count is above 0, joined by ", "; empty when none is.
+// The summary of a Garmin import, each kind as itself: "Imported <n> training sessions",
+// "Imported <n> daily activity records" (the days saved), "Imported <n> sleep records" (the
+// nights saved), "Updated heart rate zones", "Updated power zones", then "<n> training sessions
+// were already stored"; each only when its count is above 0, joined by ", "; empty when none is.
 QString garminImportSummary(const HistoryImportCounts &counts);
 
 // The Garmin page's controller: the connection of the base and the import of a Garmin Connect

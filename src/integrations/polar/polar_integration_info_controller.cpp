@@ -5,6 +5,8 @@
 #include "utils/future_outcome.h"
 #include "utils/then_in.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -42,19 +44,26 @@ QList<HistoryImportSwitch> polarSwitchStates()
 
 PolarArchiveImport polarArchiveImportThrough(std::function<HistoryImportController *()> imports)
 {
-    return [imports](const PolarArchiveImportRequest &request, ImportProgress onProgress) -> QFuture<HistoryImportCounts> {
+    return [imports](const PolarArchiveImportRequest &request,
+                     ImportProgress onProgress) -> RunningHistoryImport {
         auto reported = std::make_shared<double>(0);
-        return awaitHistoryImport(
-            imports ? imports() : nullptr,
-            [&request](HistoryImportController &controller) {
-                return controller.startPolarImport(request.path, request.kinds, request.start, request.end,
-                                                   request.overrideExisting);
+        HistoryImportController *controller = imports ? imports() : nullptr;
+        QFuture<HistoryImportCounts> counts = awaitHistoryImport(
+            controller,
+            [&request](HistoryImportController &c) {
+                return c.startPolarImport(request.path, request.kinds, request.start, request.end,
+                                          request.overrideExisting);
             },
-            [onProgress, reported](double progress) {
-                if (onProgress && progress > *reported)
-                    onProgress(progress - *reported);
+            [onProgress, reported](const HistoryImportController &c) {
+                const double progress = c.progress();
+                if (onProgress)
+                    onProgress({std::max(progress - *reported, 0.0), c.statusLine()});
                 *reported = std::max(*reported, progress);
             });
+        return {std::move(counts), [controller = QPointer<HistoryImportController>(controller)] {
+                    if (controller)
+                        controller->cancel();
+                }};
     };
 }
 
@@ -123,15 +132,21 @@ QFuture<void> PolarIntegrationInfoController::importHistoricalData()
         request.start = importDateRange().start;
         request.end = importDateRange().end;
     }
-    QFuture<HistoryImportCounts> running;
+    RunningHistoryImport running;
     try {
-        running = m_import ? m_import(request, [this](double increment) { setImportProgress(importProgress() + increment); })
-                           : QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::make_exception_ptr(
-                                 std::runtime_error("The Polar export import is not available in this build")));
+        running =
+            m_import ? m_import(request,
+                                [this](const ImportProgressReport &report) { reportProgress(report, true); })
+                     : RunningHistoryImport{
+                           QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::make_exception_ptr(
+                               std::runtime_error("The Polar export import is not available in this build"))),
+                           {}};
     } catch (...) {
-        running = QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::current_exception());
+        running = {QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::current_exception()), {}};
     }
-    return thenIn(settle(running), this, [this](const Outcome<HistoryImportCounts> &outcome) {
+    QFuture<HistoryImportCounts> counts = running.counts;
+    holdImport(std::move(running));
+    return thenIn(settle(counts), this, [this](const Outcome<HistoryImportCounts> &outcome) {
         if (!outcome.ok()) {
             failImport(outcome.error);
         } else if (const std::optional<QString> summary = polarImportSummary(*outcome.value)) {

@@ -27,9 +27,9 @@ struct PolarArchiveImportRequest {
 
 // Imports a Polar Flow export folder; `onProgress` receives an increment per file (1 / the
 // number of files of the chosen kinds). The future ends with the counts by kind name, or
-// fails when the import as a whole failed.
+// fails when the import as a whole failed or was stopped.
 using PolarArchiveImport =
-    std::function<QFuture<HistoryImportCounts>(const PolarArchiveImportRequest &request, ImportProgress onProgress)>;
+    std::function<RunningHistoryImport(const PolarArchiveImportRequest &request, ImportProgress onProgress)>;
 
 class HistoryImportController;
 

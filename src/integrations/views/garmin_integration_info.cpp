@@ -70,6 +70,9 @@ GarminIntegrationInfo::GarminIntegrationInfo(GarminIntegrationInfoController &co
         if (m_import)
             m_import->rebuild();
     });
+    connect(&controller, &HistoryImportInfoController::importProgressChanged, this, [this] {
+        updateImportProgress(m_import, m_controller.importStatusMessage(), m_controller.importProgress());
+    });
 }
 
 void GarminIntegrationInfo::build(QVBoxLayout *column)

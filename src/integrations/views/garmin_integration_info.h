@@ -2,6 +2,8 @@
 
 #include "integrations/views/integration_page_parts.h"
 
+#include <QPointer>
+
 namespace zavoriz {
 
 class GarminIntegrationInfoController;
@@ -23,8 +25,9 @@ private:
     void importControl(QVBoxLayout *column);
 
     GarminIntegrationInfoController &m_controller;
-    PageSection *m_connection = nullptr;
-    PageSection *m_import = nullptr;
+    // Made anew at each build of the page.
+    QPointer<PageSection> m_connection;
+    QPointer<PageSection> m_import;
 };
 
 }  // namespace zavoriz

@@ -98,6 +98,12 @@ HistoryImportDialog::HistoryImportDialog(HistoryImportInfoController &controller
     m_body = new PageSection([this](QVBoxLayout *column) { fill(column); }, this);
     outer->addWidget(m_body);
     connect(&controller, &HistoryImportInfoController::importStateChanged, this, &HistoryImportDialog::render);
+    // The line and the bar move in place: an import reports many times a second.
+    connect(&controller, &HistoryImportInfoController::importProgressChanged, this, [this] {
+        updateImportProgress(this, m_controller.importStatusMessage(), m_controller.importProgress());
+    });
+    // The import's end closes the dialog; its notice tells what became of it.
+    connect(&controller, &HistoryImportInfoController::importFinished, this, &HistoryImportDialog::close);
 }
 
 QFuture<void> HistoryImportDialog::show(QWidget *context, HistoryImportInfoController &controller,
@@ -199,8 +205,19 @@ void HistoryImportDialog::fill(QVBoxLayout *column)
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
+    if (c.isImporting()) {
+        // The import can be stopped; closing the dialog alone lets it go on.
+        // While it stops, the button only says so (a destructive button ignores clicks without a handler).
+        auto *stop = c.isCancellingImport()
+                         ? new ZavorizButtonDestructive(QStringLiteral("Stopping..."))
+                         : new ZavorizButtonDestructive(QStringLiteral("Stop Import"),
+                                                        [this] { m_controller.cancelImport(); });
+        stop->setObjectName(QStringLiteral("stopImport"));
+        buttons->addWidget(stop);
+    }
     buttons->addStretch(1);
-    auto *cancel = new ZavorizOutlinedButton(QStringLiteral("Cancel"), [this] { close(); });
+    auto *cancel = new ZavorizOutlinedButton(
+        c.isImporting() ? QStringLiteral("Close") : QStringLiteral("Cancel"), [this] { close(); });
     cancel->setObjectName(QStringLiteral("cancelImport"));
     buttons->addWidget(cancel);
     auto *start = new ZavorizButton(c.isImporting() ? QStringLiteral("Importing...") : QStringLiteral("Start Import"),

@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -168,6 +170,17 @@ void addImportProgress(QVBoxLayout *column, const QString &status, double progre
     bar->setTextVisible(false);
     bar->setFixedHeight(4);
     column->addWidget(bar);
+}
+
+void updateImportProgress(QWidget *root, const QString &status, double progress)
+{
+    if (!root)
+        return;
+    if (auto *line = root->findChild<QLabel *>(QStringLiteral("importStatus"));
+        line && line->text() != status)
+        line->setText(status);
+    if (auto *bar = root->findChild<QProgressBar *>(QStringLiteral("importProgress")))
+        bar->setValue(int(std::clamp(progress, 0.0, 1.0) * 1000));
 }
 
 void addPageButton(QVBoxLayout *column, KitButton *button, bool mobile)

@@ -40,6 +40,8 @@ QWidget *pageHeader(const QString &title, std::function<void()> onClose, QWidget
 void addConnectionState(QBoxLayout *row, bool connected);
 // The status line of a running import above a linear bar of its progress (0 to 1).
 void addImportProgress(QVBoxLayout *column, const QString &status, double progress);
+// Moves the status line and the bar that addImportProgress put below `root`, in place.
+void updateImportProgress(QWidget *root, const QString &status, double progress);
 // Adds a button: spanning the width on a mobile-size page, its natural width otherwise.
 void addPageButton(QVBoxLayout *column, KitButton *button, bool mobile);
 // The two help lines of a disconnected page, 8 pixels apart: "Clicking connect ... and <accounts>."

@@ -6,6 +6,7 @@
 #include "chat/views/agent_chat_page.h"
 #include "common_components/graph/graph_with_control_buttons_controller.h"
 #include "common_components/graph/views/data_graph_with_control_buttons.h"
+#include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
@@ -25,6 +26,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -33,10 +36,17 @@ constexpr int listGraphHeight = 440;
 constexpr int gridGraphHeight = 220;
 constexpr int graphGap = 16;
 
-// Holds one child at a fixed width and shows as much of it as its own (animated) width allows.
+// Holds one child at a set width and shows as much of it as its own (animated) width allows.
 class ClippingPanel final : public QWidget {
 public:
     ClippingPanel(int contentWidth, QWidget *parent) : QWidget(parent), m_contentWidth(contentWidth) {}
+
+    void setContentWidth(int width)
+    {
+        m_contentWidth = width;
+        if (m_content)
+            m_content->setGeometry(0, 0, m_contentWidth, height());
+    }
 
     void setContent(QWidget *content)
     {
@@ -166,7 +176,9 @@ GraphWithControlButtonsController *MetricsPage::toolbarController(const QString 
 int MetricsPage::chatPanelTargetWidth() const
 {
     MetricsPageController *c = controller();
-    return c && c->isChatVisible() && !isEditorRole() ? chatPanelWidth : 0;
+    if (!c || !c->isChatVisible() || isEditorRole())
+        return 0;
+    return std::clamp(width() - minimumGraphsWidth, minimumChatPanelWidth, chatPanelWidth);
 }
 
 KitButton *MetricsPage::action(const QString &name) const
@@ -247,9 +259,23 @@ void MetricsPage::renderChatPanel(bool animate)
         auto *row = new QHBoxLayout(m_chatContent);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        auto *chat = new AgentChatApp(AgentChatApp::Options{});
-        chat->setFixedWidth(chatWidth);
-        row->addWidget(chat);
+        auto *chatColumn = new QVBoxLayout;
+        chatColumn->setContentsMargins(0, 0, 0, 0);
+        chatColumn->setSpacing(0);
+        auto *close = new ZavorizIconButton(materialIcon("close"), [this] {
+            if (MetricsPageController *c = controller(); c && c->isChatVisible())
+                c->toggleChatVisible();
+        });
+        close->setObjectName(QStringLiteral("closeChatButton"));
+        close->setToolTip(QStringLiteral("Close the chat"));
+        auto *bar = new QHBoxLayout;
+        bar->setContentsMargins(8, 8, 8, 0);
+        bar->addStretch(1);
+        bar->addWidget(close);
+        chatColumn->addLayout(bar);
+        m_chat = new AgentChatApp(AgentChatApp::Options{});
+        chatColumn->addWidget(m_chat, 1);
+        row->addLayout(chatColumn);
         row->addSpacing(16);
         auto *divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
@@ -258,6 +284,11 @@ void MetricsPage::renderChatPanel(bool animate)
         row->addStretch(1);
         static_cast<ClippingPanel *>(m_chatPanel)->setContent(m_chatContent);
         refreshKitControls(m_chatContent);
+    }
+    if (target > 0) {
+        // The chat is laid out at the width it opens to; the animated panel clips it.
+        m_chat->setFixedWidth(target - (chatPanelWidth - chatWidth));
+        static_cast<ClippingPanel *>(m_chatPanel)->setContentWidth(target);
     }
     m_chatAnimation->stop();
     if (!animate) {
@@ -505,6 +536,10 @@ void MetricsPage::resizeEvent(QResizeEvent *event)
         renderHeader();
         renderActions();
     }
+    // An open chat follows the page's width; one that opens or closes goes on to its end.
+    if (m_chatAnimation->state() != QAbstractAnimation::Running && m_chatPanel->width() > 0 &&
+        chatPanelTargetWidth() != m_chatPanel->width())
+        renderChatPanel(false);
     updateGridWidths();
 }
 

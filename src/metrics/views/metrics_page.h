@@ -49,6 +49,10 @@ public:
 
     static constexpr int chatPanelWidth = 720;
     static constexpr int chatWidth = 684;
+    // Beside a narrow page the chat gives up width down to its own minimum, so the graphs keep
+    // at least minimumGraphsWidth.
+    static constexpr int minimumChatPanelWidth = 376;
+    static constexpr int minimumGraphsWidth = 400;
     static constexpr int animationMs = 300;
 
     MetricsPage(Parameters parameters, ServiceRegistry &registry, QWidget *parent = nullptr);
@@ -125,6 +129,7 @@ private:
     QVBoxLayout *m_column = nullptr;
     QWidget *m_header = nullptr;
     QWidget *m_chatPanel = nullptr;
+    QWidget *m_chat = nullptr; // the chat inside the panel, once it has opened
     QWidget *m_chatContent = nullptr;
     QVariantAnimation *m_chatAnimation = nullptr;
     QScrollArea *m_scroll = nullptr;

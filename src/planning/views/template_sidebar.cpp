@@ -188,15 +188,22 @@ void TemplateListItem::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
 }
 
+QSize TemplateSidebar::sizeHint() const
+{
+    return {kWidth, QWidget::sizeHint().height()};
+}
+
 TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWidget(parent), m_planning(planning)
 {
     const ThemeColors &theme = currentTheme();
-    setFixedWidth(300);
+    setMinimumWidth(kMinimumWidth);
+    setMaximumWidth(kWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 0);
     layout->setSpacing(10);
 
     auto *header = new QHBoxLayout;
+    header->setSpacing(2);
     m_title = sidebarText(QStringLiteral("Templates"), this, 18, QFont::Bold, theme.onSurface);
     header->addWidget(m_title);
     header->addStretch();

@@ -70,6 +70,11 @@ class TemplateSidebar final : public QWidget, public KitControl {
 public:
     explicit TemplateSidebar(PlanningState &planning, QWidget *parent = nullptr);
 
+    // 300 wide; beside a calendar short of room it gives up width down to what its heading needs.
+    static constexpr int kWidth = 300;
+    static constexpr int kMinimumWidth = 250;
+    QSize sizeHint() const override;
+
     // A theme switch draws the heading, the list and its empty state in the new colours.
     void refreshKitStyle() override;
 

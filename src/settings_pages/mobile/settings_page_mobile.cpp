@@ -120,7 +120,16 @@ void SettingsPageMobile::render()
     children << new IosSettingsSection(QString(), {m_rows.begin(), m_rows.end()});
     IosSettingsListTile *licenses = navigationRow("description", QStringLiteral("Licenses"), {}, [this] { openLicenses(); });
     m_rows << licenses;
-    children << new IosSettingsSection(QString(), {licenses});
+    QList<QWidget *> about{licenses};
+    if (m_requestLog && m_applicationLogs) {
+        IosSettingsListTile *requestLog =
+            navigationRow("history", QStringLiteral("Request Log"), {}, m_requestLog);
+        IosSettingsListTile *applicationLogs =
+            navigationRow("bug_report", QStringLiteral("Application Logs"), {}, m_applicationLogs);
+        m_rows << requestLog << applicationLogs;
+        about << requestLog << applicationLogs;
+    }
+    children << new IosSettingsSection(QString(), about);
     IosSettingsListTile::Options version;
     version.title = QStringLiteral("Version");
     version.detail = m_version;
@@ -169,6 +178,15 @@ void SettingsPageMobile::openCustomScripts()
     });
     if (page)
         MobileNavigationHelper::to(page, QStringLiteral("Custom Scripts"));
+}
+
+void SettingsPageMobile::setLogPages(std::function<void()> requestLog, std::function<void()> applicationLogs)
+{
+    if (bool(requestLog) == bool(m_requestLog) && bool(applicationLogs) == bool(m_applicationLogs))
+        return;
+    m_requestLog = std::move(requestLog);
+    m_applicationLogs = std::move(applicationLogs);
+    render();
 }
 
 void SettingsPageMobile::openLicenses()

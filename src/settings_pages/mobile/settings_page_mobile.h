@@ -47,6 +47,9 @@ public:
     void openLicenses();
     // Only while signed in.
     void openAccount();
+    // A desktop window of mobile size has the two log pages: rows below "Licenses" lead there.
+    // Without handlers (a phone) there are none.
+    void setLogPages(std::function<void()> requestLog, std::function<void()> applicationLogs);
 
     void refreshKitStyle() override { render(); }
 
@@ -60,6 +63,8 @@ private:
     IosSettingsScrollView *m_scroll = nullptr;
     IosUserAccountHeaderFromProvider *m_header = nullptr;
     QList<IosSettingsListTile *> m_rows;
+    std::function<void()> m_requestLog;
+    std::function<void()> m_applicationLogs;
     QString m_version;
     QLabel *m_font = nullptr;
 };

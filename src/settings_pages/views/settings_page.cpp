@@ -390,6 +390,10 @@ void SettingsPage::chooseLayout()
         });
         m_layouts->addWidget(m_mobile);
     }
+    if (!m_logPages.available || m_logPages.available())
+        m_mobile->setLogPages(m_logPages.requestLog, m_logPages.applicationLogs);
+    else
+        m_mobile->setLogPages({}, {});
     m_layouts->setCurrentWidget(m_mobile);
 }
 

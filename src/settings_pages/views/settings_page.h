@@ -35,6 +35,8 @@ public:
     struct LogPages {
         std::function<void()> requestLog;
         std::function<void()> applicationLogs;
+        // Whether the window has them now (a phone-sized window has not); always when unset.
+        std::function<bool()> available;
     };
 
     // `auth` may be null (no account service); without `athlete` the page has no athlete card.

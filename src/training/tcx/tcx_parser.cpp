@@ -359,17 +359,29 @@ TrainingSession buildSession(const pugi::xml_node &root)
     sub.endTime = laps.back().endTime;
     sub.duration =
         std::chrono::milliseconds(sub.endTime.toMSecsSinceEpoch() - sub.startTime.toMSecsSinceEpoch());
-    double hrSum = 0;
+    double hrSum = 0, speedMax = 0;
+    qint64 calories = 0, hrMax = 0, lapsWithHr = 0;
     for (const Lap &lap : laps) {
         sub.totalDistance += lap.totalDistance;
-        sub.caloriesTotal = saturatingAdd(sub.caloriesTotal, lap.caloriesTotal);
-        sub.speedMax = std::max(sub.speedMax, lap.speedMax);
-        sub.hrMax = std::max(sub.hrMax, lap.hrMax);
-        hrSum += double(lap.hrAverage);
+        calories = saturatingAdd(calories, lap.caloriesTotal);
+        speedMax = std::max(speedMax, lap.speedMax);
+        hrMax = std::max(hrMax, lap.hrMax);
+        if (lap.hrAverage > 0) {
+            hrSum += double(lap.hrAverage);
+            ++lapsWithHr;
+        }
     }
     if (!std::isfinite(sub.totalDistance))
         sub.totalDistance = 0; // finite lap distances whose sum is not
-    sub.hrAverage = saturatingInteger(hrSum / double(laps.size()));
+    // A lap keeps 0 for what its track does not give: the session has no heart rate or speed
+    // when no lap has any.
+    sub.caloriesTotal = calories;
+    if (speedMax > 0)
+        sub.speedMax = speedMax;
+    if (hrMax > 0)
+        sub.hrMax = hrMax;
+    if (lapsWithHr > 0)
+        sub.hrAverage = saturatingInteger(hrSum / double(lapsWithHr));
     for (Lap &lap : laps)
         lap.subSessionId = sub.id;
     sub.laps = std::move(laps);

@@ -9,6 +9,7 @@
 #include "app/views/qt_hot_key_service.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
+#include "common_components/sidebar/views/sidebar.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "common_components/top_bar/views/on_hover_context_menu.h"
 #include "common_components/views/zavoriz_button.h"
@@ -28,6 +29,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -146,12 +149,12 @@ protected:
         loadApplicationFonts();
         ServiceRegistry::instance().clear();
     }
-    DesktopSidebarNavigation *make(int page, bool collapsed)
+    DesktopSidebarNavigation *make(int page, bool collapsed, int height = 800)
     {
         auto *sidebar = new DesktopSidebarNavigation(
             destinations(), page, [this](int picked) { picks.append(picked); }, collapsed, [this] { ++toggles; }, &host);
-        host.resize(1000, 800);
-        sidebar->setGeometry(0, 0, collapsed ? 80 : 250, 800);
+        host.resize(1000, height);
+        sidebar->setGeometry(0, 0, collapsed ? 80 : 250, height);
         host.show();
         QCoreApplication::processEvents();
         return sidebar;
@@ -255,6 +258,30 @@ TEST_F(Sidebar, TappingEmptySpaceOfTheCollapsedSidebarExpandsIt)
     QTest::mouseClick(sidebar, Qt::LeftButton, {}, QPoint(40, 700));
     EXPECT_EQ(toggles, 1);
     EXPECT_TRUE(picks.isEmpty());
+}
+
+// In a low window with both groups unfolded the items keep their height and scroll: none is
+// pressed onto its neighbour.
+TEST_F(Sidebar, BothGroupsUnfoldedInALowWindowScrollInsteadOfSquashing)
+{
+    DesktopSidebarNavigation *sidebar = make(SettingsMetricsPageIndex, false, 520);
+    auto *explore = qobject_cast<FSidebarItem *>(sidebar->itemOf(1));
+    ASSERT_NE(explore, nullptr);
+    explore->toggle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return explore->unfoldValue() == 1.0; }, 5000));
+    QCoreApplication::processEvents();
+    QList<FSidebarItem *> rows;
+    for (FSidebarItem *item : sidebar->findChildren<FSidebarItem *>())
+        if (item->isVisibleTo(sidebar))
+            rows << item;
+    ASSERT_EQ(rows.size(), 5 + 3 + 4);
+    for (FSidebarItem *item : rows)
+        EXPECT_GE(item->row()->height(), item->row()->sizeHint().height())
+            << item->label().toStdString() << " is squashed";
+    auto *scroll = sidebar->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the unfolded list should scroll in a low window";
+    delete sidebar;
 }
 
 class FakeDashboards final : public DashboardState {

@@ -41,6 +41,19 @@ protected:
                    "GET https://api.example/downloads failed: Host not found\n"
                    "a line from a library\n");
     }
+    // The page in a shown window of 1000 x 800, once it has read the five lines of the day.
+    ApplicationLogsPage *openPage(QWidget &host)
+    {
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(1000, 800);
+        auto *page = new ApplicationLogsPage(provider, &host);
+        page->resize(host.size());
+        host.show();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 5; }, 10000));
+        return page;
+    }
+
     QTemporaryDir dir;
     ApplicationLogProvider provider{[this] {
         QPromise<QString> promise;
@@ -54,17 +67,12 @@ protected:
 TEST_P(LogsPage, ShowsTheDayNewestFirstWithCountsAndFilters)
 {
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(1000, 800);
-    auto *page = new ApplicationLogsPage(provider, &host);
-    page->resize(host.size());
+    ApplicationLogsPage *page = openPage(host);
     QStringList opened;
     page->setFolderOpener([&](const QString &path) {
         opened << path;
         return true;
     });
-    host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 5; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->listView()->model()->rowCount(), 5);
     EXPECT_EQ(page->statisticsText(), QStringLiteral("Total 5 · Errors 1 · Warnings 1 · Info 2"));
@@ -77,6 +85,22 @@ TEST_P(LogsPage, ShowsTheDayNewestFirstWithCountsAndFilters)
     page->openLogsFolder();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
     EXPECT_EQ(opened.first(), QDir(dir.path()).filePath(QStringLiteral("logs")));
+}
+
+// Lines written while the page was away show when it is opened again.
+TEST_P(LogsPage, OpeningThePageAgainReadsTheLinesWrittenMeanwhile)
+{
+    QWidget host;
+    ApplicationLogsPage *page = openPage(host);
+    page->hide(); // another page of the main window is shown
+    QFile file(QDir(dir.path())
+                   .filePath(QStringLiteral("logs/") + LogManager::logFileName(provider.selectedDate())));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("2024-05-01T07:10:00.000 INFO sync Garmin sync finished\n");
+    file.close();
+    page->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 6; }, 10000))
+        << provider.logs().size() << " entries";
 }
 
 TEST_P(LogsPage, AFolderThatCannotBeShownGivesAnErrorToast)

@@ -15,6 +15,7 @@
 #include "home/home_page_controller.h"
 #include "home/views/add_widget_to_dashboard_content.h"
 #include "common_components/views/zavoriz_snackbar.h"
+#include "support/layout_audit.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <map>
 
@@ -358,6 +360,47 @@ TEST(ChatMarkdownViews, CodeBlocksCopyTheirCodeAndLinksOpenOnlyWhenSafe)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].host(), "example.org");
 }
+
+// A question asked and answered in one theme stays readable after a switch to the other: the
+// answer's rich text and code take the new theme's colours.
+class MessagesAcrossASwitch : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { applyApplicationTheme(true); }
+};
+
+TEST_P(MessagesAcrossASwitch, StayReadable)
+{
+    const bool startDark = GetParam();
+    applyApplicationTheme(startDark);
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(800, 600);
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(new AgentMessageWidget(
+        messageOf(AgentMessageType::User, AgentMessageStatus::Sent,
+                  QStringLiteral("How did I sleep last week?")),
+        [] {}, [] {}));
+    column->addWidget(new AgentMessageWidget(
+        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed,
+                  QStringLiteral("Your **average sleep score** was *82*.\n\n- Deep sleep: 1h "
+                                 "24m\n\n```sql\nSELECT score FROM sleep;\n```")),
+        [] {}, [] {}));
+    column->addStretch(1);
+    window.show();
+    QCoreApplication::processEvents();
+
+    applyApplicationTheme(!startDark);
+    QCoreApplication::processEvents();
+    QList<testing::LayoutFinding> unreadable;
+    for (const testing::LayoutFinding &finding : testing::auditLayout(window))
+        if (finding.kind == testing::LayoutFindingKind::LowContrast)
+            unreadable << finding;
+    EXPECT_TRUE(unreadable.isEmpty()) << testing::describeLayoutFindings(unreadable).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, MessagesAcrossASwitch, ::testing::Values(false, true), [](const auto &info) {
+    return std::string(info.param ? "from_dark" : "from_light");
+});
 
 class MessageScreenshots : public ::testing::TestWithParam<bool> {
 protected:

@@ -81,6 +81,36 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"right_edge_beyond_layer_refuses", QRectF(1300, 100, 700, 400), 10, 0, ResizeDirection::Right, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct ShrinkCase {
+    const char *name;
+    QRectF window;
+    QSizeF before, after;
+    std::optional<QRectF> expected;
+};
+class ShrinkingLayer : public ::testing::TestWithParam<ShrinkCase> {};
+
+TEST_P(ShrinkingLayer, BringsTheEdgesItCrossedBackInside)
+{
+    const ShrinkCase &c = GetParam();
+    EXPECT_EQ(rectangleInShrunkLayer(c.window, c.before, c.after), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ShrinkingLayer,
+    ::testing::Values(ShrinkCase{"still_inside", QRectF(44, 44, 500, 566), QSizeF(1000, 754),
+                                 QSizeF(800, 654), std::nullopt},
+                      ShrinkCase{"moves_left_at_its_size", QRectF(450, 44, 500, 400), QSizeF(1000, 754),
+                                 QSizeF(800, 654), QRectF(292, 44, 500, 400)},
+                      ShrinkCase{"narrower_than_the_layer_allows", QRectF(100, 44, 900, 400),
+                                 QSizeF(1400, 854), QSizeF(800, 654), QRectF(8, 44, 784, 400)},
+                      ShrinkCase{"moves_up_and_gets_lower", QRectF(44, 300, 400, 700), QSizeF(1400, 1054),
+                                 QSizeF(800, 654), QRectF(44, 28, 400, 618)},
+                      ShrinkCase{"dragged_out_stays_out", QRectF(900, 44, 400, 400), QSizeF(1000, 754),
+                                 QSizeF(800, 654), std::nullopt},
+                      ShrinkCase{"a_growing_layer_changes_nothing", QRectF(450, 44, 500, 400),
+                                 QSizeF(1000, 754), QSizeF(1400, 854), std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 class WindowManager : public ::testing::Test {
 protected:
     WindowManager()
@@ -222,6 +252,23 @@ TEST_F(WindowManager, AMobileSizeWindowPushesAPageInstead)
     EXPECT_EQ(pushedTitle, QStringLiteral("Sleep"));
     EXPECT_FALSE(windows.hasTabs());
     delete content;
+}
+
+// A main window made smaller keeps an open window's title bar, with its close button, on
+// screen.
+TEST_F(WindowManager, AShrinkingMainWindowKeepsEachWindowsCloseButtonOnScreen)
+{
+    windows.setMainSize(QSizeF(1000, 754));
+    open(QStringLiteral("Run"));
+    windows.updateDetailViewPosition(0, QRectF(450, 60, 500, 600));
+    QSignalSpy changed(&windows, &ZavorizWindowManagerController::windowsChanged);
+    windows.setMainSize(QSizeF(800, 654));
+    EXPECT_EQ(changed.count(), 1);
+    const QRectF moved = windows.getDetailViewPosition(0);
+    EXPECT_LE(moved.right(), 792);
+    EXPECT_LE(moved.bottom(), 646);
+    EXPECT_GE(moved.top(), 28);
+    EXPECT_FALSE(windows.windows()[0].animate);
 }
 
 TEST(WindowManagerHotKey, IsReleasedWhenTheControllerCloses)

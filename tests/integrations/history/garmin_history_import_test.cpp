@@ -20,11 +20,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace zavoriz {
 namespace {
@@ -192,7 +195,9 @@ TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
     const QList<GarminHistoryFileType> sessionsOnly = {GarminHistoryFileType::TrainingSession};
     EXPECT_EQ(import(options(exportPath(), sessionsOnly)), (HistoryImportCounts{{QStringLiteral("trainingSession"), 2}}));
     m_files.clear();
-    EXPECT_EQ(import(options(exportPath(), sessionsOnly)), HistoryImportCounts{});
+    // The second import stores nothing and says so.
+    EXPECT_EQ(import(options(exportPath(), sessionsOnly)),
+              (HistoryImportCounts{{QStringLiteral("trainingSessionAlreadyStored"), 2}}));
     const HistoryImportFileResult *again = resultFor(QStringLiteral("user_1001.fit"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->result, HistoryImportFileResult::Result::Skipped);
@@ -201,7 +206,7 @@ TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
     GarminHistoryImportOptions overriding = options(exportPath(), sessionsOnly);
     overriding.shouldOverride = true;
     m_files.clear();
-    EXPECT_EQ(import(overriding), HistoryImportCounts{});
+    EXPECT_EQ(import(overriding), (HistoryImportCounts{{QStringLiteral("trainingSessionAlreadyStored"), 2}}));
     ASSERT_NE(resultFor(QStringLiteral("user_1001.fit")), nullptr);
     EXPECT_EQ(resultFor(QStringLiteral("user_1001.fit"))->result, HistoryImportFileResult::Result::Skipped);
     const QString changed = m_work.filePath(QStringLiteral("changed.zip"));
@@ -214,6 +219,49 @@ TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
     overriding.path = changed;
     EXPECT_EQ(import(overriding), (HistoryImportCounts{{QStringLiteral("trainingSession"), 1}}));
     EXPECT_EQ(sessionCount(), 2u);
+}
+
+// The import tells where it is before each file (of all files, with the file's kind) and each
+// saved night and day (of all of them), from its own thread.
+TEST_F(GarminHistoryImportTest, StepsTellTheFileOfAllWithItsKindThenTheNightsAndDaysSaved)
+{
+    std::vector<HistoryImportStep> steps;
+    GarminHistoryImportOptions o = options(exportPath());
+    o.onStep = [&](const HistoryImportStep &step) { steps.push_back(step); };
+    import(o);
+
+    using Stage = HistoryImportStep::Stage;
+    std::vector<HistoryImportStep> reading;
+    std::copy_if(steps.begin(), steps.end(), std::back_inserter(reading),
+                 [](const HistoryImportStep &s) { return s.stage == Stage::Reading; });
+    ASSERT_FALSE(reading.empty());
+    QStringList kinds;
+    for (size_t i = 0; i < reading.size(); ++i) {
+        EXPECT_EQ(reading[i].done, qint64(i));
+        EXPECT_EQ(reading[i].total, qint64(reading.size()));
+        if (!kinds.contains(reading[i].kind))
+            kinds << reading[i].kind;
+    }
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{"dailyActivity", "dailyWellness", "heartRateZones", "powerZones",
+                                  "sleepData", "trainingSession"}));
+    // Saving follows reading: the sessions, then each night, then each day.
+    const auto firstOf = [&](Stage stage) {
+        return std::find_if(steps.begin(), steps.end(),
+                            [stage](const HistoryImportStep &s) { return s.stage == stage; });
+    };
+    ASSERT_NE(firstOf(Stage::SavingSessions), steps.end());
+    ASSERT_NE(firstOf(Stage::SavingSleep), steps.end());
+    ASSERT_NE(firstOf(Stage::SavingDays), steps.end());
+    EXPECT_LT(firstOf(Stage::SavingSessions), firstOf(Stage::SavingSleep));
+    EXPECT_LT(firstOf(Stage::SavingSleep), firstOf(Stage::SavingDays));
+    EXPECT_EQ(steps.back().stage, Stage::SavingDays);
+    EXPECT_EQ(steps.back().total, 2); // the 5th (JSON and FIT) and the 6th (JSON)
+    EXPECT_EQ(steps.back().done, 1);
+    EXPECT_EQ(historyImportStatusLine(steps.back(), 0), "Saving daily activity records: 1 of 2");
+    EXPECT_EQ(
+        historyImportStatusLine(reading.front(), 0),
+        QStringLiteral("Reading files: 0 of %1 (wellness files)").arg(reading.size())); // a dated FIT name
 }
 
 TEST_F(GarminHistoryImportTest, SleepFitFilesCountOnlyWhenSleepIsChosen)
@@ -400,6 +448,26 @@ TEST_F(HistoryImportControllerTest, FinishedImportStoresTheLastSyncTimeAFailedOn
     EXPECT_DOUBLE_EQ(m_controller.progress(), 1.0);
     EXPECT_FALSE(m_controller.fileResults().empty());
     EXPECT_TRUE(m_syncLoading.lastSyncTime(QStringLiteral("garmin")).has_value());
+}
+
+// An import reports thousands of times a second; the window hears it a few dozen times a
+// second at most, every file's result all the same.
+TEST_F(HistoryImportControllerTest, ReportsReachTheWindowAtAFewDozenASecond)
+{
+    QSignalSpy moved(&m_controller, &HistoryImportController::progressChanged);
+    QSignalSpy files(&m_controller, &HistoryImportController::fileImported);
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(m_controller.startGarminImport(exportPath(), allKinds, false));
+    runToEnd();
+    const qint64 elapsed = took.elapsed();
+    EXPECT_FALSE(m_controller.error().has_value());
+    EXPECT_EQ(size_t(files.count()), m_controller.fileResults().size());
+    EXPECT_GE(files.count(), 10);
+    EXPECT_LE(moved.count(), 2 + elapsed / 40) << moved.count() << " reports in " << elapsed << " ms";
+    EXPECT_DOUBLE_EQ(m_controller.progress(), 1.0);
+    ASSERT_TRUE(m_controller.step().has_value());
+    EXPECT_EQ(m_controller.statusLine(), "Saving daily activity records: 1 of 2");
 }
 
 struct ToolRun {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 using namespace zavoriz;
 using namespace zavoriz::testing;
 
@@ -95,31 +97,65 @@ TEST_F(HistoryImport, GarminDailyActivityHandsTwoKindsAndTheirCountsAddUp)
     EXPECT_DOUBLE_EQ(garmin.importProgress(), 0.25);
     world.importer.progress(0.75);
     EXPECT_DOUBLE_EQ(garmin.importProgress(), 0.75);   // shares, not increments
+    world.importer.progress(0.8, QStringLiteral("Reading files: 8 of 10 (daily summaries)"));
+    EXPECT_EQ(garmin.importStatusMessage(), "Reading files: 8 of 10 (daily summaries)");
+    world.importer.progress(0.9); // no line: the line stays
+    EXPECT_EQ(garmin.importStatusMessage(), "Reading files: 8 of 10 (daily summaries)");
     world.importer.succeed({{"trainingSession", 3}, {"dailyActivity", 2}, {"dailyWellness", 1}});
     waitFor(done);
 
     EXPECT_FALSE(garmin.isImporting());
-    EXPECT_EQ(garmin.importStatusMessage(), "Imported 3 training sessions, Imported 3 daily activity records");
+    // The daily summaries read are merged into the two days saved: two records, not three.
+    EXPECT_EQ(garmin.importStatusMessage(),
+              "Imported 3 training sessions, Imported 2 daily activity records");
     EXPECT_EQ(toastTexts(),
-              (std::vector<QString>{"Import Started / Importing historical data from Garmin Connect export folder, this "
-                                    "might take a while.",
-                                    "Import Complete / Imported 3 training sessions, Imported 3 daily activity records"}));
+              (std::vector<QString>{
+                  "Import Started / Importing historical data from Garmin Connect export folder, this "
+                  "might take a while.",
+                  "Import Complete / Imported 3 training sessions, Imported 2 daily activity records"}));
     EXPECT_EQ(world.toasts.back().type, SnackbarType::Success);
 }
 
-TEST(GarminImportSummary, NamesEachKindAboveZero)
+struct SummaryCase {
+    const char *name;
+    HistoryImportCounts counts;
+    const char *summary;
+};
+class GarminImportSummary : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(GarminImportSummary, CountsEachKindAsItselfAndTellsWhatWasAlreadyStored)
 {
-    EXPECT_EQ(garminImportSummary({}), "");
-    EXPECT_EQ(garminImportSummary({{"trainingSession", 0}, {"sleepData", 9}}), "");
-    EXPECT_EQ(garminImportSummary({{"heartRateZones", 1}, {"powerZones", 2}}), "Updated heart rate zones, Updated power zones");
-    EXPECT_EQ(garminImportSummary({{"dailyWellness", 4}}), "Imported 4 daily activity records");
+    EXPECT_EQ(garminImportSummary(GetParam().counts), GetParam().summary);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GarminImportSummary,
+    ::testing::Values(
+        SummaryCase{"nothing", {}, ""}, SummaryCase{"zero_sessions", {{"trainingSession", 0}}, ""},
+        // A year of nights and days: 365 of each, not 730 days.
+        SummaryCase{
+            "a_year",
+            {{"trainingSession", 239}, {"dailyActivity", 365}, {"dailyWellness", 365}, {"sleepData", 365}},
+            "Imported 239 training sessions, Imported 365 daily activity records, Imported 365 sleep "
+            "records"},
+        SummaryCase{"summaries_read_are_no_days", {{"dailyWellness", 4}}, ""},
+        SummaryCase{"nights_alone", {{"sleepData", 9}}, "Imported 9 sleep records"},
+        SummaryCase{"zones",
+                    {{"heartRateZones", 1}, {"powerZones", 2}},
+                    "Updated heart rate zones, Updated power zones"},
+        SummaryCase{"a_second_import",
+                    {{"trainingSessionAlreadyStored", 239}, {"dailyActivity", 365}},
+                    "Imported 365 daily activity records, 239 training sessions were already stored"},
+        SummaryCase{"a_longer_export",
+                    {{"trainingSession", 12}, {"trainingSessionAlreadyStored", 1}},
+                    "Imported 12 training sessions, 1 training session was already stored"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HistoryImport, GarminImportWithNothingNewAndAFailedImport)
 {
     garmin.setHistoryDataPath(QStringLiteral("/exports/garmin"));
     auto done = garmin.importHistoricalData();
-    world.importer.succeed({{"sleepData", 4}});
+    world.importer.succeed({{"dailyWellness", 4}});
     waitFor(done);
     EXPECT_EQ(world.toasts.back().message, "Import completed with no new data found");
     EXPECT_EQ(world.toasts.back().type, SnackbarType::Info);
@@ -133,6 +169,36 @@ TEST_F(HistoryImport, GarminImportWithNothingNewAndAFailedImport)
     EXPECT_EQ(garmin.importStatusMessage(), "Import failed: The archive is damaged");
     EXPECT_EQ(world.toasts.back().title, "Import Failed");
     EXPECT_EQ(world.toasts.back().message, "Error importing data: The archive is damaged");
+}
+
+// A running import can be stopped from its page: the importer hears it once, the line says so,
+// and the end is a notice that the import stopped, not that it failed.
+TEST_F(HistoryImport, AStoppedImportEndsInItsOwnNotice)
+{
+    for (HistoryImportInfoController *controller : {static_cast<HistoryImportInfoController *>(&garmin),
+                                                    static_cast<HistoryImportInfoController *>(&polar)}) {
+        SCOPED_TRACE(controller->integration().name.toStdString());
+        const int cancelsBefore = world.importer.cancels;
+        controller->cancelImport(); // nothing runs: nothing to stop
+        EXPECT_EQ(world.importer.cancels, cancelsBefore);
+        controller->setHistoryDataPath(QStringLiteral("/exports/archive"));
+        auto done = controller->importHistoricalData();
+        QSignalSpy finished(controller, &HistoryImportInfoController::importFinished);
+        controller->cancelImport();
+        controller->cancelImport();
+        EXPECT_EQ(world.importer.cancels, cancelsBefore + 1);
+        EXPECT_TRUE(controller->isCancellingImport());
+        world.importer.progress(0.5, QStringLiteral("Reading files: 5 of 10"));
+        EXPECT_EQ(controller->importStatusMessage(), "Stopping the import...");
+        world.importer.fail("The import was cancelled");
+        waitFor(done);
+        EXPECT_FALSE(controller->isImporting());
+        EXPECT_FALSE(controller->isCancellingImport());
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(world.toasts.back().title, "Import Stopped");
+        EXPECT_EQ(world.toasts.back().type, SnackbarType::Info);
+        EXPECT_EQ(controller->importStatusMessage(), "Import stopped");
+    }
 }
 
 TEST_F(HistoryImport, WithoutSourceOrKindNothingStarts)

@@ -91,17 +91,20 @@ struct FakeImporter {
         std::optional<QDateTime> end;
     };
     std::vector<Call> calls;
-    ImportProgress progress;
+    ImportProgress onProgress;
     std::shared_ptr<QPromise<HistoryImportCounts>> running;
+    int cancels = 0;
 
-    QFuture<HistoryImportCounts> start(Call call, ImportProgress onProgress)
+    RunningHistoryImport start(Call call, ImportProgress reportTo)
     {
         calls.push_back(std::move(call));
-        progress = std::move(onProgress);
+        onProgress = std::move(reportTo);
         running = std::make_shared<QPromise<HistoryImportCounts>>();
         running->start();
-        return running->future();
+        return {running->future(), [this] { ++cancels; }};
     }
+    // The importer reports its progress (a share for Garmin, an increment for Polar).
+    void progress(double value, const QString &status = {}) { onProgress({value, status}); }
     void succeed(const HistoryImportCounts &counts)
     {
         running->addResult(counts);

@@ -37,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -553,8 +554,8 @@ TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)
     ASSERT_NE(running, nullptr);
     EXPECT_FALSE(running->isEnabled());
 
-    // Cancel closes the dialog; the import goes on and the page shows its progress.
-    button(content, "Cancel")->click();
+    // "Close" closes the dialog; the import goes on and the page shows its progress.
+    button(content, "Close")->click();
     settle();
     EXPECT_EQ(ZavorizDialog::topmost(window.get()), nullptr);
     EXPECT_TRUE(garmin->isImporting());
@@ -563,7 +564,82 @@ TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)
     ASSERT_TRUE(waitUntil([&] { return !garmin->isImporting(); }));
     settle();
     EXPECT_TRUE(buttonTexts(page).contains("Import History"));
-    EXPECT_EQ(world.toasts.back().message, "Imported 3 daily activity records");
+    EXPECT_EQ(world.toasts.back().message, "Imported 2 daily activity records");
+}
+
+// An import reports many times a second: the line and the bar move in place (the dialog is not
+// built anew, so a click on it is never lost), "Stop Import" stops it, and its end closes the
+// dialog into the notice.
+TEST_F(IntegrationViews, GarminImportDialogMovesInPlaceCanBeStoppedAndClosesAtTheEnd)
+{
+    garmin->setHistoryDataPath(QStringLiteral("/exports/garmin.zip"));
+    auto *page = new GarminIntegrationInfo(*garmin, [] {});
+    auto window = host(page, QSize(1000, 1400));
+    const auto openDialog = [&]() -> HistoryImportDialog * {
+        KitButton *open = button(page, "Import History");
+        if (!open)
+            return nullptr;
+        open->click();
+        settle();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
+        return dialog ? dialog->findChild<HistoryImportDialog *>() : nullptr;
+    };
+    HistoryImportDialog *content = openDialog();
+    ASSERT_NE(content, nullptr);
+    button(content, "Start Import")->click();
+    settle();
+    ASSERT_EQ(world.importer.calls.size(), 1u);
+    const QPointer<KitButton> stop = button(content, "Stop Import");
+    ASSERT_FALSE(stop.isNull());
+
+    struct Step {
+        double share;
+        const char *status;
+    };
+    for (const Step &step :
+         {Step{0.1, "Unpacking the archive: 12.0 MB"}, Step{0.3, "Reading files: 3 of 10 (sleep data)"},
+          Step{0.6, "Reading files: 6 of 10 (training sessions)"}}) {
+        world.importer.progress(step.share, QString::fromLatin1(step.status));
+        settle();
+        EXPECT_FALSE(stop.isNull()) << "the dialog was built anew for " << step.status;
+        auto *line = content->findChild<QLabel *>(QStringLiteral("importStatus"));
+        auto *bar = content->findChild<QProgressBar *>(QStringLiteral("importProgress"));
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(line->text(), step.status);
+        EXPECT_EQ(bar->value(), int(step.share * 1000));
+        // The page beside it moves too.
+        auto *pageLine = page->findChild<QLabel *>(QStringLiteral("importStatus"));
+        ASSERT_NE(pageLine, nullptr);
+        EXPECT_EQ(pageLine->text(), step.status);
+    }
+
+    stop->click();
+    settle();
+    EXPECT_EQ(world.importer.cancels, 1);
+    KitButton *stopping = button(content, "Stopping...");
+    ASSERT_NE(stopping, nullptr);
+    stopping->click();
+    settle();
+    EXPECT_EQ(world.importer.cancels, 1);
+    world.importer.fail("The import was cancelled");
+    ASSERT_TRUE(waitUntil([&] { return !garmin->isImporting(); }));
+    settle();
+    EXPECT_EQ(ZavorizDialog::topmost(window.get()), nullptr);
+    EXPECT_EQ(world.toasts.back().title, "Import Stopped");
+    EXPECT_EQ(world.toasts.back().type, SnackbarType::Info);
+
+    // A whole import: the dialog closes into the summary.
+    content = openDialog();
+    ASSERT_NE(content, nullptr);
+    button(content, "Start Import")->click();
+    settle();
+    world.importer.succeed({{"trainingSession", 4}, {"sleepData", 2}});
+    ASSERT_TRUE(waitUntil([&] { return !garmin->isImporting(); }));
+    settle();
+    EXPECT_EQ(ZavorizDialog::topmost(window.get()), nullptr);
+    EXPECT_EQ(world.toasts.back().title, "Import Complete");
+    EXPECT_EQ(world.toasts.back().message, "Imported 4 training sessions, Imported 2 sleep records");
 }
 
 TEST_F(IntegrationViews, PolarImportSourceIsCutWithAnEllipsisBesideItsButton)

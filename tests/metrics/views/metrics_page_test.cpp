@@ -298,6 +298,48 @@ TEST_F(MetricsPageTest, TheChatPanelOpensToItsWidth)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->chatPanel()->width() == 0; }, 10000)) << "page->chatPanel()->width()";
 }
 
+// Beside a page of any width the open chat leaves the graphs room, and its own close button
+// closes it.
+struct ChatBesideAPage {
+    const char *name;
+    int pageWidth;
+    int chatPanelWidth;
+};
+
+class MetricsChatBesideAPage : public MetricsPageTest,
+                               public ::testing::WithParamInterface<ChatBesideAPage> {};
+
+TEST_P(MetricsChatBesideAPage, LeavesTheGraphsRoomAndClosesByItsOwnButton)
+{
+    const ChatBesideAPage &c = GetParam();
+    open({}, c.pageWidth);
+    page->action("chatButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chatPanel()->width() == c.chatPanelWidth; }, 10000))
+        << "the panel is " << page->chatPanel()->width() << " wide";
+    auto *graphs = page->findChild<QWidget *>("metricsPageScroll");
+    ASSERT_NE(graphs, nullptr);
+    EXPECT_GE(graphs->width(),
+              std::min(MetricsPage::minimumGraphsWidth, c.pageWidth - MetricsPage::minimumChatPanelWidth));
+    auto *close = page->chatPanel()->findChild<QAbstractButton *>("closeChatButton");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_LE(close->mapTo(page, QPoint(close->width(), 0)).x(), page->chatPanel()->width())
+        << "the close button lies outside the shown part of the chat";
+    close->click();
+    EXPECT_FALSE(controller->isChatVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chatPanel()->width() == 0; }, 10000))
+        << "page->chatPanel()->width()";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, MetricsChatBesideAPage,
+    ::testing::Values(ChatBesideAPage{"wide", 1300, MetricsPage::chatPanelWidth},
+                      // a 1000-wide window with the sidebar open
+                      ChatBesideAPage{"beside_the_open_sidebar", 750, MetricsPage::minimumChatPanelWidth},
+                      ChatBesideAPage{"between", 1000, 600},
+                      ChatBesideAPage{"narrow", 560, MetricsPage::minimumChatPanelWidth}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // --- the editor of a dashboard graph widget ---------------------------------------------------
 
 TEST_F(MetricsPageTest, TheEditorHandsBackTheFirstGraphAndNoTitleWhenEmpty)

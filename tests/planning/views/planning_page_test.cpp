@@ -477,6 +477,70 @@ TEST_F(PlanningPageTest, TheDayDialogShowsASessionJustPlannedInIt)
     testing::saveScreenshot(*page, QStringLiteral("planning_day_dialog_planned"));
 }
 
+// However narrow the page (an 800-wide window with the sidebar open leaves it 550), the
+// calendar keeps all seven days in view, Friday to Sunday included, beside the templates.
+struct NarrowPlanner {
+    const char *name;
+    int width;
+    CalendarViewMode mode;
+};
+
+class PlanningPageNarrow : public PlanningPageTest, public ::testing::WithParamInterface<NarrowPlanner> {};
+
+TEST_P(PlanningPageNarrow, KeepsTheWholeWeekInView)
+{
+    const NarrowPlanner &c = GetParam();
+    // Inside the window's page area, which gives the page its width whatever the page wants.
+    auto host = std::make_unique<QWidget>();
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    host->resize(c.width, 700);
+    std::unique_ptr<PlanningPage> page = makePage();
+    page->setParent(host.get());
+    page->setMinimumSize(0, 0); // what its layout asked of it while it was a window of its own
+    page->setGeometry(0, 0, c.width, 700);
+    host->show();
+    page->calendarState()->setViewMode(c.mode);
+    awaitFuture(page->calendarState()->reloadCurrentView());
+    QApplication::processEvents();
+    ASSERT_EQ(page->width(), c.width);
+    MultiLevelCalendarWidget *calendar = page->calendar();
+    ASSERT_NE(calendar, nullptr);
+    QRectF monday;
+    QRectF sunday;
+    QWidget *view = nullptr;
+    if (c.mode == CalendarViewMode::Month) {
+        MonthCalendarView *month = calendar->monthView();
+        view = month;
+        const std::optional<QRectF> first = month->dayRect(month->firstShownDay());
+        const std::optional<QRectF> last = month->dayRect(month->firstShownDay().addDays(6));
+        ASSERT_TRUE(first && last);
+        monday = *first;
+        sunday = *last;
+    } else {
+        view = calendar->weekView();
+        monday = calendar->weekView()->dayHeaderRect(0);
+        sunday = calendar->weekView()->dayHeaderRect(6);
+    }
+    const int sundayEnds = view->mapTo(page.get(), sunday.topRight().toPoint()).x();
+    EXPECT_LE(sundayEnds, page->width())
+        << "Sunday ends at " << sundayEnds << " of a page " << page->width() << " wide";
+    EXPECT_GE(sunday.width(), 24) << "the days are too narrow to read";
+    const int templatesEnd = page->sidebar()->mapTo(page.get(), QPoint(page->sidebar()->width(), 0)).x();
+    EXPECT_LE(templatesEnd, view->mapTo(page.get(), monday.topLeft().toPoint()).x())
+        << "Monday lies under the templates";
+    for (QLabel *label : page->sidebar()->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Templates"))
+            EXPECT_GE(label->width(), label->sizeHint().width()) << "the heading is cut";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, PlanningPageNarrow,
+    ::testing::Values(NarrowPlanner{"month_beside_the_open_sidebar", 550, CalendarViewMode::Month},
+                      NarrowPlanner{"week_beside_the_open_sidebar", 550, CalendarViewMode::Week},
+                      NarrowPlanner{"month_beside_the_folded_sidebar", 720, CalendarViewMode::Month},
+                      NarrowPlanner{"week_wide", 1320, CalendarViewMode::Week}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(PlanningPageTest, Screenshots)
 {
     std::unique_ptr<PlanningPage> keep;

@@ -182,8 +182,12 @@ QWidget *makePage(int index)
             if (auto *navigation = ServiceRegistry::instance().find<MainNavigationController>())
                 navigation->showPage(index);
         };
-        SettingsPage::LogPages logPages{[showPage] { showPage(HttpLogsPageIndex); },
-                                        [showPage] { showPage(ApplicationLogsPageIndex); }};
+        SettingsPage::LogPages logPages{
+            [showPage] { showPage(HttpLogsPageIndex); }, [showPage] { showPage(ApplicationLogsPageIndex); },
+            [] {
+                auto *navigation = ServiceRegistry::instance().find<MainNavigationController>();
+                return navigation && !navigation->isCompactLayout();
+            }};
         if (QWidget *page = SettingsPage::create([](QWidget *) { openRequestedView(ViewRequest{ViewSlot::Login, {}, {}, {}, {}}); },
                                                  std::move(logPages)))
             return page;

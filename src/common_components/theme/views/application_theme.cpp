@@ -7,11 +7,14 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QList>
 #include <QPalette>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace zavoriz {
 
@@ -50,28 +53,57 @@ QPalette paletteFor(const ThemeColors &t)
     return p;
 }
 
-QString styleSheetFor(const ThemeColors &t)
+// The application's style sheet: the same in both themes, its colours taken from the palettes
+// (the application's, and those of the menu, tooltip and scroll-bar classes below). A new style
+// sheet restyles every widget of the application, which takes seconds once the pages are full;
+// a new palette does not.
+QString styleSheet()
 {
     const QString mono = monospaceFamily();
     return QStringLiteral(
-               "QToolTip { color: %1; background: %2; border: 1px solid %3; padding: 4px 6px; font-family: "
-               "'%4'; font-size: 11px; }"
-               "QMenu { background: %5; color: %1; border: 1px solid %3; border-radius: 6px; padding: 4px; "
-               "font-family: '%4'; font-size: 11px; }"
+               "QToolTip { color: palette(tooltip-text); background: palette(tooltip-base); border: 1px "
+               "solid "
+               "palette(dark); padding: 4px 6px; font-family: '%1'; font-size: 11px; }"
+               "QMenu { background: palette(window); color: palette(window-text); border: 1px solid "
+               "palette(dark); "
+               "border-radius: 6px; padding: 4px; font-family: '%1'; font-size: 11px; }"
                "QMenu::item { padding: 6px 24px 6px 10px; border-radius: 4px; min-width: 108px; }"
-               "QMenu::item:selected { background: %6; }"
-               "QMenu::item:disabled { color: %7; }"
+               "QMenu::item:selected { background: palette(highlight); color: palette(window-text); }"
+               "QMenu::item:disabled { color: palette(mid); }"
                "QMenu::icon { padding-left: 6px; }"
-               "QMenu::separator { height: 1px; background: %3; margin: 4px 6px; }"
+               "QMenu::separator { height: 1px; background: palette(dark); margin: 4px 6px; }"
                "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-               "QScrollBar::handle:vertical { background: %8; border-radius: 4px; min-height: 24px; }"
+               "QScrollBar::handle:vertical { background: palette(mid); border-radius: 4px; min-height: "
+               "24px; }"
                "QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; }"
-               "QScrollBar::handle:horizontal { background: %8; border-radius: 4px; min-width: 24px; }"
+               "QScrollBar::handle:horizontal { background: palette(mid); border-radius: 4px; min-width: "
+               "24px; }"
                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
                "QScrollArea { background: transparent; border: none; }")
-        .arg(css(t.onSurface), css(t.card), css(t.kitBorder), mono, css(t.kitBackground), css(t.kitMuted),
-             css(t.kitMutedForeground), css(withOpacity(t.onSurface, 0.25)));
+        .arg(mono);
+}
+
+// The palettes the style sheet reads for menus, tooltips and scroll bars.
+struct ClassPalette {
+    const char *className;
+    QPalette palette;
+};
+QList<ClassPalette> classPalettesFor(const ThemeColors &t)
+{
+    QPalette menu = paletteFor(t);
+    menu.setColor(QPalette::Window, t.kitBackground);
+    menu.setColor(QPalette::WindowText, t.onSurface);
+    menu.setColor(QPalette::Dark, t.kitBorder);
+    menu.setColor(QPalette::Highlight, t.kitMuted);
+    menu.setColor(QPalette::Mid, t.kitMutedForeground);
+    QPalette tip = paletteFor(t);
+    tip.setColor(QPalette::ToolTipBase, t.card);
+    tip.setColor(QPalette::ToolTipText, t.onSurface);
+    tip.setColor(QPalette::Dark, t.kitBorder);
+    QPalette scrollBar = paletteFor(t);
+    scrollBar.setColor(QPalette::Mid, withOpacity(t.onSurface, 0.25));
+    return {{"QMenu", menu}, {"QTipLabel", tip}, {"QScrollBar", scrollBar}};
 }
 
 // Watches one window and restyles its kit controls when it crosses the mobile-size width.
@@ -106,21 +138,61 @@ void applyApplicationTheme(bool dark)
     loadApplicationFonts();
     setDarkTheme(dark);
     const ThemeColors &t = currentTheme();
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(paletteFor(t));
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    // The style, the font and the style sheet are the same in both themes: set once (each of
+    // them restyles every widget).
+    static bool styled = false;
+    if (!styled) {
+        styled = true;
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setFont(textFont(TextStyle::SmallBody, 12, 400));
-        app->setStyleSheet(styleSheetFor(t));
-        // A control may close (and delete) a window of its own while restyling, a pop-up say:
-        // guard every window.
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            windows.append(top);
-        for (const QPointer<QWidget> &top : windows)
-            if (top)
-                refreshKitControls(top);
     }
+    QApplication::setPalette(paletteFor(t));
+    const QList<ClassPalette> classPalettes = classPalettesFor(t);
+    for (const ClassPalette &entry : classPalettes)
+        QApplication::setPalette(entry.palette, entry.className);
+    // Qt tells the widgets of the new palette in no particular order, so a widget may take its
+    // parent's palette before the parent has the new one: tell them again, each window from its
+    // top down, parents before their children.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QEvent changed(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(top, &changed);
+        for (QWidget *child : top->findChildren<QWidget *>())
+            QCoreApplication::sendEvent(child, &changed);
+    }
+    const QString sheet = styleSheet();
+    if (app->styleSheet() != sheet) {
+        app->setStyleSheet(sheet);
+    } else {
+        // A widget that a style sheet styles keeps the palette the sheet gave it when it was
+        // polished: those widgets (the classes of the application's sheet, and widgets with a
+        // sheet of their own) are polished again, each alone.
+        for (QWidget *widget : QApplication::allWidgets()) {
+            const bool styled =
+                !widget->styleSheet().isEmpty() || widget->inherits("QAbstractScrollArea") ||
+                std::any_of(classPalettes.begin(), classPalettes.end(),
+                            [widget](const ClassPalette &e) { return widget->inherits(e.className); });
+            if (!styled)
+                continue;
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+            widget->update();
+        }
+    }
+    // A control may close (and delete) a window of its own while restyling, a pop-up say:
+    // guard every window.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        windows.append(top);
+    for (const QPointer<QWidget> &top : windows)
+        if (top)
+            refreshKitControls(top);
+    // Every shown window draws the new theme now, not at its next event.
+    for (const QPointer<QWidget> &top : windows)
+        if (top && top->isVisible())
+            top->update();
 }
 
 void followThemeController(ThemeController &controller)

@@ -186,6 +186,8 @@ KitButton *titleBarButton(QChar glyph, const QString &tooltip, std::function<voi
 {
     auto *button = new ZavorizIconButton(glyph, std::move(onPressed), 16);
     button->setBorderless(true);
+    // The title bar keeps its height in a mobile-size window, and so do its buttons.
+    button->setKeepsDesktopSize(true);
     if (!tooltip.isEmpty())
         button->setTooltipText(tooltip);
     return button;

@@ -140,6 +140,17 @@ private:
             m_options.onFile({file, kind, result, detail});
     }
     void count(const QString &kind, qint64 n = 1) { m_counts[kind] += n; }
+    void step(HistoryImportStep::Stage stage, qint64 done, qint64 total, const QString &kind = {}) const
+    {
+        if (m_options.onStep)
+            m_options.onStep({stage, kind, done, total});
+    }
+    // A session of the archive that the database holds already, left as it is.
+    void alreadyStored(const QString &path, const QString &kind)
+    {
+        count(kind + QStringLiteral("AlreadyStored"));
+        report(path, kind, Result::Skipped, QStringLiteral("already stored"));
+    }
 
     void reportArchiveProblems(const ArchiveExtractionContext &context) const
     {
@@ -211,6 +222,7 @@ private:
             const QString &path = files[i];
             const QString fileName = QFileInfo(path).fileName();
             const GarminHistoryFileType type = getFileType(fileName);
+            step(HistoryImportStep::Stage::Reading, i, total, memberName(type));
             try {
                 importFile(path, fileName, type);
             } catch (const ArchiveCancelledError &) {
@@ -221,8 +233,10 @@ private:
             }
             // A failed file is done too: the progress of a finished import reaches 1, once the
             // last sessions are saved.
-            if (i + 1 == total)
+            if (i + 1 == total) {
+                step(HistoryImportStep::Stage::SavingSessions, 0, 0);
                 m_sessions.flush();
+            }
             if (m_options.onProgress)
                 m_options.onProgress(double(i + 1) / double(total));
         }
@@ -305,7 +319,7 @@ private:
         const QString id = sessionIdOfFile(fileName);
         const QString kind = memberName(GarminHistoryFileType::TrainingSession);
         if (!m_options.shouldOverride && isSessionStored(id)) {
-            report(path, kind, Result::Skipped, QStringLiteral("already stored"));
+            alreadyStored(path, kind);
             return;
         }
         if (!parsed)
@@ -331,7 +345,7 @@ private:
                                return;
                            }
                            if (*saved.outcome == SaveOutcome::AlreadyStored) {
-                               report(path, kind, Result::Skipped, QStringLiteral("already stored"));
+                               alreadyStored(path, kind);
                                return;
                            }
                            count(kind);
@@ -410,26 +424,35 @@ private:
             const Value night = *m_fitSleep.get(date);
             fitSleep.put(jsonDateOverlapping(night, date), night);
         }
-        saveMerged(m_jsonSleep, fitSleep, QStringLiteral("sleepData"), QStringLiteral("sleep record"),
-                   [this](const Value &record) {
-                       saveGarminSleepEntityFromJsonSimple(m_database, record).waitForFinished();
-                   },
-                   mergeSleepData);
-        saveMerged(m_jsonDaily, m_fitDaily, QStringLiteral("dailyActivity"), QStringLiteral("daily activity"),
-                   [this](const Value &record) { saveGarminActivitySummaryJson(m_database, record).waitForFinished(); },
-                   mergeDailyActivityData);
+        saveMerged(
+            m_jsonSleep, fitSleep, HistoryImportStep::Stage::SavingSleep, QStringLiteral("sleepData"),
+            QStringLiteral("sleep record"),
+            [this](const Value &record) {
+                saveGarminSleepEntityFromJsonSimple(m_database, record).waitForFinished();
+            },
+            mergeSleepData);
+        saveMerged(
+            m_jsonDaily, m_fitDaily, HistoryImportStep::Stage::SavingDays, QStringLiteral("dailyActivity"),
+            QStringLiteral("daily activity"),
+            [this](const Value &record) {
+                saveGarminActivitySummaryJson(m_database, record).waitForFinished();
+            },
+            mergeDailyActivityData);
     }
 
     template <typename Save, typename Merge>
-    void saveMerged(const DatedRecords &json, const DatedRecords &fit, const QString &countKey, const QString &what,
-                    Save save, Merge merge)
+    void saveMerged(const DatedRecords &json, const DatedRecords &fit, HistoryImportStep::Stage stage,
+                    const QString &countKey, const QString &what, Save save, Merge merge)
     {
         QStringList dates = json.dates();
         for (const QString &date : fit.dates()) {
             if (!json.contains(date))
                 dates.append(date);
         }
-        for (const QString &date : dates) {
+        for (qsizetype i = 0; i < dates.size(); ++i) {
+            const QString &date = dates[i];
+            cancelCheck();
+            step(stage, i, dates.size());
             QStringList sources;
             if (json.contains(date))
                 sources.append(QStringLiteral("json"));

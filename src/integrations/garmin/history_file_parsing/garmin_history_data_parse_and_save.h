@@ -24,6 +24,7 @@ struct GarminHistoryImportOptions {
     std::function<void(double)> onProgress;       // (i + 1) / N after each file of the work list
     std::function<void(uint64_t bytes)> onExtraction;   // bytes unpacked so far
     std::function<void(const HistoryImportFileResult &)> onFile;
+    std::function<void(const HistoryImportStep &)> onStep; // before each file and each saved day
     const std::atomic<bool> *cancelled = nullptr; // checked between files and while unpacking
     ArchiveLimits limits;
     StorageEnvironment settings = StorageEnvironment::system();   // where the zones are written

@@ -113,6 +113,8 @@ private:
         if (m_done + 1 == m_total)
             m_sessions.flush();
         ++m_done;
+        if (m_options.onStep)
+            m_options.onStep({HistoryImportStep::Stage::Reading, {}, m_done, m_total});
         if (m_options.onProgress && m_total > 0)
             m_options.onProgress(double(m_done) / double(m_total));
     }

@@ -26,6 +26,7 @@ struct PolarHistoryImportOptions {
     std::function<void(double)> onProgress;        // (i + 1) / N after each file of the work list
     std::function<void(uint64_t bytes)> onExtraction;
     std::function<void(const HistoryImportFileResult &)> onFile;
+    std::function<void(const HistoryImportStep &)> onStep; // after each file
     const std::atomic<bool> *cancelled = nullptr;  // checked between files and while unpacking
     ArchiveLimits limits;                          // for a ZIP file
     qint64 maxFileBytes = qint64(256) << 20;       // a larger JSON file fails alone

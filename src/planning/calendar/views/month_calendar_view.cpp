@@ -39,9 +39,9 @@ MonthCalendarView::MonthCalendarView(PlanningState &planning, CalendarState &cal
 {
     setAcceptDrops(true);
     setMouseTracking(true);
-    // Seven columns of day cells beside the week buttons still fit the page at the smallest
-    // window with the sidebar open (1000 less the 250 of the sidebar and the 300 of the
-    // templates); the blocks shorten their titles.
+    // Seven columns of day cells beside the week buttons still fit the page in an 800-wide
+    // window with the sidebar open (800 less the 250 of the sidebar and the 250 the templates
+    // narrow to); the blocks shorten their titles.
     setMinimumSize(kMinimumWidth, 420);
     // What the pointer is over gives the text (a block its whole title, a day the hint).
     setToolTip(QStringLiteral("Left-click: Open day • Right-click: Context menu • Drag template here"));

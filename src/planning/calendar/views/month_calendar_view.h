@@ -29,7 +29,8 @@ class PlanningState;
 class MonthCalendarView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMinimumWidth = 400;
+    // Seven days of at least 36 beside the week buttons.
+    static constexpr int kMinimumWidth = 300;
 
     MonthCalendarView(PlanningState &planning, CalendarState &calendar, PlanningPageHoverState *hover = nullptr,
                       QWidget *parent = nullptr);

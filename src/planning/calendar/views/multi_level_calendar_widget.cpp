@@ -46,6 +46,9 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setCursor(Qt::PointingHandCursor);
     m_title->installEventFilter(this);
+    // The title takes the width between the arrows and fits its text into it.
+    m_title->setMinimumWidth(0);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     navigation->addWidget(m_title, 1);
     auto *next = new ZavorizIconButton(materialIcon("chevron_right"), [this] { m_calendar.navigateNext(); }, 16, this);
     next->setObjectName(QStringLiteral("nextPeriodButton"));
@@ -104,7 +107,23 @@ bool MultiLevelCalendarWidget::eventFilter(QObject *watched, QEvent *event)
         m_calendar.goToToday();
         return true;
     }
+    if (watched == m_title && event->type() == QEvent::Resize)
+        fitTitle();
     return QWidget::eventFilter(watched, event);
+}
+
+void MultiLevelCalendarWidget::fitTitle()
+{
+    // 22 pixels where the title fits between the arrows; smaller, down to 12, where it does not.
+    QFont titleFont = m_title->font();
+    int size = 22;
+    titleFont.setPixelSize(size);
+    const QString text = m_title->text();
+    while (size > 12 && QFontMetrics(titleFont).horizontalAdvance(text) > m_title->width()) {
+        titleFont.setPixelSize(--size);
+    }
+    if (titleFont != m_title->font())
+        m_title->setFont(titleFont);
 }
 
 void MultiLevelCalendarWidget::render()
@@ -120,10 +139,10 @@ void MultiLevelCalendarWidget::render()
         button->setFont(f);
     }
     QFont titleFont = m_title->font();
-    titleFont.setPixelSize(22);
     titleFont.setWeight(QFont::Bold);
     m_title->setFont(titleFont);
     m_title->setText(m_calendar.displayTitle());
+    fitTitle();
     if (!m_switching && ((month && !m_month) || (!month && !m_week)))
         showCurrentView();
 }

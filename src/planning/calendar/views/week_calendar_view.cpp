@@ -108,6 +108,8 @@ WeekCalendarView::WeekCalendarView(PlanningState &planning, CalendarState &calen
                                    QWidget *parent)
     : QWidget(parent), m_planning(planning), m_calendar(calendar), m_hover(hover)
 {
+    // Seven day columns of at least 29 beside the time labels.
+    setMinimumWidth(2 * kWeekMargin + kWeekLabelWidth + 7 * 29);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kWeekMargin, kWeekMargin, kWeekMargin, kWeekMargin);
     layout->setSpacing(8);

@@ -219,9 +219,11 @@ void WeekDayColumn::paintPlanned(QPainter &p, const Block &b, bool hovered) cons
         p.setFont(small);
         p.setPen(withOpacity(theme.onSurface, 0.6));
         const QRectF second(content.left(), content.top() + lineHeight + 2, content.width(), QFontMetricsF(small).height());
-        p.drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
-                   formatTimeSlot(b.planned->scheduledDate.toLocalTime().time()) +
-                       (b.planned->isLinked ? QStringLiteral(" · linked") : QString()));
+        const QString when = formatTimeSlot(b.planned->scheduledDate.toLocalTime().time()) +
+                             (b.planned->isLinked ? QStringLiteral(" · linked") : QString());
+        // A narrow day column shows the title alone: a cut time would mislead.
+        if (QFontMetricsF(small).horizontalAdvance(when) <= second.width())
+            p.drawText(second, Qt::AlignLeft | Qt::AlignVCenter, when);
     }
 }
 

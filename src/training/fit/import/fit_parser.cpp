@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace zavoriz {
 
@@ -27,6 +28,9 @@ using fit_import::garminName;
 using fit_import::localTime;
 using fit_import::maxOf;
 using fit_import::minOf;
+using fit_import::optionalAverageOf;
+using fit_import::optionalMaxOf;
+using fit_import::optionalMinOf;
 using fit_import::paceOf;
 using fit_import::polarName;
 using fit_import::readable;
@@ -57,8 +61,7 @@ RecordValues readRecord(const fit::RecordMessage &r)
         v.speed = metresPerSecondToKmh(*s);
     if (auto a = readable(r.enhancedAltitude()))
         v.altitude = *a;
-    if (auto c = readable(r.cadence()))
-        v.cadence = double(*c);
+    v.cadence = fit_import::cadenceOf(readable(r.cadence()), readable(r.fractionalCadence()));
     return v;
 }
 
@@ -80,6 +83,88 @@ qint64 gapBetween(const Lap &lap, const TrainingSubSession &sub)
     if (ls > se)
         return ls - se;
     return 0; // overlapping
+}
+
+// The sport the laps of a leg name most often (a lap's type is its FIT sport number as text);
+// none when no lap names one.
+std::optional<int64_t> sportOfLaps(const std::vector<Lap> &laps)
+{
+    std::map<int64_t, int> counts;
+    for (const Lap &lap : laps) {
+        bool ok = false;
+        const int64_t sport = lap.type.toLongLong(&ok);
+        if (ok)
+            ++counts[sport];
+    }
+    std::optional<int64_t> most;
+    int mostCount = 0;
+    for (const auto &[sport, count] : counts)
+        if (count > mostCount) {
+            most = sport;
+            mostCount = count;
+        }
+    return most;
+}
+
+// A multisport file may give every leg the name of the activity's profile ("Triathlon") beside
+// the leg's own sport. A profile name that legs of different sports share names none of them:
+// those legs go by their sport.
+void nameLegsByTheirSport(std::vector<TrainingSubSession> &legs,
+                          const std::vector<fit::SessionMessage> &messages)
+{
+    if (messages.size() < 2 || messages.size() != legs.size())
+        return;
+    std::map<QString, std::set<int64_t>> sportsOfProfile;
+    for (const fit::SessionMessage &m : messages)
+        if (const auto profile = readable(m.sportProfileName()); profile && readable(m.sport()))
+            sportsOfProfile[parseFitSport(QString::fromStdString(*profile))].insert(*readable(m.sport()));
+    for (size_t i = 0; i < legs.size(); ++i) {
+        const auto profile = readable(messages[i].sportProfileName());
+        const auto sport = readable(messages[i].sport());
+        if (profile && sport && sportsOfProfile[parseFitSport(QString::fromStdString(*profile))].size() > 1)
+            legs[i].type = sportName(*sport);
+    }
+}
+
+// The calories of laps added up: none when no lap gives any (a lap keeps 0 for none).
+std::optional<qint64> caloriesOfLaps(const std::vector<Lap> &laps)
+{
+    qint64 sum = 0;
+    for (const Lap &lap : laps)
+        sum += lap.caloriesTotal;
+    return sum > 0 ? std::optional<qint64>(sum) : std::nullopt;
+}
+
+// The altitude figures of a sub-session from its laps that carry altitude samples; none when no
+// lap does (a pool swim).
+void fillAltitudeFromLaps(TrainingSubSession &sub)
+{
+    std::vector<double> averages, maxima, minima;
+    for (const Lap &lap : sub.laps) {
+        if (lap.altitudeSamples.isEmpty())
+            continue;
+        averages.push_back(lap.altitudeAverage);
+        maxima.push_back(lap.altitudeMax);
+        minima.push_back(lap.altitudeMin);
+    }
+    if (!sub.altitudeAverage)
+        sub.altitudeAverage = optionalAverageOf(averages);
+    if (!sub.altitudeMax)
+        sub.altitudeMax = optionalMaxOf(maxima);
+    if (!sub.altitudeMin)
+        sub.altitudeMin = optionalMinOf(minima);
+}
+
+// The sum of a figure over sub-sessions: none when none of them gives it.
+template <typename T>
+std::optional<T> sumOf(const std::vector<TrainingSubSession> &subs,
+                       std::optional<T> TrainingSubSession::*field)
+{
+    std::optional<T> sum;
+    for (const TrainingSubSession &sub : subs)
+        if (sub.*field)
+            sum = sum.value_or(0) + *(sub.*field);
+    return sum;
 }
 
 constexpr uint16_t kSportMessage = 12;
@@ -260,8 +345,7 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
         idSport = s.type;
     s.id = idSport + QLatin1Char('_') + QString::number(first);
     s.totalDistance = distance;
-    for (const Lap &lap : laps)
-        s.caloriesTotal += lap.caloriesTotal;
+    s.caloriesTotal = caloriesOfLaps(laps);
     return s;
 }
 
@@ -337,6 +421,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     const FitTimeBase times = content.timeBase();
     QString error; // the first message that cannot be converted
     std::vector<TrainingSubSession> subSessions;
+    std::vector<std::optional<int64_t>> fitSports; // the FIT sport number of each sub-session
     for (const fit::SessionMessage &m : content.sessions) {
         std::optional<TrainingSubSession> sub = fromSessionMessage(m, &error, times);
         if (!sub)
@@ -344,6 +429,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                                                 QStringLiteral("The file is damaged (a session in it has no "
                                                                "start or no duration)"));
         subSessions.push_back(std::move(*sub));
+        fitSports.push_back(readable(m.sport()));
     }
     std::vector<Lap> laps;
     for (const fit::LapMessage &m : content.laps) {
@@ -387,6 +473,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                 QStringLiteral("The activity file has no session message"),
                 QStringLiteral("The file holds no finished activity (it has no session summary)"));
         subSessions.push_back(subSessionFromRecords(content, laps));
+        fitSports.push_back(content.sport ? content.sport : content.lapSport);
         recovered << QStringLiteral(
             "its session summary was lost with the end of the file and is made from the "
             "records");
@@ -422,19 +509,20 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         lap.duration = first.duration;
         lap.triggerMethod = first.triggerMethod;
         lap.type = first.type.toLower();
+        // A lap keeps 0 for a figure the session does not give.
         lap.totalDistance = first.totalDistance;
-        lap.caloriesTotal = first.caloriesTotal;
-        lap.speedMax = first.speedMax;
-        lap.speedAvg = first.speedAvg;
-        lap.altitudeAverage = first.altitudeAverage;
-        lap.altitudeMax = first.altitudeMax;
-        lap.altitudeMin = first.altitudeMin;
-        lap.ascentTotal = first.ascentTotal;
-        lap.descentTotal = first.descentTotal;
-        lap.powerAverage = first.powerAverage;
-        lap.powerMax = first.powerMax;
-        lap.hrAverage = first.hrAverage;
-        lap.hrMax = first.hrMax;
+        lap.caloriesTotal = first.caloriesTotal.value_or(0);
+        lap.speedMax = first.speedMax.value_or(0);
+        lap.speedAvg = first.speedAvg.value_or(0);
+        lap.altitudeAverage = first.altitudeAverage.value_or(0);
+        lap.altitudeMax = first.altitudeMax.value_or(0);
+        lap.altitudeMin = first.altitudeMin.value_or(0);
+        lap.ascentTotal = first.ascentTotal.value_or(0);
+        lap.descentTotal = first.descentTotal.value_or(0);
+        lap.powerAverage = first.powerAverage.value_or(0);
+        lap.powerMax = first.powerMax.value_or(0);
+        lap.hrAverage = first.hrAverage.value_or(0);
+        lap.hrMax = first.hrMax.value_or(0);
         laps.push_back(std::move(lap));
     }
 
@@ -459,6 +547,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             list.insert(std::upper_bound(list.begin(), list.end(), i), i);
         }
     }
+    nameLegsByTheirSport(subSessions, content.sessions);
     const std::vector<TrainingSubSession> decodedSubSessions = subSessions;
     for (size_t s = 0; s < subSessions.size(); ++s) {
         TrainingSubSession &sub = subSessions[s];
@@ -480,21 +569,17 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                         .arg(sub.laps.size())
                         .arg(laps.size())
                         .arg(sub.id, laps.front().id));
-        if (sub.caloriesTotal == 0)
-            for (const Lap &lap : sub.laps)
-                sub.caloriesTotal += lap.caloriesTotal;
-        std::vector<double> averages, maxima, minima;
-        for (const Lap &lap : sub.laps) {
-            averages.push_back(lap.altitudeAverage);
-            maxima.push_back(lap.altitudeMax);
-            minima.push_back(lap.altitudeMin);
+        // A session message without a sport: the leg takes the one its laps name.
+        if (!fitSports[s]) {
+            fitSports[s] = sportOfLaps(sub.laps);
+            if (fitSports[s] && sub.type == unknownName())
+                sub.type = sportName(*fitSports[s]);
         }
-        if (sub.altitudeAverage == 0)
-            sub.altitudeAverage = averageOf(averages);
-        if (sub.altitudeMax == 0)
-            sub.altitudeMax = maxOf(maxima);
-        if (sub.altitudeMin == 0)
-            sub.altitudeMin = minOf(minima);
+        if (fitSports[s] == fit_import::kFitRunning)
+            fit_import::countBothFeet(sub);
+        if (!sub.caloriesTotal)
+            sub.caloriesTotal = caloriesOfLaps(sub.laps);
+        fillAltitudeFromLaps(sub);
         fit_import::fillSubSessionFromSamples(sub);
     }
 
@@ -537,11 +622,11 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     } else {
         session.type = QStringLiteral("multisport");
         std::vector<double> power, cadence, speed, altitude, pace, hr;
+        session.ascentTotal = sumOf(subSessions, &TrainingSubSession::ascentTotal);
+        session.descentTotal = sumOf(subSessions, &TrainingSubSession::descentTotal);
+        session.caloriesTotal = sumOf(subSessions, &TrainingSubSession::caloriesTotal); // after the lap fill
         for (const TrainingSubSession &sub : subSessions) {
             session.totalDistance += sub.totalDistance;
-            session.ascentTotal += sub.ascentTotal;
-            session.descentTotal += sub.descentTotal;
-            session.caloriesTotal += sub.caloriesTotal; // after the lap fill
             for (const Lap &lap : sub.laps) {
                 auto append = [](std::vector<double> &to, const auto &series) {
                     for (const auto &entry : series)
@@ -555,20 +640,25 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                 append(hr, lap.hrSamples);
             }
         }
-        session.powerAverage = averageOf(power);
-        session.powerMax = maxOf(power);
-        session.cadenceAverage = averageOf(cadence);
-        session.cadenceMax = maxOf(cadence);
-        session.speedAvg = averageOf(speed);
-        session.speedMax = maxOf(speed);
-        session.altitudeAverage = averageOf(altitude);
-        session.altitudeMax = maxOf(altitude);
-        session.altitudeMin = minOf(altitude);
-        session.paceMax = maxOf(pace);
-        session.hrAverage = qint64(averageOf(hr));
-        session.hrMax = qint64(maxOf(hr));
+        session.powerAverage = optionalAverageOf(power);
+        session.powerMax = optionalMaxOf(power);
+        if (cadencesCountOneThing(subSessions)) {
+            session.cadenceAverage = optionalAverageOf(cadence);
+            session.cadenceMax = optionalMaxOf(cadence);
+        }
+        session.speedAvg = optionalAverageOf(speed);
+        session.speedMax = optionalMaxOf(speed);
+        session.altitudeAverage = optionalAverageOf(altitude);
+        session.altitudeMax = optionalMaxOf(altitude);
+        session.altitudeMin = optionalMinOf(altitude);
+        session.paceMax = optionalMaxOf(pace);
+        session.hrAverage = fit_import::wholeOf(optionalAverageOf(hr));
+        session.hrMax = fit_import::wholeOf(optionalMaxOf(hr));
     }
-    session.paceAverage = paceOf(session.duration, session.totalDistance);
+    session.paceAverage = fit_import::optionalPaceOf(session.duration, session.totalDistance);
+    if (const std::optional<double> speed =
+            fit_import::optionalSpeedOf(session.duration, session.totalDistance))
+        session.speedAvg = speed;
     session.sessions = std::move(subSessions);
     ActivityParseResult result = ActivityParseResult::ofSession(std::move(session));
     if (!recovered.isEmpty())

@@ -65,6 +65,8 @@ SessionExplorerWorkbenchWidget::SessionExplorerWorkbenchWidget(SessionExplorerSt
     mapOptions.mapOptions = workbenchMapOptions();
     mapOptions.initialZoom = 12;
     m_map = new MultiSessionMap(mapOptions);
+    // The maximize toggle stands in the map's top right corner.
+    m_map->setControlsRightInset(64);
     m_graph = new TrainingMultiSessionGraph(*m_graphProvider);
 
     m_area = new QWidget;

@@ -4,12 +4,15 @@
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zavoriz {
 
@@ -149,6 +152,33 @@ NoPositionDataOverlay::NoPositionDataOverlay(QWidget *parent) : QWidget(parent)
     column->addWidget(text);
     outer->addWidget(panel, 0, Qt::AlignHCenter);
     outer->addStretch(1);
+}
+
+MapControlsPlacer::MapControlsPlacer(QWidget *controls, std::function<int()> room)
+    : QObject(controls), m_controls(controls), m_room(std::move(room))
+{
+    controls->installEventFilter(this);
+}
+
+void MapControlsPlacer::place()
+{
+    if (m_placing)
+        return;
+    m_placing = true;
+    const int w = std::min(m_controls->sizeHint().width(), std::max(1, m_room()));
+    m_controls->setGeometry(16, 16, w, m_controls->layout()->heightForWidth(w));
+    m_controls->layout()->activate();
+    // The map takes the pointer between the controls.
+    m_controls->setMask(m_controls->childrenRegion());
+    m_controls->raise();
+    m_placing = false;
+}
+
+bool MapControlsPlacer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_controls && event->type() == QEvent::LayoutRequest)
+        place();
+    return false;
 }
 
 } // namespace zavoriz

@@ -74,4 +74,22 @@ public:
     explicit NoPositionDataOverlay(QWidget *parent = nullptr);
 };
 
+// Keeps a map's row of controls (a widget with a flow layout) 16 from the map's top left
+// corner, no wider than `room`, in as many lines as that width needs, also when the controls
+// themselves grow (a window crossing the mobile size); the map takes the pointer between them.
+// UI thread.
+class MapControlsPlacer final : public QObject {
+public:
+    MapControlsPlacer(QWidget *controls, std::function<int()> room);
+    void place();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_controls;
+    std::function<int()> m_room;
+    bool m_placing = false;
+};
+
 } // namespace zavoriz

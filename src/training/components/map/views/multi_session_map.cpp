@@ -6,6 +6,7 @@
 #include "common_components/views/zavoriz_context_menu.h"
 #include "platform/map_tiles.h"
 #include "tags/views/tag_chips.h"
+#include "common_components/views/flow_layout.h"
 #include "training/components/map/views/map_controls.h"
 #include "training/components/map/views/tile_map_widget.h"
 #include "utils/when_done.h"
@@ -50,17 +51,16 @@ MultiSessionMap::MultiSessionMap(Options options, QWidget *parent) : QWidget(par
 
     m_noPositions = new NoPositionDataOverlay(this);
     m_controls = new QWidget(this);
-    auto *row = new QHBoxLayout(m_controls);
+    auto *row = new FlowLayout(m_controls, 8, 8);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
     m_styleSelector = new TileStyleSelector(m_map->tileStyle(), [this](TileStyle style) {
         m_map->setTileStyle(style);
     }, m_controls);
     row->addWidget(m_styleSelector);
     row->addWidget(new ZoomControls([this](double step) { m_map->zoomIn(step); },
                                     [this](double step) { m_map->zoomOut(step); }, {}, m_controls));
-    m_controls->adjustSize();
-    m_controls->move(16, 16);
+    m_placer = new MapControlsPlacer(m_controls, [this] { return width() - 32 - m_controlsRightInset; });
+    placeControls();
 
     connect(m_map, &TileMapWidget::hoveredLinesChanged, this, [this](const QVariantList &values) {
         std::optional<size_t> hovered;
@@ -291,7 +291,18 @@ void MultiSessionMap::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_map->setGeometry(rect());
     m_noPositions->setGeometry(rect());
-    m_controls->raise();
+    placeControls();
+}
+
+void MultiSessionMap::setControlsRightInset(int inset)
+{
+    m_controlsRightInset = inset;
+    placeControls();
+}
+
+void MultiSessionMap::placeControls()
+{
+    m_placer->place();
 }
 
 } // namespace zavoriz

@@ -17,6 +17,8 @@ class QLabel;
 
 namespace zavoriz {
 
+class MapControlsPlacer;
+
 class NoPositionDataOverlay;
 class TileMapWidget;
 class TileStyleSelector;
@@ -52,6 +54,9 @@ public:
 
     // New inputs: the groups are made again when the sessions or options differ.
     void setOptions(Options options);
+    // Room the controls leave at the right (for a button the owner puts in the corner): on a
+    // narrow map they take more rows instead.
+    void setControlsRightInset(int inset);
     // A tap at a map point (what the map view reports).
     void handleTap(const LatLng &point, const QPoint &globalPosition);
     void handleSessionSelected(size_t index);
@@ -65,6 +70,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void placeControls();
 
 private:
     void regroup();
@@ -77,6 +83,8 @@ private:
     Options m_options;
     TileMapWidget *m_map = nullptr;
     QWidget *m_controls = nullptr;
+    int m_controlsRightInset = 0;
+    MapControlsPlacer *m_placer = nullptr;
     TileStyleSelector *m_styleSelector = nullptr;
     NoPositionDataOverlay *m_noPositions = nullptr;
     QWidget *m_hoverCard = nullptr;

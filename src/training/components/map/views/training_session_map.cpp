@@ -78,6 +78,7 @@ TrainingSessionMap::TrainingSessionMap(TrainingSessionDetailsController &control
     row->addWidget(m_sourceSelector);
     row->addWidget(m_styleSelector);
     row->addWidget(m_zoom);
+    m_placer = new MapControlsPlacer(m_controls, [this] { return width() - 32; });
     placeControls();
 
     connect(m_state, &TrainingSessionMapState::redrawRequested, this, &TrainingSessionMap::drawRoute);
@@ -127,14 +128,7 @@ void TrainingSessionMap::resizeEvent(QResizeEvent *event)
 
 void TrainingSessionMap::placeControls()
 {
-    // 16 from the top left corner; no wider than the map leaves, the map taking the pointer
-    // between the controls.
-    const int room = std::max(1, width() - 32);
-    const int w = std::min(m_controls->sizeHint().width(), room);
-    m_controls->setGeometry(16, 16, w, m_controls->layout()->heightForWidth(w));
-    m_controls->layout()->activate();
-    m_controls->setMask(m_controls->childrenRegion());
-    m_controls->raise();
+    m_placer->place();
 }
 
 void TrainingSessionMap::drawRoute() { m_map->setPolylines(m_state->routeLines(m_dark, currentTheme().primary)); }

@@ -8,6 +8,8 @@
 
 namespace zavoriz {
 
+class MapControlsPlacer;
+
 class IntensitySourceSelector;
 class TileMapWidget;
 class TileStyleSelector;
@@ -52,6 +54,7 @@ private:
     TrainingSessionMapState *m_state = nullptr;
     TileMapWidget *m_map = nullptr;
     QWidget *m_controls = nullptr;
+    MapControlsPlacer *m_placer = nullptr;
     IntensitySourceSelector *m_sourceSelector = nullptr;
     TileStyleSelector *m_styleSelector = nullptr;
     ZoomControls *m_zoom = nullptr;
