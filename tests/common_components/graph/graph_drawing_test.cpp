@@ -774,6 +774,12 @@ TEST_P(StackedGraphIgnores, AnOptionItsPartDoesNotRead)
         EXPECT_EQ(a.chart.series[i].trendLines.size(), b.chart.series[i].trendLines.size());
     }
     EXPECT_EQ(axis(a, kPrimaryYAxis)->minimum, axis(b, kPrimaryYAxis)->minimum);
+    QStringList axesA, axesB;
+    for (const ChartAxis &x : a.chart.axes)
+        axesA << x.name;
+    for (const ChartAxis &x : b.chart.axes)
+        axesB << x.name;
+    EXPECT_EQ(axesA, axesB);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -789,7 +795,15 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadCase{"ScatterMovingAverage", BaseGraphType::Scatter,
                                  [](GraphAsk &s) { s.variables[0].showMovingAverage = true; }},
                       UnreadCase{"ScatterShowLabel", BaseGraphType::Scatter,
-                                 [](GraphAsk &s) { s.variables[0].showLabel = true; }}),
+                                 [](GraphAsk &s) { s.variables[0].showLabel = true; }},
+                      UnreadCase{"BarTopXAxis", BaseGraphType::StackedBar,
+                                 [](GraphAsk &s) { s.variables[1].xAxisSide = XAxisSide::Top; }},
+                      UnreadCase{"AreaTopXAxis", BaseGraphType::StackedArea,
+                                 [](GraphAsk &s) { s.variables[1].xAxisSide = XAxisSide::Top; }},
+                      UnreadCase{"Area100TopXAxis", BaseGraphType::StackedArea100,
+                                 [](GraphAsk &s) { s.variables[1].xAxisSide = XAxisSide::Top; }},
+                      UnreadCase{"ScatterTopXAxis", BaseGraphType::Scatter,
+                                 [](GraphAsk &s) { s.variables[1].xAxisSide = XAxisSide::Top; }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- Scatter graph ----------------------------------------------------------------------------
