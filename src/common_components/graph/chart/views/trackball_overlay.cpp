@@ -253,17 +253,27 @@ void TrackballOverlay::drawLine(QPainter &painter, FontRole role, QPointF topLef
                            text(role, content));
 }
 
+namespace {
+
+// A label's rounded box over a faint shadow two pixels below it.
+void paintLabelBox(QPainter &painter, const QRectF &box, const QColor &background, const QColor &border)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 26));
+    painter.drawRoundedRect(box.translated(0, 2), 4, 4);
+    painter.setBrush(background);
+    painter.setPen(QPen(border, 0.6));
+    painter.drawRoundedRect(box, 4, 4);
+}
+
+} // namespace
+
 void TrackballOverlay::drawBox(QPainter &painter, const QRectF &box)
 {
     const QColor border = withOpacity(dividerColor(), 0.2);
     if (box != m_box) {
         painter.save();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 26));
-        painter.drawRoundedRect(box.translated(0, 2), 4, 4);
-        painter.setBrush(m_background);
-        painter.setPen(QPen(border, 0.6));
-        painter.drawRoundedRect(box, 4, 4);
+        paintLabelBox(painter, box, m_background, border);
         painter.restore();
         return;
     }
@@ -280,13 +290,7 @@ void TrackballOverlay::drawBox(QPainter &painter, const QRectF &box)
         m_boxPixmap.fill(Qt::transparent);
         QPainter p(&m_boxPixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF inner(1, 1, m_box.width(), m_box.height());
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 26));
-        p.drawRoundedRect(inner.translated(0, 2), 4, 4);
-        p.setBrush(m_background);
-        p.setPen(QPen(border, 0.6));
-        p.drawRoundedRect(inner, 4, 4);
+        paintLabelBox(p, QRectF(1, 1, m_box.width(), m_box.height()), m_background, border);
     }
     painter.drawPixmap(m_box.topLeft() - QPointF(1, 1), m_boxPixmap);
 }
