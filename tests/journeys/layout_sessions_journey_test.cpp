@@ -90,7 +90,9 @@ protected:
             if (key >= QDate::currentDate().addMonths(-1).toString(QStringLiteral("yyyy-MM")))
                 recent << key;
         state.setExpandedMonths(recent);
-        ASSERT_TRUE(waitUntil([&] { return rowOf(m_data.swim) >= 0; }));
+        // The months have opened once their sessions have slid in.
+        ASSERT_TRUE(waitUntil(
+            [&] { return rowOf(m_data.swim) >= 0 && !explorer()->sideList()->model().isAnimating(); }));
     }
     int rowOf(const QString &sessionId)
     {

@@ -19,8 +19,11 @@ namespace graph_builders {
 
 namespace {
 
+// The series of one variable, in the kind of its graph type; it grows in over 150 ms where the
+// graph animates.
 ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows, GraphXAxisType xType,
-                         const QStringList &categories, bool showMissingPoints, AxisExtremes *axis)
+                         const QStringList &categories, bool showMissingPoints, bool animate,
+                         AxisExtremes *axis)
 {
     auto read = [axis](const Value &row) {
         if (axis)
@@ -48,6 +51,7 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
     series.yAxis = yAxis;
     series.tooltip = true;
     if (variable.type == GraphType::Range) {
+        series.animationMs = animate ? 150 : 0;
         if (variable.rangeVariables.size() == 2) {
             std::vector<ZavorizVariable> ordered = variable.rangeVariables;
             std::stable_sort(
@@ -71,6 +75,8 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
                     {xOf(row), kNoValue, finiteNumber(high(row)), finiteNumber(low(row))});
             }
         } else {
+            // Invisible: nothing to grow in.
+            series.animationMs = 0;
             series.kind = ChartSeriesKind::Line;
             series.name =
                 (variable.name.isEmpty() ? variable.variable : variable.name) + QStringLiteral(" (invalid)");
@@ -85,6 +91,7 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
     }
     series.name = seriesName(variable);
     series.trendLines = getTrendLines(variable);
+    series.animationMs = animate ? 150 : 0;
     switch (variable.type) {
     case GraphType::Line:
         series.kind = ChartSeriesKind::Line;
@@ -141,6 +148,7 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
 // from just above the lowest query value (0 when none is below it).
 void addTagMarkers(ChartSpec &spec, const GraphInputs &in, const ValueList &tagRows, bool left)
 {
+    const int animationMs = in.animate ? 150 : 0;
     double base = 0;
     bool baseSet = false;
     for (const ZavorizVariableWithData &record : in.variablesWithData) {
@@ -167,6 +175,8 @@ void addTagMarkers(ChartSpec &spec, const GraphInputs &in, const ValueList &tagR
         markers.marker = {MarkerShape::Circle, 10, 2, color, color};
         markers.yAxis = QString::fromLatin1(left ? kPrimaryYAxis : kSecondaryYAxis);
         markers.inTrackball = false;
+        markers.inLegend = false;
+        markers.animationMs = animationMs;
         for (const Value &row : tagRows) {
             const auto tag = findValueFromMap(row.asMap(), QStringLiteral("tag.tag"), Value::Type::String);
             const auto abstractId =
@@ -286,7 +296,7 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
                                  : variable.yAxisSide == YAxisSide::Left ? &leftExtremes
                                                                          : &rightExtremes;
         spec.series.push_back(createSeries(variable, record->seriesData, xType, categories,
-                                           config.showMissingPoints, extremes));
+                                           config.showMissingPoints, in.animate, extremes));
         build.variableSeries.push_back(int(record - in.variablesWithData.data()));
         if (variable.showAverage && variable.type != GraphType::Range) {
             const double average = record->statistics.average.number().value_or(
@@ -301,6 +311,7 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
             line.yAxis = spec.series.back().yAxis;
             line.inTrackball = false;
             line.tappable = false;
+            line.animationMs = in.animate ? 220 : 0;
             line.points.reserve(spec.series.back().points.size());
             for (const ChartPoint &p : spec.series.back().points)
                 line.points.push_back({p.x, average});

@@ -17,8 +17,7 @@ std::function<QString(double)> yLabelFormatter(const std::vector<ZavorizVariable
     return [first](double v) {
         if (first.isEmpty())
             return QString::number(v);
-        const double rounded = std::round(v);
-        return formatted(first, std::abs(v - rounded) < 1e-9 ? Value(qint64(rounded)) : Value(v));
+        return formatted(first, numberValue(v));
     };
 }
 
@@ -117,6 +116,13 @@ ValueList combinedRawRows(const std::vector<ZavorizVariableWithData> &records)
 QString formatted(const QString &variable, const Value &value)
 {
     return attemptToFormatVariableData(variable, value);
+}
+
+Value numberValue(double value)
+{
+    const double rounded = std::round(value);
+    return std::abs(value - rounded) < 1e-9 && std::abs(rounded) < 1e15 ? Value(qint64(rounded))
+                                                                        : Value(value);
 }
 
 ChartAxis numericYAxis(const QString &name, ChartAxisSide side,

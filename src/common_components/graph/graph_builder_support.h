@@ -92,6 +92,8 @@ ValueList combinedChartRows(const std::vector<ZavorizVariableWithData> &records)
 // Separate rows with equal contents all count.
 ValueList combinedRawRows(const std::vector<ZavorizVariableWithData> &records);
 QString formatted(const QString &variable, const Value &value);
+// A chart value as a query value: whole numbers as integers (so formats show no decimals).
+Value numberValue(double value);
 
 // A numeric y axis labelled in the unit of the first variable (graph_builder_support.cpp).
 ChartAxis numericYAxis(const QString &name, ChartAxisSide side,
@@ -124,6 +126,9 @@ QColor limitColor(const std::vector<GraphLimit> &sortedLimits, const Value &valu
 // The trackball of a chart, labelled by getLabelForTrackball (graph_trackball_texts.cpp).
 void attachTrackball(ChartSpec &spec, GraphXAxisType type, bool normalize, const QString &userDateFormat,
                      const QStringList &categories);
+// The trackball of the stacked charts: no markers, a label of its own beside each found point
+// (getLabelForFloatingTrackball), hidden 100 ms after the pointer leaves.
+void attachPointTrackball(ChartSpec &spec, GraphXAxisType type, const QStringList &categories);
 
 // Legends (graph_legend.cpp). fillLegendFrom: the legend of every variable over the rows `rowsOf` gives for
 // its key (none: no rows); the rows are read where they are.

@@ -153,6 +153,12 @@ TrackballLabel getLabelForTrackball(const TrackballInfo &info, const std::vector
                                     const QStringList &categories, GraphXAxisType type, bool normalizeYearsToSameYear,
                                     const QString &userDateFormat);
 
+// The label of one trackball point: the x as a date (or category) text and the series' row
+// with its value (both ends of a range).
+TrackballLabel getLabelForFloatingTrackball(const TrackballPoint &point, const ChartSeries &series,
+                                            const QStringList &categories, GraphXAxisType type,
+                                            bool normalizeYearsToSameYear, const QString &userDateFormat);
+
 // The correlation display of legend rows.
 CorrelationDisplay buildCorrelationDisplay(const LegendSeriesData &rows, CorrelationMode mode,
                                            const QStringList &selectedMetrics);

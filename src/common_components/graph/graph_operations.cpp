@@ -82,9 +82,9 @@ std::vector<ChartTrendLine> getTrendLines(const ZavorizVariable &variable)
     std::vector<ChartTrendLine> lines;
     const QColor color = graph_builders::faded(graph_builders::argbColor(variable.color), 0.8);
     if (variable.showLinearTrend)
-        lines.push_back({ChartTrendLine::Kind::Linear, 2, color, 2, {8, 8}});
+        lines.push_back({ChartTrendLine::Kind::Linear, 2, color, 2, {8, 8}, 1500});
     if (variable.showMovingAverage)
-        lines.push_back({ChartTrendLine::Kind::MovingAverage, 2, color, 2, {2, 3}});
+        lines.push_back({ChartTrendLine::Kind::MovingAverage, 2, color, 2, {2, 3}, 1500});
     return lines;
 }
 

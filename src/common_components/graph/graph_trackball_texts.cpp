@@ -51,6 +51,34 @@ TrackballLabel getLabelForTrackball(const TrackballInfo &info, const std::vector
     return label;
 }
 
+TrackballLabel getLabelForFloatingTrackball(const TrackballPoint &point, const ChartSeries &series,
+                                            const QStringList &categories, GraphXAxisType type,
+                                            bool normalizeYearsToSameYear, const QString &userDateFormat)
+{
+    TrackballLabel label;
+    if (type == GraphXAxisType::Category) {
+        const int index = hasValue(point.x) ? int(std::lround(point.x)) : -1;
+        if (index >= 0 && index < categories.size())
+            label.header = categories.at(index);
+    } else if (hasValue(point.x)) {
+        label.header = getDateTextForTrackball(QDateTime::fromMSecsSinceEpoch(qint64(point.x)), type,
+                                               normalizeYearsToSameYear, userDateFormat);
+    }
+    const QColor color = series.color.isValid() ? series.color : QColor::fromRgba(0xFF9E9E9E);
+    auto row = [&](double value) {
+        const bool integer = std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15;
+        label.rows.push_back(
+            {getIconForSeries(series.kind), color, series.name, formatTrackballValue(value, integer), {}});
+    };
+    if (series.kind == ChartSeriesKind::RangeArea) {
+        row(point.high);
+        row(point.low);
+    } else if (hasValue(point.y)) {
+        row(point.y);
+    }
+    return label;
+}
+
 QString formatWeekLabel(const QDateTime &date, const QString &userDateFormat)
 {
     const QDate monday = mondayOf(date.date());
@@ -148,6 +176,24 @@ void attachTrackball(ChartSpec &spec, GraphXAxisType type, bool normalize, const
     trackball.labelBuilder = [shared, type, normalize, userDateFormat](const TrackballInfo &info) {
         return getLabelForTrackball(info, shared->series, shared->categories, type, normalize,
                                     userDateFormat);
+    };
+    spec.trackball = trackball;
+}
+
+void attachPointTrackball(ChartSpec &spec, GraphXAxisType type, const QStringList &categories)
+{
+    auto shared = std::make_shared<SharedLabelData>();
+    shared->categories = categories;
+    for (const ChartSeries &s : spec.series)
+        shared->series.push_back(ChartSeries::ofKind(s.kind, s.name, s.color));
+    ChartTrackballSpec trackball;
+    trackball.enabled = true;
+    trackball.hideDelayMs = 100;
+    trackball.pointLabelBuilder = [shared, type](const TrackballPoint &point) {
+        if (point.series < 0 || point.series >= int(shared->series.size()))
+            return TrackballLabel{};
+        return getLabelForFloatingTrackball(point, shared->series[size_t(point.series)], shared->categories,
+                                            type, false, QString());
     };
     spec.trackball = trackball;
 }

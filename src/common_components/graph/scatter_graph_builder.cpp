@@ -13,6 +13,60 @@
 
 namespace zavoriz {
 
+namespace {
+
+// Writes each variable's running total under "<v>.cumulative" into the rows that hold a value of
+// it that is neither absent nor text, going through the rows in date order (rows without a date
+// last); the rows keep their places.
+void addRunningSums(ValueList &rows, const std::vector<ZavorizVariable> &variables)
+{
+    std::vector<std::pair<std::optional<qint64>, size_t>> order;
+    order.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        order.emplace_back(rowMs(rows[i]), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+        if (!a.first || !b.first)
+            return a.first.has_value() && !b.first.has_value();
+        return *a.first < *b.first;
+    });
+    for (const ZavorizVariable &variable : variables) {
+        const QString key = variable.variable + QStringLiteral(".cumulative");
+        double total = 0;
+        for (const auto &[ms, i] : order) {
+            Value &row = rows[i];
+            const std::optional<double> value = row[variable.variable].number();
+            if (!value)
+                continue;
+            total += *value;
+            row[key] = total;
+        }
+    }
+}
+
+// The order of categories: numbers by value, then date-times by time, then texts by their text,
+// then anything else, and the group without a value last.
+bool categoryBefore(const Value &a, const Value &b)
+{
+    auto rank = [](const Value &v) {
+        return v.isNumber() ? 0 : v.isDateTime() ? 1 : v.isString() ? 2 : v.isNull() ? 4 : 3;
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb)
+        return ra < rb;
+    switch (ra) {
+    case 0:
+        return *a.number() < *b.number();
+    case 1:
+        return a.toMSecsSinceEpoch().value_or(0) < b.toMSecsSinceEpoch().value_or(0);
+    case 4:
+        return false;
+    default:
+        return a.toString() < b.toString();
+    }
+}
+
+} // namespace
+
 GraphBuild buildScatterGraph(const GraphInputs &in)
 {
     using namespace graph_builders;
@@ -70,6 +124,12 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
         working = combined;
     }
 
+    // Running sums of cumulative variables over the working rows in date order (joined rows are
+    // new maps and carry none of their own).
+    if (first.calculationType == CalculationType::Cumulative ||
+        second.calculationType == CalculationType::Cumulative)
+        addRunningSums(working, {first, second});
+
     auto aggregate = [](const ZavorizVariable &v, const ValueList &rows) -> Value {
         if (v.calculationType == CalculationType::Cumulative) {
             double best = 0;
@@ -116,12 +176,11 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
                 bucket = QDate(config.periodOverPeriodComparison ? year : day->year(), day->month(), 1);
             addTo(localMidnight(bucket), row);
         }
+        // Categories (the first variable's values) in the order of their values: numbers by
+        // size, dates by time, texts by their text; the rows without a value last.
         if (xType != GraphXAxisType::Date)
-            std::stable_sort(groups.begin(), groups.end(), [](const auto &a, const auto &b) {
-                if (a.first.isDateTime() && b.first.isDateTime())
-                    return a.first.toDateTime() < b.first.toDateTime();
-                return a.first.toString() < b.first.toString();
-            });
+            std::stable_sort(groups.begin(), groups.end(),
+                             [](const auto &a, const auto &b) { return categoryBefore(a.first, b.first); });
         for (const auto &[key, rows] : groups) {
             ValueMap row;
             row.insert(xKey, key);
@@ -135,15 +194,18 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
         }
     }
 
+    // On the category axis each scatter row is one category, at its index.
     QStringList categories;
-    if (xType == GraphXAxisType::Category)
-        for (const Value &row : scatterRows)
-            categories << row["category"].toString();
-    auto xOf = [&](const Value &row) {
-        if (xType == GraphXAxisType::Category)
-            return double(categories.indexOf(row["category"].toString()));
-        return chartRowX(row, xType);
-    };
+    std::vector<double> xs;
+    for (size_t i = 0; i < scatterRows.size(); ++i) {
+        if (xType == GraphXAxisType::Category) {
+            const Value &category = scatterRows[i]["category"];
+            categories << (category.isNull() ? QStringLiteral("none") : category.toString());
+            xs.push_back(double(i));
+        } else {
+            xs.push_back(chartRowX(scatterRows[i], xType));
+        }
+    }
     std::vector<std::pair<QString, QColor>> tagColors;
     for (const Value &row : scatterRows) {
         if (row["tag.tag"].isNull() || row["tag.color"].isNull())
@@ -163,16 +225,17 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
         ChartSeries s = ChartSeries::ofKind(ChartSeriesKind::Scatter, name, color);
         s.marker = {MarkerShape::Circle, 8, 2, {}, {}};
         s.tooltip = true;
+        s.animationMs = in.animate ? 150 : 0;
         return s;
     };
     auto rowsOfSeries = std::make_shared<std::vector<ValueList>>();
     ChartSpec &spec = build.chart;
     ChartSeries untagged = scatterSeries(QStringLiteral("Untagged"), argbColor(first.color));
     ValueList untaggedRows;
-    for (const Value &row : scatterRows)
-        if (row["tag.tag"].isNull()) {
-            untagged.points.push_back({xOf(row), finiteNumber(row[second.variable])});
-            untaggedRows.push_back(row);
+    for (size_t i = 0; i < scatterRows.size(); ++i)
+        if (scatterRows[i]["tag.tag"].isNull()) {
+            untagged.points.push_back({xs[i], finiteNumber(scatterRows[i][second.variable])});
+            untaggedRows.push_back(scatterRows[i]);
         }
     if (first.showLinearTrend)
         untagged.trendLines.push_back(
@@ -184,14 +247,56 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
     for (const auto &[id, color] : tagColors) {
         ChartSeries tagged = scatterSeries(id, color);
         ValueList taggedRows;
-        for (const Value &row : scatterRows)
+        for (size_t i = 0; i < scatterRows.size(); ++i) {
+            const Value &row = scatterRows[i];
             if (row["tag.tag"].toString() == id || row["tag.abstractTagId"].toString() == id) {
-                tagged.points.push_back({xOf(row), finiteNumber(row[second.variable])});
+                tagged.points.push_back({xs[i], finiteNumber(row[second.variable])});
                 taggedRows.push_back(row);
             }
+        }
         if (!tagged.points.empty()) {
             spec.series.push_back(tagged);
             rowsOfSeries->push_back(taggedRows);
+        }
+    }
+    // A category field that is a tag: one more series per abstract tag over the working rows
+    // that carry it, each row at the category of its first variable's value.
+    if (xType == GraphXAxisType::Category && config.xAxis &&
+        config.xAxis->startsWith(QLatin1String("tag."))) {
+        std::vector<std::pair<QString, ValueList>> byTag;
+        for (const Value &row : working) {
+            if (row["tag.abstractTagId"].isNull())
+                continue;
+            const QString id = row["tag.abstractTagId"].toString();
+            auto it = std::find_if(byTag.begin(), byTag.end(), [&](const auto &e) { return e.first == id; });
+            if (it == byTag.end())
+                byTag.emplace_back(id, ValueList{row});
+            else
+                it->second.push_back(row);
+        }
+        for (const auto &[id, tagRows] : byTag) {
+            std::optional<QColor> color;
+            for (const Value &row : tagRows)
+                if (!row["tag.color"].isNull())
+                    if (const auto parsed = parseTagColorStrict(row["tag.color"].toString()))
+                        color = parsed;
+            ChartSeries series = ChartSeries::ofKind(ChartSeriesKind::Scatter, id, color.value_or(QColor()));
+            series.tooltip = true;
+            series.animationMs = 1500;
+            ValueList shownRows;
+            for (const Value &row : tagRows) {
+                const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) {
+                    return g.first == row[first.variable];
+                });
+                if (group == groups.end())
+                    continue;
+                series.points.push_back({double(group - groups.begin()), finiteNumber(row[second.variable])});
+                shownRows.push_back(row);
+            }
+            if (series.points.empty())
+                continue;
+            spec.series.push_back(std::move(series));
+            rowsOfSeries->push_back(std::move(shownRows));
         }
     }
     const QString firstName = first.variable;

@@ -22,6 +22,9 @@ namespace zavoriz {
 
 namespace {
 
+// The left room of a chip with a colour dot.
+constexpr int kChipDotRoom = 18;
+
 // The mobile dropdown's field: 44 high, rounded border, value or placeholder, expand icon.
 class MobileDropdownField final : public QAbstractButton {
 public:
@@ -282,7 +285,7 @@ void ZavorizChipWithDropdown::setSelected(bool selected)
             delete item;
         }
     }
-    layout->setContentsMargins(8, 2, selected ? 0 : 8, 2);
+    layout->setContentsMargins(m_options.color ? kChipDotRoom : 8, 2, selected ? 0 : 8, 2);
     update();
 }
 
@@ -290,6 +293,12 @@ void ZavorizChipWithDropdown::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     paintRoundedBox(p, rect(), 8, Qt::transparent, withOpacity(currentTheme().onSurface, 0.2), 1.0);
+    if (m_options.color) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(*m_options.color);
+        p.drawEllipse(QPointF(kChipDotRoom / 2.0 + 1, height() / 2.0), 4, 4);
+    }
 }
 
 ZavorizListTile::ZavorizListTile(Options options, QWidget *parent)

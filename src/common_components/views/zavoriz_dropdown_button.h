@@ -82,9 +82,13 @@ public:
         QList<QVariant> items;
         QString placeholder;
         ItemLabel itemLabel;
+        // A dot in this colour before the checkbox (the colour of the series the chip shows).
+        std::optional<QColor> color;
     };
 
     explicit ZavorizChipWithDropdown(Options options, QWidget *parent = nullptr);
+
+    const std::optional<QColor> &color() const { return m_options.color; }
 
     ZavorizDropdownButton *dropdown() const { return m_dropdown; }
     ZavorizCheckbox *checkbox() const { return m_checkbox; }

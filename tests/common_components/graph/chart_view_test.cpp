@@ -5,6 +5,7 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "support/test_support.h"
+#include "tags/tags_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,146 @@ TEST(ChartView, TrackballGroupsPointsAtTheNearestX)
     EXPECT_EQ(chart->trackballLabel().header, QStringLiteral("2024-03-03"));
     chart->hideTrackball();
     EXPECT_FALSE(chart->isTrackballVisible());
+}
+
+// Series with an animation grow from the value axis' base (0, or the end of the range nearest
+// it) to their values with an ease-out curve; the axes keep the finished drawing's ranges all
+// the while, and the last frame is the finished drawing.
+struct GrowthCase {
+    const char *name;
+    ChartSeriesKind kind;
+    std::vector<double> values;
+    std::optional<double> yMinimum; // a fixed lower end of the value axis
+    double base;                    // where the points start; NaN: the top of the range
+};
+class SeriesGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+TEST_P(SeriesGrowth, FromTheBaseToTheValues)
+{
+    const GrowthCase &c = GetParam();
+    ChartSpec spec = dateSpec();
+    spec.axes[1].minimum = c.yMinimum;
+    spec.series = {series(c.kind, "grows", Qt::red, c.values)};
+    spec.series[0].animationMs = 200;
+    qint64 now = 0;
+    auto chart = std::make_unique<ChartView>();
+    chart->setAnimationClock([&now] { return now; });
+    chart->setAttribute(Qt::WA_DontShowOnScreen);
+    chart->resize(640, 320);
+    chart->show();
+    QSignalSpy finished(chart.get(), &ChartView::animationFinished);
+    chart->setSpec(spec);
+    ASSERT_TRUE(chart->isAnimating());
+    const auto finalRange = chart->axisRange(QString::fromLatin1(kPrimaryYAxis));
+    const double top = c.values[1];
+    const double base = std::isnan(c.base) ? finalRange->second : c.base;
+    EXPECT_NEAR(chart->drawnPointPixel(0, 1)->y(), chart->pointToPixel(day(2), base)->y(), 0.5);
+    now = 100; // half the time: seven eighths of the way with the ease-out curve
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            return std::abs(chart->drawnPointPixel(0, 1)->y() -
+                            chart->pointToPixel(day(2), base + 0.875 * (top - base))->y()) < 0.5;
+        },
+        5000));
+    EXPECT_EQ(chart->axisRange(QString::fromLatin1(kPrimaryYAxis)), finalRange);
+    now = 250;
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_FALSE(chart->isAnimating());
+    EXPECT_NEAR(chart->drawnPointPixel(0, 1)->y(), chart->pointToPixel(day(2), top)->y(), 0.5);
+    EXPECT_EQ(chart->axisRange(QString::fromLatin1(kPrimaryYAxis)), finalRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SeriesGrowth,
+    ::testing::Values(GrowthCase{"Line", ChartSeriesKind::Line, {2, 8, 4}, 0.0, 0},
+                      GrowthCase{"Column", ChartSeriesKind::Column, {2, 8, 4}, 0.0, 0},
+                      GrowthCase{"StackedColumn", ChartSeriesKind::StackedColumn, {2, 8, 4}, 0.0, 0},
+                      GrowthCase{"AboveZero", ChartSeriesKind::Line, {60, 80, 70}, 50.0, 50},
+                      GrowthCase{"BelowZero", ChartSeriesKind::Line, {-2, -8, -4}, std::nullopt, NAN}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ChartView, SeriesWithoutAnAnimationAreDrawnAtOnce)
+{
+    ChartSpec spec = dateSpec();
+    spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {2, 8, 4})};
+    auto chart = shownChart(spec);
+    EXPECT_FALSE(chart->isAnimating());
+    EXPECT_NEAR(chart->drawnPointPixel(0, 1)->y(), chart->pointToPixel(day(2), 8)->y(), 0.5);
+}
+
+// The legend lists the series that are in it, below the plot or to its right.
+TEST(ChartView, LegendBelowOrBesideThePlot)
+{
+    for (ChartLegendPosition position : {ChartLegendPosition::Bottom, ChartLegendPosition::Right}) {
+        ChartSpec spec = dateSpec();
+        spec.legend = position;
+        spec.series = {series(ChartSeriesKind::Line, "Heart rate", Qt::red, {1, 2, 3}),
+                       series(ChartSeriesKind::Line, "Speed", Qt::blue, {3, 2, 1}),
+                       series(ChartSeriesKind::Scatter, "marker", Qt::green, {1})};
+        spec.series[2].inLegend = false;
+        auto chart = shownChart(spec);
+        const auto entries = chart->legendEntries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0], (std::pair<QString, QColor>{"Heart rate", QColor(Qt::red)}));
+        EXPECT_EQ(entries[1], (std::pair<QString, QColor>{"Speed", QColor(Qt::blue)}));
+        const QRect legend = chart->legendWidget()->geometry();
+        const QRect plot = chart->plotWidget()->geometry();
+        ASSERT_TRUE(chart->legendWidget()->isVisible());
+        if (position == ChartLegendPosition::Bottom)
+            EXPECT_GE(legend.top(), plot.bottom());
+        else
+            EXPECT_GE(legend.left(), plot.right());
+        // The legend's colour squares are painted.
+        const QImage image = chart->legendWidget()->grab().toImage();
+        bool red = false;
+        for (int y = 0; y < image.height() && !red; ++y)
+            for (int x = 0; x < image.width() && !red; ++x)
+                red = image.pixelColor(x, y) == QColor(Qt::red);
+        EXPECT_TRUE(red);
+        // The entries leave their background to what lies beneath them: marked as painting
+        // without one, a scrolled page showed stale pixels under the legend.
+        auto *painter = chart->legendWidget()->findChild<QWidget *>(QStringLiteral("chartLegendEntries"));
+        ASSERT_NE(painter, nullptr);
+        EXPECT_FALSE(painter->testAttribute(Qt::WA_NoSystemBackground));
+    }
+    ChartSpec none = dateSpec();
+    none.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2})};
+    auto chart = shownChart(none);
+    EXPECT_TRUE(chart->legendEntries().empty());
+    EXPECT_FALSE(chart->legendWidget()->isVisible());
+}
+
+// With a point label builder every found point floats a label of its own beside it, and the
+// trackball goes the hide delay after the pointer has left.
+TEST(ChartView, ALabelBesideEachPointHiddenAfterTheDelay)
+{
+    ChartSpec spec = dateSpec();
+    spec.trackball.labelBuilder = nullptr;
+    spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
+    spec.trackball.hideDelayMs = 100;
+    spec.trackball.pointLabelBuilder = [](const TrackballPoint &p) {
+        TrackballLabel label;
+        label.rows.push_back({QChar(), Qt::red, QStringLiteral("s%1").arg(p.series), QString::number(p.y)});
+        return label;
+    };
+    spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3}),
+                   series(ChartSeriesKind::Line, "b", Qt::blue, {7, 8, 9})};
+    auto chart = shownChart(spec);
+    chart->showTrackballAt(*chart->pointToPixel(day(2), 2));
+    ASSERT_EQ(chart->trackballPointLabels().size(), 2u);
+    EXPECT_EQ(chart->trackballPointLabels()[0].rows[0].name, QStringLiteral("s0"));
+    EXPECT_EQ(chart->trackballPointLabels()[1].rows[0].value, QStringLiteral("8"));
+    EXPECT_TRUE(chart->trackballLabel().isEmpty());
+    const QImage image = chart->plotWidget()->grab().toImage();
+    for (double y : {2.0, 8.0}) {
+        const QPointF point = *chart->pointToPixel(day(2), y);
+        EXPECT_EQ(image.pixel(int(point.x()) + 16, int(point.y())), QColor(0xFFFFEB3Bu).rgba()) << y;
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(chart->plotWidget(), &leave);
+    EXPECT_TRUE(chart->isTrackballVisible());
+    EXPECT_TRUE(testing::eventually([&] { return !chart->isTrackballVisible(); }, 5000));
+    EXPECT_TRUE(chart->trackballPointLabels().empty());
 }
 
 TEST(ChartView, TapsFindPointsAndColumns)

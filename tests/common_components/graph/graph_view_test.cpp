@@ -103,6 +103,11 @@ void shoot(const GraphInputs &inputs, const QString &name, QSize size = {900, 42
         host.show();
         graph->setInputs(inputs);
         QApplication::processEvents();
+        // The picture is of the finished drawing (the 100% graphs always grow in).
+        if (graph->chart()->isAnimating()) {
+            QSignalSpy grown(graph->chart(), &ChartView::animationFinished);
+            EXPECT_TRUE(grown.wait(5000));
+        }
         if (after)
             after(*graph);
         QApplication::processEvents();
@@ -134,6 +139,48 @@ TEST(GraphViews, BasicKindsInBothThemes)
     bars.startYAxisFromZero = true;
     shoot(inputsFor(bars, rows), "bar");
     shoot(inputsFor(basicConfig(GraphType::Point), rows), "point");
+}
+
+// New data grows in once, when the graph first shows it (where the graph animates); drawing
+// the same data again after a resize draws it at once.
+TEST(GraphViews, NewDataGrowsInOnceAndAResizeDrawsItAtOnce)
+{
+    struct Case {
+        const char *name;
+        BaseGraphType kind;
+        bool animate;
+        bool trend;
+        bool grows;
+    };
+    const ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories"});
+    // Trend lines grow in wherever they are drawn, the dashboard too.
+    for (const Case &c :
+         {Case{"basic in the explorer", BaseGraphType::Basic, true, false, true},
+          Case{"basic on the dashboard", BaseGraphType::Basic, false, false, false},
+          Case{"basic with a trend on the dashboard", BaseGraphType::Basic, false, true, true},
+          Case{"100% columns on the dashboard", BaseGraphType::StackedBar100, false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        GraphConfiguration config = basicConfig(GraphType::Line);
+        config.baseGraphType = c.kind;
+        config.variables[1].showLinearTrend = c.trend;
+        GraphInputs inputs = inputsFor(config, rows);
+        inputs.animate = c.animate;
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(900, 420);
+        auto *graph = new GraphView(&host);
+        graph->setGeometry(0, 0, 900, 420);
+        graph->setInputs(inputs); // before it is shown: nothing grows unseen
+        EXPECT_FALSE(graph->chart()->isAnimating());
+        host.show();
+        QApplication::processEvents();
+        EXPECT_EQ(graph->chart()->isAnimating(), c.grows);
+        graph->resize(700, 420);
+        QApplication::processEvents();
+        EXPECT_FALSE(graph->chart()->isAnimating());
+        graph->setInputs(inputs);
+        EXPECT_EQ(graph->chart()->isAnimating(), c.grows);
+    }
 }
 
 TEST(GraphViews, ATapFindsTheDateOfTheNearestPoint)

@@ -202,6 +202,49 @@ TEST_F(HomeViews, DraggingInEditModeWritesThePlaceToTheFile)
     EXPECT_EQ(*grid->layoutView()->layoutOf("drag-a"), (DashboardItemLayout{3, 1, 2, 2}));
 }
 
+// In edit mode a moved item and the one it pushes aside glide to their places over 200 ms; the
+// rebuild that follows the saved move carries the glide over to the new tiles.
+TEST_F(HomeViews, AMoveGlidesToItsPlaceAcrossTheRebuild)
+{
+    QWidget window;
+    DashboardGrid *grid =
+        showGrid(window, {dashboardTestWidget("glide-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
+                          dashboardTestWidget("glide-b", ZavorizWidgetType::QueryValue, 4, 1, 2, 2)});
+    m_controller->setEditing(true);
+    grid->rebuildNow();
+    DashboardGridLayoutView *view = grid->layoutView();
+    qint64 now = 5000;
+    view->setAnimationClock([&now] { return now; });
+    QSignalSpy finished(view, &DashboardGridLayoutView::movesFinished);
+    const QRect fromA = view->widgetOf("glide-a")->geometry();
+    const QRect fromB = view->widgetOf("glide-b")->geometry();
+
+    view->moveItem("glide-a", {3, 1, 2, 2});
+    EXPECT_TRUE(view->isMoving());
+    EXPECT_EQ(view->widgetOf("glide-a")->geometry(), fromA); // it starts where it was
+    EXPECT_EQ(view->widgetOf("glide-b")->geometry(), fromB);
+    const int builds = grid->buildCount();
+    now += 100;
+    processEvents();
+    grid->rebuildNow();
+    ASSERT_GT(grid->buildCount(), builds); // new tiles, the glide goes on
+    const QRect toA = view->itemRect({3, 1, 2, 2});
+    const QRect toB = view->itemRect({4, 3, 2, 2});
+    const QRect midA = view->widgetOf("glide-a")->geometry();
+    const QRect midB = view->widgetOf("glide-b")->geometry();
+    EXPECT_GT(midA.left(), fromA.left());
+    EXPECT_LT(midA.left(), toA.left());
+    EXPECT_GT(midB.top(), fromB.top());
+    EXPECT_LT(midB.top(), toB.top());
+    EXPECT_EQ(midA.size(), toA.size());
+
+    now += 150;
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_FALSE(view->isMoving());
+    EXPECT_EQ(view->widgetOf("glide-a")->geometry(), toA);
+    EXPECT_EQ(view->widgetOf("glide-b")->geometry(), toB);
+}
+
 // A new widget starts at the top left corner, where another may stand: each item that shares
 // slots with one before it takes the first free place of its size, row by row from the top, so
 // no two tiles cover each other and the tiles fill the grid's width.

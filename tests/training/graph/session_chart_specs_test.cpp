@@ -1,3 +1,4 @@
+#include "common_components/theme/color_rules.h"
 #include "training/components/graph/samples_graph_controller.h"
 #include "training/components/graph/session_chart_specs.h"
 
@@ -59,6 +60,37 @@ TEST(SessionChartSpecs, RightAxisFollowsAnySideEntryAndSeriesUseIt)
     spec = sessionSingleChartSpec(f.inputs);
     EXPECT_NE(spec.axis(kSecondaryYAxis), nullptr);
     EXPECT_EQ(seriesNamed(spec, "altitude"), nullptr);
+}
+
+// The single chart lists its lines below the plot and each chart of the column its line beside
+// it, each in the line's colour; the compact chart lists none. The lines grow in: 100 ms, the
+// compact chart's 200 ms.
+TEST(SessionChartSpecs, LegendsAndGrowth)
+{
+    SpecFixture f;
+    f.inputs.hiddenVariables = {"pace", "altitude"};
+    const ChartSpec single = sessionSingleChartSpec(f.inputs);
+    EXPECT_EQ(single.legend, ChartLegendPosition::Bottom);
+    QStringList names;
+    for (const ChartSeries &series : single.series) {
+        names << series.name;
+        EXPECT_TRUE(series.inLegend);
+        EXPECT_EQ(series.animationMs, 100);
+        EXPECT_EQ(series.color, sessionSeriesColor(series.name, true)) << series.name.toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{"hr", "speed", "distance"}));
+    EXPECT_EQ(seriesNamed(single, "distance")->color, QColor(0xFF2196F3u));
+
+    const ChartSpec hr = sessionVariableChartSpec(f.inputs, "hr");
+    EXPECT_EQ(hr.legend, ChartLegendPosition::Right);
+    ASSERT_EQ(hr.series.size(), 1u);
+    EXPECT_EQ(hr.series[0].color, sessionSeriesColor("hr", false));
+    EXPECT_EQ(hr.series[0].animationMs, 100);
+    EXPECT_EQ(sessionSeriesColor("distance", false), getTrainingVariableColor("distance"));
+
+    const ChartSpec mini = sessionMiniChartSpec(f.data.points, {"hr"}, {});
+    EXPECT_EQ(mini.legend, ChartLegendPosition::None);
+    EXPECT_EQ(mini.series.at(0).animationMs, 200);
 }
 
 TEST(SessionChartSpecs, LapLinesLabelsSelectionAndZoneBands)

@@ -1,3 +1,4 @@
+#include "common_components/theme/color_rules.h"
 #include "training/components/graph/views/training_multi_value_graph.h"
 
 #include "core/service_registry.h"
@@ -5,7 +6,9 @@
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/labeled_data.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "support/test_support.h"
 #include "training/components/graph/views/training_session_samples_graph.h"
@@ -281,7 +284,7 @@ TEST_P(SessionSampleChart, RegisteringAChartIsLoggedWithTheCount)
 }
 
 // The compact chart of a range between two neighbouring samples holds no point strictly inside
-// it and says so; a wider range draws its samples; with no variable shown the panel says that.
+// it and says so; a wider range draws its samples; with no variable shown there is no data either.
 TEST_P(SessionSampleChart, ACompactChartWithoutSamplesInsideSaysNoDataInSelection)
 {
     TrainingMultiValueGraph &chart = open();
@@ -294,11 +297,91 @@ TEST_P(SessionSampleChart, ACompactChartWithoutSamplesInsideSaysNoDataInSelectio
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->text(), "No data in selection");
     EXPECT_NE(qobject_cast<ChartView *>(chart.buildMiniGraph(at(0), at(2), &holder)), nullptr);
-    // With every variable hidden the panel says so in the chart's place.
+    // With every variable hidden the range has no data to draw.
     controller->setHiddenVariables(controller->availableVariables());
     auto *hidden = qobject_cast<QLabel *>(chart.buildMiniGraph(at(0), at(2), &holder));
     ASSERT_NE(hidden, nullptr);
-    EXPECT_EQ(hidden->text(), "No variables selected");
+    EXPECT_EQ(hidden->text(), "No data in selection");
+}
+
+// Each line stands in the chart's legend in its colour, and its variable's chip carries the
+// same colour; in the column of charts each chart names its line to the right of the plot.
+TEST_P(SessionSampleChart, LegendsAndChipsCarryTheLinesColours)
+{
+    TrainingMultiValueGraph &chart = open();
+    ChartView *main = chart.chart(QStringLiteral("run-1"));
+    ASSERT_NE(main, nullptr);
+    const auto entries = main->legendEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].first, QStringLiteral("hr"));
+    EXPECT_EQ(entries[1].first, QStringLiteral("speed"));
+    EXPECT_GE(main->legendWidget()->geometry().top(), main->plotWidget()->geometry().bottom());
+    for (const auto &[name, colour] : entries) {
+        auto *chip = chart.findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_") + name);
+        ASSERT_NE(chip, nullptr) << name.toStdString();
+        EXPECT_EQ(chip->color(), colour) << name.toStdString();
+    }
+    // A hidden variable's chip shows the colour its line will have.
+    auto *distance = chart.findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_distance"));
+    ASSERT_NE(distance, nullptr);
+    EXPECT_EQ(distance->color(), QColor(0xFF2196F3u));
+    EXPECT_FALSE(chart.findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_HR Zones"))->color());
+    EXPECT_FALSE(saveScreenshot(chart, shot("legend")).isEmpty());
+
+    controller->toggleMultipleGraphs(true);
+    settle();
+    for (const QString &variable : {QStringLiteral("hr"), QStringLiteral("speed")}) {
+        ChartView *one = chart.chart(QStringLiteral("multi_graph_") + variable);
+        ASSERT_NE(one, nullptr);
+        const auto own = one->legendEntries();
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0].first, variable);
+        EXPECT_EQ(own[0].second, getTrainingVariableColor(variable));
+        EXPECT_GE(one->legendWidget()->geometry().left(), one->plotWidget()->geometry().right());
+        EXPECT_EQ(chart.findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_") + variable)->color(),
+                  getTrainingVariableColor(variable));
+    }
+    EXPECT_EQ(chart.findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_distance"))->color(),
+              getTrainingVariableColor("distance"));
+    EXPECT_FALSE(saveScreenshot(chart, shot("multiple_legends")).isEmpty());
+}
+
+// The full-screen dialog fills its window less a margin and follows the window's size, cuts a
+// long title short, and draws the laps in the colours handed to it.
+TEST_P(SessionSampleChart, FullScreenDialogFollowsTheWindowAndKeepsTheLapColours)
+{
+    QWidget window;
+    window.resize(1000, 800);
+    window.show();
+    settle();
+    TrainingSession session = controller->session();
+    session.type =
+        QStringLiteral("A very long training session type that cannot fit on one line of the title at all, "
+                       "not even in a wide window");
+    const std::vector<QColor> laps{QColor(0xFFFF00FFu), QColor(0xFF00FFFFu), QColor(0xFFFFFF00u)};
+    TrainingGraphFullScreenDialog dialog(session, laps, &window);
+    dialog.show();
+    settle();
+    EXPECT_EQ(dialog.size(), QSize(952, 752));
+    window.resize(1200, 700);
+    settle();
+    EXPECT_EQ(dialog.size(), QSize(1152, 652));
+
+    auto *title = dialog.findChild<ElidingLabel *>(QStringLiteral("fullScreenTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fullText(), session.type);
+    EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+    EXPECT_LE(title->width(), dialog.width());
+
+    auto *graph = dialog.findChild<TrainingMultiValueGraph *>();
+    ASSERT_NE(graph, nullptr);
+    ChartView *main = graph->chart(QStringLiteral("training_graph"));
+    ASSERT_NE(main, nullptr);
+    std::vector<QColor> labelled;
+    for (const ChartLabel &label : main->spec().labels)
+        labelled.push_back(label.background);
+    EXPECT_EQ(labelled, laps);
+    EXPECT_FALSE(saveScreenshot(dialog, shot("fullscreen_long_title")).isEmpty());
 }
 
 TEST_P(SessionSampleChart, MobileWindowShowsSelectDataAndIgnoresThePointer)

@@ -170,6 +170,139 @@ TEST_F(ExplorerViews, TenThousandExpandedSessionsMakeNoWidgets)
     EXPECT_TRUE(state.expandedMonths().isEmpty());
 }
 
+// Four months: two of rowing, two of running sessions.
+static void fillFourMonths(ZavorizDatabase &db)
+{
+    std::vector<TrainingSession> sessions;
+    const char *types[] = {"rowing", "rowing", "running", "running"};
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < 3; ++i)
+            sessions.push_back(explorerSession(QStringLiteral("m%1s%2").arg(m).arg(i),
+                                               QString::fromLatin1(types[m]), QStringLiteral("garmin"),
+                                               at(2025, 3 + m, 2 + 5 * i, 7, 0), 1800, 5000, 140));
+    saveAll(db, std::move(sessions));
+}
+
+// "Expand/Collapse All" compares the number of expanded months with the number shown: equal
+// counts close every month, whichever months they are; otherwise exactly the shown ones open.
+TEST_F(ExplorerViews, ExpandOrCollapseAllComparesTheCounts)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db(dir.path());
+    fillFourMonths(db);
+    SessionExplorerState state(db);
+    SessionExplorerListModel model(state);
+    ASSERT_TRUE(finishes(state.loadTrainingSessions()));
+    const QStringList months = state.sortedMonthKeys(); // newest first: running, running, rowing, rowing
+    ASSERT_EQ(months.size(), 4);
+    const auto expanded = [&] {
+        QStringList keys = state.expandedMonths();
+        keys.sort();
+        return keys;
+    };
+    struct Case {
+        const char *name;
+        QString filter;
+        QStringList open;     // expanded before the press
+        QStringList expected; // expanded after it
+    };
+    QStringList all = months;
+    all.sort();
+    QStringList rowing{months[2], months[3]};
+    rowing.sort();
+    const std::vector<Case> cases{
+        {"two of four open: all open", {}, {months[0], months[1]}, all},
+        {"all open: all close", {}, months, {}},
+        {"none open: all open", {}, {}, all},
+        {"two shown, two others open: all close", QStringLiteral("rowing"), {months[0], months[1]}, {}},
+        {"two shown, one of them open: the shown open", QStringLiteral("rowing"), {months[2]}, rowing},
+        {"two shown, three open: the shown open",
+         QStringLiteral("rowing"),
+         {months[0], months[1], months[2]},
+         rowing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setFilterText(c.filter);
+        state.setExpandedMonths(c.open);
+        model.toggleExpandAll();
+        EXPECT_EQ(expanded(), c.expected);
+    }
+}
+
+// A month opens over 200 ms: its cards are in the list at once, the body shows from its top edge
+// as it grows and the header's chevron turns; closing keeps the cards until the body has gone.
+TEST_F(ExplorerViews, AMonthOpensAndClosesOverTwoHundredMilliseconds)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db(dir.path());
+    fillFourMonths(db);
+    SessionExplorerState state(db);
+    SessionExplorerPageSideList list(state);
+    qint64 now = 1000;
+    list.model().setAnimationClock([&now] { return now; });
+    list.resize(280, 760);
+    list.show();
+    ASSERT_TRUE(finishes(state.loadTrainingSessions()));
+    auto *delegate = qobject_cast<SessionItemDelegate *>(list.listView()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    SessionExplorerListModel &model = list.model();
+    const QString month = state.sortedMonthKeys()[0];
+    const auto heights = [&] {
+        std::vector<int> h;
+        for (int r = 1; r < model.rowCount() && model.kindAt(r) == SessionExplorerListModel::RowKind::Session;
+             ++r)
+            h.push_back(list.listView()->visualRect(model.index(r)).height());
+        return h;
+    };
+    const auto paint = [&] {
+        list.listView()->doItemsLayout();
+        list.listView()->viewport()->repaint();
+    };
+    paint();
+    EXPECT_EQ(delegate->chevronTurn(month), 0.0);
+    QSignalSpy finished(&model, &SessionExplorerListModel::animationsFinished);
+
+    state.toggleMonth(month);
+    ASSERT_EQ(model.rowCount(), 4 + 3);
+    paint();
+    EXPECT_EQ(heights(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(delegate->chevronTurn(month), 0.0);
+    now += 100; // half way: the first cards show, the last not yet
+    paint();
+    std::vector<int> half = heights();
+    EXPECT_GT(half[0], 0);
+    EXPECT_EQ(half[2], 0);
+    EXPECT_GT(delegate->chevronTurn(month), 0.0);
+    EXPECT_LT(delegate->chevronTurn(month), 1.0);
+    EXPECT_GT(delegate->headerHighlight(month), 0.5); // colours take 150 ms
+    EXPECT_LT(delegate->headerHighlight(month), 1.0);
+    now += 150;
+    ASSERT_TRUE(finished.wait(5000));
+    paint();
+    const std::vector<int> open = heights();
+    for (int h : open)
+        EXPECT_GT(h, 40);
+    EXPECT_DOUBLE_EQ(delegate->chevronTurn(month), 1.0);
+    EXPECT_DOUBLE_EQ(delegate->headerHighlight(month), 1.0);
+
+    finished.clear();
+    state.toggleMonth(month);
+    EXPECT_EQ(model.rowCount(), 4 + 3); // the cards stay while the body shrinks
+    paint();
+    EXPECT_EQ(heights(), open);
+    now += 100;
+    paint();
+    half = heights();
+    EXPECT_GT(half[0], 0);
+    EXPECT_EQ(half[2], 0);
+    now += 150;
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(model.rowCount(), 4);
+    paint();
+    EXPECT_DOUBLE_EQ(delegate->chevronTurn(month), 0.0);
+}
+
 TEST_F(ExplorerViews, AClickTogglesWorkbenchMembershipWithTheSameColour)
 {
     SessionExplorerState state(*yearsDb);
@@ -178,6 +311,8 @@ TEST_F(ExplorerViews, AClickTogglesWorkbenchMembershipWithTheSameColour)
     list.show();
     ASSERT_TRUE(finishes(state.loadTrainingSessions()));
     state.toggleMonth(state.sortedMonthKeys()[0]);
+    // The month's cards take their place once it has opened.
+    ASSERT_TRUE(eventually([&] { return !list.model().isAnimating(); }));
     const int row = 1;
     const QString id = list.model().sessionAt(row).id;
     const QRect rect = list.listView()->visualRect(list.model().index(row));

@@ -67,4 +67,13 @@ const ChartAxis *ChartSpec::axis(const QString &name) const
     return nullptr;
 }
 
+void ChartSpec::clearAnimations()
+{
+    for (ChartSeries &series : this->series) {
+        series.animationMs = 0;
+        for (ChartTrendLine &trend : series.trendLines)
+            trend.animationMs = 0;
+    }
+}
+
 }  // namespace zavoriz

@@ -151,6 +151,7 @@ struct ChartTrendLine {
     QColor color;
     double width = 2.0;
     QVector<qreal> dashes;
+    int animationMs = 0; // grows in from the axis' base like a series (0: drawn at once)
 };
 
 struct ChartSeries {
@@ -180,6 +181,10 @@ struct ChartSeries {
     std::vector<ChartTrendLine> trendLines;
 
     bool visible = true;
+    bool inLegend = true; // listed by the chart's legend (when it has one)
+    // Drawn by ChartView::setSpec, the series grows from its value axis' base line to its values
+    // over this time (0: drawn at once). Later redraws (a resize, a theme switch) do not animate.
+    int animationMs = 0;
     bool tooltip = false;         // hovering a point shows ChartSpec::tooltipBuilder's text
     bool inTrackball = true;      // listed by the trackball
     bool tappable = true;         // reported by ChartView::pointTapped
@@ -234,8 +239,15 @@ struct ChartTrackballSpec {
     ChartMarker marker;           // drawn on each found point
     int hideDelayMs = 1000;       // after the pointer leaves
     QColor labelBackground;       // invalid: the theme's card colour at 95%
+    // One label for all found points (labelBuilder), or, with pointLabelBuilder, one label of
+    // its own beside each found point.
     std::function<TrackballLabel(const TrackballInfo &)> labelBuilder;
+    std::function<TrackballLabel(const TrackballPoint &)> pointLabelBuilder;
 };
+
+// Where a chart lists its series (colour and name): below the plot (wrapping rows) or to its
+// right (one per line); either scrolls when the entries do not fit.
+enum class ChartLegendPosition { None, Bottom, Right };
 
 // A filled band across the plot between two values of one axis (a zone of a vertical axis, a
 // span of a horizontal one), drawn under the series, with an optional small label at its start.
@@ -279,8 +291,11 @@ struct ChartSpec {
     QColor background;            // invalid: transparent
     std::vector<ChartBand> bands;
     std::vector<ChartLabel> labels;
+    ChartLegendPosition legend = ChartLegendPosition::None;
 
     const ChartAxis *axis(const QString &name) const;
+    // Sets every series' animation to none (what a redraw of the same data draws).
+    void clearAnimations();
 };
 
 }  // namespace zavoriz

@@ -527,6 +527,8 @@ QWidget *DataGraphWithControlButtons::graphArea(QWidget *parent) const
         GraphInputs inputs;
         inputs.configuration = m_inputs.configuration;
         inputs.variablesWithData = m_inputs.data;
+        // The metrics explorer's graphs grow in; a dashboard's do not.
+        inputs.animate = true;
         graph->setInputs(std::move(inputs));
         graph->setMinimumHeight(m_inputs.graphHeight);
         return graph;

@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -245,6 +246,9 @@ GraphTrackballSync *trackballSync()
 struct GraphView::Impl {
     GraphInputs inputs;
     bool hasInputs = false;
+    // New inputs draw their series growing in (where they animate) once, the first time the
+    // graph is shown with them; redraws of the same data (a resize, a theme switch) do not.
+    bool growPending = false;
     // The key the chart is registered under in the trackball synchronisation (empty: none).
     QString registeredKey;
     GraphBuild build;
@@ -397,6 +401,7 @@ void GraphView::setInputs(GraphInputs inputs)
 {
     m->inputs = std::move(inputs);
     m->hasInputs = true;
+    m->growPending = true;
     refreshKitStyle();
 }
 
@@ -409,6 +414,13 @@ void GraphView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m->hasInputs && event->oldSize() != event->size())
+        refreshKitStyle();
+}
+
+void GraphView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m->hasInputs && m->growPending)
         refreshKitStyle();
 }
 
@@ -459,7 +471,12 @@ void GraphView::refreshKitStyle()
     m->message->setText(m->build.message);
     m->message->setFont(textFont(TextStyle::MediumBody));
     m->message->setStyleSheet(QStringLiteral("color: %1;").arg(currentTheme().onSurface.name()));
-    m->chart->setSpec(m->build.chart);
+    ChartSpec spec = m->build.chart;
+    if (m->growPending && isVisible() && w > 0 && chartHeight > 0)
+        m->growPending = false;
+    else
+        spec.clearAnimations();
+    m->chart->setSpec(std::move(spec));
 
     // Trackball synchronisation.
     if (GraphTrackballSync *sync = trackballSync()) {

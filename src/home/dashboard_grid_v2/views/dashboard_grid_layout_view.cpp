@@ -2,6 +2,8 @@
 
 #include "common_components/theme/theme_colors.h"
 
+#include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -105,6 +107,11 @@ DashboardGridLayoutView::DashboardGridLayoutView(QWidget *parent) : QWidget(pare
     setObjectName(QStringLiteral("DashboardGridLayoutView"));
     m_surface = new EditSurface(this);
     m_surface->hide();
+    auto steady = std::make_shared<QElapsedTimer>();
+    steady->start();
+    m_clock = [steady] { return steady->elapsed(); };
+    m_moveTimer.setInterval(16);
+    connect(&m_moveTimer, &QTimer::timeout, this, &DashboardGridLayoutView::stepMoves);
 }
 
 std::optional<DashboardItemLayout> DashboardGridLayoutView::layoutOf(const QString &id) const
@@ -212,6 +219,9 @@ void DashboardGridLayoutView::moveItem(const QString &id, DashboardItemLayout to
     std::vector<DashboardItemLayout> before;
     for (const Item &item : m_items)
         before.push_back(item.layout);
+    std::vector<QRect> shownBefore;
+    for (const Item &item : m_items)
+        shownBefore.push_back(item.widget->geometry());
     auto moved = std::find_if(m_items.begin(), m_items.end(), [&](const Item &i) { return i.id == id; });
     if (moved == m_items.end())
         return;
@@ -236,6 +246,15 @@ void DashboardGridLayoutView::moveItem(const QString &id, DashboardItemLayout to
         if (!changed)
             break;
     }
+    // Every item that changed place glides there from where it is shown now.
+    const qint64 now = m_clock();
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const QRect to = itemRect(m_items[i].layout);
+        if (to != shownBefore[i])
+            m_moves.insert(m_items[i].id, Move{shownBefore[i], to, now});
+    }
+    if (!m_moves.isEmpty() && !m_moveTimer.isActive())
+        m_moveTimer.start();
     relayout();
     if (!m_positionChanged)
         return;
@@ -267,10 +286,48 @@ DashboardItemLayout DashboardGridLayoutView::dragTarget(const QPoint &pos) const
     return dashboard_grid::validatePosition(target, m_columns);
 }
 
+QRect DashboardGridLayoutView::moveRectNow(const Move &move) const
+{
+    const double t = std::clamp(double(m_clock() - move.start) / moveMs, 0.0, 1.0);
+    const double e = QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(t);
+    const auto at = [e](int a, int b) { return int(std::lround(a + (b - a) * e)); };
+    return QRect(QPoint(at(move.from.left(), move.to.left()), at(move.from.top(), move.to.top())),
+                 QPoint(at(move.from.right(), move.to.right()), at(move.from.bottom(), move.to.bottom())));
+}
+
+void DashboardGridLayoutView::stepMoves()
+{
+    const qint64 now = m_clock();
+    for (auto it = m_moves.begin(); it != m_moves.end();) {
+        QWidget *widget = widgetOf(it.key());
+        if (!widget) {
+            it = m_moves.erase(it); // the item is gone
+            continue;
+        }
+        widget->setGeometry(moveRectNow(*it));
+        it = now - it->start >= moveMs ? m_moves.erase(it) : std::next(it);
+    }
+    if (m_moves.isEmpty()) {
+        m_moveTimer.stop();
+        emit movesFinished();
+    }
+}
+
 void DashboardGridLayoutView::relayout()
 {
-    for (const Item &item : m_items)
-        item.widget->setGeometry(itemRect(item.layout));
+    const qint64 now = m_clock();
+    for (const Item &item : m_items) {
+        const QRect target = itemRect(item.layout);
+        auto move = m_moves.find(item.id);
+        if (move == m_moves.end()) {
+            item.widget->setGeometry(target);
+            continue;
+        }
+        // A glide under way heads for the item's place as it is now.
+        if (move->to != target)
+            *move = Move{moveRectNow(*move), target, now};
+        item.widget->setGeometry(moveRectNow(*move));
+    }
     setMinimumHeight(contentHeight());
     m_surface->setGeometry(rect());
     updateGeometry();

@@ -3,7 +3,9 @@
 #include "common_components/theme/views/application_theme.h"
 #include "home/dashboard_grid_v2/dashboard_grid_layout.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +18,10 @@ namespace zavoriz {
 // down). In edit mode the slots are drawn as lines, and an item is moved by dragging it and
 // resized by dragging its bottom-right corner (20 x 20); the place it will take is filled in
 // blue. When a move or resize ends, items it overlaps are pushed down below it (and those they
-// then overlap, in turn), and every item whose layout changed is reported once. UI thread.
+// then overlap, in turn), and every item whose layout changed is reported once. Items that a move
+// or resize shifts glide to their new place over 200 ms (ease in and out); a move under way
+// carries over to the item that replaces one of the same id, so a rebuild after the move
+// does not cut it short. UI thread.
 class DashboardGridLayoutView final : public QWidget, public KitControl {
     Q_OBJECT
 public:
@@ -45,6 +50,17 @@ public:
     // Ends a move or resize of the item at `to` (what a drag does on release).
     void moveItem(const QString &id, DashboardItemLayout to);
 
+    static constexpr int moveMs = 200;
+    // The milliseconds moves are timed with (a steady clock; tests pass their own).
+    void setAnimationClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // An item glides to its place now.
+    bool isMoving() const { return !m_moves.isEmpty(); }
+
+signals:
+    // The last item gliding to its place has arrived.
+    void movesFinished();
+
+public:
     QSize sizeHint() const override;
     void refreshKitStyle() override { update(); }
 
@@ -55,7 +71,15 @@ private:
     class EditSurface;
     friend class EditSurface;
 
+    struct Move {
+        QRect from;
+        QRect to;
+        qint64 start;
+    };
     void relayout();
+    // The geometry of a move now, eased.
+    QRect moveRectNow(const Move &move) const;
+    void stepMoves();
     int contentHeight() const;
     double columnWidth() const;
     // The slot layout a drag from `press` to `pos` gives the dragged item.
@@ -75,6 +99,10 @@ private:
     QPoint m_pressPos;
     DashboardItemLayout m_pressLayout;
     std::optional<DashboardItemLayout> m_target;
+
+    QHash<QString, Move> m_moves; // item id to its glide, kept across setItems
+    QTimer m_moveTimer;
+    std::function<qint64()> m_clock;
 };
 
 }  // namespace zavoriz

@@ -36,6 +36,13 @@ const std::map<int, QColor> &sessionPaceZoneColors()
     return colors;
 }
 
+QColor sessionSeriesColor(const QString &variable, bool singleChart)
+{
+    if (singleChart && variable == QLatin1String("distance"))
+        return QColor(0xFF2196F3u);
+    return getTrainingVariableColor(variable);
+}
+
 QString sessionVariableChartKey(const QString &variable) { return QStringLiteral("multi_graph_") + variable; }
 
 QStringList SessionChartInputs::visibleVariables() const
@@ -102,10 +109,12 @@ ChartAxis sessionValueAxis(const QString &name, ChartAxisSide side, bool grid)
     return y;
 }
 
-ChartSeries sessionLineSeries(std::span<const SessionChartPoint> points, const QString &variable)
+ChartSeries sessionLineSeries(std::span<const SessionChartPoint> points, const QString &variable,
+                              int animationMs)
 {
     ChartSeries series = ChartSeries::ofKind(ChartSeriesKind::Line, variable, getTrainingVariableColor(variable));
     series.lineWidth = 2;
+    series.animationMs = animationMs;
     series.emptyPoints = EmptyPointMode::Gap;
     const int index = sessionVariableIndex(variable);
     series.points.reserve(points.size());
@@ -224,15 +233,15 @@ ChartSpec sessionSingleChartSpec(const SessionChartInputs &inputs)
     const QStringList visible = inputs.visibleVariables();
     if (inputs.data)
         for (const QString &variable : visible) {
-            ChartSeries series = sessionLineSeries(inputs.data->points, variable);
+            ChartSeries series = sessionLineSeries(inputs.data->points, variable, 100);
             if (axisSideOf(inputs.axisSides, variable) == YAxisSide::Right)
                 series.yAxis = QString::fromLatin1(kSecondaryYAxis);
             if (variable == QLatin1String("pace"))
                 series.opacity = 0.8;
-            if (variable == QLatin1String("distance"))
-                series.color = QColor(0xFF2196F3u);
+            series.color = sessionSeriesColor(variable, true);
             chart.series.push_back(std::move(series));
         }
+    chart.legend = ChartLegendPosition::Bottom;
     chart.bands = sessionLapAndSelectionBands(inputs);
     const std::vector<ChartBand> zones = sessionZoneBands(inputs, true, true);
     chart.bands.insert(chart.bands.end(), zones.begin(), zones.end());
@@ -271,7 +280,8 @@ ChartSpec sessionVariableChartSpec(const SessionChartInputs &inputs, const QStri
     }
     chart.axes.push_back(y);
     if (inputs.data)
-        chart.series.push_back(sessionLineSeries(inputs.data->points, variable));
+        chart.series.push_back(sessionLineSeries(inputs.data->points, variable, 100));
+    chart.legend = ChartLegendPosition::Right;
     chart.bands = sessionLapAndSelectionBands(inputs);
     const bool hr = variable == QLatin1String("hr");
     const std::vector<ChartBand> zones = sessionZoneBands(inputs, hr, pace);
@@ -303,7 +313,7 @@ ChartSpec sessionMiniChartSpec(std::span<const SessionChartPoint> points, const 
     if (anyRight)
         chart.axes.push_back(sessionValueAxis(QStringLiteral("rightAxis"), ChartAxisSide::Right, false));
     for (const QString &variable : visibleVariables) {
-        ChartSeries series = sessionLineSeries(points, variable);
+        ChartSeries series = sessionLineSeries(points, variable, 200);
         if (axisSideOf(axisSides, variable) == YAxisSide::Right)
             series.yAxis = QStringLiteral("rightAxis");
         chart.series.push_back(std::move(series));

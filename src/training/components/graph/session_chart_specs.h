@@ -26,6 +26,10 @@ YAxisSide axisSideOf(const SessionAxisSides &sides, const QString &key);
 const std::map<int, QColor> &sessionHrZoneColors();
 const std::map<int, QColor> &sessionPaceZoneColors();
 
+// The colour of a variable's line: its training variable colour, except "distance" in the single
+// chart, which is blue (the single chart also draws "pace" at 80% opacity).
+QColor sessionSeriesColor(const QString &variable, bool singleChart);
+
 // The chart keys of the trackball synchronisation: one chart per variable is
 // "multi_graph_<variable>", the compact chart of a range "<graphId>_mini".
 QString sessionVariableChartKey(const QString &variable);
@@ -70,13 +74,15 @@ TrackballLabel sessionTrackballLabel(const SessionChartData &data, const std::ve
                                      const QStringList &variables, double x, bool withUnits, bool withLap);
 
 // The single chart: every visible variable on the left axis or, by its side, on the right one
-// ("secondaryYAxis", present when any side entry is right); zone bands on the left axis.
+// ("secondaryYAxis", present when any side entry is right); zone bands on the left axis; the
+// legend below the plot. Its lines grow in over 100 ms.
 ChartSpec sessionSingleChartSpec(const SessionChartInputs &inputs);
 // The chart of one variable of the column of charts; pace runs downwards from 0 to the last
-// pace zone's upper bound rounded up plus 20 (20 without zones), labelled "<n>:00".
+// pace zone's upper bound rounded up plus 20 (20 without zones), labelled "<n>:00"; the legend
+// to the right of the plot. Its line grows in over 100 ms.
 ChartSpec sessionVariableChartSpec(const SessionChartInputs &inputs, const QString &variable);
 // The compact chart of a range's points: no time axis, a left axis and, when a visible
-// variable is on the right, "rightAxis".
+// variable is on the right, "rightAxis"; no legend. Its lines grow in over 200 ms.
 ChartSpec sessionMiniChartSpec(std::span<const SessionChartPoint> points, const QStringList &visibleVariables,
                                const SessionAxisSides &axisSides);
 

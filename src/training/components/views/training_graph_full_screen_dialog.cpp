@@ -4,12 +4,14 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
 #include "settings/settings_provider.h"
 #include "training/components/graph/views/training_multi_value_graph.h"
 #include "training/details_view/training_session_details_controller.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,6 +19,9 @@
 namespace zavoriz {
 
 namespace {
+
+// The room the dialog leaves between itself and the window's edges.
+constexpr int kWindowMargin = 24;
 
 // The start in the user's date pattern, as the session page under the dialog writes it.
 QString startLine(const QDateTime &start)
@@ -42,7 +47,6 @@ TrainingGraphFullScreenDialog::TrainingGraphFullScreenDialog(const TrainingSessi
                                                              std::vector<QColor> lapColors, QWidget *parent)
     : QDialog(parent)
 {
-    Q_UNUSED(lapColors); // the dialog's controller works out the same colours from the session
     setObjectName(QStringLiteral("trainingGraphFullScreenDialog"));
     ServiceRegistry &registry = ServiceRegistry::instance();
     // The registry keeps a first registration: the one of an earlier opening goes first.
@@ -54,7 +58,9 @@ TrainingGraphFullScreenDialog::TrainingGraphFullScreenDialog(const TrainingSessi
     column->setContentsMargins(24, 16, 24, 16);
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(session.type.isEmpty() ? QStringLiteral("Training Session") : session.type, this);
+    // A long title is cut with an ellipsis instead of widening the dialog past the window.
+    auto *title =
+        new ElidingLabel(session.type.isEmpty() ? QStringLiteral("Training Session") : session.type, this);
     title->setObjectName(QStringLiteral("fullScreenTitle"));
     title->setFont(textFont(TextStyle::LargeTitle));
     title->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -79,14 +85,38 @@ TrainingGraphFullScreenDialog::TrainingGraphFullScreenDialog(const TrainingSessi
     TrainingMultiValueGraph::Options options;
     options.graphId = QStringLiteral("training_graph");
     options.showFullScreenButton = false;
+    // The laps keep the colours the details view gave them.
+    options.lapColors = std::move(lapColors);
     TrainingSessionDetailsController *controller = m_controller;
     options.onTimeChanged = [controller](const QDateTime &time) { controller->updateCurrentTime(time); };
     m_graph = new TrainingMultiValueGraph(*m_controller, std::move(options), this);
     column->addWidget(m_graph, 1);
-    if (parent)
-        resize(parent->window()->size() - QSize(48, 48));
-    else
+    // The dialog fills the window less a margin, and follows it when it is resized.
+    m_window = parent ? parent->window() : nullptr;
+    if (m_window)
+        m_window->installEventFilter(this);
+    fitToWindow();
+}
+
+void TrainingGraphFullScreenDialog::fitToWindow()
+{
+    if (!m_window) {
         resize(1280, 800);
+        return;
+    }
+    const QSize size =
+        (m_window->size() - QSize(2 * kWindowMargin, 2 * kWindowMargin)).expandedTo(QSize(200, 200));
+    setMinimumSize(0, 0);
+    resize(size);
+    if (isWindow())
+        move(m_window->mapToGlobal(QPoint(kWindowMargin, kWindowMargin)));
+}
+
+bool TrainingGraphFullScreenDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        fitToWindow();
+    return QDialog::eventFilter(watched, event);
 }
 
 TrainingGraphFullScreenDialog::~TrainingGraphFullScreenDialog()

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPointer>
 
 #include <chrono>
 #include <vector>
@@ -13,8 +14,9 @@ namespace zavoriz {
 class TrainingMultiValueGraph;
 class TrainingSessionDetailsController;
 
-// The sample chart of one session in a dialog that fills the window: the session's type, start
-// and duration above it. Each opening has a controller of its own, registered under
+// The sample chart of one session in a dialog that fills the window less a margin (and follows it
+// when it is resized): the session's type, start and duration above it, the laps in the colours
+// handed in. Each opening has a controller of its own, registered under
 // "fullscreen" in place of the one an earlier opening left, so nothing chosen in the dialog
 // reaches the page. UI thread.
 class TrainingGraphFullScreenDialog final : public QDialog {
@@ -30,9 +32,15 @@ public:
     // Whole hours (not wrapped at 24), minutes and seconds, two digits each: 01:02:03, 100:00:00.
     static QString formatDuration(std::chrono::microseconds duration);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitToWindow();
+
     TrainingSessionDetailsController *m_controller = nullptr;
     TrainingMultiValueGraph *m_graph = nullptr;
+    QPointer<QWidget> m_window;
 };
 
 } // namespace zavoriz

@@ -104,6 +104,11 @@ SessionExplorerPageSideList::SessionExplorerPageSideList(SessionExplorerState &s
     m_list->viewport()->installEventFilter(this);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_delegate, &SessionItemDelegate::repaintNeeded, m_list->viewport(), qOverload<>(&QWidget::update));
+    // A month opening or closing changes the heights of its cards at every step.
+    connect(m_model, &SessionExplorerListModel::animationStep, m_list, [this] {
+        m_list->doItemsLayout();
+        m_list->viewport()->update();
+    });
 
     m_message = new QLabel;
     m_message->setAlignment(Qt::AlignCenter);

@@ -43,12 +43,13 @@ void drawGlyph(QPainter *painter, const QRect &rect, const char *icon, const QCo
 SessionItemDelegate::SessionItemDelegate(SessionExplorerListModel &model, QObject *parent)
     : QStyledItemDelegate(parent), m_model(model)
 {
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] { m_bodyOffsets.clear(); });
     m_fadeTimer.setInterval(16);
     connect(&m_fadeTimer, &QTimer::timeout, this, [this] {
         bool running = false;
         for (const Fade &fade : std::as_const(m_fades))
             running = running || fade.clock.elapsed() < kFadeMs;
-        running = running || (m_hoverClock.isValid() && m_hoverClock.elapsed() < hoverMs);
+        running = running || (m_hoverClock.isValid() && m_hoverClock.elapsed() < hoverMs) || rampsRunning();
         if (!running)
             m_fadeTimer.stop();
         emit repaintNeeded();
@@ -76,41 +77,120 @@ QRect SessionItemDelegate::moreButtonRect(const QRect &rowRect)
     return QRect(card.right() - kPadding - 24, card.top() + 6, 26, 24);
 }
 
-QSize SessionItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+int SessionItemDelegate::fullSessionHeight(int row) const
 {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 280;
-    if (index.data(SessionExplorerListModel::KindRole).toInt() == int(SessionExplorerListModel::RowKind::Month))
-        return QSize(width, kMonthHeight);
-    const TrainingSessionSearchResult &session = m_model.sessionAt(index.row());
+    const TrainingSessionSearchResult &session = m_model.sessionAt(row);
     int height = 6 + kPadding + 20 + 22 + kPadding;
     if (session.duration > 0)
         height += 18;
     if (!session.tags.empty())
         height += 26;
-    return QSize(width, height);
+    return height;
+}
+
+int SessionItemDelegate::sessionRowHeight(int row) const
+{
+    const int full = fullSessionHeight(row);
+    const double share = m_model.bodyShare(m_model.monthKeyAt(row));
+    if (share >= 1.0)
+        return full;
+    // The body shows from its top edge: the cards above this one take their part first.
+    std::vector<int> &offsets = m_bodyOffsets[m_model.monthKeyAt(row)];
+    if (offsets.empty()) {
+        offsets.push_back(0);
+        for (int r = m_model.firstSessionRow(row);
+             r < m_model.rowCount() && m_model.kindAt(r) == SessionExplorerListModel::RowKind::Session; ++r)
+            offsets.push_back(offsets.back() + fullSessionHeight(r));
+    }
+    const int above = offsets[size_t(m_model.placeInMonth(row))];
+    const int shown = int(std::lround(share * offsets.back()));
+    return std::clamp(shown - above, 0, full);
+}
+
+QSize SessionItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int width = option.rect.width() > 0 ? option.rect.width() : 280;
+    if (index.data(SessionExplorerListModel::KindRole).toInt() ==
+        int(SessionExplorerListModel::RowKind::Month))
+        return QSize(width, kMonthHeight);
+    return QSize(width, sessionRowHeight(index.row()));
 }
 
 void SessionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (index.data(SessionExplorerListModel::KindRole).toInt() == int(SessionExplorerListModel::RowKind::Month))
+    if (index.data(SessionExplorerListModel::KindRole).toInt() ==
+        int(SessionExplorerListModel::RowKind::Month)) {
         paintMonth(painter, option, index);
-    else
-        paintSession(painter, option, index);
+    } else {
+        const double share = m_model.bodyShare(m_model.monthKeyAt(index.row()));
+        if (share >= 1.0) {
+            paintSession(painter, option, index);
+        } else {
+            // A card of a month opening or closing: whole, cut at the row's edge, fading.
+            QStyleOptionViewItem whole = option;
+            whole.rect.setHeight(fullSessionHeight(index.row()));
+            painter->setClipRect(option.rect);
+            painter->setOpacity(share);
+            paintSession(painter, whole, index);
+        }
+    }
     painter->restore();
+}
+
+double SessionItemDelegate::rampNow(const QString &key) const
+{
+    const auto it = m_ramps.constFind(key);
+    if (it == m_ramps.constEnd())
+        return 0.0;
+    const double t = std::clamp(double(m_model.animationNow() - it->start) / it->ms, 0.0, 1.0);
+    return it->from + (it->to - it->from) * QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(t);
+}
+
+double SessionItemDelegate::ramp(const QString &key, double target, int ms) const
+{
+    const qint64 now = m_model.animationNow();
+    auto it = m_ramps.find(key);
+    if (it == m_ramps.end()) {
+        m_ramps.insert(key, Ramp{target, target, now - ms, ms});
+        return target;
+    }
+    if (it->to != target) {
+        *it = Ramp{rampNow(key), target, now, ms};
+        if (!m_fadeTimer.isActive())
+            m_fadeTimer.start();
+    }
+    return rampNow(key);
+}
+
+bool SessionItemDelegate::rampsRunning() const
+{
+    const qint64 now = m_model.animationNow();
+    for (const Ramp &r : std::as_const(m_ramps)) {
+        if (now - r.start < r.ms)
+            return true;
+    }
+    return false;
 }
 
 void SessionItemDelegate::paintMonth(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ThemeColors &theme = currentTheme();
+    const QString key = index.data(SessionExplorerListModel::MonthKeyRole).toString();
     const bool expanded = index.data(SessionExplorerListModel::ExpandedRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
-    const QColor accent = expanded || hovered ? theme.primary : theme.kitMutedForeground;
-    const QRect box = option.rect.adjusted(kMargin, 4, -kMargin, expanded ? 0 : -4);
+    // Colours, border and shape follow the hover and the expanded flag over 150 ms.
+    const double highlight = ramp(QLatin1Char('h') + key, expanded || hovered ? 1.0 : 0.0, headerMs);
+    const double hover = ramp(QLatin1Char('t') + key, hovered ? 1.0 : 0.0, headerMs);
+    const double shape = ramp(QLatin1Char('s') + key, expanded ? 1.0 : 0.0, headerMs);
+    const double turn = ramp(QLatin1Char('c') + key, expanded ? 1.0 : 0.0, chevronMs);
+    const QColor accent = mix(theme.kitMutedForeground, theme.primary, highlight);
+    const QRect box = option.rect.adjusted(kMargin, 4, -kMargin, -int(std::lround(4 * (1.0 - shape))));
     QPainterPath path;
     const double r = 8;
-    if (expanded) {
+    if (shape >= 1.0) {
+        // Open at the bottom: the month's cards continue the block.
         path.moveTo(box.left(), box.bottom() + 1);
         path.lineTo(box.left(), box.top() + r);
         path.quadTo(box.left(), box.top(), box.left() + r, box.top());
@@ -118,17 +198,28 @@ void SessionItemDelegate::paintMonth(QPainter *painter, const QStyleOptionViewIt
         path.quadTo(box.right(), box.top(), box.right(), box.top() + r);
         path.lineTo(box.right(), box.bottom() + 1);
     } else {
-        path.addRoundedRect(QRectF(box), r, r);
+        // The bottom corners square off as the month opens.
+        const double bottom = r * (1.0 - shape);
+        const QRectF b(box);
+        path.moveTo(b.left(), b.top() + r);
+        path.quadTo(b.left(), b.top(), b.left() + r, b.top());
+        path.lineTo(b.right() - r, b.top());
+        path.quadTo(b.right(), b.top(), b.right(), b.top() + r);
+        path.lineTo(b.right(), b.bottom() - bottom);
+        path.quadTo(b.right(), b.bottom(), b.right() - bottom, b.bottom());
+        path.lineTo(b.left() + bottom, b.bottom());
+        path.quadTo(b.left(), b.bottom(), b.left(), b.bottom() - bottom);
+        path.closeSubpath();
     }
-    painter->setPen(QPen(withOpacity(accent, expanded || hovered ? 0.8 : 0.35), 1));
-    painter->setBrush(hovered ? withOpacity(theme.primary, 0.06) : theme.card);
+    painter->setPen(QPen(withOpacity(accent, 0.35 + 0.45 * highlight), 1));
+    painter->setBrush(mix(theme.card, mix(theme.card, theme.primary, 0.06), hover));
     painter->drawPath(path);
 
     QRect row = box.adjusted(kPadding, 0, -kPadding, 0);
     drawGlyph(painter, QRect(row.left(), row.top(), 20, row.height()), expanded ? "event" : "calendar_today",
               accent, 16);
     painter->setFont(textFont(TextStyle::MediumBody, 13, 600));
-    painter->setPen(expanded || hovered ? theme.primary : theme.onSurface);
+    painter->setPen(mix(theme.onSurface, theme.primary, highlight));
     const QString title = index.data(Qt::DisplayRole).toString();
     const QRect titleRect(row.left() + 28, row.top(), row.width() - 80, row.height());
     painter->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, title);
@@ -137,9 +228,15 @@ void SessionItemDelegate::paintMonth(QPainter *painter, const QStyleOptionViewIt
     painter->setPen(accent);
     painter->drawText(QRect(titleRect.left() + titleWidth + 8, row.top(), 60, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
                       QString::number(index.data(SessionExplorerListModel::SessionCountRole).toInt()));
-    // The chevron points right while collapsed and down while expanded.
-    drawGlyph(painter, QRect(row.right() - 20, row.top(), 20, row.height()), expanded ? "expand_more" : "chevron_right",
-              accent, 18);
+    // The chevron points down while expanded and is turned a quarter counter-clockwise (pointing
+    // right) while collapsed; the turn takes 200 ms.
+    const QRect chevron(row.right() - 20, row.top(), 20, row.height());
+    painter->save();
+    painter->translate(QRectF(chevron).center());
+    painter->rotate(-90.0 * (1.0 - turn));
+    painter->translate(-QRectF(chevron).center());
+    drawGlyph(painter, chevron, "expand_more", accent, 18);
+    painter->restore();
 }
 
 QColor SessionItemDelegate::frameColor(const QString &sessionId, const QColor &target) const

@@ -6,6 +6,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <vector>
+
 namespace zavoriz {
 
 class SessionExplorerListModel;
@@ -14,8 +16,10 @@ class SessionExplorerListModel;
 // a turning chevron) and a session card (date, a "more" button, the type with its icon, the
 // metrics line and the tag chips), framed in the session's workbench colour while it is in the
 // workbench; the frame fades in and out over 300 ms and the hovered card is tinted and grows a
-// little (to 1.02 over 150 ms). Nothing is a
-// widget: every row is painted. UI thread.
+// little (to 1.02 over 150 ms). A header changes its colours and shape over 150 ms and turns its
+// chevron over 200 ms; the cards of a month opening or closing show as much of the month's body
+// as the model gives, from its top edge, fading with it. Nothing is a widget: every row is
+// painted. UI thread.
 class SessionItemDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -42,6 +46,14 @@ public:
     double hoverScale(const QString &sessionId) const;
     // The pointer is over that session's card now (empty: over none); paint calls it.
     void setHoveredSession(const QString &sessionId) const;
+    static constexpr int headerMs = 150;
+    static constexpr int chevronMs = 200;
+    // How far a month header has gone towards its highlighted colours (hovered or expanded),
+    // towards its expanded shape, and how far its chevron has turned towards pointing down; each
+    // 0 to 1, as last painted.
+    double headerHighlight(const QString &monthKey) const { return rampNow(QLatin1Char('h') + monthKey); }
+    double headerShape(const QString &monthKey) const { return rampNow(QLatin1Char('s') + monthKey); }
+    double chevronTurn(const QString &monthKey) const { return rampNow(QLatin1Char('c') + monthKey); }
 
 signals:
     // A fade is running: the rows must be painted again.
@@ -53,6 +65,21 @@ private:
         QColor to;
         QElapsedTimer clock;
     };
+    // A value easing from `from` to `to` over `ms` from `start` (model clock).
+    struct Ramp {
+        double from;
+        double to;
+        qint64 start;
+        int ms;
+    };
+    double rampNow(const QString &key) const;
+    // The ramp's value now, turned towards `target` when that changed; a ramp first asked for
+    // starts at its target.
+    double ramp(const QString &key, double target, int ms) const;
+    bool rampsRunning() const;
+    int fullSessionHeight(int row) const;
+    // The height of a session row now: its part of the month body that shows.
+    int sessionRowHeight(int row) const;
     void paintMonth(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void paintSession(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     QColor frameColor(const QString &sessionId, const QColor &target) const;
@@ -64,6 +91,10 @@ private:
     mutable QString m_hoveredId;   // the card growing or grown
     mutable QString m_leavingId;   // the card shrinking back
     mutable QElapsedTimer m_hoverClock;
+    mutable QHash<QString, Ramp> m_ramps; // a kind letter and the month key to its ramp
+    // Month key to the running sums of its cards' full heights (from 0), for months opening or
+    // closing; dropped at every reset of the rows.
+    mutable QHash<QString, std::vector<int>> m_bodyOffsets;
 };
 
 } // namespace zavoriz

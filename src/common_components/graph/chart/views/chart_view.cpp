@@ -5,17 +5,29 @@
 
 #include <qcustomplot.h>
 
-#include <QVBoxLayout>
+#include <QBoxLayout>
+#include <QEasingCurve>
+
+#include <algorithm>
 
 namespace zavoriz {
 
 using namespace chart_view_internal;
 
+namespace {
+
+// Each frame of a growing chart draws every series again: past this many points a frame costs
+// more than the animation is worth, and the chart is drawn at once.
+constexpr size_t kMaxAnimatedPoints = 20000;
+
+} // namespace
+
 ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl>())
 {
     m->view = this;
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
     m->plot = new QCustomPlot(this);
     // QCustomPlot paints opaquely by default; the kit's charts let their parent show through.
     m->plot->setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -31,7 +43,14 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     m->plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     m->overlay = new TrackballOverlay(m->plot);
     m->overlay->setGeometry(m->plot->rect());
-    layout->addWidget(m->plot);
+    layout->addWidget(m->plot, 1);
+    m->legend = new ChartLegend(this);
+    layout->addWidget(m->legend);
+    auto steady = std::make_shared<QElapsedTimer>();
+    steady->start();
+    m->animationClock = [steady] { return steady->elapsed(); };
+    m->animationTimer.setInterval(16);
+    connect(&m->animationTimer, &QTimer::timeout, this, [this] { m->drawAnimationFrame(); });
     m->hideTimer.setSingleShot(true);
     connect(&m->hideTimer, &QTimer::timeout, this, [this] { hideTrackball(); });
     connect(m->plot, &QCustomPlot::beforeReplot, this, [this] {
@@ -99,19 +118,134 @@ void ChartView::setSpec(ChartSpec spec)
 {
     m->spec = std::move(spec);
     m->rebuild();
+    m->startAnimation();
 }
 
 void ChartView::refreshKitStyle()
 {
+    m->legend->refreshStyle();
     m->rebuild();
+}
+
+void ChartView::setAnimationClock(std::function<qint64()> clock)
+{
+    m->animationClock = std::move(clock);
+}
+
+bool ChartView::isAnimating() const
+{
+    return m->animating;
+}
+
+std::vector<std::pair<QString, QColor>> ChartView::legendEntries() const
+{
+    std::vector<std::pair<QString, QColor>> out;
+    if (m->legend->isHidden())
+        return out;
+    for (const ChartLegendEntries::Entry &entry : m->legend->entries()->entries())
+        out.emplace_back(entry.name, entry.color);
+    return out;
+}
+
+QWidget *ChartView::legendWidget() const
+{
+    return m->legend;
+}
+
+void ChartView::Impl::startAnimation()
+{
+    if (spec.heatmap)
+        return;
+    int longest = 0;
+    size_t points = 0;
+    for (const ChartSeries &series : spec.series)
+        if (series.visible) {
+            longest = std::max(longest, series.animationMs);
+            for (const ChartTrendLine &trend : series.trendLines)
+                longest = std::max(longest, trend.animationMs);
+            points += series.points.size();
+        }
+    if (longest <= 0 || points > kMaxAnimatedPoints)
+        return;
+    animationRanges.clear();
+    for (const auto &[name, axis] : axes)
+        animationRanges[axis] = axis->range();
+    animating = true;
+    animationStart = animationClock();
+    animationTimer.start();
+    drawAnimationFrame();
+}
+
+void ChartView::Impl::stopAnimation()
+{
+    animating = false;
+    animationTimer.stop();
+    animationRanges.clear();
+}
+
+double ChartView::Impl::growthOf(int s) const
+{
+    if (s < 0 || s >= int(spec.series.size()))
+        return 1.0;
+    return growthAfter(spec.series[s].animationMs);
+}
+
+double ChartView::Impl::growthAfter(int ms) const
+{
+    if (!animating || ms <= 0)
+        return 1.0;
+    const double t = std::min(1.0, double(animationClock() - animationStart) / ms);
+    return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+}
+
+double ChartView::Impl::animationBase(QCPAxis *axis) const
+{
+    const auto it = animationRanges.find(axis);
+    const QCPRange range = it != animationRanges.end() ? it->second : axis->range();
+    return std::clamp(0.0, range.lower, range.upper);
+}
+
+void ChartView::Impl::drawAnimationFrame()
+{
+    bool growing = false;
+    for (int s = 0; s < int(spec.series.size()); ++s) {
+        growing = growing || growthOf(s) < 1.0;
+        for (const ChartTrendLine &trend : spec.series[s].trendLines)
+            growing = growing || growthAfter(trend.animationMs) < 1.0;
+    }
+    if (!growing) {
+        // The last frame is the finished drawing.
+        const auto ranges = animationRanges;
+        stopAnimation();
+        plot->clearItems();
+        plot->clearPlottables();
+        drawn.clear();
+        drawSeries();
+        for (const auto &[axis, range] : ranges)
+            axis->setRange(range);
+        drawBandsAndLabels();
+        plot->replot();
+        emit view->animationFinished();
+        return;
+    }
+    plot->clearItems();
+    plot->clearPlottables();
+    drawn.clear();
+    drawSeries();
+    for (const auto &[axis, range] : animationRanges)
+        axis->setRange(range);
+    drawBandsAndLabels();
+    plot->replot();
 }
 
 void ChartView::Impl::rebuild()
 {
+    stopAnimation();
     hideTimer.stop();
     trackVisible = false;
     trackInfo = {};
     trackLabel = {};
+    trackPointLabels.clear();
     plot->clearItems();
     plot->clearPlottables();
     overlay->resetStyle();
@@ -123,6 +257,10 @@ void ChartView::Impl::rebuild()
     plot->axisRect()->setBackground(Qt::NoBrush);
     view->layout()->setContentsMargins(int(spec.margin), int(spec.margin), int(spec.margin),
                                        int(spec.margin));
+    static_cast<QBoxLayout *>(view->layout())
+        ->setDirection(spec.legend == ChartLegendPosition::Right ? QBoxLayout::LeftToRight
+                                                                 : QBoxLayout::TopToBottom);
+    legend->setContent(spec);
     QPalette palette = plot->palette();
     palette.setColor(QPalette::Window, Qt::transparent);
     plot->setPalette(palette);

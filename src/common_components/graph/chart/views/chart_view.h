@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -45,6 +46,7 @@ public:
     // The number of QCustomPlot plottables drawn (several per series for markers, fills...).
     int plottableCount() const;
 
+    // Draws the description; its series with an animation grow in (ChartSeries::animationMs).
     void setSpec(ChartSpec spec);
     void refreshKitStyle() override;
 
@@ -64,6 +66,13 @@ public:
     // The names of bands that the last drawing showed (names that would have covered another
     // band's are left out).
     QStringList drawnBandLabels() const;
+    // The legend's entries (series name and colour) as shown; empty without a legend.
+    std::vector<std::pair<QString, QColor>> legendEntries() const;
+    QWidget *legendWidget() const;
+    // Whether the series drawn by the last setSpec are still growing in.
+    bool isAnimating() const;
+    // The milliseconds the growth is timed with (a steady clock; tests pass their own).
+    void setAnimationClock(std::function<qint64()> clock);
 
     // ChartTrackball
     void showTrackballAt(QPointF pixel) override;
@@ -71,6 +80,8 @@ public:
     bool isTrackballVisible() const;
     const TrackballInfo &trackballInfo() const;
     const TrackballLabel &trackballLabel() const;
+    // The labels of the found points, one each (a trackball with a point label builder).
+    const std::vector<TrackballLabel> &trackballPointLabels() const;
 
 signals:
     // A press near a plotted point (within 10 pixels, or inside a column).
@@ -81,6 +92,8 @@ signals:
     void trackballMoved(const ChartTrackballMove &move);
     void pointerEntered();
     void pointerLeft();
+    // The series of the last setSpec have grown to their values.
+    void animationFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

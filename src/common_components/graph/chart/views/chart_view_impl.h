@@ -2,11 +2,13 @@
 
 #include "common_components/graph/chart/chart_spec.h"
 #include "common_components/graph/chart/views/chart_items.h"
+#include "common_components/graph/chart/views/chart_legend.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/graph/chart/views/trackball_overlay.h"
 
 #include <qcustomplot.h>
 
+#include <QElapsedTimer>
 #include <QSize>
 #include <QString>
 #include <QTimer>
@@ -69,8 +71,10 @@ struct ChartView::Impl {
     QCPAxis *trackAxis = nullptr;
 
     chart_view_internal::TrackballOverlay *overlay = nullptr;
+    chart_view_internal::ChartLegend *legend = nullptr;
     TrackballInfo trackInfo;
     TrackballLabel trackLabel;
+    std::vector<TrackballLabel> trackPointLabels;
     bool trackVisible = false;
     QTimer hideTimer;
     // QCustomPlot places the ticks (and thins their labels) before it lays out the axis rect, so
@@ -81,7 +85,24 @@ struct ChartView::Impl {
     chart_view_internal::DrawnLabels drawnLabels;
     chart_view_internal::DrawnLabels drawnBandLabels; // apart: a zone's name does not hide a value label
 
+    // Series that grow in when setSpec draws them: the clock and its time at setSpec, a frame
+    // every 16 ms, and the axes' ranges of the finished drawing, which stay while the series grow.
+    bool animating = false;
+    std::function<qint64()> animationClock;
+    qint64 animationStart = 0;
+    QTimer animationTimer;
+    std::map<QCPAxis *, QCPRange> animationRanges;
+
     void rebuild();
+    void startAnimation();
+    void drawAnimationFrame();
+    void stopAnimation();
+    // How far series `s` has grown (1 when it does not animate or has finished), and how far
+    // something growing for `ms` has.
+    double growthOf(int s) const;
+    double growthAfter(int ms) const;
+    // The value the series of a value axis grow from: 0, or the end of the axis' range nearest it.
+    double animationBase(QCPAxis *axis) const;
     void setUpAxes();
     QCPAxis *axisFor(const QString &name, bool horizontal) const;
     void drawSeries();

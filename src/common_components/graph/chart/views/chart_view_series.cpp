@@ -123,6 +123,19 @@ void ChartView::Impl::drawSeries()
             d.drawnY = segments.top[slot->second.second];
             d.drawnBottom = segments.bottom[slot->second.second];
         }
+        // Trend lines follow the series' values, growing in on their own time.
+        const std::vector<double> fullY = series.trendLines.empty() ? std::vector<double>{} : d.drawnY;
+        // A series growing in: its values (stack tops and bottoms, range ends) move from the
+        // axis' base line towards what they are.
+        if (const double growth = growthOf(s); growth < 1.0) {
+            const double base = animationBase(d.yAxis);
+            for (size_t i = 0; i < d.drawnY.size(); ++i) {
+                if (hasValue(d.drawnY[i]))
+                    d.drawnY[i] = base + (d.drawnY[i] - base) * growth;
+                if (hasValue(d.drawnBottom[i]))
+                    d.drawnBottom[i] = base + (d.drawnBottom[i] - base) * growth;
+            }
+        }
 
         switch (series.kind) {
         case ChartSeriesKind::Line:
@@ -131,7 +144,7 @@ void ChartView::Impl::drawSeries()
             QVector<QCPGraphData> data;
             data.reserve(int(order.size()));
             for (int i : order)
-                appendLinePoint(data, points[i].x, points[i].y, series.emptyPoints);
+                appendLinePoint(data, points[i].x, d.drawnY[i], series.emptyPoints);
             QCPGraph *graph = addGraph(d.xAxis, d.yAxis, data);
             graph->setPen(linePen(color, series.lineWidth, series.dashes));
             graph->setLineStyle(series.kind == ChartSeriesKind::StepLine ? QCPGraph::lsStepLeft
@@ -149,9 +162,9 @@ void ChartView::Impl::drawSeries()
             std::vector<QPointF> raw;
             raw.reserve(order.size());
             for (int i : order) {
-                if (!hasValue(points[i].y) && series.emptyPoints == EmptyPointMode::Drop)
+                if (!hasValue(d.drawnY[i]) && series.emptyPoints == EmptyPointMode::Drop)
                     continue;
-                raw.emplace_back(points[i].x, points[i].y);
+                raw.emplace_back(points[i].x, d.drawnY[i]);
             }
             QVector<QCPGraphData> data;
             for (const QPointF &p : splinePolyline(raw))
@@ -163,9 +176,9 @@ void ChartView::Impl::drawSeries()
         case ChartSeriesKind::RangeArea: {
             QVector<QCPGraphData> upper, lower;
             for (int i : order) {
-                const bool ok = hasValue(points[i].high) && hasValue(points[i].low);
-                appendLinePoint(upper, points[i].x, ok ? points[i].high : kNoValue, EmptyPointMode::Gap);
-                appendLinePoint(lower, points[i].x, ok ? points[i].low : kNoValue, EmptyPointMode::Gap);
+                const bool ok = hasValue(d.drawnY[i]) && hasValue(d.drawnBottom[i]);
+                appendLinePoint(upper, points[i].x, ok ? d.drawnY[i] : kNoValue, EmptyPointMode::Gap);
+                appendLinePoint(lower, points[i].x, ok ? d.drawnBottom[i] : kNoValue, EmptyPointMode::Gap);
             }
             QCPGraph *low = addGraph(d.xAxis, d.yAxis, lower);
             QCPGraph *high = addGraph(d.xAxis, d.yAxis, upper);
@@ -278,7 +291,7 @@ void ChartView::Impl::drawSeries()
         std::vector<QPointF> trendInput;
         if (!series.trendLines.empty())
             for (int i : order)
-                trendInput.emplace_back(points[i].x, points[i].y);
+                trendInput.emplace_back(points[i].x, fullY[i]);
         for (const ChartTrendLine &trend : series.trendLines) {
             QVector<QCPGraphData> data;
             if (trend.kind == ChartTrendLine::Kind::Linear) {
@@ -292,6 +305,11 @@ void ChartView::Impl::drawSeries()
             }
             if (data.isEmpty())
                 continue;
+            if (const double growth = growthAfter(trend.animationMs); growth < 1.0) {
+                const double base = animationBase(d.yAxis);
+                for (QCPGraphData &p : data)
+                    p.value = base + (p.value - base) * growth;
+            }
             QCPGraph *graph = addGraph(d.xAxis, d.yAxis, data);
             graph->setPen(linePen(trend.color.isValid() ? trend.color : color, trend.width, trend.dashes));
         }

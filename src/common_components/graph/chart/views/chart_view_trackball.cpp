@@ -14,6 +14,7 @@ using namespace chart_view_internal;
 void ChartView::Impl::setTrackballHidden()
 {
     trackVisible = false;
+    trackPointLabels.clear();
     overlay->clearTrackball();
 }
 
@@ -106,12 +107,23 @@ void ChartView::Impl::showTrackball(const TrackballInfo &info)
                                .brush = marker.fill.isValid() ? marker.fill : currentTheme().surface});
         }
     }
+    trackPointLabels.clear();
+    std::vector<TrackballOverlay::PointLabel> pointLabels;
+    if (spec.trackball.pointLabelBuilder)
+        for (const TrackballPoint &point : info.points) {
+            const auto pixel = view->drawnPointPixel(point.series, point.point);
+            TrackballLabel label = spec.trackball.pointLabelBuilder(point);
+            if (!pixel || label.isEmpty())
+                continue;
+            trackPointLabels.push_back(label);
+            pointLabels.push_back({*pixel, std::move(label)});
+        }
     const QColor background = spec.trackball.labelBackground.isValid()
                                   ? spec.trackball.labelBackground
                                   : withOpacity(currentTheme().card, 0.95);
     overlay->setTrackball(spec.trackball.showLine ? std::optional<double>(px) : std::nullopt,
                           plot->axisRect()->rect(), QPen(withOpacity(dividerColor(), 0.5), 1),
-                          std::move(markers), trackLabel, px, background);
+                          std::move(markers), trackLabel, px, background, std::move(pointLabels));
     trackVisible = true;
 }
 
@@ -141,6 +153,10 @@ const TrackballInfo &ChartView::trackballInfo() const
 const TrackballLabel &ChartView::trackballLabel() const
 {
     return m->trackLabel;
+}
+const std::vector<TrackballLabel> &ChartView::trackballPointLabels() const
+{
+    return m->trackPointLabels;
 }
 
 std::optional<QPointF> ChartView::nearestPointPixel(double x) const

@@ -35,7 +35,7 @@ void TrackballOverlay::resetStyle()
 
 void TrackballOverlay::setTrackball(std::optional<double> lineX, QRect plotArea, QPen linePen,
                                     std::vector<Marker> markers, TrackballLabel label, double anchorX,
-                                    QColor background)
+                                    QColor background, std::vector<PointLabel> pointLabels)
 {
     const QRegion before = shownRegion();
     m_shown = true;
@@ -46,6 +46,11 @@ void TrackballOverlay::setTrackball(std::optional<double> lineX, QRect plotArea,
     m_label = std::move(label);
     m_background = background;
     layOutLabel(anchorX);
+    m_pointLabels.clear();
+    for (PointLabel &point : pointLabels)
+        if (!point.label.isEmpty())
+            m_pointLabels.push_back({std::move(point), {}, 0});
+    layOutPointLabels();
     update(before | shownRegion());
 }
 
@@ -57,6 +62,7 @@ void TrackballOverlay::clearTrackball()
     m_shown = false;
     m_markers.clear();
     m_label = {};
+    m_pointLabels.clear();
     update(before);
 }
 
@@ -90,7 +96,9 @@ void TrackballOverlay::paintEvent(QPaintEvent *)
     }
     painter.restore();
     if (!m_label.isEmpty())
-        paintLabel(painter);
+        paintLabel(painter, m_label, m_box, m_textWidth);
+    for (const LaidOutPointLabel &point : m_pointLabels)
+        paintLabel(painter, point.content.label, point.box, point.textWidth);
 }
 
 QRegion TrackballOverlay::shownRegion() const
@@ -107,25 +115,53 @@ QRegion TrackballOverlay::shownRegion() const
     }
     if (!m_label.isEmpty())
         region += m_box.adjusted(-2, -2, 2, 5).toAlignedRect();
+    for (const LaidOutPointLabel &point : m_pointLabels)
+        region += point.box.adjusted(-2, -2, 2, 5).toAlignedRect();
     return region;
 }
 
-void TrackballOverlay::layOutLabel(double anchorX)
+QSizeF TrackballOverlay::labelSize(const TrackballLabel &label, double &textWidth)
 {
-    if (m_label.isEmpty())
-        return;
-    double width = m_label.header.isEmpty() ? 0 : advance(Header, m_label.header);
-    double height = m_label.header.isEmpty() ? 0 : m_metrics[Header].height();
+    double width = label.header.isEmpty() ? 0 : advance(Header, label.header);
+    double height = label.header.isEmpty() ? 0 : m_metrics[Header].height();
     m_rowHeight = std::max({m_metrics[Name].height(), m_metrics[Value].height(), kIconSize});
-    for (const TrackballLabelRow &row : m_label.rows) {
+    for (const TrackballLabelRow &row : label.rows) {
         double w = kIconSize + 6 + advance(Name, row.name) + kGap + advance(Value, row.value);
         if (!row.secondValue.isEmpty())
             w += kGap + advance(Value, row.secondValue);
         width = std::max(width, w);
         height += (height > 0 ? 4 : 0) + m_rowHeight;
     }
-    m_textWidth = std::min(width, 300.0 - 2 * kPadding);
-    m_box = QRectF(0, 0, m_textWidth + 2 * kPadding, height + 2 * kPadding);
+    textWidth = std::min(width, 300.0 - 2 * kPadding);
+    return {textWidth + 2 * kPadding, height + 2 * kPadding};
+}
+
+void TrackballOverlay::layOutPointLabels()
+{
+    std::vector<QRectF> placed;
+    for (LaidOutPointLabel &point : m_pointLabels) {
+        const QSizeF size = labelSize(point.content.label, point.textWidth);
+        const QPointF anchor = point.content.anchor;
+        double left = anchor.x() + 10;
+        if (left + size.width() > m_plotArea.right())
+            left = anchor.x() - 10 - size.width();
+        left = std::max(left, double(m_plotArea.left()));
+        double top = std::clamp(anchor.y() - size.height() / 2, double(m_plotArea.top()),
+                                std::max(double(m_plotArea.top()), m_plotArea.bottom() - size.height()));
+        QRectF box(QPointF(std::round(left), std::round(top)), size);
+        for (const QRectF &other : placed)
+            if (box.intersects(other))
+                box.moveTop(other.bottom() + 4);
+        placed.push_back(box);
+        point.box = box;
+    }
+}
+
+void TrackballOverlay::layOutLabel(double anchorX)
+{
+    if (m_label.isEmpty())
+        return;
+    m_box = QRectF(QPointF(0, 0), labelSize(m_label, m_textWidth));
     double left = anchorX + 10;
     if (left + m_box.width() > m_plotArea.right())
         left = anchorX - 10 - m_box.width();
@@ -133,28 +169,29 @@ void TrackballOverlay::layOutLabel(double anchorX)
     m_box.moveTopLeft(QPointF(std::round(left), m_plotArea.top() + 4));
 }
 
-void TrackballOverlay::paintLabel(QPainter &painter)
+void TrackballOverlay::paintLabel(QPainter &painter, const TrackballLabel &label, const QRectF &box,
+                                  double textWidth)
 {
     const QColor textColor = currentTheme().dark ? Qt::white : Qt::black;
     const double headerHeight = m_metrics[Header].height();
-    drawBox(painter);
-    double y = m_box.top() + kPadding;
-    const double x = m_box.left() + kPadding;
+    drawBox(painter, box);
+    double y = box.top() + kPadding;
+    const double x = box.left() + kPadding;
     painter.setPen(textColor);
-    if (!m_label.header.isEmpty()) {
-        if (advance(Header, m_label.header) > m_textWidth) {
+    if (!label.header.isEmpty()) {
+        if (advance(Header, label.header) > textWidth) {
             painter.setFont(m_fonts[Header]);
-            painter.drawText(QRectF(x, y, m_textWidth, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                             m_metrics[Header].elidedText(m_label.header, Qt::ElideRight, m_textWidth));
+            painter.drawText(QRectF(x, y, textWidth, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             m_metrics[Header].elidedText(label.header, Qt::ElideRight, textWidth));
         } else {
             painter.setFont(m_fonts[Header]);
-            drawLine(painter, Header, QPointF(x, y), headerHeight, m_label.header);
+            drawLine(painter, Header, QPointF(x, y), headerHeight, label.header);
         }
         y += headerHeight + 4;
     }
     // Row by row for the icons, then all names, then all values: one font change each.
     const double firstRow = y;
-    for (const TrackballLabelRow &row : m_label.rows) {
+    for (const TrackballLabelRow &row : label.rows) {
         const QRectF iconRect(x, y + (m_rowHeight - kIconSize) / 2, kIconSize, kIconSize);
         if (row.icon.isNull()) {
             drawDot(painter, iconRect.adjusted(1, 1, -1, -1), row.iconColor);
@@ -172,13 +209,13 @@ void TrackballOverlay::paintLabel(QPainter &painter)
     const double nameX = x + kIconSize + 6;
     painter.setFont(m_fonts[Name]);
     y = firstRow;
-    for (const TrackballLabelRow &row : m_label.rows) {
+    for (const TrackballLabelRow &row : label.rows) {
         drawLine(painter, Name, QPointF(nameX, y), m_rowHeight, row.name);
         y += m_rowHeight + 4;
     }
     painter.setFont(m_fonts[Value]);
     y = firstRow;
-    for (const TrackballLabelRow &row : m_label.rows) {
+    for (const TrackballLabelRow &row : label.rows) {
         const double valueX = nameX + advance(Name, row.name) + kGap;
         drawLine(painter, Value, QPointF(valueX, y), m_rowHeight, row.value);
         if (!row.secondValue.isEmpty())
@@ -216,9 +253,30 @@ void TrackballOverlay::drawLine(QPainter &painter, FontRole role, QPointF topLef
                            text(role, content));
 }
 
-void TrackballOverlay::drawBox(QPainter &painter)
+namespace {
+
+// A label's rounded box over a faint shadow two pixels below it.
+void paintLabelBox(QPainter &painter, const QRectF &box, const QColor &background, const QColor &border)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 26));
+    painter.drawRoundedRect(box.translated(0, 2), 4, 4);
+    painter.setBrush(background);
+    painter.setPen(QPen(border, 0.6));
+    painter.drawRoundedRect(box, 4, 4);
+}
+
+} // namespace
+
+void TrackballOverlay::drawBox(QPainter &painter, const QRectF &box)
 {
     const QColor border = withOpacity(dividerColor(), 0.2);
+    if (box != m_box) {
+        painter.save();
+        paintLabelBox(painter, box, m_background, border);
+        painter.restore();
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     const QSizeF size(m_box.width() + 2, m_box.height() + 4);
     if (m_boxPixmap.isNull() || m_boxSize != size || m_boxRatio != ratio || m_boxBackground != m_background ||
@@ -232,13 +290,7 @@ void TrackballOverlay::drawBox(QPainter &painter)
         m_boxPixmap.fill(Qt::transparent);
         QPainter p(&m_boxPixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF inner(1, 1, m_box.width(), m_box.height());
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 26));
-        p.drawRoundedRect(inner.translated(0, 2), 4, 4);
-        p.setBrush(m_background);
-        p.setPen(QPen(border, 0.6));
-        p.drawRoundedRect(inner, 4, 4);
+        paintLabelBox(p, QRectF(1, 1, m_box.width(), m_box.height()), m_background, border);
     }
     painter.drawPixmap(m_box.topLeft() - QPointF(1, 1), m_boxPixmap);
 }

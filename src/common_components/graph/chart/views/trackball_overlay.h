@@ -42,6 +42,12 @@ public:
         QBrush brush;
     };
 
+    // A label of its own beside one point (the trackball of stacked charts).
+    struct PointLabel {
+        QPointF anchor;
+        TrackballLabel label;
+    };
+
     explicit TrackballOverlay(QWidget *plot);
 
     // Takes the theme's fonts again (after a theme switch).
@@ -50,7 +56,8 @@ public:
     // Shows the line at `lineX` (none: no line), the markers and the label beside the line, in
     // the plot area `plotArea` (the line and markers are clipped to it).
     void setTrackball(std::optional<double> lineX, QRect plotArea, QPen linePen, std::vector<Marker> markers,
-                      TrackballLabel label, double anchorX, QColor background);
+                      TrackballLabel label, double anchorX, QColor background,
+                      std::vector<PointLabel> pointLabels = {});
 
     void clearTrackball();
 
@@ -67,8 +74,13 @@ private:
     // The box beside the line: right of it where it fits, else left of it; on whole pixels, so
     // that the box drawn once serves every position.
     void layOutLabel(double anchorX);
+    // The text width and the size of the box of a label.
+    QSizeF labelSize(const TrackballLabel &label, double &textWidth);
+    // The boxes of the point labels: right of each point where it fits, else left of it, centred
+    // on it and moved down below a box it would cover.
+    void layOutPointLabels();
 
-    void paintLabel(QPainter &painter);
+    void paintLabel(QPainter &painter, const TrackballLabel &label, const QRectF &box, double textWidth);
 
     // One laid-out text; the cache starts again once it holds many (the header changes with
     // every second the pointer crosses).
@@ -81,8 +93,9 @@ private:
     void drawLine(QPainter &painter, FontRole role, QPointF topLeft, double rowHeight,
                   const QString &content);
 
-    // The shadow, the box and its border, kept as one pixmap while the size and colours stay.
-    void drawBox(QPainter &painter);
+    // The shadow, the box and its border, kept as one pixmap while the size and colours stay
+    // (the one label; the point labels are drawn as they are).
+    void drawBox(QPainter &painter, const QRectF &box);
 
     // The filled circle of a row without an icon glyph, one pixmap per colour.
     void drawDot(QPainter &painter, const QRectF &rect, const QColor &color);
@@ -96,6 +109,12 @@ private:
     QColor m_background;
     QRectF m_box; // the label's box, laid out by setTrackball
     double m_textWidth = 0;
+    struct LaidOutPointLabel {
+        PointLabel content;
+        QRectF box;
+        double textWidth = 0;
+    };
+    std::vector<LaidOutPointLabel> m_pointLabels;
     double m_rowHeight = 0;
 
     QFont m_fonts[FontRoleCount];

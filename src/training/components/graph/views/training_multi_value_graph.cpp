@@ -44,11 +44,14 @@ QFrame *sampleChartDivider(QWidget *parent)
     return line;
 }
 
-ZavorizChipWithDropdown *sideChip(const QString &label, bool selected, YAxisSide side, std::function<void(bool)> onTicked,
-                                  std::function<void(YAxisSide)> onSide, QWidget *parent)
+// A chip with the side dropdown; a variable's chip carries the colour of its line.
+ZavorizChipWithDropdown *sideChip(const QString &label, bool selected, YAxisSide side,
+                                  std::function<void(bool)> onTicked, std::function<void(YAxisSide)> onSide,
+                                  QWidget *parent, std::optional<QColor> color = std::nullopt)
 {
     ZavorizChipWithDropdown::Options options;
     options.label = label;
+    options.color = color;
     options.selected = selected;
     options.onSelectedChanged = std::move(onTicked);
     options.items = {QStringLiteral("left"), QStringLiteral("right")};
@@ -114,7 +117,7 @@ void openSessionChartVariableSheet(TrainingSessionDetailsController &controller,
                 sides[key] = side;
                 onChange();
             },
-            sheet));
+            sheet, sessionSeriesColor(key, !controller.showMultipleGraphs())));
     struct SwitchRow {
         const char *variable;
         const char *label;
@@ -292,9 +295,13 @@ void TrainingMultiValueGraph::rebuildControls()
     for (const QString &key : available) {
         row->addWidget(sideChip(
             key, !c.hiddenVariables().contains(key), axisSideOf(m_axisSides, key),
-            [this, key](bool) { QTimer::singleShot(0, this, [this, key] { m_controller.toggleVariable(key); }); },
-            [this, key](YAxisSide side) { QTimer::singleShot(0, this, [this, key, side] { setAxisSide(key, side); }); },
-            m_controls));
+            [this, key](bool) {
+                QTimer::singleShot(0, this, [this, key] { m_controller.toggleVariable(key); });
+            },
+            [this, key](YAxisSide side) {
+                QTimer::singleShot(0, this, [this, key, side] { setAxisSide(key, side); });
+            },
+            m_controls, sessionSeriesColor(key, !c.showMultipleGraphs())));
     }
     row->addWidget(sampleChartDivider(m_controls));
     struct ZoneChip {
@@ -316,9 +323,13 @@ void TrainingMultiValueGraph::rebuildControls()
         const auto toggle = zone.toggle;
         row->addWidget(sideChip(
             QString::fromLatin1(zone.label), zone.shown, axisSideOf(m_axisSides, key),
-            [this, toggle](bool on) { QTimer::singleShot(0, this, [this, toggle, on] { (m_controller.*toggle)(on); }); },
-            [this, key](YAxisSide side) { QTimer::singleShot(0, this, [this, key, side] { setAxisSide(key, side); }); },
-            m_controls));
+            [this, toggle](bool on) {
+                QTimer::singleShot(0, this, [this, toggle, on] { (m_controller.*toggle)(on); });
+            },
+            [this, key](YAxisSide side) {
+                QTimer::singleShot(0, this, [this, key, side] { setAxisSide(key, side); });
+            },
+            m_controls)); // zones are bands, not lines: no colour of their own
     }
     row->addWidget(sampleChartDivider(m_controls));
     const bool multiple = c.showMultipleGraphs();
@@ -359,12 +370,11 @@ QWidget *TrainingMultiValueGraph::buildMiniGraph(const QDateTime &start, const Q
         return none;
     };
     const QStringList visible = chartInputs().visibleVariables();
-    if (visible.isEmpty())
-        return notice(QStringLiteral("No variables selected"), QStringLiteral("noVariablesSelected"));
     const auto points = m_data ? m_data->pointsBetween(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch())
                                : std::span<const SessionChartPoint>{};
-    // No sample lies strictly inside the range (a range of two neighbouring samples, say).
-    if (points.empty())
+    // No sample lies strictly inside the range (a range of two neighbouring samples, say), or no
+    // variable is shown: nothing to draw either way.
+    if (points.empty() || visible.isEmpty())
         return notice(QStringLiteral("No data in selection"), QStringLiteral("noDataInSelection"));
     m_mini = new ChartView(parent);
     m_mini->setObjectName(QStringLiteral("mini_graph_widget_%1_%2").arg(start.toMSecsSinceEpoch()).arg(end.toMSecsSinceEpoch()));
@@ -442,7 +452,7 @@ SessionChartInputs TrainingMultiValueGraph::chartInputs() const
     inputs.hiddenVariables = m_controller.hiddenVariables();
     inputs.axisSides = m_axisSides;
     inputs.lapStarts = sessionLapStarts(m_controller.session());
-    inputs.lapColors = m_controller.lapColors();
+    inputs.lapColors = m_options.lapColors ? *m_options.lapColors : m_controller.lapColors();
     if (m_controller.selectionStart())
         inputs.selectionStart = m_controller.selectionStart()->toMSecsSinceEpoch();
     if (m_controller.selectionEnd())
@@ -569,10 +579,18 @@ void TrainingMultiValueGraph::updateChartSpecs()
     for (auto &[key, chart] : m_charts) {
         if (!chart)
             continue;
-        if (key.startsWith(QLatin1String("multi_graph_")))
-            chart->setSpec(sessionVariableChartSpec(inputs, key.mid(int(qstrlen("multi_graph_")))));
-        else
-            chart->setSpec(sessionSingleChartSpec(inputs));
+        ChartSpec spec = key.startsWith(QLatin1String("multi_graph_"))
+                             ? sessionVariableChartSpec(inputs, key.mid(int(qstrlen("multi_graph_"))))
+                             : sessionSingleChartSpec(inputs);
+        // The lines grow in when they are new to the chart, not when a band, a zone or the
+        // selection changes under them.
+        QString lines = QString::number(quintptr(m_data.get()));
+        for (const ChartSeries &series : spec.series)
+            lines += QLatin1Char('|') + series.name + QLatin1Char('@') + series.yAxis;
+        if (chart->property("sessionChartLines").toString() == lines)
+            spec.clearAnimations();
+        chart->setProperty("sessionChartLines", lines);
+        chart->setSpec(std::move(spec));
         // A snapshot on a mobile-size window: the pointer reaches no chart.
         chart->setAttribute(Qt::WA_TransparentForMouseEvents, mobile);
         chart->plotWidget()->setAttribute(Qt::WA_TransparentForMouseEvents, mobile);

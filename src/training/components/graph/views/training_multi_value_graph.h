@@ -2,6 +2,7 @@
 
 #include "training/components/graph/session_chart_specs.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -10,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 class QTimer;
 class QVBoxLayout;
@@ -40,6 +43,8 @@ public:
         std::function<void(const QDateTime &)> onTimeChanged;
         // Forces the mobile layout (otherwise the window width decides).
         std::optional<bool> mobile;
+        // The colours of the laps by lap index (otherwise the controller's).
+        std::optional<std::vector<QColor>> lapColors;
     };
 
     TrainingMultiValueGraph(TrainingSessionDetailsController &controller, Options options, QWidget *parent = nullptr);
