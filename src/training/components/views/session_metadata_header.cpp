@@ -123,6 +123,15 @@ void SessionMetadataHeader::rebuild()
         edit->setTooltipText(QStringLiteral("Edit Notes"));
         row->addWidget(edit, 0, Qt::AlignTop);
         column->addLayout(row);
+    } else {
+        // Without notes there is no block to edit; the same dialog starts the first ones.
+        auto *row = new QHBoxLayout;
+        auto *add = new ZavorizTextIconButton(materialIcon("edit_note"), QStringLiteral("Add Notes"),
+                                              [this] { editNotes(); }, m_content);
+        add->setObjectName(QStringLiteral("addNotes"));
+        row->addWidget(add);
+        row->addStretch(1);
+        column->addLayout(row);
     }
     column->addWidget(detailsSeparator(m_content));
     column->addWidget(detailsSectionHeading(QStringLiteral("DETAILED METRICS"), m_content));
