@@ -277,7 +277,8 @@ TEST_P(ActionsJourney, NotesCanBeAddedToASessionThatHasNone)
     ASSERT_TRUE(waitUntil([&] { return (dialog = ZavorizDialog::topmost(&window())) != nullptr; }));
     auto *field = dialog->findChild<QPlainTextEdit *>(QStringLiteral("notesEdit"));
     ASSERT_NE(field, nullptr);
-    ASSERT_NO_FATAL_FAILURE(click(field));
+    // The notes have the keyboard at once: a blank typed must not press "Save".
+    EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }));
     const QString notes = QStringLiteral("Legs heavy after ") + sizeName();
     QTest::keyClicks(field, notes);
     QAbstractButton *save = nullptr;

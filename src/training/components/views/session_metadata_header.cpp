@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -164,7 +165,10 @@ QFuture<void> SessionMetadataHeader::editNotes()
             *text = fieldGuard->toPlainText();
         return true;
     };
-    thenIn(ZavorizDialog::show(field, this, options), this,
+    QFuture<ZavorizDialog::Result> shown = ZavorizDialog::show(field, this, options);
+    // Typing goes into the notes, not to a button (a blank would press "Save").
+    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::PopupFocusReason); });
+    thenIn(shown, this,
            [self, saved, text](ZavorizDialog::Result result) {
                if (!self || !result || !result->toBool()) {
                    saved->finish();
