@@ -123,7 +123,8 @@ protected:
             return !added.isEmpty();
         });
         // The import's notice or result dialog is closed before the next step.
-        waitUntil([&] { return explorer()->state().sessions().size() > 0 && !explorer()->state().isLoading(); });
+        waitUntil(
+            [&] { return explorer()->state().sessions().size() > 0 && !explorer()->state().isLoading(); });
         app().tidy();
         return added;
     }
@@ -131,8 +132,9 @@ protected:
     // A dashboard of this case with one training list over the session's day, shown; its table.
     DataTableWithQuery *showTrainingList(const QString &dashboard, const QString &sessionId)
     {
-        const SqlRows rows = select(QStringLiteral("SELECT start_time, integration FROM training_sessions WHERE id = ?"),
-                                    {sessionId});
+        const SqlRows rows =
+            select(QStringLiteral("SELECT start_time, integration FROM training_sessions WHERE id = ?"),
+                   {sessionId});
         if (rows.empty())
             return nullptr;
         const Value stored = rows.front().value(QStringLiteral("start_time"));
@@ -155,7 +157,8 @@ protected:
         DataTableWithQuery *table = nullptr;
         const bool shown = waitUntil([&] {
             HomePage *page = homePage();
-            table = page && home().currentDashboard() == dashboard ? firstShown<DataTableWithQuery>(page) : nullptr;
+            table = page && home().currentDashboard() == dashboard ? firstShown<DataTableWithQuery>(page)
+                                                                   : nullptr;
             return table && table->table() && table->table()->rowOf(sessionId) >= 0;
         });
         EXPECT_TRUE(shown) << "the list of " << list.columns.join(',').toStdString() << " from "
@@ -182,10 +185,10 @@ TEST_P(ActionsJourney, ASessionRemovedFromTheTrainingListIsGoneEverywhere)
     tag.sessionId = id;
     tag.integration = QStringLiteral("zavoriz");
     wait(insertTag(database(), tag));
-    wait(database().execute(QStringLiteral("INSERT INTO session_links (id, planned_session_id, training_session_id, "
-                                           "link_type, created_date) VALUES (?, ?, ?, 'manual', ?)"),
-                            {QStringLiteral("link-") + id, QStringLiteral("plan-") + id, id,
-                             QDateTime::currentDateTime()}));
+    wait(database().execute(
+        QStringLiteral("INSERT INTO session_links (id, planned_session_id, training_session_id, "
+                       "link_type, created_date) VALUES (?, ?, ?, 'manual', ?)"),
+        {QStringLiteral("link-") + id, QStringLiteral("plan-") + id, id, QDateTime::currentDateTime()}));
     ASSERT_EQ(count("tags", "session_id", id), 1);
     ASSERT_EQ(count("session_links", "training_session_id", id), 1);
 
@@ -244,9 +247,9 @@ TEST_P(ActionsJourney, ASessionRemovedFromTheTrainingListIsGoneEverywhere)
 TEST_P(ActionsJourney, NotesCanBeAddedToASessionThatHasNone)
 {
     // Each size its own run.
-    const QString id = importThroughTheExplorer(GetParam().width() < 1200
-                                                    ? QStringLiteral("fit/forerunner110_run_without_cadence.fit")
-                                                    : QStringLiteral("fit/forerunner735xt_run_fractional_cadence.fit"));
+    const QString id = importThroughTheExplorer(
+        GetParam().width() < 1200 ? QStringLiteral("fit/forerunner110_run_without_cadence.fit")
+                                  : QStringLiteral("fit/forerunner735xt_run_fractional_cadence.fit"));
     ASSERT_FALSE(id.isEmpty());
     wait(database().execute(QStringLiteral("UPDATE training_sessions SET notes = NULL WHERE id = ?"), {id}));
     DataTableWithQuery *list = showTrainingList(QStringLiteral("Notes ") + sizeName(), id);
@@ -313,9 +316,10 @@ TEST_P(ActionsJourney, ManualValuesAreEnteredAndListedFromTheMetricsPage)
     wait(repository.saveCustomMetric(metric));
     auto values = [&] {
         QStringList stored;
-        for (const ValueMap &row : select(QStringLiteral("SELECT value FROM custom_metric_manual_input_values "
-                                                         "WHERE metric_name = ? ORDER BY value"),
-                                          {metric.name}))
+        for (const ValueMap &row :
+             select(QStringLiteral("SELECT value FROM custom_metric_manual_input_values "
+                                   "WHERE metric_name = ? ORDER BY value"),
+                    {metric.name}))
             stored << row.value(QStringLiteral("value")).toQString();
         return stored;
     };
@@ -341,7 +345,8 @@ TEST_P(ActionsJourney, ManualValuesAreEnteredAndListedFromTheMetricsPage)
     QTest::keyClicks(field->lineEdit(), QStringLiteral("7"));
     QSignalSpy toasts(&toaster(), &ZavorizToaster::toastShown);
     press(field->lineEdit(), Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return values() == QStringList{QStringLiteral("7")}; })) << values().join(',').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return values() == QStringList{QStringLiteral("7")}; }))
+        << values().join(',').toStdString();
     EXPECT_TRUE(waitUntil([&] { return firstShown<AddManualInputDialog>(&window()) == nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
     if (!toasts.isEmpty())
@@ -351,9 +356,8 @@ TEST_P(ActionsJourney, ManualValuesAreEnteredAndListedFromTheMetricsPage)
     ASSERT_TRUE(waitUntil([&] { return row() != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(click(row()->showManualInputsButton()));
     ManualInputValuesList *list = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return (list = firstShown<ManualInputValuesList>(&window())) && !list->isLoading();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (list = firstShown<ManualInputValuesList>(&window())) && !list->isLoading(); }));
     ASSERT_EQ(list->values().size(), 1);
     EXPECT_EQ(list->values().front().value, QStringLiteral("7"));
     screenshot(QStringLiteral("manual_values_list"));
@@ -374,8 +378,9 @@ TEST_P(ActionsJourney, ManualValuesAreEnteredAndListedFromTheMetricsPage)
     ASSERT_NO_FATAL_FAILURE(click(field->lineEdit()));
     QTest::keyClicks(field->lineEdit(), QStringLiteral("8"));
     press(field->lineEdit(), Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return values() == QStringList{QStringLiteral("7"), QStringLiteral("8")}; }))
-        << values().join(',').toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return values() == QStringList{QStringLiteral("7"), QStringLiteral("8")};
+    })) << values().join(',').toStdString();
     EXPECT_TRUE(waitUntil([&] { return firstShown<AddManualInputDialog>(&window()) == nullptr; }));
 }
 
@@ -400,7 +405,8 @@ TEST_P(ActionsJourney, ANewCustomMetricIsOfferedAtOnce)
     ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
     wait(home().addDashboard(dashboard, {graph}));
     wait(home().switchToDashboard(dashboard));
-    ASSERT_TRUE(waitUntil([&] { return homePage() && home().currentDashboard() == dashboard && !home().isLoading(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return homePage() && home().currentDashboard() == dashboard && !home().isLoading(); }));
 
     // The metric, added through the page's form.
     ASSERT_NO_FATAL_FAILURE(showPage(SettingsMetricsPageIndex));
@@ -480,16 +486,17 @@ TEST_P(ActionsJourney, TheSessionMenuTagsWithAKind)
     kind.color = QStringLiteral("0xFF3D5A80");
     wait(insertAbstractTag(database(), kind));
     // Each size its own ride.
-    const QString id = importThroughTheExplorer(GetParam().width() < 1200
-                                                    ? QStringLiteral("fit/misfit_ride.fit")
-                                                    : QStringLiteral("fit/fenix2_ride_hr_in_records_only.fit"));
+    const QString id = importThroughTheExplorer(
+        GetParam().width() < 1200 ? QStringLiteral("fit/misfit_ride.fit")
+                                  : QStringLiteral("fit/fenix2_ride_hr_in_records_only.fit"));
     ASSERT_FALSE(id.isEmpty());
     ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
     SessionExplorerPageSideList *side = explorer()->sideList();
     SessionExplorerListModel &model = side->model();
     auto rowOf = [&] {
         for (int row = 0; row < model.rowCount(); ++row)
-            if (model.kindAt(row) == SessionExplorerListModel::RowKind::Session && model.sessionAt(row).id == id)
+            if (model.kindAt(row) == SessionExplorerListModel::RowKind::Session &&
+                model.sessionAt(row).id == id)
                 return row;
         return -1;
     };
@@ -511,7 +518,8 @@ TEST_P(ActionsJourney, TheSessionMenuTagsWithAKind)
     ASSERT_GE(rowOf(), 0);
     side->listView()->scrollTo(model.index(rowOf()));
     const QRect card = side->listView()->visualRect(model.index(rowOf()));
-    QTest::mouseClick(side->listView()->viewport(), Qt::LeftButton, {}, SessionItemDelegate::moreButtonRect(card).center());
+    QTest::mouseClick(side->listView()->viewport(), Qt::LeftButton, {},
+                      SessionItemDelegate::moreButtonRect(card).center());
     QMenu *menu = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (menu = openContextMenu(&window())) && menu->isVisible(); }));
     QMenu *add = nullptr;
@@ -539,13 +547,14 @@ TEST_P(ActionsJourney, TheSessionMenuTagsWithAKind)
     QTest::mouseClick(add, Qt::LeftButton, {}, add->actionGeometry(chosen).center());
     EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] {
-        return !select(QStringLiteral("SELECT id FROM tags WHERE session_id = ? AND abstract_tag_id = ?"), {id, kind.id})
+        return !select(QStringLiteral("SELECT id FROM tags WHERE session_id = ? AND abstract_tag_id = ?"),
+                       {id, kind.id})
                     .empty();
     }));
     EXPECT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
     if (!toasts.isEmpty())
-        EXPECT_EQ(toasts.last().at(1).toString(), QStringLiteral("Tag '") + *kind.customName +
-                                                      QStringLiteral("' assigned to session"));
+        EXPECT_EQ(toasts.last().at(1).toString(),
+                  QStringLiteral("Tag '") + *kind.customName + QStringLiteral("' assigned to session"));
 }
 
 // The day menu's "Assign Tag": the chosen kind shows as chosen, Assign stores the tag on that
@@ -596,7 +605,8 @@ TEST_P(ActionsJourney, TaggingADayShowsTheChoiceAndSaysSo)
     ASSERT_NO_FATAL_FAILURE(click(confirm));
     SqlRows stored;
     EXPECT_TRUE(waitUntil([&] {
-        stored = select(QStringLiteral("SELECT start_time, session_id FROM tags WHERE abstract_tag_id = ?"), {kind.id});
+        stored = select(QStringLiteral("SELECT start_time, session_id FROM tags WHERE abstract_tag_id = ?"),
+                        {kind.id});
         return !stored.empty();
     }));
     if (!stored.empty()) {

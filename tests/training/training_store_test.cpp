@@ -412,13 +412,15 @@ INSTANTIATE_TEST_SUITE_P(Steps, InjectedFailure,
 TEST_F(TrainingStore, DeleteRemovesTheSessionWithItsTagsAndLinks)
 {
     saveTrainingSession(db, makeSession()).waitForFinished();
-    const QString tag = QStringLiteral("INSERT INTO tags (id, abstract_tag_id, start_time, end_time, start_day, "
-                                       "end_day, session_id, integration) VALUES (?, 'race', 0, 0, 0, 0, ?, 'zavoriz')");
+    const QString tag =
+        QStringLiteral("INSERT INTO tags (id, abstract_tag_id, start_time, end_time, start_day, "
+                       "end_day, session_id, integration) VALUES (?, 'race', 0, 0, 0, 0, ?, 'zavoriz')");
     db.execute(tag, {QStringLiteral("t1"), QStringLiteral("s1")}).waitForFinished();
     db.execute(tag, {QStringLiteral("t2"), QStringLiteral("other")}).waitForFinished();
     db.execute(tag, {QStringLiteral("day"), Value()}).waitForFinished();
-    const QString link = QStringLiteral("INSERT INTO session_links (id, planned_session_id, training_session_id, "
-                                        "link_type, created_date) VALUES (?, 'p', ?, 'manual', 0)");
+    const QString link =
+        QStringLiteral("INSERT INTO session_links (id, planned_session_id, training_session_id, "
+                       "link_type, created_date) VALUES (?, 'p', ?, 'manual', 0)");
     db.execute(link, {QStringLiteral("l1"), QStringLiteral("s1")}).waitForFinished();
     db.execute(link, {QStringLiteral("l2"), QStringLiteral("other")}).waitForFinished();
     deleteTrainingSession(db, QStringLiteral("s1")).waitForFinished();

@@ -116,7 +116,8 @@ AddManualInputView::AddManualInputView(CustomMetricAddManualInputController &con
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     m_cancel = new ZavorizTextButton(QStringLiteral("Cancel"), [this] { finish(); }, this);
-    m_save = new ZavorizButton(QStringLiteral("Save"), [this] { save(); }, this);
+    m_save = new ZavorizButton(
+        QStringLiteral("Save"), [this] { save(); }, this);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
@@ -257,9 +258,7 @@ void AddManualInputView::renderFields()
         options.error = m_controller.errorForMetric(metric);
         options.onChanged = [this, metric](const QString &text) { m_controller.setValueText(metric, text); };
         // Enter in a value field saves, as the Save button does.
-        options.onSubmitted = [this](const QString &) {
-            QTimer::singleShot(0, this, [this] { save(); });
-        };
+        options.onSubmitted = [this](const QString &) { QTimer::singleShot(0, this, [this] { save(); }); };
         auto *field = new ZavorizDenseTextField(options);
         m_fields.append({metric.name, field});
         m_fieldsBox->addWidget(field);
@@ -306,7 +305,8 @@ void AddManualInputView::save()
             return;
         // The form closes with its dialog: the notice goes to the window behind it.
         showZavorizSuccessSnackbar(self->window(), QStringLiteral("Success"),
-                                   metrics == 1 ? QStringLiteral("Value saved") : QStringLiteral("Values saved"));
+                                   metrics == 1 ? QStringLiteral("Value saved")
+                                                : QStringLiteral("Values saved"));
         self->finish();
     });
 }
@@ -320,7 +320,8 @@ void AddManualInputView::finish()
     });
 }
 
-AddManualInputDialog::AddManualInputDialog(const QDateTime &date, CustomMetricAddManualInputController::Services services,
+AddManualInputDialog::AddManualInputDialog(const QDateTime &date,
+                                           CustomMetricAddManualInputController::Services services,
                                            QWidget *parent, std::optional<CustomMetric> metric)
     : QWidget(parent)
 {
@@ -330,15 +331,16 @@ AddManualInputDialog::AddManualInputDialog(const QDateTime &date, CustomMetricAd
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     m_form = new AddManualInputView(
-        *m_controller, AddManualInputView::Options{[this] { emit closeRequested(); }, date, std::move(metric)}, this);
+        *m_controller,
+        AddManualInputView::Options{[this] { emit closeRequested(); }, date, std::move(metric)}, this);
     column->addWidget(m_form);
 }
 
 QFuture<ZavorizDialog::Result> AddManualInputDialog::show(QWidget *context, const QDateTime &date,
                                                           std::optional<CustomMetric> metric)
 {
-    auto *content = new AddManualInputDialog(date, CustomMetricAddManualInputController::Services::fromRegistry(),
-                                             nullptr, std::move(metric));
+    auto *content = new AddManualInputDialog(
+        date, CustomMetricAddManualInputController::Services::fromRegistry(), nullptr, std::move(metric));
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Add Manual Input");
     options.maxWidth = 700;
@@ -360,11 +362,13 @@ QFuture<ZavorizDialog::Result> AddManualInputDialog::showValues(QWidget *context
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 16);
-    column->addWidget(new ManualInputValuesList(metric, ManualInputValueStore::forDatabase(services.database), content));
+    column->addWidget(
+        new ManualInputValuesList(metric, ManualInputValueStore::forDatabase(services.database), content));
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Manual Input Values: ") + customMetricShortName(metric.name);
     options.maxWidth = 600;
-    options.actions = {ZavorizDialogAction{QStringLiteral("Close"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
+    options.actions = {
+        ZavorizDialogAction{QStringLiteral("Close"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
     return ZavorizDialog::show(content, context, options);
 }
 

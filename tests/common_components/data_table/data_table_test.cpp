@@ -190,7 +190,8 @@ TEST(DataTableController, RemovingDeletesOnlyTrainingRowsWithATextId)
         QStringList removed;
     } cases[] = {
         {session("a", 1.0, 1), DomainType::Training, {QStringLiteral("a")}},
-        {Value::map({{"zavoriz.training.id", "b"}, {"zavoriz.training.distance", 5.0}}), DomainType::Training,
+        {Value::map({{"zavoriz.training.id", "b"}, {"zavoriz.training.distance", 5.0}}),
+         DomainType::Training,
          {QStringLiteral("b")}},
         {Value::map({{"id", 5}}), DomainType::Training, {}},
         {Value::map({{"zavoriz.training.distance", 5.0}}), DomainType::Training, {}},
@@ -217,7 +218,8 @@ TEST(DataTableController, AFailedRemovalGivesItsError)
     const std::optional<QString> error = testing::awaitFuture(controller.removeRow(session("a", 1.0, 1)));
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->contains(QStringLiteral("database is locked"))) << error->toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Could not remove the session a"))) << log.messages().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Could not remove the session a")))
+        << log.messages().join('\n').toStdString();
 }
 
 }  // namespace

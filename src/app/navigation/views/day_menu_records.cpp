@@ -58,12 +58,15 @@ void installDayMenuActions()
                            options.onSave = [window](const std::vector<TagModel> &tags) {
                                if (window && !tags.empty())
                                    showZavorizSuccessSnackbar(window, QStringLiteral("Success"),
-                                                              tags.size() == 1 ? QStringLiteral("Tag assigned to date")
-                                                                               : QStringLiteral("Tags assigned to date"));
+                                                              tags.size() == 1
+                                                                  ? QStringLiteral("Tag assigned to date")
+                                                                  : QStringLiteral("Tags assigned to date"));
                            };
                            AssignTagDialog::show(context, date.startOfDay(), options);
                        },
-                       [](QWidget *context, const QDate &date) { AddManualInputDialog::show(context, date.startOfDay()); }});
+                       [](QWidget *context, const QDate &date) {
+                           AddManualInputDialog::show(context, date.startOfDay());
+                       }});
 }
 
 }  // namespace zavoriz

@@ -106,7 +106,8 @@ QFuture<std::optional<QString>> DataTableWithDataQueryController::removeRow(cons
                   [this, id = *id](Outcome<void> outcome) -> std::optional<QString> {
                       refresh();
                       if (!outcome.ok()) {
-                          tableLog().error(QStringLiteral("Could not remove the session %1").arg(id), outcome.error);
+                          tableLog().error(QStringLiteral("Could not remove the session %1").arg(id),
+                                           outcome.error);
                           return outcome.error;
                       }
                       tableLog().info(QStringLiteral("Removed the session %1").arg(id));

@@ -130,7 +130,9 @@ void SettingsMetricsPage::renderList()
     handlers.onAddManualInput = [this](const CustomMetric &metric) {
         AddManualInputDialog::show(this, QDateTime::currentDateTime(), metric);
     };
-    handlers.onShowManualInputs = [this](const CustomMetric &metric) { AddManualInputDialog::showValues(this, metric); };
+    handlers.onShowManualInputs = [this](const CustomMetric &metric) {
+        AddManualInputDialog::showValues(this, metric);
+    };
     m_list = new CustomMetricList(m_controller.metrics(), handlers);
     m_listColumn->addWidget(m_list);
 }

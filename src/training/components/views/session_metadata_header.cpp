@@ -127,8 +127,8 @@ void SessionMetadataHeader::rebuild()
     } else {
         // Without notes there is no block to edit; the same dialog starts the first ones.
         auto *row = new QHBoxLayout;
-        auto *add = new ZavorizTextIconButton(materialIcon("edit_note"), QStringLiteral("Add Notes"),
-                                              [this] { editNotes(); }, m_content);
+        auto *add = new ZavorizTextIconButton(
+            materialIcon("edit_note"), QStringLiteral("Add Notes"), [this] { editNotes(); }, m_content);
         add->setObjectName(QStringLiteral("addNotes"));
         row->addWidget(add);
         row->addStretch(1);
@@ -168,14 +168,13 @@ QFuture<void> SessionMetadataHeader::editNotes()
     QFuture<ZavorizDialog::Result> shown = ZavorizDialog::show(field, this, options);
     // Typing goes into the notes, not to a button (a blank would press "Save").
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::PopupFocusReason); });
-    thenIn(shown, this,
-           [self, saved, text](ZavorizDialog::Result result) {
-               if (!self || !result || !result->toBool()) {
-                   saved->finish();
-                   return;
-               }
-               thenIn(self->saveNotes(*text), self.data(), [saved] { saved->finish(); });
-           });
+    thenIn(shown, this, [self, saved, text](ZavorizDialog::Result result) {
+        if (!self || !result || !result->toBool()) {
+            saved->finish();
+            return;
+        }
+        thenIn(self->saveNotes(*text), self.data(), [saved] { saved->finish(); });
+    });
     return saved->future();
 }
 

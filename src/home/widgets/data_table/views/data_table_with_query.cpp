@@ -126,15 +126,17 @@ QString DataTableWithQuery::removeSessionQuestion(const Value &row)
 {
     QStringList parts;
     if (row.isMap()) {
-        if (const std::optional<Value> type = findValueFromMap(row.asMap(), QStringLiteral("type"), Value::Type::String))
+        if (const std::optional<Value> type =
+                findValueFromMap(row.asMap(), QStringLiteral("type"), Value::Type::String))
             if (!type->toQString().isEmpty() && type->toQString() != QLatin1String("null"))
                 parts << cap(type->toQString());
         if (const std::optional<QDateTime> date = getSuitableDateTimeFromDataPoint(row))
             parts << DateFormatHelper::formatDateWithoutListening(
                 tableDatePattern({}) + QStringLiteral(" HH:mm"), *date);
     }
-    const QString name = parts.isEmpty() ? QStringLiteral("this training session")
-                                         : QStringLiteral("the session ") + parts.join(QStringLiteral(" of "));
+    const QString name = parts.isEmpty()
+                             ? QStringLiteral("this training session")
+                             : QStringLiteral("the session ") + parts.join(QStringLiteral(" of "));
     return QStringLiteral("Remove %1 with its laps, samples and tags? This cannot be undone.").arg(name);
 }
 
