@@ -65,7 +65,8 @@ QFuture<void> CustomMetricsNotifier::refreshCustomMetrics()
                  if (!load.ok()) {
                      getLogger(QStringLiteral("CustomMetrics"))
                          .error(QStringLiteral("Error refreshing custom metrics: ") + load.error);
-                 } else {
+                 } else if (load.metrics != m_customMetrics) {
+                     // The list the repository published after the change may be here already.
                      m_customMetrics = load.metrics;
                      emit customMetricsChanged();
                  }
