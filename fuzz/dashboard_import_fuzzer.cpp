@@ -3,8 +3,10 @@
 
 #include "core/value.h"
 #include "filter/saved_zavoriz_filter.h"
+#include "fuzz_log.h"
 #include "home/import/dashboard_json_parser.h"
 #include "metrics/saved_view.h"
+#include "utils/time_utils.h"
 
 #include <QByteArray>
 
@@ -14,9 +16,21 @@
 
 using namespace zavoriz;
 
+// A dashboard of a few widgets, or a few saved filters or views, fits in this (scripts/fuzz passes
+// it as -max_len).
+constexpr std::size_t maxInputBytes = 4096;
+
+// As the app does at start: each local time conversion then no longer reads the zone file.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    pinLocalTimeZone();
+    dropLogEvents();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    if (size < 1 || size > maxInputBytes)
         return 0;
     const QByteArray text(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     switch (data[0] % 4) {

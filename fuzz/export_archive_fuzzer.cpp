@@ -2,6 +2,7 @@
 // which): unpacked as the import unpacks it, with its limits, then every JSON file it holds goes
 // through the readers of its kind. Each run unpacks into a folder of its own that it removes.
 
+#include "fuzz_log.h"
 #include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
 #include "integrations/garmin/history_file_parsing/garmin_path_discovery.h"
 #include "integrations/garmin/history_file_parsing/garmin_sleep_parser.h"
@@ -109,6 +110,13 @@ void readPolar(const QString &zip)
 }
 
 } // namespace
+
+// The import logs each unpacking; those lines are dropped.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    dropLogEvents();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -6,8 +6,14 @@
 #include <cstdint>
 #include <span>
 
+// A few definitions, messages and developer fields, and a second chained part, fit in this; more
+// bytes only make each run longer (scripts/fuzz passes it as -max_len).
+constexpr std::size_t maxInputBytes = 4096;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size > maxInputBytes)
+        return 0;
     const auto decoded = fit::FitFile::fromBytes(std::span<const uint8_t>(data, size));
     if (!decoded)
         return 0;

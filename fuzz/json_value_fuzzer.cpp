@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+// Nesting to past the reader's depth limit fits in this (scripts/fuzz passes it as -max_len).
+constexpr std::size_t maxInputBytes = 4096;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size > maxInputBytes)
+        return 0;
     const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
     const std::optional<zavoriz::Value> value = zavoriz::Value::parseJson(text);
     if (!value)

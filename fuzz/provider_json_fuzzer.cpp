@@ -9,6 +9,7 @@
 #include "activity/polar/sync_polar_activity.h"
 #include "agent/api/sse_event.h"
 #include "core/value.h"
+#include "fuzz_log.h"
 #include "sleep/garmin/garmin_sleep_entity.h"
 #include "sleep/oura/oura_sleep_sync.h"
 #include "sleep/polar/polar_sleep_entity.h"
@@ -16,6 +17,7 @@
 #include "stress/garmin/garmin_stress_sync.h"
 #include "stress/polar/polar_stress_entity.h"
 #include "training/polar/sync_recent_polar_json.h"
+#include "utils/time_utils.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -76,9 +78,20 @@ void readAnswer(uint8_t reader, const Value &json)
 
 } // namespace
 
+// A few records of any answer fit in this (scripts/fuzz passes it as -max_len).
+constexpr std::size_t maxInputBytes = 4096;
+
+// As the app does at start: each local time conversion then no longer reads the zone file.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    pinLocalTimeZone();
+    dropLogEvents();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    if (size < 1 || size > maxInputBytes)
         return 0;
     const QByteArray text(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     const std::optional<Value> json = Value::parseJson(text);

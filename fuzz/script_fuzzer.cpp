@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string_view>
 
+// A script of some functions and loops fits in this (scripts/fuzz passes it as -max_len).
+constexpr std::size_t maxInputBytes = 4096;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > 4096)
+    if (size > maxInputBytes)
         return 0;
     const std::string_view source(reinterpret_cast<const char *>(data), size);
     auto compiled = dart::Program::compile(source);

@@ -1,6 +1,8 @@
-// Arbitrary bytes into the wellness FIT reader: the file itself with every value of every record
-// read by number and through its field objects, then the sleep and daily activity parsers. The
-// reader raises FitError for bad input; anything else escaping is a fault.
+// Arbitrary bytes into the wellness FIT reader, one way of reading them per run (the input's size
+// picks it, so that a file stays a file): the file itself with every value of every record read by
+// number and through its field objects, or the sleep, the daily activity or the monitoring
+// parser (each of which decodes the file itself). The reader raises FitError for bad input;
+// anything else escaping is a fault.
 
 #include "fit_codec/error.h"
 #include "fit_codec/fit_file.h"
@@ -11,9 +13,14 @@
 #include <cstdint>
 #include <span>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+// A few definitions and some hundred small records fit in this (scripts/fuzz passes it as
+// -max_len).
+constexpr std::size_t maxInputBytes = 4096;
+
+namespace {
+
+void readEveryValue(std::span<const uint8_t> bytes)
 {
-    const std::span<const uint8_t> bytes(data, size);
     try {
         const fit_codec::FitFile file = fit_codec::FitFile::fromBytes(bytes);
         for (const fit_codec::FitRecord &record : file.records()) {
@@ -36,11 +43,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     } catch (const fit_codec::FitError &) {
     }
-    (void)fit_codec::parseSleep(bytes);
-    (void)fit_codec::parseDailyActivity(bytes);
-    try {
-        (void)fit_codec::parseMonitoring(bytes);
-    } catch (const fit_codec::FitError &) {
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > maxInputBytes)
+        return 0;
+    const std::span<const uint8_t> bytes(data, size);
+    switch (size % 4) {
+    case 0:
+        readEveryValue(bytes);
+        break;
+    case 1:
+        (void)fit_codec::parseSleep(bytes);
+        break;
+    case 2:
+        (void)fit_codec::parseDailyActivity(bytes);
+        break;
+    default:
+        try {
+            (void)fit_codec::parseMonitoring(bytes);
+        } catch (const fit_codec::FitError &) {
+        }
+        break;
     }
     return 0;
 }

@@ -155,17 +155,18 @@ bool pinTo(const std::string &list)
     return any && ::sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
-// The crowd's side when this program runs as one: "--hostile-crowd PORT COUNT FIXED_PACE CORES".
+// The crowd's side when this program runs as one:
+// "--hostile-crowd PORT COUNT FIXED_PACE CORES ADDRESSES" (ADDRESSES 0: the client's own).
 // It says "ready" once every connection is opened and acts until its input closes.
 int runCrowdProcess(int argc, char **argv)
 {
-    if (argc < 6)
+    if (argc < 7)
         return 2;
     pinTo(argv[5]);
     const int count = std::atoi(argv[3]);
     if (!httpapitest::HostileCrowd::allowOpenFiles(rlim_t(count + 256)))
         return 3;
-    httpapitest::HostileCrowd crowd(std::atoi(argv[2]), count, 10, {},
+    httpapitest::HostileCrowd crowd(std::atoi(argv[2]), count, std::atoi(argv[6]), {},
                                     std::atoi(argv[4]) ? httpapitest::HostileCrowd::Pace::Fixed
                                                        : httpapitest::HostileCrowd::Pace::ByAnswers);
     crowd.start();
@@ -182,7 +183,7 @@ int runCrowdProcess(int argc, char **argv)
 // is not counted against the server's processor or memory. Stops and waits for it when destroyed.
 class CrowdProcess {
 public:
-    CrowdProcess(int port, int count, bool fixedPace)
+    CrowdProcess(int port, int count, bool fixedPace, int addresses)
     {
         int input[2], output[2];
         // Closed on exec: the child keeps only the ends made its input and output.
@@ -193,10 +194,12 @@ public:
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
         const std::string portText = std::to_string(port), countText = std::to_string(count),
-                          paceText = fixedPace ? "1" : "0", cores = coresApart();
-        char *args[] = {const_cast<char *>("/proc/self/exe"), const_cast<char *>("--hostile-crowd"),
-                        const_cast<char *>(portText.c_str()), const_cast<char *>(countText.c_str()),
-                        const_cast<char *>(paceText.c_str()), const_cast<char *>(cores.c_str()), nullptr};
+                          paceText = fixedPace ? "1" : "0", cores = coresApart(),
+                          addressText = std::to_string(addresses);
+        char *args[] = {const_cast<char *>("/proc/self/exe"),    const_cast<char *>("--hostile-crowd"),
+                        const_cast<char *>(portText.c_str()),    const_cast<char *>(countText.c_str()),
+                        const_cast<char *>(paceText.c_str()),    const_cast<char *>(cores.c_str()),
+                        const_cast<char *>(addressText.c_str()), nullptr};
         if (::posix_spawn(&m_pid, "/proc/self/exe", &actions, nullptr, args, environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -227,7 +230,8 @@ private:
 // A well-behaved client's time per request (alternately /health over a kept connection and a
 // query over a new one), alone and while `state.range(0)` hostile connections of every kind
 // hold, the crowd acting as fast as answers come or (`state.range(1)`) at a fixed pace, in this
-// process or (`state.range(2)`) in one of its own on the other cores; the counters give its
+// process or (`state.range(2)`) in one of its own on the other cores, from ten other loopback
+// addresses or (`state.range(3)`) from the client's own, 127.0.0.1; the counters give its
 // median and 99th percentile (of both kinds of request and of each), and the memory of this
 // process before, during and after the crowd (resident, and without the program's own pages
 // read from its file).
@@ -248,23 +252,30 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
     // that what is compared after is the crowd's share.
     for (int i = 0; i < 40; ++i) {
         httplib::Client warm("127.0.0.1", api.server->port());
-        warm.Get(i % 2 == 0 ? "/health" : "/api/v1/query?variables=garmin.sleep.durationInSeconds&start=2025-01-01&end=2025-01-31", good);
+        warm.Get(
+            i % 2 == 0
+                ? "/health"
+                : "/api/v1/query?variables=garmin.sleep.durationInSeconds&start=2025-01-01&end=2025-01-31",
+            good);
     }
     for (auto _ : state) {
         before = residentMiB();
         beforeAnon = statusMiB("RssAnon");
         std::unique_ptr<httpapitest::HostileCrowd> crowd;
         std::unique_ptr<CrowdProcess> crowdProcess;
+        const int addresses = state.range(3) ? httpapitest::HostileCrowd::ownAddress : 10;
         if (hostile > 0 && state.range(2)) {
-            crowdProcess = std::make_unique<CrowdProcess>(api.server->port(), hostile, state.range(1) != 0);
+            crowdProcess =
+                std::make_unique<CrowdProcess>(api.server->port(), hostile, state.range(1) != 0, addresses);
             if (!crowdProcess->ready()) {
                 state.SkipWithError("the crowd's process did not start");
                 return;
             }
         } else if (hostile > 0) {
             crowd = std::make_unique<httpapitest::HostileCrowd>(
-                api.server->port(), hostile, 10, std::vector<httpapitest::HostileCrowd::Kind>{},
-                state.range(1) ? httpapitest::HostileCrowd::Pace::Fixed : httpapitest::HostileCrowd::Pace::ByAnswers);
+                api.server->port(), hostile, addresses, std::vector<httpapitest::HostileCrowd::Kind>{},
+                state.range(1) ? httpapitest::HostileCrowd::Pace::Fixed
+                               : httpapitest::HostileCrowd::Pace::ByAnswers);
             crowd->start();
         }
         httplib::Client kept("127.0.0.1", api.server->port());
@@ -279,10 +290,13 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
                 httplib::Client fresh("127.0.0.1", api.server->port());
                 fresh.set_keep_alive(false);
                 fresh.set_read_timeout(30, 0);
-                auto r = fresh.Get("/api/v1/query?variables=garmin.sleep.durationInSeconds&start=2025-01-01&end=2025-01-31", good);
+                auto r = fresh.Get(
+                    "/api/v1/query?variables=garmin.sleep.durationInSeconds&start=2025-01-01&end=2025-01-31",
+                    good);
                 ok = r && r->status == 200;
             }
-            const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double took =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             millis.push_back(took);
             (i % 2 == 0 ? keptMillis : freshMillis).push_back(took);
             failed += ok ? 0 : 1;
@@ -307,7 +321,7 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
     state.counters["p50_ms"] = percentile(millis, 50);
     state.counters["p99_ms"] = percentile(millis, 99);
     state.counters["max_ms"] = millis.back();
-    state.counters["kept_p99_ms"] = percentile(keptMillis, 99);  // /health over the kept connection
+    state.counters["kept_p99_ms"] = percentile(keptMillis, 99);   // /health over the kept connection
     state.counters["fresh_p99_ms"] = percentile(freshMillis, 99); // a query over a new connection
     state.counters["rss_before_MiB"] = before;
     state.counters["rss_during_MiB"] = during;
@@ -317,12 +331,16 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
     state.counters["failed"] = double(failed);
 }
 BENCHMARK(BM_GoodClientAmongHostileConnections)
-    ->ArgNames({"hostile", "fixed_pace", "own_process"})
-    ->Args({0, 0, 0})
-    ->Args({1000, 0, 0})
-    ->Args({1000, 1, 0})
-    ->Args({1000, 0, 1})
-    ->Args({1000, 1, 1})
+    ->ArgNames({"hostile", "fixed_pace", "own_process", "own_address"})
+    ->Args({0, 0, 0, 0})
+    ->Args({1000, 0, 0, 0})
+    ->Args({1000, 1, 0, 0})
+    ->Args({1000, 0, 1, 0})
+    ->Args({1000, 1, 1, 0})
+    ->Args({1000, 0, 0, 1})
+    ->Args({1000, 1, 0, 1})
+    ->Args({1000, 0, 1, 1})
+    ->Args({1000, 1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -335,7 +353,7 @@ BENCHMARK(BM_HealthWhileWrongPasswordsArrive)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char **argv)
 {
-    zavoriz::setUpHeap();   // as the app does first thing
+    zavoriz::setUpHeap(); // as the app does first thing
     if (argc > 1 && std::strcmp(argv[1], "--hostile-crowd") == 0)
         return zavoriz::runCrowdProcess(argc, argv);
     QCoreApplication app(argc, argv);

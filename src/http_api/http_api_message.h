@@ -16,15 +16,16 @@ using ApiHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // One request as the local HTTP API sees it, independent of the server toolkit.
 struct ApiRequest {
-    QByteArray method;                          // upper case
-    QString path;                               // decoded, without the query
-    QList<QPair<QString, QString>> query;       // decoded parameters in order
+    QByteArray method;                    // upper case
+    QString path;                         // decoded, without the query
+    QList<QPair<QString, QString>> query; // decoded parameters in order
     ApiHeaders headers;
     QByteArray body;
-    QString requestedUri;                       // http://<host><path>?<query>, for logs
-    ValueMap context;                           // "authenticated_user" once authenticated
+    QString requestedUri; // http://<host><path>?<query>, for logs
+    QString peerAddress;  // the client's address: the source of its credentials
+    ValueMap context;     // "authenticated_user" once authenticated
 
-    QByteArray header(const QByteArray &name) const;   // first of that name, or empty
+    QByteArray header(const QByteArray &name) const; // first of that name, or empty
     bool hasHeader(const QByteArray &name) const;
     // The first value of that parameter, or none.
     std::optional<QString> queryValue(const QString &name) const;
@@ -36,9 +37,9 @@ struct ApiResponse {
     QByteArray body;
 
     QByteArray header(const QByteArray &name) const;
-    void setHeader(const QByteArray &name, const QByteArray &value);   // replaces any of that name
+    void setHeader(const QByteArray &name, const QByteArray &value); // replaces any of that name
 
-    static ApiResponse json(int statusCode, const QByteArray &body);   // content-type application/json
+    static ApiResponse json(int statusCode, const QByteArray &body); // content-type application/json
 };
 
 // A step of the request chain runs on one of the server's worker threads and may block there
@@ -46,4 +47,4 @@ struct ApiResponse {
 using ApiHandler = std::function<ApiResponse(const ApiRequest &)>;
 using ApiMiddleware = std::function<ApiHandler(ApiHandler inner)>;
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -8,6 +8,8 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,7 +42,9 @@ ApiRequest toApiRequest(const httplib::Request &req)
     for (const auto &[name, value] : req.headers)
         request.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
     request.body = QByteArray::fromStdString(req.body);
-    QString uri = QStringLiteral("http://") + QString::fromStdString(req.get_header_value("Host")) + request.path;
+    request.peerAddress = QString::fromStdString(req.remote_addr);
+    QString uri =
+        QStringLiteral("http://") + QString::fromStdString(req.get_header_value("Host")) + request.path;
     if (!req.params.empty()) {
         QStringList pairs;
         for (const auto &[name, value] : req.params)
@@ -74,10 +78,14 @@ std::optional<QByteArray> headerValue(std::string_view head, std::string_view na
     while (at != std::string_view::npos && at + 2 < head.size()) {
         const std::size_t start = at + 2;
         const std::size_t end = head.find("\r\n", start);
-        const std::string_view line = head.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (line.size() > name.size() && line[name.size()] == ':'
-            && QByteArray::fromRawData(line.data(), qsizetype(name.size())).compare(QByteArray::fromRawData(name.data(), qsizetype(name.size())), Qt::CaseInsensitive) == 0)
-            return QByteArray(line.data() + name.size() + 1, qsizetype(line.size() - name.size() - 1)).trimmed();
+        const std::string_view line =
+            head.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            QByteArray::fromRawData(line.data(), qsizetype(name.size()))
+                    .compare(QByteArray::fromRawData(name.data(), qsizetype(name.size())),
+                             Qt::CaseInsensitive) == 0)
+            return QByteArray(line.data() + name.size() + 1, qsizetype(line.size() - name.size() - 1))
+                .trimmed();
         at = end;
     }
     return std::nullopt;
@@ -122,20 +130,33 @@ private:
     HttpConnectionDispatcher *m_dispatcher = nullptr;
 };
 
-}  // namespace
+HttpConnectionLimits connectionLimits()
+{
+    HttpConnectionLimits limits;
+    limits.maxBodyBytes = size_t(HttpApiServer::maxBodyBytes);
+    limits.workerCount = HttpApiServer::workerCount;
+    return limits;
+}
+
+} // namespace
 
 struct HttpApiServer::Impl {
     int port = 0;
     std::optional<HttpServerSettings> authentication;
     HttpApiServices services;
+    bool prepared = false;
+    std::shared_ptr<BasicAuthGuard> guard;
     DispatchedServer server;
     std::unique_ptr<HttpConnectionDispatcher> dispatcher;
     std::thread thread;
     std::atomic<bool> running{false};
     int listeningSocket = -1;
+
+    void prepare();
 };
 
-HttpApiServer::HttpApiServer(int port, std::optional<HttpServerSettings> authentication, HttpApiServices services)
+HttpApiServer::HttpApiServer(int port, std::optional<HttpServerSettings> authentication,
+                             HttpApiServices services)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->port = port;
@@ -174,77 +195,102 @@ int HttpApiServer::connectionCount() const
     return m_impl->dispatcher ? m_impl->dispatcher->connectionCount() : 0;
 }
 
+// The request chain and the toolkit's handlers around it, once: start() and serveBytes() share them.
+void HttpApiServer::Impl::prepare()
+{
+    if (prepared)
+        return;
+    guard = authentication ? std::make_shared<BasicAuthGuard>(*authentication) : nullptr;
+    const ApiHandler handler = createHttpApiHandler(createHttpApiRouter(services), guard);
+    server.set_payload_max_length(size_t(maxBodyBytes));
+    auto serve = [handler](const httplib::Request &req, httplib::Response &res) {
+        try {
+            writeResponse(handler(toApiRequest(req)), res);
+        } catch (...) {
+            // The chain answers every failure itself; this is a last guard.
+            httpServerLog().error(QStringLiteral("HTTP API: a request failed outside the chain"),
+                                  describeException(std::current_exception()));
+            writeResponse(ApiResponse::json(500, http_api::ApiError::internalServerError(
+                                                     QStringLiteral("An internal server error occurred"))
+                                                     .toJsonText()),
+                          res);
+        }
+    };
+    const std::string anyPath = ".*";
+    server.Get(anyPath, serve);
+    server.Post(anyPath, serve);
+    server.Put(anyPath, serve);
+    server.Patch(anyPath, serve);
+    server.Delete(anyPath, serve);
+    server.Options(anyPath, serve);
+    // Refusals of the toolkit itself (oversize body, malformed request line) get a JSON body.
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &,
+                                                                     httplib::Response &res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        const QString message = res.status == 413 ? QStringLiteral("Request body exceeds the limit of 1 MiB")
+                                                  : http_api::httpReasonPhrase(res.status);
+        res.set_content(http_api::ApiError::withStatus(res.status, message).toJsonText().toStdString(),
+                        "application/json");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    prepared = true;
+}
+
 void HttpApiServer::start()
 {
     if (m_impl->running) {
-        httpServerLog().warning(QStringLiteral("HTTP API server is already running on port %1").arg(m_impl->port));
+        httpServerLog().warning(
+            QStringLiteral("HTTP API server is already running on port %1").arg(m_impl->port));
         return;
     }
     try {
-        std::shared_ptr<BasicAuthGuard> guard =
-            m_impl->authentication ? std::make_shared<BasicAuthGuard>(*m_impl->authentication) : nullptr;
-        const ApiHandler handler = createHttpApiHandler(createHttpApiRouter(m_impl->services), guard);
+        m_impl->prepare();
         DispatchedServer &server = m_impl->server;
-        HttpConnectionLimits limits;
-        limits.maxBodyBytes = size_t(maxBodyBytes);
-        limits.workerCount = workerCount;
-        // A client whose credentials passed before goes first: wrong passwords, each a slow hash
-        // check, then cannot keep it waiting.
-        HttpConnectionDispatcher::Prefer prefer;
-        if (guard)
-            prefer = [guard](std::string_view head) {
+        // A client whose credentials passed before goes first, and its connections leave the
+        // cap of unauthenticated ones: wrong passwords, each a slow hash check, and a crowd of
+        // connections from the same address then cannot keep it waiting. Credentials not
+        // accepted before wait out their source's back-off in the reader.
+        HttpConnectionDispatcher::Classify classify;
+        if (const std::shared_ptr<BasicAuthGuard> guard = m_impl->guard)
+            classify = [guard](std::string_view head, const std::string &client) {
+                HttpConnectionDispatcher::Verdict verdict;
                 const std::optional<QByteArray> header = headerValue(head, "authorization");
-                return header && guard->isRemembered(*header);
+                if (!header)
+                    return verdict;
+                verdict.authenticated = guard->isRemembered(*header);
+                if (!verdict.authenticated)
+                    verdict.hold = guard->backOff(QString::fromStdString(client));
+                return verdict;
             };
         m_impl->dispatcher = std::make_unique<HttpConnectionDispatcher>(
-            limits, [&server](httplib::Stream &stream, bool &close) { server.serve(stream, close); }, std::move(prefer));
+            connectionLimits(),
+            [&server](httplib::Stream &stream, bool &close) { server.serve(stream, close); },
+            std::move(classify));
         server.setDispatcher(m_impl->dispatcher.get());
-        server.set_payload_max_length(size_t(maxBodyBytes));
         // Address reuse only: no SO_REUSEPORT, so no other process can bind the same port and
-        // take a share of the connections.
+        // take a share of the connections. A connection is accepted once its first bytes are
+        // there (or after a second without any): the reader then finds a client's request with
+        // the connection, and one with credentials accepted before is admitted whatever a crowd
+        // of idle connections from the same address holds.
         server.set_socket_options([impl = m_impl.get()](int socket) {
             int yes = 1;
             ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+            int deferSeconds = 1;
+            ::setsockopt(socket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof(deferSeconds));
             impl->listeningSocket = socket;
         });
         // Headers and body go out in separate writes: without this, the body waits for the
         // client's delayed acknowledgement (tens of milliseconds per request).
         server.set_tcp_nodelay(true);
-        auto serve = [handler](const httplib::Request &req, httplib::Response &res) {
-            try {
-                writeResponse(handler(toApiRequest(req)), res);
-            } catch (...) {
-                // The chain answers every failure itself; this is a last guard.
-                httpServerLog().error(QStringLiteral("HTTP API: a request failed outside the chain"),
-                                      describeException(std::current_exception()));
-                writeResponse(ApiResponse::json(500, http_api::ApiError::internalServerError(QStringLiteral("An internal server error occurred"))
-                                                         .toJsonText()),
-                              res);
-            }
-        };
-        const std::string anyPath = ".*";
-        server.Get(anyPath, serve);
-        server.Post(anyPath, serve);
-        server.Put(anyPath, serve);
-        server.Patch(anyPath, serve);
-        server.Delete(anyPath, serve);
-        server.Options(anyPath, serve);
-        // Refusals of the toolkit itself (oversize body, malformed request line) get a JSON body.
-        server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-            if (!res.body.empty())
-                return httplib::Server::HandlerResponse::Unhandled;
-            const QString message = res.status == 413 ? QStringLiteral("Request body exceeds the limit of 1 MiB")
-                                                      : http_api::httpReasonPhrase(res.status);
-            res.set_content(http_api::ApiError::withStatus(res.status, message).toJsonText().toStdString(), "application/json");
-            return httplib::Server::HandlerResponse::Handled;
-        }));
         if (m_impl->port == 0) {
             const int bound = server.bind_to_any_port("127.0.0.1");
             if (bound <= 0)
                 throw std::runtime_error("cannot bind 127.0.0.1 to a free port");
             m_impl->port = bound;
         } else if (!server.bind_to_port("127.0.0.1", m_impl->port)) {
-            throw std::runtime_error(QStringLiteral("cannot bind 127.0.0.1:%1").arg(m_impl->port).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("cannot bind 127.0.0.1:%1").arg(m_impl->port).toStdString());
         }
         // The toolkit listens with a queue of 5 pending connections; a burst of clients beyond
         // that would see connections dropped, so the queue is widened on the bound socket.
@@ -262,6 +308,17 @@ void HttpApiServer::start()
                               describeException(std::current_exception()));
         throw;
     }
+}
+
+std::string HttpApiServer::serveBytes(const std::vector<std::string_view> &reads)
+{
+    m_impl->prepare();
+    std::string answers;
+    DispatchedServer &server = m_impl->server;
+    HttpConnectionDispatcher::serveBytes(
+        connectionLimits(), [&server](httplib::Stream &stream, bool &close) { server.serve(stream, close); },
+        reads, answers);
+    return answers;
 }
 
 void HttpApiServer::stop()
@@ -293,15 +350,16 @@ ProcessHttpApi &processHttpApi()
     return instance;
 }
 
-}  // namespace
+} // namespace
 
 HttpApiServerStatus &httpApiServerRunningStream()
 {
-    static HttpApiServerStatus *status = new HttpApiServerStatus();   // lives for the process
+    static HttpApiServerStatus *status = new HttpApiServerStatus(); // lives for the process
     return *status;
 }
 
-HttpApiServer &getHttpApiServer(std::optional<HttpServerSettings> authentication, int port, const HttpApiServices &services)
+HttpApiServer &getHttpApiServer(std::optional<HttpServerSettings> authentication, int port,
+                                const HttpApiServices &services)
 {
     ProcessHttpApi &api = processHttpApi();
     QMutexLocker lock(&api.mutex);
@@ -321,7 +379,8 @@ bool isHttpApiServerRunning()
     return api.server && api.server->isRunning();
 }
 
-QFuture<void> startHttpApiServerFromSettings(const HttpServerSettings &settings, const HttpApiServices &services)
+QFuture<void> startHttpApiServerFromSettings(const HttpServerSettings &settings,
+                                             const HttpApiServices &services)
 {
     QPromise<void> promise;
     promise.start();
@@ -346,4 +405,4 @@ QFuture<void> startHttpApiServerFromSettings(const HttpServerSettings &settings,
     return promise.future();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -10,15 +10,19 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace zavoriz {
 
 // The local HTTP API: cpp-httplib on 127.0.0.1 only. One reader thread takes every connection's
-// bytes until its request is complete (bounded head, body and time, a cap of connections per
-// client); the workers then run the request chain (which reaches the core through futures and
-// blocks only those workers). Bodies over 1 MiB are refused with 413; every refusal gets a JSON body. Basic
-// authentication applies when the settings hold both a user name and a password (hashed).
-// start() and stop() from one thread; the destructor stops.
+// bytes until its request is complete (bounded head, body and time, a cap of unauthenticated
+// connections per client; see HttpConnectionDispatcher); the workers then run the request chain
+// (which reaches the core through futures and blocks only those workers). Bodies over 1 MiB are
+// refused with 413; every refusal gets a JSON body. Basic authentication applies when the
+// settings hold both a user name and a password (hashed). start() and stop() from one thread;
+// the destructor stops.
 class HttpApiServer final {
 public:
     static constexpr qsizetype maxBodyBytes = 1024 * 1024;
@@ -29,9 +33,9 @@ public:
     HttpApiServer(const HttpApiServer &) = delete;
     HttpApiServer &operator=(const HttpApiServer &) = delete;
 
-    int port() const;          // the bound port once running (the free one picked for port 0)
+    int port() const; // the bound port once running (the free one picked for port 0)
     bool isRunning() const;
-    QString url() const;       // "http://127.0.0.1:<port>"
+    QString url() const; // "http://127.0.0.1:<port>"
     bool hasAuthentication() const;
     int connectionCount() const; // the connections held open now
 
@@ -39,6 +43,12 @@ public:
     // Logs a warning and does nothing when already running.
     void start();
     void stop();
+
+    // One connection's bytes, arriving in the pieces of `reads`, served on the calling thread
+    // without a socket, through the same reader, request chain and router as the running server
+    // (without its time-outs, caps and holds); the answers as the client would read them. Need
+    // not be started. The fuzz target's way in.
+    std::string serveBytes(const std::vector<std::string_view> &reads);
 
 private:
     struct Impl;
@@ -49,9 +59,11 @@ private:
 HttpApiServerStatus &httpApiServerRunningStream();
 // The process-wide server: created by the first call with that port; later calls keep the port
 // and replace the authentication settings only when given (effective before the start only).
-HttpApiServer &getHttpApiServer(std::optional<HttpServerSettings> authentication, int port, const HttpApiServices &services);
+HttpApiServer &getHttpApiServer(std::optional<HttpServerSettings> authentication, int port,
+                                const HttpApiServices &services);
 bool isHttpApiServerRunning();
 // Starts the process-wide server when `enabled`; the future fails with the binding error.
-QFuture<void> startHttpApiServerFromSettings(const HttpServerSettings &settings, const HttpApiServices &services);
+QFuture<void> startHttpApiServerFromSettings(const HttpServerSettings &settings,
+                                             const HttpApiServices &services);
 
-}  // namespace zavoriz
+} // namespace zavoriz

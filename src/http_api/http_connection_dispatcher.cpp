@@ -17,14 +17,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <list>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,23 +46,6 @@ Logger dispatcherLog()
 
 constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // A refusal the reader writes itself, in the JSON form of every other error of the API.
 std::string refusal(int status, const QString &message)
 {
@@ -71,52 +55,61 @@ std::string refusal(int status, const QString &message)
            "\r\nConnection: close\r\n\r\n" + body;
 }
 
+void sendNow(int fd, std::string_view bytes)
+{
+    [[maybe_unused]] const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 struct Connection {
-    enum class State { Reading, Busy, Draining };
+    // See the class comment for how a connection moves between these.
+    enum class State { Reading, Held, Busy, Draining };
+
+    explicit Connection(const HttpRequestReader::Limits &limits) : reader(limits) {}
 
     int fd = -1;
-    std::string client; // the peer's address: the key of the per-client limits and turns
+    std::string *sink = nullptr; // where answers go instead of the socket (serveBytes)
+    std::string client;          // the peer's address: the key of the per-client caps and turns
     int port = 0;
     State state = State::Reading;
-    std::string input; // bytes read and not yet served (a request, perhaps the start of the next)
-    Clock::time_point deadline;
-    bool requestStarted = false;
+    HttpRequestReader reader;
+    Clock::time_point deadline; // of the time-out of its state; of a hold, its end
+    // When it last became idle or began its request: over the cap, the client's connection with
+    // the earliest goes first.
+    Clock::time_point since;
+    // A request of it carried credentials that the server accepted: it no longer counts against
+    // its client's cap and is never closed to make room.
+    bool authenticated = false;
     bool peerClosed = false;
-    // Where the scan of `input` stands: the head's line count and end, the body's length.
-    std::size_t scanned = 0;
-    int lines = 0;
-    std::size_t headEnd = 0; // 0 while the head is incomplete
-    bool chunked = false;
-    std::size_t bodyLength = 0; // with Content-Length
-    std::size_t chunkAt = 0;    // with chunks: the offset of the next chunk's size line
-    bool continueSent = false;
-    std::size_t requestBytes = 0; // the complete request's length, once it is
     std::size_t drainBudget = 0;
     bool closeAfter = false; // set by the worker
+    // Its places in the lists of connections that may be closed to admit others (the
+    // unauthenticated ones; see Impl::Closable), or -1. A Busy one stays listed while it waits in
+    // the queue; once a worker has it, it is dropped from the lists when met there.
+    int listedKind = -1;
+    std::list<Connection *>::iterator inClient;
+    std::list<Connection *>::iterator inAll;
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;
-
-enum class Scan { Incomplete, Complete, Refused };
 
 // One buffered request to the toolkit's request processing; the answer goes to the socket.
 class BufferedStream final : public httplib::Stream {
 public:
     BufferedStream(const Connection &connection, std::chrono::milliseconds writeTimeout)
-        : m_connection(connection), m_writeDeadline(Clock::now() + writeTimeout),
-          m_swallowContinue(connection.continueSent)
+        : m_connection(connection), m_request(connection.reader.request()),
+          m_writeDeadline(Clock::now() + writeTimeout), m_swallowContinue(connection.reader.continueSent())
     {
     }
 
     bool failed() const { return m_failed; }
 
-    bool is_readable() const override { return m_read < m_connection.requestBytes; }
-    bool is_writable() const override { return waitWritable(); }
+    bool is_readable() const override { return m_read < m_request.size(); }
+    bool is_writable() const override { return m_connection.sink || waitWritable(); }
 
     ssize_t read(char *ptr, size_t size) override
     {
-        const std::size_t n = std::min(size, m_connection.requestBytes - m_read);
-        std::memcpy(ptr, m_connection.input.data() + m_read, n);
+        const std::size_t n = std::min(size, m_request.size() - m_read);
+        std::memcpy(ptr, m_request.data() + m_read, n);
         m_read += n;
         return ssize_t(n);
     }
@@ -126,6 +119,10 @@ public:
         // The reader answered "Expect: 100-continue" already, before it had the body.
         if (m_swallowContinue && std::string_view(ptr, size) == continueLine) {
             m_swallowContinue = false;
+            return ssize_t(size);
+        }
+        if (m_connection.sink) {
+            m_connection.sink->append(ptr, size);
             return ssize_t(size);
         }
         std::size_t sent = 0;
@@ -157,7 +154,8 @@ public:
         socklen_t length = sizeof(address);
         ip.clear();
         port = 0;
-        if (::getsockname(m_connection.fd, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
+        if (m_connection.fd < 0 ||
+            ::getsockname(m_connection.fd, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
             address.ss_family != AF_INET)
             return;
         const auto *in = reinterpret_cast<const sockaddr_in *>(&address);
@@ -188,33 +186,78 @@ private:
     }
 
     const Connection &m_connection;
+    std::string_view m_request;
     Clock::time_point m_writeDeadline;
     bool m_swallowContinue = false;
     std::size_t m_read = 0;
     bool m_failed = false;
 };
 
+// Serves the complete request at the front of the connection's reader on the calling thread;
+// whether the connection must end after it.
+bool serveOne(const HttpConnectionDispatcher::Serve &serve, const Connection &c,
+              std::chrono::milliseconds writeTimeout)
+{
+    BufferedStream stream(c, writeTimeout);
+    bool close = false;
+    try {
+        serve(stream, close);
+    } catch (...) {
+        close = true;
+    }
+    return close || stream.failed();
+}
+
 } // namespace
 
 struct HttpConnectionDispatcher::Impl {
     HttpConnectionLimits limits;
     Serve serve;
-    Prefer prefer;
+    Classify classify;
     int epollFd = -1;
     int wakeFd = -1;
     std::thread reader;
     std::vector<std::thread> workers;
     std::atomic<bool> stopping{false};
 
-    // The connections and the per-client counts: the reader thread and adopt().
+    // The unauthenticated connections that no worker serves, by the order in which their kinds
+    // are closed to make room: refused ones first, then those idle or arriving (the oldest first:
+    // idle the longest, or the slowest to send), then those whose complete request waits, held
+    // out its source's back-off and then queued for a worker (the newest first: those that have
+    // waited longest are the nearest to their answer, a first sign-in among them).
+    using Closable = std::array<std::list<Connection *>, 4>;
+    static int closableKind(Connection::State state)
+    {
+        switch (state) {
+        case Connection::State::Draining:
+            return 0;
+        case Connection::State::Reading:
+            return 1;
+        case Connection::State::Held:
+            return 2;
+        case Connection::State::Busy:
+            return 3;
+        }
+        return 1;
+    }
+    static bool newestFirst(int kind) { return kind >= 2; }
+
+    // The unauthenticated connections of one peer address.
+    struct Client {
+        int count = 0; // held against the cap
+        Closable closable;
+    };
+
+    // The connections, their clients and the lists: the reader thread and adopt().
     mutable std::mutex mutex;
     std::unordered_map<int, ConnectionPtr> connections;
-    std::map<std::string, int> perClient;
+    std::unordered_map<std::string, Client> clients;
+    Closable closable;                   // every client's
     std::vector<ConnectionPtr> returned; // from the workers, back to the reader
     bool trimPending = false;
     Clock::time_point nextExpiry; // reader thread only
 
-    // Complete requests, one queue per client, the clients taking turns.
+    // Complete requests, one queue per client, the clients taking turns; authenticated ones apart.
     std::mutex queueMutex;
     std::condition_variable queueReady;
     std::map<std::string, std::deque<ConnectionPtr>> queues;
@@ -229,23 +272,32 @@ struct HttpConnectionDispatcher::Impl {
         [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof(one));
     }
 
-    void readFrom(const ConnectionPtr &c);
-    void examine(const ConnectionPtr &c);
-    Scan scan(Connection &c, int &status, QString &message) const;
+    // All below hold `mutex`.
+    bool readFrom(const ConnectionPtr &c);
+    void examine(const ConnectionPtr &c, HttpRequestReader::State state);
+    void dispatch(const ConnectionPtr &c);
     void refuse(const ConnectionPtr &c, int status, const QString &message, std::size_t drainBudget);
-    void enqueue(const ConnectionPtr &c);
+    void enqueue(const ConnectionPtr &c, bool first);
+    bool dequeue(Connection &c);
     void takeBack(const ConnectionPtr &c);
     void close(const ConnectionPtr &c);
     void expire(Clock::time_point now);
     int waitMilliseconds(Clock::time_point now) const;
+
+    void list(Connection &c);
+    void unlist(Connection &c);
+    void markAuthenticated(Connection &c);
+    bool hasRoom(const std::string *client) const;
+    bool makeRoom(const std::string *client);
 };
 
-HttpConnectionDispatcher::HttpConnectionDispatcher(HttpConnectionLimits limits, Serve serve, Prefer prefer)
+HttpConnectionDispatcher::HttpConnectionDispatcher(HttpConnectionLimits limits, Serve serve,
+                                                   Classify classify)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->limits = limits;
     m_impl->serve = std::move(serve);
-    m_impl->prefer = std::move(prefer);
+    m_impl->classify = std::move(classify);
     m_impl->epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     m_impl->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_impl->epollFd < 0 || m_impl->wakeFd < 0)
@@ -257,7 +309,7 @@ HttpConnectionDispatcher::HttpConnectionDispatcher(HttpConnectionLimits limits, 
     m_impl->reader = std::thread([impl = m_impl.get()] { impl->runReader(); });
     for (int i = 0; i < std::max(1, limits.workerCount); ++i)
         m_impl->workers.emplace_back([impl = m_impl.get()] { impl->runWorker(false); });
-    for (int i = 0; m_impl->prefer && i < limits.preferredWorkerCount; ++i)
+    for (int i = 0; m_impl->classify && i < limits.preferredWorkerCount; ++i)
         m_impl->workers.emplace_back([impl = m_impl.get()] { impl->runWorker(true); });
 }
 
@@ -279,7 +331,7 @@ int HttpConnectionDispatcher::connectionCount() const
 void HttpConnectionDispatcher::adopt(int socket)
 {
     Impl &d = *m_impl;
-    auto c = std::make_shared<Connection>();
+    auto c = std::make_shared<Connection>(d.limits.readerLimits());
     c->fd = socket;
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
@@ -296,24 +348,43 @@ void HttpConnectionDispatcher::adopt(int socket)
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
 
     std::lock_guard lock(d.mutex);
-    int &count = d.perClient[c->client];
-    if (d.stopping || count >= d.limits.maxConnectionsPerClient ||
-        int(d.connections.size()) >= d.limits.maxConnections) {
-        if (count == 0)
-            d.perClient.erase(c->client);
-        const std::string answer = refusal(503, QStringLiteral("Too many connections"));
-        [[maybe_unused]] const ssize_t n =
-            ::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (d.stopping) {
         ::close(socket);
         return;
     }
-    ++count;
-    c->deadline = Clock::now() + d.limits.idleTimeout;
+    // A client usually sends its request with the connection: what is there already is read
+    // first, so that a request with credentials accepted before admits its connection whatever
+    // the caps of the unauthenticated, and a crowd cannot make it wait or push it out.
+    HttpRequestReader::State state = HttpRequestReader::State::Incomplete;
+    char chunk[16384];
+    const ssize_t n = ::recv(socket, chunk, sizeof(chunk), 0);
+    if (n > 0)
+        state = c->reader.append(std::string_view(chunk, std::size_t(n)));
+    else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        c->peerClosed = true;
+    const Verdict verdict = state == HttpRequestReader::State::Complete && d.classify
+                                ? d.classify(c->reader.head(), c->client)
+                                : Verdict{};
+    c->authenticated = verdict.authenticated;
+    // Room is made by closing what has not authenticated: first of this client, then of anyone.
+    const bool room = (c->authenticated || d.makeRoom(&c->client)) && d.makeRoom(nullptr);
+    if (!room) {
+        sendNow(socket, refusal(503, QStringLiteral("Too many connections")));
+        ::close(socket);
+        return;
+    }
+    if (!c->authenticated)
+        ++d.clients[c->client].count;
+    c->since = Clock::now();
+    c->deadline = c->since + (c->reader.hasBytes() ? d.limits.requestTimeout : d.limits.idleTimeout);
     d.connections.emplace(socket, c);
+    d.list(*c);
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
     event.data.fd = socket;
     ::epoll_ctl(d.epollFd, EPOLL_CTL_ADD, socket, &event);
+    if (c->reader.hasBytes() || c->peerClosed)
+        d.examine(c, state);
 }
 
 void HttpConnectionDispatcher::stop()
@@ -337,9 +408,34 @@ void HttpConnectionDispatcher::stop()
     std::lock_guard lock(d.mutex);
     for (auto &[fd, c] : d.connections)
         ::close(fd);
+    d.closable = {};
+    d.clients.clear();
     d.connections.clear();
-    d.perClient.clear();
     d.returned.clear();
+}
+
+void HttpConnectionDispatcher::serveBytes(const HttpConnectionLimits &limits, const Serve &serve,
+                                          const std::vector<std::string_view> &reads, std::string &answers)
+{
+    Connection c(limits.readerLimits());
+    c.sink = &answers;
+    for (const std::string_view bytes : reads) {
+        HttpRequestReader::State state = c.reader.append(bytes);
+        // The same steps as examine() and takeBack() below, without the socket and the workers.
+        for (;;) {
+            if (c.reader.takeContinue())
+                answers += continueLine;
+            if (state == HttpRequestReader::State::Refused) {
+                answers += refusal(c.reader.refusalStatus(), c.reader.refusalMessage());
+                return;
+            }
+            if (state != HttpRequestReader::State::Complete)
+                break;
+            if (serveOne(serve, c, limits.writeTimeout))
+                return;
+            state = c.reader.next();
+        }
+    }
 }
 
 void HttpConnectionDispatcher::Impl::runReader()
@@ -392,249 +488,107 @@ int HttpConnectionDispatcher::Impl::waitMilliseconds(Clock::time_point now) cons
         0, std::chrono::duration_cast<std::chrono::milliseconds>(nextExpiry - now).count() + 1));
 }
 
-void HttpConnectionDispatcher::Impl::readFrom(const ConnectionPtr &c)
+// Reads what the connection sent and acts on it; false when nothing was waiting.
+bool HttpConnectionDispatcher::Impl::readFrom(const ConnectionPtr &c)
 {
-    if (c->state == Connection::State::Busy)
-        return;
+    if (c->state == Connection::State::Busy || c->state == Connection::State::Held)
+        return false;
     char chunk[16384];
+    bool read = false;
     for (;;) {
         const ssize_t n = ::recv(c->fd, chunk, sizeof(chunk), 0);
         if (n > 0 && c->state == Connection::State::Draining) {
+            read = true;
             c->drainBudget -= std::min(c->drainBudget, std::size_t(n));
             if (c->drainBudget == 0) {
                 close(c);
-                return;
+                return true;
             }
             continue;
         }
         if (n > 0) {
-            if (!c->requestStarted) {
-                c->requestStarted = true;
-                c->deadline = Clock::now() + limits.requestTimeout;
-            }
+            const bool idle = !c->reader.hasBytes();
             // One chunk at a time: the head's scan may refuse the request before more is stored.
-            c->input.append(chunk, std::size_t(n));
-            break;
+            const HttpRequestReader::State state = c->reader.append(std::string_view(chunk, std::size_t(n)));
+            if (idle && c->reader.hasBytes()) {
+                // A request begins: its own time-out, and its age counts from now.
+                c->since = Clock::now();
+                c->deadline = c->since + limits.requestTimeout;
+                list(*c);
+            }
+            examine(c, state);
+            return true;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
+            return read;
         c->peerClosed = true;
         break;
     }
-    if (c->state == Connection::State::Draining) {
-        if (c->peerClosed)
-            close(c);
-        return;
-    }
-    examine(c);
+    if (c->state == Connection::State::Draining)
+        close(c);
+    else
+        examine(c, c->reader.state());
+    return true;
 }
 
-void HttpConnectionDispatcher::Impl::examine(const ConnectionPtr &c)
+void HttpConnectionDispatcher::Impl::examine(const ConnectionPtr &c, HttpRequestReader::State state)
 {
-    int status = 0;
-    QString message;
-    switch (scan(*c, status, message)) {
-    case Scan::Refused:
-        // A body a little over the limit is read and dropped, so that its client, still sending,
-        // gets to read the refusal; a far larger one is cut off.
-        refuse(c, status, message,
-               status == 413 && c->bodyLength > 0 ? c->bodyLength + 4096 : std::size_t(256 * 1024));
+    if (c->reader.takeContinue())
+        sendNow(c->fd, continueLine);
+    switch (state) {
+    case HttpRequestReader::State::Refused:
+        refuse(c, c->reader.refusalStatus(), c->reader.refusalMessage(), c->reader.drainBytes());
         return;
-    case Scan::Complete:
-        enqueue(c);
+    case HttpRequestReader::State::Complete:
+        dispatch(c);
         return;
-    case Scan::Incomplete:
+    case HttpRequestReader::State::Incomplete:
         if (c->peerClosed)
             close(c);
         return;
     }
 }
 
-Scan HttpConnectionDispatcher::Impl::scan(Connection &c, int &status, QString &message) const
+// A complete request: served at once by the workers, or held first when its client is in a
+// back-off (without a worker, and still closable to make room).
+void HttpConnectionDispatcher::Impl::dispatch(const ConnectionPtr &c)
 {
-    // Empty lines before a request line are ignored.
-    if (c.headEnd == 0 && c.scanned == 0) {
-        std::size_t skip = 0;
-        while (skip + 1 < c.input.size() && c.input[skip] == '\r' && c.input[skip + 1] == '\n')
-            skip += 2;
-        if (skip > 0)
-            c.input.erase(0, skip);
-        if (c.input.empty())
-            c.requestStarted = false;
+    const Verdict verdict = classify ? classify(c->reader.head(), c->client) : Verdict{};
+    if (verdict.authenticated)
+        markAuthenticated(*c);
+    if (!c->authenticated && verdict.hold.count() > 0) {
+        c->state = Connection::State::Held;
+        c->deadline = Clock::now() + verdict.hold;
+        list(*c);
+        ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
+        return;
     }
-    if (c.headEnd == 0) {
-        std::size_t i = c.scanned;
-        for (; i < c.input.size() && i < limits.maxHeaderBytes; ++i) {
-            if (c.input[i] != '\n')
-                continue;
-            if (++c.lines > limits.maxHeaderCount + 1) {
-                status = 431;
-                message =
-                    QStringLiteral("Request headers exceed the limit of %1 lines").arg(limits.maxHeaderCount);
-                return Scan::Refused;
-            }
-            if (i >= 3 && c.input.compare(i - 3, 4, "\r\n\r\n") == 0) {
-                c.headEnd = i + 1;
-                break;
-            }
-        }
-        c.scanned = i;
-        if (c.headEnd == 0) {
-            if (c.input.size() >= limits.maxHeaderBytes) {
-                status = 431;
-                message = QStringLiteral("Request headers exceed the limit of %1 KiB")
-                              .arg(limits.maxHeaderBytes / 1024);
-                return Scan::Refused;
-            }
-            return Scan::Incomplete;
-        }
-        // The head is whole: find how its body ends.
-        const std::string_view head(c.input.data(), c.headEnd);
-        std::size_t lineStart = head.find("\r\n") + 2;
-        std::optional<std::string_view> length;
-        bool expectContinue = false;
-        while (lineStart < head.size()) {
-            const std::size_t lineEnd = head.find("\r\n", lineStart);
-            const std::string_view line = head.substr(lineStart, lineEnd - lineStart);
-            lineStart = lineEnd + 2;
-            const std::size_t colon = line.find(':');
-            if (colon == std::string_view::npos)
-                continue;
-            const std::string_view name = trimmed(line.substr(0, colon));
-            const std::string_view value = trimmed(line.substr(colon + 1));
-            if (equalsIgnoringCase(name, "content-length")) {
-                if (length && *length != value) {
-                    status = 400;
-                    message = QStringLiteral("Conflicting Content-Length headers");
-                    return Scan::Refused;
-                }
-                length = value;
-            } else if (equalsIgnoringCase(name, "transfer-encoding")) {
-                c.chunked = c.chunked || value.find("chunked") != std::string_view::npos;
-            } else if (equalsIgnoringCase(name, "expect")) {
-                expectContinue = equalsIgnoringCase(value, "100-continue");
-            }
-        }
-        if (c.chunked) {
-            c.chunkAt = c.headEnd;
-        } else if (length) {
-            const bool digits =
-                !length->empty() && length->size() <= 19 &&
-                std::all_of(length->begin(), length->end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-            if (!digits) {
-                status = 400;
-                message = QStringLiteral("Invalid Content-Length header");
-                return Scan::Refused;
-            }
-            const unsigned long long declared = std::stoull(std::string(*length));
-            if (declared > limits.maxBodyBytes) {
-                c.bodyLength = declared <= 2 * limits.maxBodyBytes ? std::size_t(declared) : 0;
-                status = 413;
-                message = QStringLiteral("Request body exceeds the limit of 1 MiB");
-                return Scan::Refused;
-            }
-            c.bodyLength = std::size_t(declared);
-        }
-        if (expectContinue && !c.continueSent && (c.chunked || c.bodyLength > 0) &&
-            c.input.size() < c.headEnd + c.bodyLength) {
-            c.continueSent = true;
-            [[maybe_unused]] const ssize_t n =
-                ::send(c.fd, continueLine.data(), continueLine.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
-    }
-    if (!c.chunked) {
-        if (c.input.size() < c.headEnd + c.bodyLength)
-            return Scan::Incomplete;
-        c.requestBytes = c.headEnd + c.bodyLength;
-        return Scan::Complete;
-    }
-    // Chunks: "<hex size>[;extension]\r\n<data>\r\n", ended by a zero size and the trailers.
-    for (;;) {
-        if (c.chunkAt - c.headEnd > limits.maxBodyBytes + 64 * 1024) {
-            status = 413;
-            message = QStringLiteral("Request body exceeds the limit of 1 MiB");
-            return Scan::Refused;
-        }
-        const std::size_t lineEnd = c.input.find("\r\n", c.chunkAt);
-        if (lineEnd == std::string::npos) {
-            if (c.input.size() - c.chunkAt > 1024) {
-                status = 400;
-                message = QStringLiteral("Invalid chunked body");
-                return Scan::Refused;
-            }
-            return Scan::Incomplete;
-        }
-        std::string_view sizeText(c.input.data() + c.chunkAt, lineEnd - c.chunkAt);
-        sizeText = trimmed(sizeText.substr(0, sizeText.find(';')));
-        std::size_t size = 0;
-        if (sizeText.empty() || sizeText.size() > 8) {
-            status = 400;
-            message = QStringLiteral("Invalid chunked body");
-            return Scan::Refused;
-        }
-        for (const char ch : sizeText) {
-            const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
-                              : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                              : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                                                       : -1;
-            if (digit < 0) {
-                status = 400;
-                message = QStringLiteral("Invalid chunked body");
-                return Scan::Refused;
-            }
-            size = size * 16 + std::size_t(digit);
-        }
-        if (size == 0) {
-            // The trailers end with an empty line.
-            const std::size_t end = c.input.find("\r\n\r\n", lineEnd);
-            if (end == std::string::npos) {
-                if (c.input.size() - lineEnd > limits.maxHeaderBytes) {
-                    status = 431;
-                    message = QStringLiteral("Request headers exceed the limit of %1 KiB")
-                                  .arg(limits.maxHeaderBytes / 1024);
-                    return Scan::Refused;
-                }
-                return Scan::Incomplete;
-            }
-            c.requestBytes = end + 4;
-            return Scan::Complete;
-        }
-        const std::size_t next = lineEnd + 2 + size + 2;
-        if (next - c.headEnd > limits.maxBodyBytes + 64 * 1024) {
-            status = 413;
-            message = QStringLiteral("Request body exceeds the limit of 1 MiB");
-            return Scan::Refused;
-        }
-        if (c.input.size() < next)
-            return Scan::Incomplete;
-        c.chunkAt = next;
-    }
+    enqueue(c, verdict.authenticated);
 }
 
 void HttpConnectionDispatcher::Impl::refuse(const ConnectionPtr &c, int status, const QString &message,
                                             std::size_t drainBudget)
 {
-    const std::string answer = refusal(status, message);
-    [[maybe_unused]] const ssize_t n =
-        ::send(c->fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    sendNow(c->fd, refusal(status, message));
     ::shutdown(c->fd, SHUT_WR);
     // What the client still sends is read and dropped for a while, so that it reads the answer
     // rather than a reset connection.
     c->state = Connection::State::Draining;
     c->drainBudget = drainBudget;
     c->deadline = Clock::now() + std::min(limits.requestTimeout, std::chrono::milliseconds(2000));
-    if (c->input.capacity() > 64 * 1024)
+    if (c->reader.capacity() > 64 * 1024)
         trimPending = true;
-    std::string().swap(c->input);
+    c->reader.clear();
+    list(*c); // among the first to go when its client needs room
 }
 
-void HttpConnectionDispatcher::Impl::enqueue(const ConnectionPtr &c)
+void HttpConnectionDispatcher::Impl::enqueue(const ConnectionPtr &c, bool first)
 {
     c->state = Connection::State::Busy;
+    list(*c);
     ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
-    const bool first = prefer && prefer(std::string_view(c->input.data(), c->headEnd));
     {
         std::lock_guard lock(queueMutex);
         if (first) {
@@ -648,6 +602,26 @@ void HttpConnectionDispatcher::Impl::enqueue(const ConnectionPtr &c)
     }
     // Every worker is woken: one that serves preferred requests only must not swallow the signal.
     queueReady.notify_all();
+}
+
+// Takes a Busy connection back out of its client's queue; false when a worker has it already.
+bool HttpConnectionDispatcher::Impl::dequeue(Connection &c)
+{
+    std::lock_guard lock(queueMutex);
+    const auto it = queues.find(c.client);
+    if (it == queues.end())
+        return false;
+    std::deque<ConnectionPtr> &queue = it->second;
+    const auto at =
+        std::find_if(queue.begin(), queue.end(), [&c](const ConnectionPtr &q) { return q.get() == &c; });
+    if (at == queue.end())
+        return false;
+    queue.erase(at);
+    if (queue.empty()) {
+        queues.erase(it);
+        turns.erase(std::find(turns.begin(), turns.end(), c.client));
+    }
+    return true;
 }
 
 void HttpConnectionDispatcher::Impl::runWorker(bool preferredOnly)
@@ -676,18 +650,10 @@ void HttpConnectionDispatcher::Impl::runWorker(bool preferredOnly)
                     turns.push_back(client);
             }
         }
-        bool closeAfter = c->peerClosed;
-        {
-            BufferedStream stream(*c, limits.writeTimeout);
-            bool close = false;
-            try {
-                serve(stream, close);
-            } catch (...) {
-                close = true;
-            }
-            closeAfter = closeAfter || close || stream.failed();
-        }
-        c->closeAfter = closeAfter;
+        // Only this worker touches the connection until it is returned: the reader leaves Busy
+        // connections alone, and a queued one is only closed while no worker has it.
+        const bool close = serveOne(serve, *c, limits.writeTimeout);
+        c->closeAfter = close || c->peerClosed;
         {
             std::lock_guard lock(mutex);
             returned.push_back(std::move(c));
@@ -702,55 +668,142 @@ void HttpConnectionDispatcher::Impl::takeBack(const ConnectionPtr &c)
         close(c);
         return;
     }
-    c->input.erase(0, c->requestBytes);
-    if (c->input.capacity() > 64 * 1024) {
-        c->input.shrink_to_fit();
+    // Credentials that this request was the first to carry are known now.
+    if (!c->authenticated && classify && classify(c->reader.head(), c->client).authenticated)
+        markAuthenticated(*c);
+    const HttpRequestReader::State state = c->reader.next();
+    if (c->reader.capacity() > 64 * 1024)
         trimPending = true;
-    }
     c->state = Connection::State::Reading;
-    c->requestStarted = !c->input.empty();
-    c->deadline = Clock::now() + (c->requestStarted ? limits.requestTimeout : limits.idleTimeout);
-    c->scanned = 0;
-    c->lines = 0;
-    c->headEnd = 0;
-    c->chunked = false;
-    c->bodyLength = 0;
-    c->chunkAt = 0;
-    c->continueSent = false;
-    c->requestBytes = 0;
+    c->since = Clock::now();
+    c->deadline = c->since + (c->reader.hasBytes() ? limits.requestTimeout : limits.idleTimeout);
+    list(*c);
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
     event.data.fd = c->fd;
     ::epoll_ctl(epollFd, EPOLL_CTL_ADD, c->fd, &event);
-    if (c->requestStarted)
-        examine(c);
+    if (c->reader.hasBytes())
+        examine(c, state); // the next request was read with this one
 }
 
 void HttpConnectionDispatcher::Impl::close(const ConnectionPtr &connection)
 {
     const ConnectionPtr c = connection; // the map's may be the only other owner
-    if (c->input.capacity() > 64 * 1024)
+    if (c->reader.capacity() > 64 * 1024)
         trimPending = true;
+    unlist(*c);
     ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
     ::close(c->fd);
     connections.erase(c->fd);
-    auto it = perClient.find(c->client);
-    if (it != perClient.end() && --it->second <= 0)
-        perClient.erase(it);
+    if (!c->authenticated) {
+        const auto it = clients.find(c->client);
+        if (it != clients.end() && --it->second.count <= 0)
+            clients.erase(it);
+    }
 }
 
 void HttpConnectionDispatcher::Impl::expire(Clock::time_point now)
 {
     std::vector<ConnectionPtr> late;
+    std::vector<ConnectionPtr> released;
     for (const auto &[fd, c] : connections) {
-        if (c->state != Connection::State::Busy && c->deadline <= now)
-            late.push_back(c);
+        if (c->state == Connection::State::Busy || c->deadline > now)
+            continue;
+        (c->state == Connection::State::Held ? released : late).push_back(c);
     }
+    for (const ConnectionPtr &c : released)
+        enqueue(c, false);
     for (const ConnectionPtr &c : late) {
-        if (c->state == Connection::State::Reading && c->requestStarted)
+        if (c->state == Connection::State::Reading && c->reader.hasBytes())
             refuse(c, 408, QStringLiteral("The request did not arrive in time"), 0);
         close(c);
     }
+}
+
+// A connection goes to the back of its kind's list whenever its kind changes or its age starts
+// again; authenticated ones are never listed.
+void HttpConnectionDispatcher::Impl::list(Connection &c)
+{
+    unlist(c);
+    if (c.authenticated)
+        return;
+    const int kind = closableKind(c.state);
+    std::list<Connection *> &own = clients[c.client].closable[std::size_t(kind)];
+    std::list<Connection *> &all = closable[std::size_t(kind)];
+    c.inClient = own.insert(own.end(), &c);
+    c.inAll = all.insert(all.end(), &c);
+    c.listedKind = kind;
+}
+
+void HttpConnectionDispatcher::Impl::unlist(Connection &c)
+{
+    if (c.listedKind < 0)
+        return;
+    closable[std::size_t(c.listedKind)].erase(c.inAll);
+    const auto it = clients.find(c.client);
+    if (it != clients.end())
+        it->second.closable[std::size_t(c.listedKind)].erase(c.inClient);
+    c.listedKind = -1;
+}
+
+void HttpConnectionDispatcher::Impl::markAuthenticated(Connection &c)
+{
+    if (c.authenticated)
+        return;
+    unlist(c);
+    c.authenticated = true;
+    const auto it = clients.find(c.client);
+    if (it != clients.end() && --it->second.count <= 0)
+        clients.erase(it);
+}
+
+// Whether a new connection fits within the cap of `client`'s unauthenticated connections (with
+// no client, within the cap of all connections).
+bool HttpConnectionDispatcher::Impl::hasRoom(const std::string *client) const
+{
+    if (!client)
+        return int(connections.size()) < limits.maxConnections;
+    const auto it = clients.find(*client);
+    return it == clients.end() || it->second.count < limits.maxConnectionsPerClient;
+}
+
+// Closes closable connections of `client` (of any client without one), in the order of their
+// kinds, until a new connection fits; false when none is left to close. One that has sent a
+// request gets the 503 the new one would have had.
+bool HttpConnectionDispatcher::Impl::makeRoom(const std::string *client)
+{
+    const Connection *lookedAt = nullptr;
+    while (!hasRoom(client)) {
+        Closable *candidates = &closable;
+        if (client) {
+            const auto it = clients.find(*client);
+            if (it == clients.end())
+                return false;
+            candidates = &it->second.closable;
+        }
+        const auto kind = std::find_if(candidates->begin(), candidates->end(),
+                                       [](const std::list<Connection *> &l) { return !l.empty(); });
+        if (kind == candidates->end())
+            return false;
+        Connection &chosen = newestFirst(int(kind - candidates->begin())) ? *kind->back() : *kind->front();
+        if (chosen.state == Connection::State::Busy && !dequeue(chosen)) {
+            unlist(chosen); // at a worker: listed again when it comes back
+            continue;
+        }
+        const ConnectionPtr c = connections.at(chosen.fd);
+        // What it sent and the reader has not come to yet is read first: a request with credentials
+        // accepted before makes it authenticated, and a crowd arriving faster than the reader reads
+        // cannot push out such a client's new connection. Once only: then it goes.
+        if (c->state == Connection::State::Reading && lookedAt != c.get()) {
+            lookedAt = c.get();
+            if (readFrom(c))
+                continue;
+        }
+        if (c->state != Connection::State::Draining && c->reader.hasBytes())
+            sendNow(c->fd, refusal(503, QStringLiteral("Too many connections")));
+        close(c);
+    }
+    return true;
 }
 
 } // namespace zavoriz

@@ -15,6 +15,7 @@
 extern "C" int fuzz_export_archive(const uint8_t *data, size_t size);
 extern "C" int fuzz_provider_json(const uint8_t *data, size_t size);
 extern "C" int fuzz_dashboard_import(const uint8_t *data, size_t size);
+extern "C" int fuzz_http_request(const uint8_t *data, size_t size);
 
 namespace {
 
@@ -77,7 +78,8 @@ TEST_P(FuzzSeeds, SeedsAndTheirVariationsAreReadWithoutAFault)
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzSeeds,
                          ::testing::Values(FuzzTarget{"export_archive", fuzz_export_archive, 40},
                                            FuzzTarget{"provider_json", fuzz_provider_json, 200},
-                                           FuzzTarget{"dashboard_import", fuzz_dashboard_import, 200}),
+                                           FuzzTarget{"dashboard_import", fuzz_dashboard_import, 200},
+                                           FuzzTarget{"http_request", fuzz_http_request, 100}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

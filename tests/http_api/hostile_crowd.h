@@ -22,8 +22,9 @@ namespace zavoriz::httpapitest {
 // request lines, heads of a megabyte, declared bodies of 100 MB, requests sent a byte at a time,
 // wrong and missing passwords, hostile query parameters, and connections that send nothing.
 // Each connection comes from one of `addresses` loopback addresses (127.0.0.2 on), so a server's
-// per-client limits see several clients. A closed connection is opened again at once. Runs on its
-// own thread between start() and stop().
+// per-client limits see several clients, or with `ownAddress` from 127.0.0.1, the address every
+// local program has, the well-behaved client's too. A closed connection is opened again at once.
+// Runs on its own thread between start() and stop().
 class HostileCrowd {
 public:
     enum Kind {
@@ -43,8 +44,11 @@ public:
     // get a heavier crowd (and the crowd takes less of the processor itself).
     enum class Pace { ByAnswers, Fixed };
 
+    static constexpr int ownAddress = 0;
+
     // `count` connections, their kinds taken in turn from `kinds` (every kind when empty).
-    HostileCrowd(int port, int count, int addresses = 10, std::vector<Kind> kinds = {}, Pace pace = Pace::ByAnswers)
+    HostileCrowd(int port, int count, int addresses = 10, std::vector<Kind> kinds = {},
+                 Pace pace = Pace::ByAnswers)
         : m_port(port), m_addresses(addresses), m_pace(pace)
     {
         if (kinds.empty()) {
@@ -118,10 +122,12 @@ private:
         c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (c.fd < 0)
             return;
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + uint32_t(c.index % m_addresses));
-        ::bind(c.fd, reinterpret_cast<sockaddr *>(&from), sizeof(from));
+        if (m_addresses != ownAddress) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + uint32_t(c.index % m_addresses));
+            ::bind(c.fd, reinterpret_cast<sockaddr *>(&from), sizeof(from));
+        }
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(uint16_t(m_port));
@@ -215,7 +221,8 @@ private:
         } else {
             const auto roundEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
             for (auto left = std::chrono::milliseconds(20); left.count() > 0;
-                 left = std::chrono::duration_cast<std::chrono::milliseconds>(roundEnd - std::chrono::steady_clock::now()))
+                 left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     roundEnd - std::chrono::steady_clock::now()))
                 ::poll(nullptr, 0, int(left.count()));
         }
         char buffer[16384];

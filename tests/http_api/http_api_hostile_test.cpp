@@ -1,4 +1,5 @@
 #include "hostile_crowd.h"
+#include "http_api/http_connection_dispatcher.h"
 #include "http_api_test_support.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -6,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -138,53 +140,66 @@ TEST(HttpApiHostile, SlowConnectionsDoNotHoldAnAuthenticatedRequest)
     crowd.stop();
 }
 
-// One client address gets a bounded number of connections; more are refused with 503 at once,
-// while other addresses are served.
+// One client address holds a bounded number of unauthenticated connections: each one over the
+// cap takes the place of the client's oldest, which the server answers "Too many connections"
+// and closes, while an authenticated request is served. (The connections begin a request: one
+// that sends nothing is accepted only after a while, in an order of the system's own.)
 TEST(HttpApiHostile, ConnectionsPerClientAreCapped)
 {
     HttpApiFixture api(httpapitest::athleteSettings());
     constexpr int attempts = 200;
+    constexpr int cap = HttpConnectionLimits{}.maxConnectionsPerClient;
+    const std::string begun = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     std::vector<int> fds;
     for (int i = 0; i < attempts; ++i) {
         const int fd = connectTo(api.server->port());
         ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, begun.data(), begun.size(), MSG_NOSIGNAL), ssize_t(begun.size()));
         fds.push_back(fd);
+        // In turn: the server has this one before the next arrives.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return api.server->connectionCount() >= std::min(i + 1, cap); }, 30000));
     }
-    // Held connections stay silent; refused ones are answered at once.
-    int refused = 0;
-    int firstRefused = attempts;
+    // The first ones are refused and closed in turn; the last `cap` stay open and silent (looked
+    // at before their request time-out).
     for (int i = 0; i < attempts; ++i) {
+        const bool first = i < attempts - cap;
         pollfd p{fds[size_t(i)], POLLIN, 0};
-        if (::poll(&p, 1, i + 1 == attempts ? 3000 : 200) <= 0)
+        const bool answered = ::poll(&p, 1, first ? 30000 : 0) > 0;
+        EXPECT_EQ(answered, first) << i;
+        if (!answered)
             continue;
-        char buffer[16] = {};
-        if (::recv(fds[size_t(i)], buffer, 12, MSG_DONTWAIT) == 12 && std::string(buffer) == "HTTP/1.1 503") {
-            ++refused;
-            firstRefused = std::min(firstRefused, i);
-        }
+        std::string answer;
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fds[size_t(i)], buffer, sizeof(buffer), 0)) > 0;)
+            answer.append(buffer, std::size_t(n));
+        EXPECT_EQ(answer.rfind("HTTP/1.1 503 ", 0), 0u) << i << ": " << answer;
+        EXPECT_NE(answer.find("Too many connections"), std::string::npos) << i;
     }
-    EXPECT_GE(firstRefused, 100);
-    EXPECT_GE(refused, attempts - 150);
-    for (int fd : fds)
-        ::close(fd);
+    EXPECT_LE(api.server->connectionCount(), cap);
     httplib::Client client("127.0.0.1", api.server->port());
     client.set_read_timeout(30, 0);
     auto r = client.Get("/health", {{"Authorization", basicHeader("athlete:secret")}});
     ASSERT_TRUE(r) << httplib::to_string(r.error());
     EXPECT_EQ(r->status, 200);
+    for (int fd : fds)
+        ::close(fd);
 }
 
-// A thousand hostile connections of every kind held at once, while a well-behaved client's
-// requests, over one kept connection and over new ones, keep being answered correctly.
-TEST(HttpApiHostile, AWellBehavedClientIsServedWhileAThousandHostileConnectionsHold)
+// A thousand hostile connections of every kind held at once, from other addresses or from the
+// well-behaved client's own (as every local program's is), while its requests, over one kept
+// connection and over new ones, keep being answered correctly; its first request signs it in.
+class HttpApiCrowd : public ::testing::TestWithParam<int> {};
+
+TEST_P(HttpApiCrowd, AWellBehavedClientIsServedWhileAThousandHostileConnectionsHold)
 {
     constexpr int hostile = 1000;
     if (!HostileCrowd::allowOpenFiles(3 * hostile))
         GTEST_SKIP() << "the open-file limit does not allow " << 3 * hostile << " descriptors";
     HttpApiFixture api(httpapitest::athleteSettings());
-    HostileCrowd crowd(api.server->port(), hostile);
-    crowd.start();
     const httplib::Headers good{{"Authorization", basicHeader("athlete:secret")}};
+    HostileCrowd crowd(api.server->port(), hostile, GetParam());
+    crowd.start();
     httplib::Client kept("127.0.0.1", api.server->port());
     kept.set_read_timeout(30, 0);
     int answered = 0;
@@ -200,15 +215,27 @@ TEST(HttpApiHostile, AWellBehavedClientIsServedWhileAThousandHostileConnectionsH
         fresh.set_read_timeout(30, 0);
         auto h = fresh.Get("/health", good);
         ASSERT_TRUE(h) << i << ": " << httplib::to_string(h.error());
-        ASSERT_EQ(h->status, 200);
+        ASSERT_EQ(h->status, 200) << h->body;
         ASSERT_EQ(h->body, "{\"status\": \"ok\"}");
         ++answered;
     }
     crowd.stop();
     EXPECT_EQ(answered, 60);
     EXPECT_GE(crowd.opened(), hostile);
-    EXPECT_GT(crowd.answers(), 0);
+    // From other addresses the crowd is within the caps and gets its refusals; from the client's
+    // own it is over its cap, and its oldest connections keep being closed to make room.
+    if (GetParam() == HostileCrowd::ownAddress)
+        EXPECT_GT(crowd.opened(), hostile);
+    else
+        EXPECT_GT(crowd.answers(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Addresses, HttpApiCrowd, ::testing::Values(10, HostileCrowd::ownAddress),
+                         [](const auto &info) {
+                             return info.param == HostileCrowd::ownAddress
+                                        ? std::string("from_its_own_address")
+                                        : std::string("from_other_addresses");
+                         });
 
 // Requests without the password are counted, not logged one by one with their URIs: a flood of
 // them adds a line or two to the day's log, and nothing a client sent.

@@ -2,6 +2,7 @@
 
 #include "http_api/middleware/http_api_middleware.h"
 #include "http_api_test_support.h"
+#include "settings/http_api_password.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,14 @@
 namespace zavoriz {
 namespace {
 
-using httpapitest::HttpApiFixture;
 using httpapitest::basicHeader;
+using httpapitest::HttpApiFixture;
+using namespace std::string_literals;
 
 const char *const corsNames[] = {"Access-Control-Allow-Origin", "Access-Control-Allow-Methods",
                                  "Access-Control-Allow-Headers", "Access-Control-Max-Age"};
-const char *const securityNames[] = {"x-content-type-options", "x-frame-options", "x-xss-protection", "referrer-policy"};
+const char *const securityNames[] = {"x-content-type-options", "x-frame-options", "x-xss-protection",
+                                     "referrer-policy"};
 
 TEST(HttpApiServer, HealthAnswersExactlyWithTheStepHeaders)
 {
@@ -132,7 +135,7 @@ TEST(HttpApiServer, ChainRaisedErrorsCarryOnlyTheContentType)
 struct HostCase {
     const char *name;
     const char *host;
-    const char *origin;   // "" for none
+    const char *origin; // "" for none
     int status;
 };
 class HttpApiHosts : public ::testing::TestWithParam<HostCase> {};
@@ -178,7 +181,7 @@ protected:
 
 struct AuthCase {
     const char *name;
-    std::string header;   // "" for none
+    std::string header; // "" for none
     int status;
     const char *message;
 };
@@ -213,7 +216,21 @@ INSTANTIATE_TEST_SUITE_P(
         AuthCase{"no_colon", basicHeader("athlete"), 401, "Invalid credentials format"},
         AuthCase{"wrong_password", basicHeader("athlete:wrong"), 401, "Invalid username or password"},
         AuthCase{"wrong_user", basicHeader("Athlete:pa:ss"), 401, "Invalid username or password"},
-        AuthCase{"password_with_colon", basicHeader("athlete:pa:ss"), 200, ""}),
+        AuthCase{"password_with_colon", basicHeader("athlete:pa:ss"), 200, ""},
+        // The password and the user name match only as their whole bytes.
+        AuthCase{"password_and_a_nul", basicHeader("athlete:pa:ss"s + '\0'), 401,
+                 "Invalid username or password"},
+        AuthCase{"password_and_two_nuls", basicHeader("athlete:pa:ss\0\0"s), 401,
+                 "Invalid username or password"},
+        AuthCase{"nul_then_password", basicHeader("athlete:\0pa:ss"s), 401, "Invalid username or password"},
+        AuthCase{"password_cut_at_a_nul", basicHeader("athlete:pa\0ss"s), 401,
+                 "Invalid username or password"},
+        AuthCase{"password_prefix", basicHeader("athlete:pa:s"), 401, "Invalid username or password"},
+        AuthCase{"password_suffix", basicHeader("athlete:pa:sss"), 401, "Invalid username or password"},
+        AuthCase{"empty_password", basicHeader("athlete:"), 401, "Invalid username or password"},
+        AuthCase{"user_and_a_nul", basicHeader("athlete\0:pa:ss"s), 401, "Invalid username or password"},
+        AuthCase{"user_prefix", basicHeader("athlet:pa:ss"), 401, "Invalid username or password"},
+        AuthCase{"user_suffix", basicHeader("athletes:pa:ss"), 401, "Invalid username or password"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HttpApiAuth, RootNeedsNoCredentialsAndRepeatsStayAccepted)
@@ -225,12 +242,67 @@ TEST_F(HttpApiAuth, RootNeedsNoCredentialsAndRepeatsStayAccepted)
     EXPECT_EQ(api.client().Get("/health", {{"Authorization", basicHeader("athlete:pa:sS")}})->status, 401);
 }
 
-TEST_F(HttpApiAuth, ForeignOriginIsServedOnlyWithCredentials)
+// A web page of another site can neither read the API nor try its password, with or without
+// authentication: its requests and preflights are refused before any check, without CORS
+// headers. A page of a loopback origin (a local tool's) is named and may send credentials; an
+// answer that allows any origin never allows the credentials header.
+struct CrossSiteCase {
+    const char *name;
+    bool authentication;
+    const char *method;
+    const char *origin; // "" for none
+    bool credentials;
+    int status;
+    const char *allowOrigin; // "" for no Access-Control-Allow-Origin
+    bool allowsCredentials;  // "Authorization" among Access-Control-Allow-Headers
+};
+class HttpApiCrossSite : public ::testing::TestWithParam<CrossSiteCase> {};
+
+TEST_P(HttpApiCrossSite, ForeignPagesAreRefusedAndOnlyLoopbackPagesMaySendCredentials)
 {
-    auto r = api.client().Get("/health", {{"Origin", "https://evil.example"}});
+    const CrossSiteCase &c = GetParam();
+    HttpApiFixture api(c.authentication ? httpapitest::athleteSettings()
+                                        : std::optional<HttpServerSettings>());
+    httplib::Headers headers;
+    if (*c.origin)
+        headers.emplace("Origin", c.origin);
+    if (c.credentials)
+        headers.emplace("Authorization", basicHeader("athlete:secret"));
+    if (std::string(c.method) == "OPTIONS") {
+        headers.emplace("Access-Control-Request-Method", "GET");
+        headers.emplace("Access-Control-Request-Headers", "authorization");
+    }
+    httplib::Client client = api.client();
+    auto r = std::string(c.method) == "OPTIONS" ? client.Options("/api/v1/training/sessions", headers)
+                                                : client.Get("/api/v1/training/sessions", headers);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 401);
+    EXPECT_EQ(r->status, c.status) << r->body;
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), c.allowOrigin);
+    const std::string allowed = r->get_header_value("Access-Control-Allow-Headers");
+    EXPECT_EQ(allowed.find("Authorization") != std::string::npos, c.allowsCredentials) << allowed;
+    if (r->get_header_value("Access-Control-Allow-Origin") == "*")
+        EXPECT_EQ(allowed.find("Authorization"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, HttpApiCrossSite,
+    ::testing::Values(
+        CrossSiteCase{"foreign_with_credentials", true, "GET", "https://evil.example", true, 403, "", false},
+        CrossSiteCase{"foreign_without_credentials", true, "GET", "https://evil.example", false, 403, "",
+                      false},
+        CrossSiteCase{"foreign_preflight", true, "OPTIONS", "https://evil.example", false, 403, "", false},
+        CrossSiteCase{"foreign_preflight_without_authentication", false, "OPTIONS",
+                      "http://evil.example:19001", false, 403, "", false},
+        CrossSiteCase{"foreign_without_authentication", false, "GET", "http://127.0.0.1.evil.example", false,
+                      403, "", false},
+        CrossSiteCase{"file_page", true, "GET", "null", true, 403, "", false},
+        CrossSiteCase{"loopback_page_with_credentials", true, "GET", "http://localhost:3000", true, 200,
+                      "http://localhost:3000", true},
+        CrossSiteCase{"loopback_preflight", true, "OPTIONS", "http://127.0.0.1:8080", false, 200,
+                      "http://127.0.0.1:8080", true},
+        CrossSiteCase{"local_tool_with_credentials", true, "GET", "", true, 200, "*", false},
+        CrossSiteCase{"local_tool_preflight", true, "OPTIONS", "", false, 200, "*", false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HttpApiServer, GarbageOnTheSocketGetsAClientError)
 {
@@ -319,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<int> threadNiceValues()
 {
     std::vector<int> values;
-    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &task : tasks) {
         QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
         if (!stat.open(QIODevice::ReadOnly))
@@ -366,5 +439,69 @@ TEST(HttpApiAuthGuard, ChecksPasswordsOnThreadsOfALowerPriority)
     EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), callerPriority) << "the caller's own priority is left alone";
 }
 
-}  // namespace
-}  // namespace zavoriz
+// Wrong passwords slow their source down, a bounded back-off that the clock ends: with a clock
+// of the test's own, a hash of few rounds and one source guessing.
+class HttpApiBackOff : public ::testing::Test {
+protected:
+    static HttpServerSettings cheapSettings()
+    {
+        HttpServerSettings s = httpapitest::athleteSettings();
+        s.password = hashHttpApiPassword(QStringLiteral("secret"), 1000);
+        return s;
+    }
+    bool attempt(const QString &password, const QString &source)
+    {
+        const QByteArray header = QByteArray::fromStdString(basicHeader("athlete:" + password.toStdString()));
+        return guard.isAccepted(header, QStringLiteral("athlete"), password, source);
+    }
+    void guess(int times, const QString &source = QStringLiteral("127.0.0.1"))
+    {
+        for (int i = 0; i < times; ++i)
+            ASSERT_FALSE(attempt(QStringLiteral("guess%1").arg(i), source));
+    }
+
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1000)};
+    BasicAuthGuard guard{cheapSettings(), [this] { return now; }};
+};
+
+TEST_F(HttpApiBackOff, DoublesWithEachWrongPasswordAfterTheFirstFewUpToItsBound)
+{
+    using std::chrono::milliseconds;
+    const std::vector<std::pair<int, milliseconds>> expected{
+        {1, milliseconds(0)},    {5, milliseconds(0)},    {6, milliseconds(250)},   {7, milliseconds(500)},
+        {8, milliseconds(1000)}, {9, milliseconds(2000)}, {10, milliseconds(4000)}, {20, milliseconds(4000)}};
+    int done = 0;
+    for (const auto &[failures, wait] : expected) {
+        guess(failures - done);
+        done = failures;
+        EXPECT_EQ(guard.backOff(QStringLiteral("127.0.0.1")), wait) << failures;
+    }
+    now += std::chrono::milliseconds(1500);
+    EXPECT_EQ(guard.backOff(QStringLiteral("127.0.0.1")), std::chrono::milliseconds(2500));
+    now += std::chrono::milliseconds(2500);
+    EXPECT_EQ(guard.backOff(QStringLiteral("127.0.0.1")), std::chrono::milliseconds(0));
+}
+
+TEST_F(HttpApiBackOff, SlowsOnlyItsSourceAndForgetsAfterAQuietMinute)
+{
+    guess(12);
+    EXPECT_GT(guard.backOff(QStringLiteral("127.0.0.1")).count(), 0);
+    EXPECT_EQ(guard.backOff(QStringLiteral("127.0.0.2")).count(), 0);
+    now += BasicAuthGuard::failureMemory + std::chrono::seconds(1);
+    EXPECT_EQ(guard.backOff(QStringLiteral("127.0.0.1")).count(), 0);
+    guess(1);
+    EXPECT_EQ(guard.backOff(QStringLiteral("127.0.0.1")).count(), 0) << "the earlier ones are forgotten";
+}
+
+// The back-off only delays a check: the right password from the same source still passes, and
+// once it has passed it never waits again (the reader asks isRemembered first).
+TEST_F(HttpApiBackOff, NeverRefusesTheRightPassword)
+{
+    guess(15);
+    ASSERT_GT(guard.backOff(QStringLiteral("127.0.0.1")).count(), 0);
+    EXPECT_TRUE(attempt(QStringLiteral("secret"), QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(guard.isRemembered(QByteArray::fromStdString(basicHeader("athlete:secret"))));
+}
+
+} // namespace
+} // namespace zavoriz

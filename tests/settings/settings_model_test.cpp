@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <QTimeZone>
+
+#include <string>
 
 using namespace zavoriz;
 
@@ -200,6 +204,71 @@ TEST(HttpApiPassword, ClearTextFromAnOlderSettingsTextIsHashedOnRead)
     EXPECT_TRUE(s.httpServer.checkCredentials(QStringLiteral("me"), QStringLiteral("legacy")));
     EXPECT_FALSE(s.toJson().contains("legacy"));
 }
+
+namespace {
+
+// A hash in the first stored form: PBKDF2 over the password's bytes alone.
+QString rawBytesHash(const QByteArray &password, int rounds)
+{
+    const QByteArray salt("0123456789abcdef");
+    QByteArray out(32, '\0');
+    PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                      reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), rounds,
+                      EVP_sha256(), 32, reinterpret_cast<unsigned char *>(out.data()));
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(rounds)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(out.toBase64()));
+}
+
+struct PasswordCase {
+    const char *name;
+    std::string stored;    // the password that was set
+    bool firstForm;        // its hash in the first stored form
+    std::string candidate; // what a client sends
+    bool matches;
+};
+
+class HttpApiPasswordBytes : public ::testing::TestWithParam<PasswordCase> {};
+
+} // namespace
+
+// Only the very bytes that were set match: NULs, prefixes and suffixes never do.
+TEST_P(HttpApiPasswordBytes, MatchOnlyTheWholeBytes)
+{
+    const PasswordCase &c = GetParam();
+    const QString stored = QString::fromUtf8(c.stored.data(), qsizetype(c.stored.size()));
+    const QString candidate = QString::fromUtf8(c.candidate.data(), qsizetype(c.candidate.size()));
+    const QString hash =
+        c.firstForm ? rawBytesHash(stored.toUtf8(), 1000) : hashHttpApiPassword(stored, 1000);
+    ASSERT_TRUE(isHttpApiPasswordHash(hash)) << hash.toStdString();
+    EXPECT_EQ(verifyHttpApiPassword(candidate, hash), c.matches);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Candidates, HttpApiPasswordBytes,
+    ::testing::Values(PasswordCase{"exact", "secret", false, "secret", true},
+                      PasswordCase{"one_nul_after", "secret", false, "secret\0"s, false},
+                      PasswordCase{"two_nuls_after", "secret", false, "secret\0\0"s, false},
+                      PasswordCase{"nul_before", "secret", false, "\0secret"s, false},
+                      PasswordCase{"nul_then_more", "secret", false, "secret\0x"s, false},
+                      PasswordCase{"prefix", "secret", false, "secre", false},
+                      PasswordCase{"suffix", "secret", false, "secrets", false},
+                      PasswordCase{"empty", "secret", false, "", false},
+                      PasswordCase{"other_case", "secret", false, "Secret", false},
+                      PasswordCase{"inner_nul_exact", "sec\0ret"s, false, "sec\0ret"s, true},
+                      PasswordCase{"inner_nul_cut_there", "sec\0ret"s, false, "sec", false},
+                      PasswordCase{"set_with_nul_exact", "secret\0"s, false, "secret\0"s, true},
+                      PasswordCase{"set_with_nul_without_it", "secret\0"s, false, "secret", false},
+                      PasswordCase{"long_exact", std::string(100, 'p'), false, std::string(100, 'p'), true},
+                      PasswordCase{"long_with_nul", std::string(100, 'p'), false,
+                                   std::string(100, 'p') + "\0"s, false},
+                      PasswordCase{"first_form_exact", "secret", true, "secret", true},
+                      PasswordCase{"first_form_one_nul_after", "secret", true, "secret\0"s, false},
+                      PasswordCase{"first_form_two_nuls_after", "secret", true, "secret\0\0"s, false},
+                      PasswordCase{"first_form_suffix", "secret", true, "secrets", false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HttpApiPassword, MalformedStoredHashNeverMatches)
 {

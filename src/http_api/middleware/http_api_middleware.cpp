@@ -27,17 +27,6 @@ Logger httpApiLog()
     return getLogger(QStringLiteral("HttpApi"));
 }
 
-const ApiHeaders &corsHeaders()
-{
-    static const ApiHeaders headers{
-        {"Access-Control-Allow-Origin", "*"},
-        {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
-        {"Access-Control-Allow-Headers", "Origin, Content-Type, Accept, Authorization"},
-        {"Access-Control-Max-Age", "86400"},
-    };
-    return headers;
-}
-
 // Refused requests come from clients that have not authenticated: each is counted, and the
 // count is written at most once in ten seconds, so that a flood of them cannot grow the log.
 void noteRefusal(const QString &what)
@@ -50,7 +39,8 @@ void noteRefusal(const QString &what)
     const auto now = std::chrono::steady_clock::now();
     if (lastWritten && now - *lastWritten < std::chrono::seconds(10))
         return;
-    httpApiLog().warning(QStringLiteral("HTTP API: %1 (%2 refused since the last report)").arg(what).arg(count));
+    httpApiLog().warning(
+        QStringLiteral("HTTP API: %1 (%2 refused since the last report)").arg(what).arg(count));
     count = 0;
     lastWritten = now;
 }
@@ -92,6 +82,29 @@ bool isLoopbackOrigin(const QByteArray &origin)
     return false;
 }
 
+// The CORS headers of an answer. The credentials header is allowed only to a page of a loopback
+// origin, which is named: never together with an origin of "*". (Other origins are refused by the
+// loopback guard before; should one come here, it is allowed nothing.)
+ApiHeaders corsHeaders(const ApiRequest &request)
+{
+    const bool hasOrigin = request.hasHeader("origin");
+    const bool loopback = hasOrigin && isLoopbackOrigin(request.header("origin"));
+    ApiHeaders headers;
+    const auto add = [&headers](const QByteArray &name, const QByteArray &value) {
+        headers.append({name, value});
+    };
+    if (loopback)
+        add("Access-Control-Allow-Origin", request.header("origin").trimmed());
+    else if (!hasOrigin)
+        add("Access-Control-Allow-Origin", "*");
+    add("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+    add("Access-Control-Allow-Headers",
+        loopback ? "Origin, Content-Type, Accept, Authorization" : "Origin, Content-Type, Accept");
+    add("Access-Control-Max-Age", "86400");
+    add("Vary", "Origin"); // the answer differs with the Origin
+    return headers;
+}
+
 std::optional<QString> strictUtf8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -101,7 +114,7 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 ApiMiddleware createDetailedLoggingMiddleware()
 {
@@ -146,21 +159,22 @@ ApiMiddleware createErrorMiddleware()
                 httpApiLog().error(QStringLiteral("HTTP API: Unhandled error in %1 %2")
                                        .arg(QString::fromLatin1(request.method), request.requestedUri),
                                    error);
-                return errorResponse(http_api::ApiError::internalServerError(QStringLiteral("An internal server error occurred"), error));
+                return errorResponse(http_api::ApiError::internalServerError(
+                    QStringLiteral("An internal server error occurred"), error));
             }
         };
     };
 }
 
-ApiMiddleware createLoopbackGuardMiddleware(bool authenticationEnabled)
+ApiMiddleware createLoopbackGuardMiddleware()
 {
-    return [authenticationEnabled](ApiHandler inner) -> ApiHandler {
-        return [inner, authenticationEnabled](const ApiRequest &request) {
+    return [](ApiHandler inner) -> ApiHandler {
+        return [inner](const ApiRequest &request) {
             if (!isLoopbackAuthority(request.header("host"))) {
                 noteRefusal(QStringLiteral("refused a request for another host"));
                 return errorResponse(http_api::ApiError::forbidden(QStringLiteral("Host not allowed")));
             }
-            if (!authenticationEnabled && request.hasHeader("origin") && !isLoopbackOrigin(request.header("origin"))) {
+            if (request.hasHeader("origin") && !isLoopbackOrigin(request.header("origin"))) {
                 noteRefusal(QStringLiteral("refused a request from a web page of another origin"));
                 return errorResponse(http_api::ApiError::forbidden(QStringLiteral("Origin not allowed")));
             }
@@ -176,7 +190,7 @@ ApiMiddleware handleOptionsMiddleware()
             if (request.method == "OPTIONS") {
                 ApiResponse response;
                 response.statusCode = 200;
-                response.headers = corsHeaders();
+                response.headers = corsHeaders(request);
                 return response;
             }
             return inner(request);
@@ -189,7 +203,7 @@ ApiMiddleware createCorsMiddleware()
     return [](ApiHandler inner) -> ApiHandler {
         return [inner](const ApiRequest &request) {
             ApiResponse response = inner(request);
-            for (const auto &[name, value] : corsHeaders())
+            for (const auto &[name, value] : corsHeaders(request))
                 response.setHeader(name, value);
             return response;
         };
@@ -216,12 +230,15 @@ struct BasicAuthGuard::Check {
     QByteArray header;
     QString user;
     QString password;
+    QString source;
     bool done = false;
     bool accepted = false;
     std::condition_variable finished;
 };
 
-BasicAuthGuard::BasicAuthGuard(HttpServerSettings settings) : m_settings(std::move(settings))
+BasicAuthGuard::BasicAuthGuard(HttpServerSettings settings, Clock clock)
+    : m_settings(std::move(settings)),
+      m_clock(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now))
 {
     for (int i = 0; i < checkThreadCount; ++i)
         m_checkThreads.emplace_back([this] { runChecks(); });
@@ -238,7 +255,8 @@ BasicAuthGuard::~BasicAuthGuard()
         thread.join();
 }
 
-bool BasicAuthGuard::isAccepted(const QByteArray &header, const QString &user, const QString &password)
+bool BasicAuthGuard::isAccepted(const QByteArray &header, const QString &user, const QString &password,
+                                const QString &source)
 {
     if (isRemembered(header))
         return true;
@@ -246,6 +264,7 @@ bool BasicAuthGuard::isAccepted(const QByteArray &header, const QString &user, c
     check->header = header;
     check->user = user;
     check->password = password;
+    check->source = source;
     std::unique_lock lock(m_checksMutex);
     if (m_stopping)
         return false;
@@ -277,11 +296,14 @@ void BasicAuthGuard::runChecks()
         bool ok = isRemembered(check->header);
         if (!ok) {
             ok = m_settings.checkCredentials(check->user, check->password);
+            QMutexLocker locked(&m_mutex);
             if (ok) {
-                QMutexLocker remembered(&m_mutex);
                 if (m_accepted.size() >= maxRemembered)
                     m_accepted.clear();
                 m_accepted.insert(check->header);
+            } else {
+                locked.unlock();
+                countFailure(check->source);
             }
         }
         lock.lock();
@@ -289,6 +311,38 @@ void BasicAuthGuard::runChecks()
         check->done = true;
         check->finished.notify_all();
     }
+}
+
+void BasicAuthGuard::countFailure(const QString &source)
+{
+    const auto now = m_clock();
+    QMutexLocker lock(&m_mutex);
+    if (m_failures.size() >= maxSources && !m_failures.contains(source)) {
+        // Many sources at once (the loopback network has millions of addresses): the forgotten
+        // go first, and when that is not enough all of them, as no address is worth more.
+        for (auto it = m_failures.begin(); it != m_failures.end();)
+            it = now - it->last > failureMemory ? m_failures.erase(it) : std::next(it);
+        if (m_failures.size() >= maxSources)
+            m_failures.clear();
+    }
+    Failures &failures = m_failures[source];
+    if (now - failures.last > failureMemory)
+        failures.count = 0;
+    ++failures.count;
+    failures.last = now;
+}
+
+std::chrono::milliseconds BasicAuthGuard::backOff(const QString &source) const
+{
+    const auto now = m_clock();
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_failures.constFind(source);
+    if (it == m_failures.constEnd() || it->count <= freeFailures || now - it->last > failureMemory)
+        return std::chrono::milliseconds(0);
+    const int doublings = std::min(it->count - freeFailures - 1, 16);
+    const auto wait = std::min(firstBackOff * (1 << doublings), maxBackOff);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(it->last + wait - now);
+    return std::max(left, std::chrono::milliseconds(0));
 }
 
 bool BasicAuthGuard::isRemembered(const QByteArray &header) const
@@ -323,7 +377,8 @@ ApiMiddleware createBasicAuthMiddleware(std::shared_ptr<BasicAuthGuard> guard)
                 const auto decoded =
                     QByteArray::fromBase64Encoding(header.mid(6), QByteArray::AbortOnBase64DecodingErrors);
                 const std::optional<QString> text =
-                    decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok ? strictUtf8(*decoded) : std::nullopt;
+                    decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok ? strictUtf8(*decoded)
+                                                                                   : std::nullopt;
                 if (!text) {
                     noteRefusal(QStringLiteral("credentials that are not Base64 UTF-8 text"));
                     return createUnauthorizedResponse(QStringLiteral("Invalid credentials encoding"));
@@ -336,7 +391,7 @@ ApiMiddleware createBasicAuthMiddleware(std::shared_ptr<BasicAuthGuard> guard)
                 }
                 const QString user = text->left(colon);
                 const QString password = text->mid(colon + 1);
-                if (!guard->isAccepted(header, user, password)) {
+                if (!guard->isAccepted(header, user, password, request.peerAddress)) {
                     noteRefusal(QStringLiteral("Invalid credentials for user \"%1\"").arg(user.left(64)));
                     return createUnauthorizedResponse(QStringLiteral("Invalid username or password"));
                 }
@@ -352,8 +407,10 @@ ApiMiddleware createBasicAuthMiddleware(std::shared_ptr<BasicAuthGuard> guard)
                 static const char *words[] = {"base64", "credential", "authorization", "Authentication"};
                 for (const char *word : words) {
                     if (error.contains(QLatin1String(word))) {
-                        return ApiResponse::json(500, QByteArrayLiteral("{\"error\":\"Authentication error\","
-                                                                        "\"message\":\"An error occurred during authentication\"}"));
+                        return ApiResponse::json(
+                            500,
+                            QByteArrayLiteral("{\"error\":\"Authentication error\","
+                                              "\"message\":\"An error occurred during authentication\"}"));
                     }
                 }
                 throw;
@@ -369,11 +426,13 @@ ApiMiddleware createJsonValidationMiddleware()
             if (request.method != "POST")
                 return inner(request);
             if (!request.header("content-type").contains("application/json"))
-                throw http_api::ApiException(http_api::ApiError::badRequest(QStringLiteral("Content-Type must be application/json for POST requests")));
+                throw http_api::ApiException(http_api::ApiError::badRequest(
+                    QStringLiteral("Content-Type must be application/json for POST requests")));
             if (!request.body.isEmpty()) {
                 QString error;
                 if (!Value::parseJson(request.body, &error))
-                    throw http_api::ApiException(http_api::ApiError::badRequest(QStringLiteral("Invalid JSON format"), error));
+                    throw http_api::ApiException(
+                        http_api::ApiError::badRequest(QStringLiteral("Invalid JSON format"), error));
             }
             return inner(request);
         };
@@ -384,8 +443,9 @@ ApiHandler createHttpApiHandler(ApiHandler router, std::shared_ptr<BasicAuthGuar
 {
     // Requests are logged only once authenticated: what a client without the password sends
     // is counted by the refusals, never written out.
-    std::vector<ApiMiddleware> steps{createErrorMiddleware(), createLoopbackGuardMiddleware(guard != nullptr),
-                                     handleOptionsMiddleware(), createCorsMiddleware(), createSecurityHeadersMiddleware()};
+    std::vector<ApiMiddleware> steps{createErrorMiddleware(), createLoopbackGuardMiddleware(),
+                                     handleOptionsMiddleware(), createCorsMiddleware(),
+                                     createSecurityHeadersMiddleware()};
     if (guard)
         steps.push_back(createBasicAuthMiddleware(guard));
     steps.push_back(createDetailedLoggingMiddleware());
@@ -396,4 +456,4 @@ ApiHandler createHttpApiHandler(ApiHandler router, std::shared_ptr<BasicAuthGuar
     return handler;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -201,9 +201,17 @@ QString LogManager::formatLine(const QDateTime &time, LogLevel level, const QStr
 
 void LogManager::write(LogLevel level, const QString &tag, const QString &message, const QString &error)
 {
+    LogState &s = state();
+    {
+        // Once the day's file is full, an event is only counted: a flood of them is not formatted.
+        std::lock_guard lock(s.mutex);
+        if (s.file && s.full) {
+            ++s.dropped;
+            return;
+        }
+    }
     const QString line = formatLine(QDateTime::currentDateTime(), level, tag, message, error);
     const QByteArray bytes = line.toUtf8() + '\n';
-    LogState &s = state();
     std::lock_guard lock(s.mutex);
     if (s.file) {
         if (s.full) {

@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -48,6 +50,36 @@ TEST(PhaseEditorWidget, TheTimePickerShowsHoursMinutesSeconds)
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->displayFormat(), "hh:mm:ss");
     EXPECT_EQ(picker->text(), "01:02:05");
+}
+
+// Digits typed into the duration picker, a section at a time: the phase goes out once the picker
+// lets go of the focus, with the whole time typed, never while the athlete is still typing.
+TEST(PhaseEditorWidget, ADurationTypedIntoThePickerGoesOutWhenThePickerLetsGo)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *editor = new PhaseEditor(phaseStep(R"({"name": "Warm up", "length": {"value": 300}})"), 0, true,
+                                   source(zoneAthlete()));
+    auto *other = new QLineEdit;
+    layout->addWidget(editor);
+    layout->addWidget(other);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy updates(&editor->state(), &PhaseEditorState::stepUpdated);
+    auto *picker = editor->findChild<QTimeEdit *>(QStringLiteral("durationPicker"));
+    ASSERT_NE(picker, nullptr);
+    picker->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->hasFocus(); }));
+    picker->setSelectedSection(QDateTimeEdit::MinuteSection);
+    QTest::keyClicks(picker, "12");
+    QTest::keyClicks(picker, "30");
+    EXPECT_EQ(picker->text(), "00:12:30");
+    // Past the picker's pause and the delivery's: still held, the picker still the same one.
+    EXPECT_FALSE(updates.wait(PhaseEditorState::parentUpdateDelayMs + 500));
+    EXPECT_EQ(editor->findChild<QTimeEdit *>(QStringLiteral("durationPicker")), picker);
+    other->setFocus();
+    ASSERT_TRUE(updates.count() > 0 || updates.wait(2000));
+    EXPECT_DOUBLE_EQ(updates.last().at(0).value<WorkoutStep>().length.value, 750);
 }
 
 struct TargetInputsCase {

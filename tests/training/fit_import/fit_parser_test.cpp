@@ -8,6 +8,7 @@
 #include "training/fit/fit_bytes.h"
 #include "training/fit_import/fit_activity_writer.h"
 #include "training/fit_import/fit_worn_files.h"
+#include "support/limited_child.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -993,3 +995,74 @@ INSTANTIATE_TEST_SUITE_P(Triathlons, MultisportLegs,
                                            LegSportsCase{"sport_only_in_sport_messages_and_laps",
                                                          triathlonWithSportsOutsideItsSessions}),
                          [](const auto &info) { return std::string(info.param.name); });
+namespace {
+
+// A file with more samples than one import takes (every value of every record, a speed with its
+// pace) is refused with the count, before any sample is made; one at the bound imports whole.
+struct SampleBoundCase {
+    const char *name;
+    int records;
+    bool withSpeed;
+    uint64_t maxSamples;
+    const char *error; // empty: imported
+};
+
+class FitSampleBound : public ::testing::TestWithParam<SampleBoundCase> {};
+
+TEST_P(FitSampleBound, RefusesAFileWithMoreSamplesThanAnImportTakes)
+{
+    const SampleBoundCase &c = GetParam();
+    const ActivityParseResult r =
+        parseFit(std::span<const uint8_t>(heartRateRecordsFile(c.records, c.withSpeed)), {}, {},
+                 {.maxSamples = c.maxSamples});
+    if (*c.error) {
+        ASSERT_TRUE(r.failed());
+        EXPECT_EQ(r.error.toStdString(), c.error);
+        return;
+    }
+    ASSERT_TRUE(r.session) << r.error.toStdString();
+    EXPECT_EQ(mergedSamples(*r.session, &Lap::hrSamples).size(), size_t(c.records));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FitSampleBound,
+    ::testing::Values(
+        SampleBoundCase{"atTheBound", 1000, false, 1000, ""},
+        SampleBoundCase{"oneRecordPastIt", 1001, false, 1000,
+                        "The file holds 1001 samples, more than the 1000 one activity import takes"},
+        SampleBoundCase{"speedCountsItsPace", 500, true, 1499,
+                        "The file holds 1500 samples, more than the 1499 one activity import takes"},
+        SampleBoundCase{"speedWithinTheBound", 500, true, 1500, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FitSampleBound, TheBoundTakesADayOfEverySensorEverySecond)
+{
+    EXPECT_EQ(FitImportBounds{}.maxSamples, kMaxFitSamples);
+    EXPECT_GE(kMaxFitSamples, uint64_t(86400) * 10);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+// The records of a file are read into the laps as they are decoded, not held as records first: a
+// file of a million small records (6 MB) imports in a child whose address space may grow by ten
+// times the file, and no more. (Held first, they took some 45 times the file.)
+TEST(FitImportMemory, AMillionSmallRecordsTakeAtMostTenTimesTheFile)
+{
+    constexpr int kRecords = 1'000'000;
+    const std::vector<uint8_t> file = heartRateRecordsFile(kRecords);
+    const zavoriz::testing::ChildEnd end =
+        zavoriz::testing::runWithAddressSpaceRoom(rlim_t(10) * file.size(), [&file] {
+            const ActivityParseResult r = parseFit(std::span<const uint8_t>(file));
+            size_t samples = 0;
+            if (r.session)
+                for (const TrainingSubSession &sub : r.session->sessions)
+                    for (const Lap &lap : sub.laps)
+                        samples += lap.hrSamples.size();
+            return samples == size_t(kRecords);
+        });
+    ASSERT_FALSE(end.signalled) << "the child ended by signal " << end.signal;
+    EXPECT_NE(end.exitCode, 2) << "the import needed more than ten times the file";
+    EXPECT_EQ(end.exitCode, 0) << "the import did not give the session with every sample";
+}
+#endif
+
+} // namespace

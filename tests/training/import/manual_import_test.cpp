@@ -695,6 +695,40 @@ TEST_F(FieldFiles, MultisportLegsAreStoredWithTheirOwnSport)
     EXPECT_EQ(rows[2].value(QStringLiteral("type")).toQString(), QStringLiteral("cycling"));
 }
 
+// Files of different activities that start in the same second (the fixtures all begin at one
+// instant, and their ids, made from that instant, meet): an Edge ride, a ride of another watch of
+// the same maker, a run as TCX. Each is an activity of its own, stored whole; each file again,
+// alone or together, finds its own copy.
+TEST_F(FieldFiles, ActivitiesBegunInOneSecondAreEachStored)
+{
+    const QStringList files{path("edge500_power_ride.fit"), path("misfit_ride.fit"),
+                            zavoriz::testing::fixturePath(QStringLiteral("tcx/two_laps_ns3.tcx"))};
+    const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(db, files);
+    ASSERT_EQ(outcomes.size(), 3u);
+    std::set<QString> ids;
+    for (const FileImportOutcome &outcome : outcomes) {
+        EXPECT_EQ(outcome.result, FileImportOutcome::Result::Saved)
+            << outcome.path.toStdString() << ": " << outcome.reason.toStdString();
+        if (outcome.session)
+            ids.insert(outcome.session->id);
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    ASSERT_EQ(stored().size(), 3u);
+    const TrainingSession run = read(outcomes[2]);
+    EXPECT_EQ(run.sessions.size(), 1u);
+    EXPECT_EQ(laps(run).size(), 2u);
+
+    for (const FileImportOutcome &again : importTrainingFilesNow(db, files))
+        EXPECT_EQ(again.result, FileImportOutcome::Result::AlreadyStored) << again.path.toStdString();
+    for (qsizetype i = files.size() - 1; i >= 0; --i) {
+        const FileImportOutcome alone = importTrainingFilesNow(db, {files[i]}).front();
+        EXPECT_EQ(alone.result, FileImportOutcome::Result::AlreadyStored) << alone.path.toStdString();
+        ASSERT_TRUE(alone.session);
+        EXPECT_EQ(alone.session->id, outcomes[size_t(i)].session->id);
+    }
+    EXPECT_EQ(stored().size(), 3u);
+}
+
 TEST(FileExtension, FromTheLastDotOfTheName)
 {
     EXPECT_EQ(fileExtension(QStringLiteral("/a.b/ride.fit")), QStringLiteral(".fit"));

@@ -411,6 +411,10 @@ void PhaseEditor::renderDetails()
         QTimeEdit *picker = pickerFor(m_state->durationSeconds(), QStringLiteral("durationPicker"));
         QTimer *pause = pauseTimer(picker, [this, picker] { m_state->pickDuration(pickerSeconds(picker)); });
         connect(picker, &QTimeEdit::timeChanged, pause, qOverload<>(&QTimer::start));
+        // While the picker has the focus the new step waits, as for a typed value: the screen
+        // gives an updated phase a fresh editor, which would take the picker from under the
+        // athlete's next digit.
+        watchFocus(picker, PhaseEditorState::TextField::Duration);
         valueColumn->addWidget(picker);
     } else {
         valueColumn->addWidget(phaseCaption(QStringLiteral("Distance")));
@@ -508,6 +512,8 @@ void PhaseEditor::renderDetails()
         QTimeEdit *minPicker = pickerFor(m_state->paceMinSeconds(), QStringLiteral("paceMin"));
         QTimeEdit *maxPicker = pickerFor(m_state->paceMaxSeconds(), QStringLiteral("paceMax"));
         auto settle = [this, minPicker, maxPicker] { m_state->pickPaceRange(pickerSeconds(minPicker), pickerSeconds(maxPicker)); };
+        watchFocus(minPicker, PhaseEditorState::TextField::TargetMin);
+        watchFocus(maxPicker, PhaseEditorState::TextField::TargetMax);
         for (const auto &[caption, picker] : {std::pair{QStringLiteral("Min:"), minPicker}, std::pair{QStringLiteral("Max:"), maxPicker}}) {
             auto *row = new QHBoxLayout;
             row->addWidget(phaseCaption(caption));

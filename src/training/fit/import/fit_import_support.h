@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -215,11 +216,22 @@ struct RecordValues {
     {
         return hr || power || altitude || position || distance || speed || cadence;
     }
+    // The samples it adds to one lap (a speed adds its pace too).
+    int sampleCount() const
+    {
+        return int(hr.has_value()) + int(power.has_value()) + int(altitude.has_value()) +
+               int(position.has_value()) + int(distance.has_value()) + 2 * int(speed.has_value()) +
+               int(cadence.has_value());
+    }
 };
 
+// Calls its argument for each record, in the file's order.
+using RecordSource = std::function<void(const std::function<void(const RecordValues &)> &)>;
+
 // Gives each record's samples to the laps that contain its instant, or to the nearest ones, and
-// then fills each lap's figures from its samples.
-void fillLapsFromRecords(std::vector<Lap> &laps, const std::vector<RecordValues> &records);
+// then fills each lap's figures from its samples. The records come from `records` as they are
+// read, so that they are never all held at once.
+void fillLapsFromRecords(std::vector<Lap> &laps, const RecordSource &records);
 
 // A run's cadence as the app shows it, in steps a minute: the file counts one foot, so the
 // sub-session's figures, its laps' figures and their cadence samples are doubled.

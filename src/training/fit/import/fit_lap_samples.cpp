@@ -136,33 +136,40 @@ void fillLapFromSamples(Lap &lap)
 }
 
 // The samples of a sub-session's laps, each instant once (a record on a lap boundary lies in both).
+// In time order; of an instant in several laps, the value of the last. A plain sorted list, not
+// a tree: a sub-session of millions of samples costs two numbers for each.
 template <typename T>
 std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap::*series)
 {
-    std::map<qint64, double> byTime;
+    std::vector<std::pair<qint64, double>> byTime;
+    size_t count = 0;
+    for (const Lap &lap : sub.laps)
+        count += (lap.*series).size();
+    byTime.reserve(count);
     for (const Lap &lap : sub.laps)
         for (const auto &[time, value] : lap.*series)
-            byTime.insert_or_assign(time, double(value));
+            byTime.emplace_back(time, double(value));
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<double> out;
     out.reserve(byTime.size());
-    for (const auto &entry : byTime)
-        out.push_back(entry.second);
+    for (size_t i = 0; i < byTime.size(); ++i)
+        if (i + 1 == byTime.size() || byTime[i + 1].first != byTime[i].first)
+            out.push_back(byTime[i].second);
     return out;
 }
 
 } // namespace
 
-void fit_import::fillLapsFromRecords(std::vector<Lap> &laps, const std::vector<RecordValues> &records)
+void fit_import::fillLapsFromRecords(std::vector<Lap> &laps, const RecordSource &records)
 {
     const LapIndex index(laps);
     std::vector<size_t> targets;
-    for (const RecordValues &r : records) {
+    records([&](const RecordValues &r) {
         index.lapsFor(r.ms, targets);
-        if (targets.empty())
-            continue;
         for (size_t lapIndex : targets)
             addSamples(laps[lapIndex], r);
-    }
+    });
     for (Lap &lap : laps) {
         fillLapFigures(lap);
         fillLapFromSamples(lap);

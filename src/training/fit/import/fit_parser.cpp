@@ -1,5 +1,6 @@
 #include "training/fit/import/fit_parser.h"
 
+#include "utils/heap_settings.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "training/fit/codec/crc.h"
 #include "training/fit/codec/fit_file.h"
@@ -171,14 +172,37 @@ constexpr uint16_t kSportMessage = 12;
 constexpr uint16_t kHrMessage = 132;
 constexpr uint16_t kTimestampCorrelation = 162;
 
-// What one pass over the decoded records keeps: only what the import uses, so a file of
-// millions of tiny records costs memory in proportion to the values it carries.
+// The instants and the largest distance of the records that carry samples, before the time base
+// is applied: device-relative and absolute instants apart, so that either kind's first and last
+// are still known once the relative ones are moved onto the absolute time line.
+struct RecordSpan {
+    std::optional<qint64> firstRelative, lastRelative, firstAbsolute, lastAbsolute;
+    double distance = 0;
+
+    void note(const RecordValues &r)
+    {
+        if (r.ms == 0)
+            return;
+        if (r.distance)
+            distance = std::max(distance, *r.distance);
+        auto &first = FitTimeBase::isRelative(r.ms) ? firstRelative : firstAbsolute;
+        auto &last = FitTimeBase::isRelative(r.ms) ? lastRelative : lastAbsolute;
+        first = std::min(first.value_or(r.ms), r.ms);
+        last = std::max(last.value_or(r.ms), r.ms);
+    }
+};
+
+// What the first pass over the decoded records keeps: the messages the session is made of and
+// what the records say about the file, never the records themselves. Their samples are read in
+// a second pass straight into the laps, once the laps are known (they come last in the file), so
+// a file of millions of small records never has them all held as records and as samples at once.
 struct FileContent {
     std::optional<fit::FileIdMessage> fileId;
     std::optional<fit::DataMessage> creator;
     std::vector<fit::SessionMessage> sessions;
     std::vector<fit::LapMessage> laps;
-    std::vector<RecordValues> records;
+    RecordSpan recordSpan;
+    uint64_t sampleCount = 0; // the samples the records give one lap
     bool recordsCarryHr = false;
     HrMessageReader hr;
     std::optional<int64_t> sport;                           // of the first sport message
@@ -226,10 +250,12 @@ struct FileContent {
             return;
         case fit::RecordMessage::globalNumber:
             if (auto r = message.as<fit::RecordMessage>()) {
-                RecordValues values = readRecord(*r);
+                const RecordValues values = readRecord(*r);
                 recordsCarryHr = recordsCarryHr || values.hr.has_value();
-                if (values.carriesSamples())
-                    records.push_back(values);
+                if (values.carriesSamples()) {
+                    recordSpan.note(values);
+                    sampleCount += uint64_t(values.sampleCount());
+                }
             }
             return;
         case fit::DeviceInfoMessage::globalNumber:
@@ -310,18 +336,25 @@ QString refusalOf(const fit::Error &e, std::span<const uint8_t> bytes, bool hasF
 // it spans the records and laps, takes the sport of the file's sport message (or of its first
 // lap) and the distance
 // of its last distance sample; the rest is filled from the samples like any other.
-TrainingSubSession subSessionFromRecords(const FileContent &content, const std::vector<Lap> &laps)
+TrainingSubSession subSessionFromRecords(const FileContent &content, const std::vector<Lap> &laps,
+                                         const std::vector<RecordValues> &beats, const FitTimeBase &times)
 {
     qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
-    double distance = 0;
-    for (const RecordValues &r : content.records) {
-        if (r.ms == 0)
+    const RecordSpan &span = content.recordSpan;
+    for (const std::optional<qint64> &ms :
+         {span.firstRelative, span.lastRelative, span.firstAbsolute, span.lastAbsolute}) {
+        if (!ms)
             continue;
-        first = std::min(first, r.ms);
-        last = std::max(last, r.ms);
-        if (r.distance)
-            distance = std::max(distance, *r.distance);
+        first = std::min<qint64>(first, times.resolve(*ms));
+        last = std::max<qint64>(last, times.resolve(*ms));
     }
+    for (const RecordValues &beat : beats) {
+        if (beat.ms == 0)
+            continue;
+        first = std::min(first, beat.ms);
+        last = std::max(last, beat.ms);
+    }
+    const double distance = span.distance;
     for (const Lap &lap : laps) {
         first = std::min(first, lap.startTime.toMSecsSinceEpoch());
         last = std::max(last, lap.endTime.toMSecsSinceEpoch());
@@ -352,18 +385,18 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
 } // namespace
 
 ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QString> &idFromIntegration,
-                             const std::optional<QString> &integration)
+                             const std::optional<QString> &integration, const FitImportBounds &bounds)
 {
     return parseFit(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())),
-        idFromIntegration, integration);
+        idFromIntegration, integration, bounds);
 }
 
 ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional<QString> &idFromIntegration,
-                             const std::optional<QString> &integrationArgument)
+                             const std::optional<QString> &integrationArgument, const FitImportBounds &bounds)
 {
     FileContent content;
-    const fit::Result<fit::FitFile> decoded =
+    std::optional<fit::Result<fit::FitFile>> decoded =
         fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
                              [&content](const fit::FitRecord &record) {
                                  ++content.recordCount;
@@ -375,9 +408,19 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                                  content.take(record.message);
                              },
                              {.unknownTypesAsBytes = true});
+    // The bound of what one import holds: its samples, their texts in the lap rows and the
+    // database's copy of a row while it is written take some 90 bytes for each sample.
+    if (content.sampleCount > bounds.maxSamples) {
+        const QString tooMany =
+            QStringLiteral("The file holds %1 samples, more than the %2 one activity import takes")
+                .arg(content.sampleCount)
+                .arg(bounds.maxSamples);
+        return ActivityParseResult::failure(tooMany, tooMany);
+    }
     QStringList recovered, recoveredDetail;
-    if (!decoded) {
-        const fit::Error &e = decoded.error();
+    const bool damaged = !*decoded;
+    if (damaged) {
+        const fit::Error &e = decoded->error();
         // A recording cut short keeps what was written before the cut, and one whose records all
         // decode keeps them when only the checksum disagrees; bytes that do not even decode as
         // records, or a file that does not say it is FIT, are refused.
@@ -439,11 +482,9 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                 error, QStringLiteral("The file is damaged (a lap in it has no start or no duration)"));
         laps.push_back(std::move(*lap));
     }
-    std::vector<RecordValues> &records = content.records;
-    for (RecordValues &r : records)
-        r.ms = times.resolve(r.ms);
     // Heart rate kept in hr messages (a strap that stores beats under water), when the records
-    // have none: one sample per second, the last beat of each second.
+    // have none: one sample per second, the last beat of each second, after the records.
+    std::vector<RecordValues> beats;
     if (!content.recordsCarryHr && !content.hr.beats().empty()) {
         std::map<qint64, qint64> perSecond;
         for (const HrMessageReader::Beat &beat : content.hr.beats()) {
@@ -454,10 +495,9 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             RecordValues beat;
             beat.ms = ms;
             beat.hr = bpm;
-            records.push_back(beat);
+            beats.push_back(beat);
         }
     }
-    records.shrink_to_fit();
 
     const Device device = fit_import::deviceOf(fileId, content.creator);
     const QString integration = integrationArgument.value_or(device.manufacturer);
@@ -468,11 +508,12 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             fit::FileTypeExt::fromValue(fileId->type().value_or(-1)) == fit::FileType::workout)
             return ActivityParseResult::skipped(QStringLiteral("A workout file without session messages"),
                                                 fit_import::notARecordedActivity(fileId->type()));
-        if (recovered.isEmpty() || (records.empty() && laps.empty()))
+        const bool noRecords = content.sampleCount == 0 && beats.empty();
+        if (recovered.isEmpty() || (noRecords && laps.empty()))
             return ActivityParseResult::failure(
                 QStringLiteral("The activity file has no session message"),
                 QStringLiteral("The file holds no finished activity (it has no session summary)"));
-        subSessions.push_back(subSessionFromRecords(content, laps));
+        subSessions.push_back(subSessionFromRecords(content, laps, beats, times));
         fitSports.push_back(content.sport ? content.sport : content.lapSport);
         recovered << QStringLiteral(
             "its session summary was lost with the end of the file and is made from the "
@@ -526,8 +567,34 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         laps.push_back(std::move(lap));
     }
 
-    // Samples: each record goes to the laps that contain it, or to the nearest ones.
-    fit_import::fillLapsFromRecords(laps, records);
+    // The first pass's lap messages are made into laps by now: let them go, and with them the
+    // decoded file, before the second pass decodes a copy of its own.
+    content.laps = {};
+    decoded.reset();
+
+    // Samples: each record goes to the laps that contain it, or to the nearest ones, as the
+    // second pass reads it (the file was whole enough to read up to here the first time, and is
+    // read the same way again: a cut ends it at the same record).
+    const bool recordsCarrySamples = content.sampleCount > 0; // those without are not read twice
+    fit_import::fillLapsFromRecords(laps, [&](const std::function<void(const RecordValues &)> &place) {
+        if (recordsCarrySamples)
+            fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                 [&place, &times](const fit::FitRecord &record) {
+                                     if (record.isDefinition() ||
+                                         record.message.globalId() != fit::RecordMessage::globalNumber)
+                                         return;
+                                     if (auto r = record.message.as<fit::RecordMessage>()) {
+                                         RecordValues values = readRecord(*r);
+                                         if (!values.carriesSamples())
+                                             return;
+                                         values.ms = times.resolve(values.ms);
+                                         place(values);
+                                     }
+                                 },
+                                 {.unknownTypesAsBytes = true});
+        for (const RecordValues &beat : beats)
+            place(beat);
+    });
 
     // Laps to sub-sessions; a lap that lies in none goes to the nearest one rather than being lost.
     std::vector<std::vector<size_t>> lapsOf(subSessions.size());
@@ -549,10 +616,17 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     }
     nameLegsByTheirSport(subSessions, content.sessions);
     const std::vector<TrainingSubSession> decodedSubSessions = subSessions;
+    // A lap with its samples goes to its sub-session whole: copied only for a lap that lies in
+    // more than one, moved at its last use.
+    const QString firstLapId = laps.front().id;
+    std::vector<int> usesLeft(laps.size(), 0);
+    for (const std::vector<size_t> &list : lapsOf)
+        for (size_t i : list)
+            ++usesLeft[i];
     for (size_t s = 0; s < subSessions.size(); ++s) {
         TrainingSubSession &sub = subSessions[s];
         for (size_t i : lapsOf[s]) {
-            Lap lap = laps[i];
+            Lap lap = --usesLeft[i] == 0 ? std::move(laps[i]) : laps[i];
             lap.subSessionId = sub.id;
             sub.laps.push_back(std::move(lap));
         }
@@ -568,7 +642,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                     QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
                         .arg(sub.laps.size())
                         .arg(laps.size())
-                        .arg(sub.id, laps.front().id));
+                        .arg(sub.id, firstLapId));
         // A session message without a sport: the leg takes the one its laps name.
         if (!fitSports[s]) {
             fitSports[s] = sportOfLaps(sub.laps);
@@ -660,11 +734,15 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             fit_import::optionalSpeedOf(session.duration, session.totalDistance))
         session.speedAvg = speed;
     session.sessions = std::move(subSessions);
+    // The two passes over a large file free much more than they keep (decoded records, copies of
+    // the file, sorted samples): it goes back to the system before the session's rows are made.
+    if (bytes.size() >= (size_t(1) << 20))
+        releaseFreeHeap();
     ActivityParseResult result = ActivityParseResult::ofSession(std::move(session));
     if (!recovered.isEmpty())
         result.recovered = QStringLiteral("Recovered: ") + recovered.join(QStringLiteral("; "));
     result.recoveredDetail = recoveredDetail.join(QStringLiteral("; "));
-    result.damaged = !decoded;
+    result.damaged = damaged;
     return result;
 }
 
