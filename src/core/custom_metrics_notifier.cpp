@@ -28,6 +28,15 @@ CustomMetricsNotifier::CustomMetricsNotifier(AbstractCustomMetricRepository &rep
                                              QList<CustomMetric> initial, QObject *parent)
     : QObject(parent), m_repository(repository), m_customMetrics(std::move(initial))
 {
+    // Whoever changes the store (the settings page, the dialog, a script), the list follows what
+    // it publishes.
+    connect(&repository, &AbstractCustomMetricRepository::customMetricsChanged, this,
+            [this](const QList<CustomMetric> &metrics) {
+                if (metrics == m_customMetrics)
+                    return;
+                m_customMetrics = metrics;
+                emit customMetricsChanged();
+            });
 }
 
 QFuture<CustomMetricStoreResult> CustomMetricsNotifier::addCustomMetric(const CustomMetric &metric)
@@ -56,7 +65,8 @@ QFuture<void> CustomMetricsNotifier::refreshCustomMetrics()
                  if (!load.ok()) {
                      getLogger(QStringLiteral("CustomMetrics"))
                          .error(QStringLiteral("Error refreshing custom metrics: ") + load.error);
-                 } else {
+                 } else if (load.metrics != m_customMetrics) {
+                     // The list the repository published after the change may be here already.
                      m_customMetrics = load.metrics;
                      emit customMetricsChanged();
                  }

@@ -8,9 +8,9 @@
 
 namespace zavoriz {
 
-// The list of custom metrics that views show, kept in memory and reloaded after every change
-// made through it. Changes made through another repository instance arrive only at the next
-// refresh. UI thread only; the repository must outlive it.
+// The list of custom metrics that views show, kept in memory: reloaded after every change made
+// through it, and taken from the repository's published list after every change made through
+// the repository itself. UI thread only; the repository must outlive it.
 class CustomMetricsNotifier final : public QObject {
     Q_OBJECT
 public:

@@ -407,14 +407,31 @@ INSTANTIATE_TEST_SUITE_P(Steps, InjectedFailure,
                                          SaveStep::SessionInserted, SaveStep::SubSessionsInserted,
                                          SaveStep::LapsInserted));
 
-TEST_F(TrainingStore, DeleteRemovesTheSessionRowsOnly)
+// The session goes with its tags and planned-session links; the day's tags, another session's
+// and the device stay.
+TEST_F(TrainingStore, DeleteRemovesTheSessionWithItsTagsAndLinks)
 {
     saveTrainingSession(db, makeSession()).waitForFinished();
+    const QString tag =
+        QStringLiteral("INSERT INTO tags (id, abstract_tag_id, start_time, end_time, start_day, "
+                       "end_day, session_id, integration) VALUES (?, 'race', 0, 0, 0, 0, ?, 'zavoriz')");
+    db.execute(tag, {QStringLiteral("t1"), QStringLiteral("s1")}).waitForFinished();
+    db.execute(tag, {QStringLiteral("t2"), QStringLiteral("other")}).waitForFinished();
+    db.execute(tag, {QStringLiteral("day"), Value()}).waitForFinished();
+    const QString link =
+        QStringLiteral("INSERT INTO session_links (id, planned_session_id, training_session_id, "
+                       "link_type, created_date) VALUES (?, 'p', ?, 'manual', 0)");
+    db.execute(link, {QStringLiteral("l1"), QStringLiteral("s1")}).waitForFinished();
+    db.execute(link, {QStringLiteral("l2"), QStringLiteral("other")}).waitForFinished();
     deleteTrainingSession(db, QStringLiteral("s1")).waitForFinished();
     deleteTrainingSession(db, QStringLiteral("not stored")).waitForFinished();
     EXPECT_EQ(count("SELECT COUNT(*) FROM training_sessions"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_sessions"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tags WHERE session_id = 's1'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tags"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM session_links WHERE training_session_id = 's1'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM session_links"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 1);
 }
 

@@ -1,5 +1,7 @@
 #include "custom_metrics/views/custom_metric_add_manual_input_view.h"
 
+#include "common_components/views/zavoriz_snackbar.h"
+
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
@@ -10,6 +12,7 @@
 #include "common_components/views/zavoriz_progress_indicator.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "custom_metrics/custom_metric_editor_controller.h"
+#include "custom_metrics/views/custom_metric_manual_inputs_list.h"
 #include "custom_metrics/views/custom_metric_view_parts.h"
 #include "utils/when_done.h"
 
@@ -113,13 +116,8 @@ AddManualInputView::AddManualInputView(CustomMetricAddManualInputController &con
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     m_cancel = new ZavorizTextButton(QStringLiteral("Cancel"), [this] { finish(); }, this);
-    m_save = new ZavorizButton(QStringLiteral("Save"), [this] {
-        QPointer<AddManualInputView> self(this);
-        m_controller.saveMultipleValues([self] {
-            if (self)
-                self->finish();
-        });
-    }, this);
+    m_save = new ZavorizButton(
+        QStringLiteral("Save"), [this] { save(); }, this);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
@@ -259,6 +257,8 @@ void AddManualInputView::renderFields()
         options.text = m_controller.valueText(metric);
         options.error = m_controller.errorForMetric(metric);
         options.onChanged = [this, metric](const QString &text) { m_controller.setValueText(metric, text); };
+        // Enter in a value field saves, as the Save button does.
+        options.onSubmitted = [this](const QString &) { QTimer::singleShot(0, this, [this] { save(); }); };
         auto *field = new ZavorizDenseTextField(options);
         m_fields.append({metric.name, field});
         m_fieldsBox->addWidget(field);
@@ -294,6 +294,23 @@ void AddManualInputView::pickDate()
              });
 }
 
+void AddManualInputView::save()
+{
+    if (m_controller.isSaving())
+        return;
+    QPointer<AddManualInputView> self(this);
+    const qsizetype metrics = m_controller.selectedMetrics().size();
+    m_controller.saveMultipleValues([self, metrics] {
+        if (!self)
+            return;
+        // The form closes with its dialog: the notice goes to the window behind it.
+        showZavorizSuccessSnackbar(self->window(), QStringLiteral("Success"),
+                                   metrics == 1 ? QStringLiteral("Value saved")
+                                                : QStringLiteral("Values saved"));
+        self->finish();
+    });
+}
+
 void AddManualInputView::finish()
 {
     // Later: the handler may close the dialog that holds this form.
@@ -303,8 +320,9 @@ void AddManualInputView::finish()
     });
 }
 
-AddManualInputDialog::AddManualInputDialog(const QDateTime &date, CustomMetricAddManualInputController::Services services,
-                                           QWidget *parent)
+AddManualInputDialog::AddManualInputDialog(const QDateTime &date,
+                                           CustomMetricAddManualInputController::Services services,
+                                           QWidget *parent, std::optional<CustomMetric> metric)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("AddManualInputDialog"));
@@ -312,13 +330,17 @@ AddManualInputDialog::AddManualInputDialog(const QDateTime &date, CustomMetricAd
     m_controller->onInit();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
-    m_form = new AddManualInputView(*m_controller, AddManualInputView::Options{[this] { emit closeRequested(); }, date, std::nullopt}, this);
+    m_form = new AddManualInputView(
+        *m_controller,
+        AddManualInputView::Options{[this] { emit closeRequested(); }, date, std::move(metric)}, this);
     column->addWidget(m_form);
 }
 
-QFuture<ZavorizDialog::Result> AddManualInputDialog::show(QWidget *context, const QDateTime &date)
+QFuture<ZavorizDialog::Result> AddManualInputDialog::show(QWidget *context, const QDateTime &date,
+                                                          std::optional<CustomMetric> metric)
 {
-    auto *content = new AddManualInputDialog(date, CustomMetricAddManualInputController::Services::fromRegistry());
+    auto *content = new AddManualInputDialog(
+        date, CustomMetricAddManualInputController::Services::fromRegistry(), nullptr, std::move(metric));
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Add Manual Input");
     options.maxWidth = 700;
@@ -331,6 +353,23 @@ QFuture<ZavorizDialog::Result> AddManualInputDialog::show(QWidget *context, cons
             }
     });
     return shown;
+}
+
+QFuture<ZavorizDialog::Result> AddManualInputDialog::showValues(QWidget *context, const CustomMetric &metric)
+{
+    const CustomMetricAddManualInputController::Services services =
+        CustomMetricAddManualInputController::Services::fromRegistry();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->addWidget(
+        new ManualInputValuesList(metric, ManualInputValueStore::forDatabase(services.database), content));
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("Manual Input Values: ") + customMetricShortName(metric.name);
+    options.maxWidth = 600;
+    options.actions = {
+        ZavorizDialogAction{QStringLiteral("Close"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
+    return ZavorizDialog::show(content, context, options);
 }
 
 } // namespace zavoriz

@@ -56,6 +56,9 @@ public:
     QLabel *errorLabel() const { return m_error; }
     KitButton *saveButton() const { return m_save; }
     KitButton *cancelButton() const { return m_cancel; }
+    // What Save and Enter in a value field do: stores every chosen metric's value; after a
+    // complete save a notice says so and `done` runs.
+    void save();
 
 private:
     void renderMetrics();
@@ -87,18 +90,22 @@ private:
 };
 
 // The dialog "Add Manual Input" (700 wide) for a day, with its own controller: it offers every
-// manual-input metric and closes after a complete save or Cancel. The context menu of a
-// graph's day opens it. UI thread.
+// manual-input metric (or the one it is opened for) and closes after a complete save or Cancel.
+// The context menu of a graph's day opens it, and the custom-metrics settings page for one
+// metric. UI thread.
 class AddManualInputDialog final : public QWidget {
     Q_OBJECT
 public:
     AddManualInputDialog(const QDateTime &date, CustomMetricAddManualInputController::Services services,
-                         QWidget *parent = nullptr);
+                         QWidget *parent = nullptr, std::optional<CustomMetric> metric = std::nullopt);
 
     AddManualInputView *form() const { return m_form; }
 
     // Opens the dialog over the context's window with the registry's services.
-    static QFuture<ZavorizDialog::Result> show(QWidget *context, const QDateTime &date);
+    static QFuture<ZavorizDialog::Result> show(QWidget *context, const QDateTime &date,
+                                               std::optional<CustomMetric> metric = std::nullopt);
+    // The stored values of the metric in a dialog of their own, over the context's window.
+    static QFuture<ZavorizDialog::Result> showValues(QWidget *context, const CustomMetric &metric);
 
 signals:
     void closeRequested();

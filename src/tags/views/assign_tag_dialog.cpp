@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPromise>
@@ -48,13 +49,29 @@ QLabel *themedLabel(const QString &text, TextStyle style, QWidget *parent, bool 
 // A kind in the list: its swatch, name (custom name, else id) and type code; a click toggles it.
 class AssignTagCard final : public ZavorizCard {
 public:
+    // A chosen kind keeps its highlight under the pointer: the click that chose it leaves the
+    // pointer there, and a hover border would hide the choice.
     AssignTagCard(const AbstractTag &kind, bool selected, std::function<void()> onTap, QWidget *parent)
-        : ZavorizCard(content(kind), Options{std::nullopt, 0, 10, selected, true}, parent), m_onTap(std::move(onTap))
+        : ZavorizCard(content(kind), Options{std::nullopt, 0, 10, selected, !selected}, parent),
+          m_onTap(std::move(onTap)), m_chosen(selected)
     {
+        setObjectName(QStringLiteral("assignTagCard"));
+        setProperty("chosen", selected);
         setCursor(Qt::PointingHandCursor);
     }
 
 protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ZavorizCard::paintEvent(event);
+        if (!m_chosen)
+            return;
+        // Chosen: tinted and framed in the primary colour.
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor primary = currentTheme().primary;
+        paintRoundedBox(p, QRectF(rect()).adjusted(1, 1, -1, -1), 8, withOpacity(primary, 0.14), primary, 2);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton) {
@@ -80,6 +97,7 @@ private:
     }
 
     std::function<void()> m_onTap;
+    bool m_chosen = false;
 };
 
 ZavorizDatabase &databaseOf(const AssignTagDialogOptions &options)

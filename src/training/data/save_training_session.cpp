@@ -662,7 +662,11 @@ void TrainingSessionBatchSaver::finish(Batch &batch)
 
 QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &sessionId)
 {
-    return database.transaction<void>([sessionId](Connection &c) { deleteSessionRows(c, sessionId); });
+    return database.transaction<void>([sessionId](Connection &c) {
+        deleteSessionRows(c, sessionId);
+        c.execute(QStringLiteral("DELETE FROM tags WHERE session_id = ?"), {sessionId});
+        c.execute(QStringLiteral("DELETE FROM session_links WHERE training_session_id = ?"), {sessionId});
+    });
 }
 
 } // namespace zavoriz

@@ -126,8 +126,9 @@ private:
     std::unique_ptr<Batch> m_next;
 };
 
-// Deletes the session's rows of the three session tables in one transaction; an id that is not
-// stored is no error. Tags, links and the device row are left alone.
+// Deletes the session in one transaction: its rows of the three session tables (with its
+// samples and laps), its tags and its links to planned sessions, so nothing is left that points
+// at a session no longer there. An id that is not stored is no error. The device row stays.
 QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &sessionId);
 
 // The steps of a save, for callers that already hold the writer connection inside a

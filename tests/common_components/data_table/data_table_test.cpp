@@ -183,13 +183,43 @@ TEST(DataTableController, AFailedQueryEmptiesTheRows)
 
 TEST(DataTableController, RemovingDeletesOnlyTrainingRowsWithATextId)
 {
+    // The id as the list's query gives it: under "id" or under a key holding "id".
+    const struct {
+        Value row;
+        DomainType domain;
+        QStringList removed;
+    } cases[] = {
+        {session("a", 1.0, 1), DomainType::Training, {QStringLiteral("a")}},
+        {Value::map({{"zavoriz.training.id", "b"}, {"zavoriz.training.distance", 5.0}}),
+         DomainType::Training,
+         {QStringLiteral("b")}},
+        {Value::map({{"id", 5}}), DomainType::Training, {}},
+        {Value::map({{"zavoriz.training.distance", 5.0}}), DomainType::Training, {}},
+        {session("c", 1.0, 1), DomainType::Sleep, {}},
+    };
+    for (const auto &c : cases) {
+        RecordingSources recording;
+        DataTableWithDataQueryController controller(c.domain, listWidget({}), recording.sources());
+        const std::optional<QString> error = testing::awaitFuture(controller.removeRow(c.row));
+        EXPECT_FALSE(error.has_value());
+        EXPECT_EQ(recording.removed, c.removed) << c.row.toString().toStdString();
+    }
+}
+
+TEST(DataTableController, AFailedRemovalGivesItsError)
+{
     RecordingSources recording;
-    DataTableWithDataQueryController training(DomainType::Training, listWidget({}), recording.sources());
-    testing::awaitFuture(training.removeRow(session("a", 1.0, 1)));
-    testing::awaitFuture(training.removeRow(Value::map({{"id", 5}})));
-    DataTableWithDataQueryController sleep(DomainType::Sleep, listWidget({}), recording.sources());
-    testing::awaitFuture(sleep.removeRow(session("b", 1.0, 1)));
-    EXPECT_EQ(recording.removed, QStringList{QStringLiteral("a")});
+    WidgetDataSources sources = recording.sources();
+    sources.deleteTrainingSession = [](const QString &) {
+        return failedFuture<void>(std::make_exception_ptr(std::runtime_error("database is locked")));
+    };
+    DataTableWithDataQueryController controller(DomainType::Training, listWidget({}), sources);
+    const zavoriz::testing::LogCapture log;
+    const std::optional<QString> error = testing::awaitFuture(controller.removeRow(session("a", 1.0, 1)));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QStringLiteral("database is locked"))) << error->toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Could not remove the session a")))
+        << log.messages().join('\n').toStdString();
 }
 
 }  // namespace

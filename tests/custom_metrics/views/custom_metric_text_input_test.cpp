@@ -31,6 +31,8 @@ protected:
         window->setAttribute(Qt::WA_DontShowOnScreen);
         window->resize(560, 420);
         new QVBoxLayout(window.get());
+        // The notifier follows what the store publishes: the metric is stored, not only held.
+        repository.saveCustomMetric(testing::formulaMetric("custom.rtss", "a + b")).waitForFinished();
     }
     void TearDown() override { applyApplicationTheme(false); }
 

@@ -347,9 +347,10 @@ TEST_F(ExplorerViews, ContextMenuOffersTagActions)
     ASSERT_TRUE(eventually([&] { return state.workbenchSessions().size() == state.getSessionsWithTag("run_club").size(); }, 10000));
 
     const QRect rect = list.listView()->visualRect(list.model().index(row));
+    // The menu shows once the kinds of tag are read.
     list.openSessionMenu(row, rect.center(), false);
-    QMenu *menu = openContextMenu(&list);
-    ASSERT_NE(menu, nullptr);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(eventually([&] { return (menu = openContextMenu(&list)) != nullptr; }, 10000));
     zavoriz::testing::saveScreenshotInBothThemes(*menu, QStringLiteral("session_explorer_context_menu"));
     menu->close();
 }

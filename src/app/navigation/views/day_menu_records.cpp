@@ -4,6 +4,7 @@
 #include "activity/get_activity_summaries_for_range.h"
 #include "core/service_registry.h"
 #include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
 #include "custom_metrics/views/custom_metric_add_manual_input_view.h"
 #include "app/navigation/views/view_opener.h"
@@ -13,6 +14,8 @@
 #include "tags/views/assign_tag_dialog.h"
 #include "utils/future_chain.h"
 #include "utils/then_in.h"
+
+#include <QPointer>
 
 namespace zavoriz {
 
@@ -47,8 +50,23 @@ void installDayMenuRecords(ZavorizDatabase &database)
 
 void installDayMenuActions()
 {
-    setDayMenuActions({[](QWidget *context, const QDate &date) { AssignTagDialog::show(context, date.startOfDay()); },
-                       [](QWidget *context, const QDate &date) { AddManualInputDialog::show(context, date.startOfDay()); }});
+    setDayMenuActions({[](QWidget *context, const QDate &date) {
+                           // The day's tags are told as the session's are: the dialog itself
+                           // closes before it stores them.
+                           AssignTagDialogOptions options;
+                           QPointer<QWidget> window(context ? context->window() : nullptr);
+                           options.onSave = [window](const std::vector<TagModel> &tags) {
+                               if (window && !tags.empty())
+                                   showZavorizSuccessSnackbar(window, QStringLiteral("Success"),
+                                                              tags.size() == 1
+                                                                  ? QStringLiteral("Tag assigned to date")
+                                                                  : QStringLiteral("Tags assigned to date"));
+                           };
+                           AssignTagDialog::show(context, date.startOfDay(), options);
+                       },
+                       [](QWidget *context, const QDate &date) {
+                           AddManualInputDialog::show(context, date.startOfDay());
+                       }});
 }
 
 }  // namespace zavoriz

@@ -6,6 +6,7 @@
 #include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
+#include "utils/util.h"
 
 #include <QTimer>
 
@@ -95,16 +96,22 @@ void DataTableWithDataQueryController::setFilters(const ZavorizFilters &filters)
     refresh();
 }
 
-QFuture<void> DataTableWithDataQueryController::removeRow(const Value &row)
+QFuture<std::optional<QString>> DataTableWithDataQueryController::removeRow(const Value &row)
 {
-    const Value &id = row["id"];
-    if (m_domain != DomainType::Training || !id.isString())
-        return QtFuture::makeReadyFuture();
-    return thenIn(settle(m_sources.removeTrainingSession(id.toQString())), this,
-                  [this](Outcome<void> outcome) {
-                      if (!outcome.ok())
-                          tableLog().error(QStringLiteral("Could not remove the session"), outcome.error);
+    // The list's rows carry the id under the key the query gives it ("id", or one holding "id").
+    const std::optional<QString> id = row.isMap() ? getIdFromDataPoint(row.asMap()) : std::nullopt;
+    if (m_domain != DomainType::Training || !id)
+        return readyFuture(std::optional<QString>());
+    return thenIn(settle(m_sources.removeTrainingSession(*id)), this,
+                  [this, id = *id](Outcome<void> outcome) -> std::optional<QString> {
                       refresh();
+                      if (!outcome.ok()) {
+                          tableLog().error(QStringLiteral("Could not remove the session %1").arg(id),
+                                           outcome.error);
+                          return outcome.error;
+                      }
+                      tableLog().info(QStringLiteral("Removed the session %1").arg(id));
+                      return std::nullopt;
                   });
 }
 

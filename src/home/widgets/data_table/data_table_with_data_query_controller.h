@@ -43,9 +43,9 @@ public:
     void setMaxItems(const std::optional<qint64> &maxItems);
     void setDateRange(const DateTimeRange &range);
     void setFilters(const ZavorizFilters &filters);
-    // Deletes the training session of the row ("id") and fetches again; other domains and rows
-    // without a text id do nothing.
-    QFuture<void> removeRow(const Value &row);
+    // Deletes the training session of the row (its text id) and fetches again; other domains and
+    // rows without a text id do nothing. Gives the failure's text, or none.
+    QFuture<std::optional<QString>> removeRow(const Value &row);
     // Fetches again with the current settings.
     void refresh();
 

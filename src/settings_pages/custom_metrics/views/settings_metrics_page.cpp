@@ -9,6 +9,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_progress_indicator.h"
 #include "custom_metrics/views/custom_metric_add_dialog.h"
+#include "custom_metrics/views/custom_metric_add_manual_input_view.h"
 #include "custom_metrics/views/custom_metric_list.h"
 #include "custom_metrics/views/custom_metric_view_parts.h"
 #include "settings_pages/custom_metrics/settings_metrics_page_controller.h"
@@ -124,7 +125,14 @@ void SettingsMetricsPage::renderList()
                          logFailures(m_controller.deleteMetric(metric), QStringLiteral("Deleting a custom metric"));
                  });
     };
-    // The manual-input actions of the list have no effect on this page.
+    // A manual-input metric's values: entered in the form for that metric, listed with their
+    // dates and sessions.
+    handlers.onAddManualInput = [this](const CustomMetric &metric) {
+        AddManualInputDialog::show(this, QDateTime::currentDateTime(), metric);
+    };
+    handlers.onShowManualInputs = [this](const CustomMetric &metric) {
+        AddManualInputDialog::showValues(this, metric);
+    };
     m_list = new CustomMetricList(m_controller.metrics(), handlers);
     m_listColumn->addWidget(m_list);
 }

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -123,6 +124,15 @@ void SessionMetadataHeader::rebuild()
         edit->setTooltipText(QStringLiteral("Edit Notes"));
         row->addWidget(edit, 0, Qt::AlignTop);
         column->addLayout(row);
+    } else {
+        // Without notes there is no block to edit; the same dialog starts the first ones.
+        auto *row = new QHBoxLayout;
+        auto *add = new ZavorizTextIconButton(
+            materialIcon("edit_note"), QStringLiteral("Add Notes"), [this] { editNotes(); }, m_content);
+        add->setObjectName(QStringLiteral("addNotes"));
+        row->addWidget(add);
+        row->addStretch(1);
+        column->addLayout(row);
     }
     column->addWidget(detailsSeparator(m_content));
     column->addWidget(detailsSectionHeading(QStringLiteral("DETAILED METRICS"), m_content));
@@ -155,14 +165,16 @@ QFuture<void> SessionMetadataHeader::editNotes()
             *text = fieldGuard->toPlainText();
         return true;
     };
-    thenIn(ZavorizDialog::show(field, this, options), this,
-           [self, saved, text](ZavorizDialog::Result result) {
-               if (!self || !result || !result->toBool()) {
-                   saved->finish();
-                   return;
-               }
-               thenIn(self->saveNotes(*text), self.data(), [saved] { saved->finish(); });
-           });
+    QFuture<ZavorizDialog::Result> shown = ZavorizDialog::show(field, this, options);
+    // Typing goes into the notes, not to a button (a blank would press "Save").
+    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::PopupFocusReason); });
+    thenIn(shown, this, [self, saved, text](ZavorizDialog::Result result) {
+        if (!self || !result || !result->toBool()) {
+            saved->finish();
+            return;
+        }
+        thenIn(self->saveNotes(*text), self.data(), [saved] { saved->finish(); });
+    });
     return saved->future();
 }
 

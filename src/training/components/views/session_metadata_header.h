@@ -13,7 +13,8 @@ class TrainingSessionDetailsController;
 class ZavorizDatabase;
 
 // The block of a session's page between the tags and the chart: the notes (at most five lines,
-// with an edit button that opens "Edit Notes") and the nine "DETAILED METRICS". A notes save
+// with an edit button that opens "Edit Notes"; a session without notes has the button "Add
+// Notes" instead, which opens the same dialog) and the nine "DETAILED METRICS". A notes save
 // writes only the notes and shows the new text at once. UI thread.
 class SessionMetadataHeader final : public QWidget {
     Q_OBJECT

@@ -241,7 +241,6 @@ void SessionExplorerPageSideList::clickRow(int row, QPoint viewportPosition)
 void SessionExplorerPageSideList::openSessionMenu(int row, QPoint viewportPosition, bool fromMoreButton)
 {
     const TrainingSessionSearchResult session = m_model->sessionAt(row);
-    refreshAbstractTags();
     QPoint at;
     QPoint offset;
     if (fromMoreButton) {
@@ -253,13 +252,17 @@ void SessionExplorerPageSideList::openSessionMenu(int row, QPoint viewportPositi
             offset = QPoint(0, -16);
     }
     const std::optional<QString> monthKey = fromMoreButton ? std::nullopt : std::optional<QString>(m_model->monthKeyAt(row));
-    showMenu(this, sessionMenuItems(session, monthKey), at, offset);
-}
-
-void SessionExplorerPageSideList::refreshAbstractTags()
-{
-    whenDone(getAbstractTags(m_state.database()), this,
-             [this](std::vector<AbstractTagModel> tags) { m_abstractTags = std::move(tags); });
+    // The kinds of tag are read each time the menu opens, and the menu shows with them: a menu
+    // shown before the answer would keep "Loading tags..." while it is open. A failed read
+    // leaves "Loading tags..." in it.
+    whenDone(settle(getAbstractTags(m_state.database())), this,
+             [this, session, monthKey, at, offset](Outcome<std::vector<AbstractTagModel>> kinds) {
+                 if (kinds.ok())
+                     m_abstractTags = std::move(*kinds.value);
+                 else
+                     training_log::error(QStringLiteral("Could not read the kinds of tag: ") + kinds.error);
+                 showMenu(this, sessionMenuItems(session, monthKey), at, offset);
+             });
 }
 
 QList<ZavorizMenuItem> SessionExplorerPageSideList::sessionMenuItems(const TrainingSessionSearchResult &session,

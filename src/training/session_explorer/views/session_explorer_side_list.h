@@ -67,7 +67,6 @@ private:
     void assignTag(const TrainingSessionSearchResult &session, const AbstractTagModel &tag);
     void removeTagEntry(const QString &sessionId, const QString &tagId);
     void openDetails(const QString &sessionId);
-    void refreshAbstractTags();
 
     SessionExplorerState &m_state;
     SessionExplorerListModel *m_model = nullptr;

@@ -1,7 +1,9 @@
 #include "home/widgets/data_table/views/data_table_with_query.h"
 
 #include "home/widgets/data_table/data_table_with_data_query_controller.h"
+#include "home/widgets/data_table/data_table_data.h"
 #include "home/widgets/data_table/views/zavoriz_data_table.h"
+#include "common_components/date_format_helper.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "core/service_registry.h"
@@ -87,14 +89,17 @@ void DataTableWithQuery::render()
     inputs.removeRow = [this, controller](const Value &row) {
         if (!controller)
             return;
-        // Deleting a session cannot be undone: ask first.
-        whenDone(ZavorizDialog::confirmDestructive(
-                     this, QStringLiteral("Remove session"),
-                     QStringLiteral("Remove this training session? This cannot be undone."),
-                     QStringLiteral("Remove")),
-                 this, [controller, row](std::optional<bool> confirmed) {
-                     if (confirmed.value_or(false) && controller)
-                         controller->removeRow(row);
+        // Deleting a session cannot be undone: ask first, naming the session.
+        whenDone(ZavorizDialog::confirmDestructive(this, QStringLiteral("Remove session"),
+                                                   removeSessionQuestion(row), QStringLiteral("Remove")),
+                 this, [this, controller, row](std::optional<bool> confirmed) {
+                     if (!confirmed.value_or(false) || !controller)
+                         return;
+                     whenDone(controller->removeRow(row), this, [this](const std::optional<QString> &error) {
+                         if (error)
+                             showZavorizErrorSnackbar(this, QStringLiteral("Error"),
+                                                      QStringLiteral("Failed to remove session: ") + *error);
+                     });
                  });
     };
     inputs.openRow = [domain = m_controller.domain(),
@@ -115,6 +120,24 @@ void DataTableWithQuery::render()
     }
     m_table = new ZavorizDataTable(std::move(inputs), this);
     m_layout->addWidget(m_table, 1);
+}
+
+QString DataTableWithQuery::removeSessionQuestion(const Value &row)
+{
+    QStringList parts;
+    if (row.isMap()) {
+        if (const std::optional<Value> type =
+                findValueFromMap(row.asMap(), QStringLiteral("type"), Value::Type::String))
+            if (!type->toQString().isEmpty() && type->toQString() != QLatin1String("null"))
+                parts << cap(type->toQString());
+        if (const std::optional<QDateTime> date = getSuitableDateTimeFromDataPoint(row))
+            parts << DateFormatHelper::formatDateWithoutListening(
+                tableDatePattern({}) + QStringLiteral(" HH:mm"), *date);
+    }
+    const QString name = parts.isEmpty()
+                             ? QStringLiteral("this training session")
+                             : QStringLiteral("the session ") + parts.join(QStringLiteral(" of "));
+    return QStringLiteral("Remove %1 with its laps, samples and tags? This cannot be undone.").arg(name);
 }
 
 void DataTableWithQuery::openSleep(const QString &sleepId)

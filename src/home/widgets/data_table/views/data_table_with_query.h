@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/value.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +31,9 @@ public:
     // A sleep row's details: the sleep of that id in a window titled "Sleep <date>", or the
     // error notification "Could not open sleep details" when it cannot be loaded.
     void openSleep(const QString &sleepId);
+    // The question before a session is removed, naming it by its type and start
+    // ("Remove the session Cycling of 12.05.2024 09:30 ...").
+    static QString removeSessionQuestion(const Value &row);
 
 private:
     void render();

@@ -221,6 +221,14 @@ int ZavorizDataTable::rowCount() const
     return m_table->rowCount();
 }
 
+int ZavorizDataTable::rowOf(const QString &id) const
+{
+    for (size_t index = 0; index < m_inputs.rows.size(); ++index)
+        if (getIdFromDataPoint(m_inputs.rows[index].asMap()) == id)
+            return int(index);
+    return -1;
+}
+
 QString ZavorizDataTable::cellText(int row, int column) const
 {
     if (QTableWidgetItem *item = m_table->item(row, column))

@@ -53,6 +53,9 @@ public:
     QStringList headerTexts() const;
     QString cellText(int row, int column) const;
     int rowCount() const;
+    // The shown row of the record with that id, or -1.
+    int rowOf(const QString &id) const;
+    QTableWidget *tableWidget() const { return m_table; }
     const VisibleTableColumns &visibleColumns() const { return m_visible; }
     // "+<n> hidden" or "" in the menu column's header.
     QString hiddenBadgeText() const;
