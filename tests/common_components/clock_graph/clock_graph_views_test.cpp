@@ -6,7 +6,9 @@
 
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/widget_editor/widget_editor_harness.h"
 #include "home/home_test_widgets.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
@@ -14,8 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 
 namespace zavoriz {
 namespace {
@@ -202,6 +211,80 @@ TEST(ClockGraphEditor, EditsBuildOnTheStoredSettings)
     ClockGraphEditor reopened(*dashboard.stored(record.id), dashboard.registry);
     reopened.resize(420, 620);
     testing::saveScreenshot(reopened, "widget_clockGraph_editor_dark");
+}
+
+// Turns the wheel over the widget; whether any of the steps was taken by it (an ignored wheel
+// goes on to what holds the widget, the editor's scrolling column).
+bool wheelTaken(QWidget *target, int steps)
+{
+    const QPointF local = QPointF(target->rect().center());
+    bool taken = false;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, steps < 0 ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+        taken = taken || wheel.isAccepted();
+    }
+    return taken;
+}
+
+// A wheel over the closed metric box and the clock format's box scrolls what holds the editor
+// and chooses nothing; a row's close button removes its own variable, whichever row it is.
+TEST(ClockGraphEditor, TheWheelPicksNothingAndEachRowRemovesItself)
+{
+    ZavorizWidget record = testing::dashboardTestWidget("clock-3", ZavorizWidgetType::ClockGraph);
+    ClockGraphConfiguration config = defaultClockGraphConfiguration(record.id);
+    const QString third = QStringLiteral("garmin.training.start_time");
+    config.variables = {start, end, third};
+    record.clockGraphConfiguration = config;
+    EditorHarness dashboard({record});
+    dashboard.addController(std::make_shared<ClockGraphWithQueryController>(record, sleepTimes()), record.id);
+
+    // Shorter than the form: its column scrolls.
+    auto editor = std::make_unique<ClockGraphEditor>(record, dashboard.registry);
+    editor->resize(900, 300);
+    editor->show();
+    spinEvents();
+    QScrollArea *scroll = editor->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(editor->metricPicker()->triggerText(), "Metric");
+    EXPECT_FALSE(wheelTaken(editor->metricPicker()->findChild<QAbstractButton *>(), -3));
+    EXPECT_FALSE(wheelTaken(editor->clockFormat()->comboBox(), -3));
+    EXPECT_FALSE(wheelTaken(editor->clockFormat()->comboBox(), 3));
+    spinEvents();
+    // The column itself scrolls by the wheel.
+    EXPECT_TRUE(wheelTaken(scroll->viewport(), -2));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(editor->clockFormat()->comboBox()->currentText(), "12 Hour");
+    EXPECT_EQ(dashboard.stored(record.id)->clockGraphConfiguration->variables,
+              (QStringList{start, end, third}));
+    EXPECT_EQ(dashboard.stored(record.id)->clockGraphConfiguration->clockFormat, ClockFormat::Hour12);
+
+    struct Removal {
+        QString variable;
+        QStringList left;
+    };
+    const Removal removals[] = {{end, {start, third}}, {third, {start}}, {start, {}}};
+    for (const Removal &removal : removals) {
+        SCOPED_TRACE(removal.variable.toStdString());
+        // As the edit panel does, the editor is built again over the stored record.
+        editor = std::make_unique<ClockGraphEditor>(*dashboard.stored(record.id), dashboard.registry);
+        editor->resize(900, 300);
+        editor->show();
+        spinEvents();
+        ClockGraphEditor *current = editor.get();
+        ZavorizIconButton *close = nullptr;
+        for (QWidget *row : current->findChildren<QWidget *>())
+            if (row->property("variable").toString() == removal.variable)
+                close = row->findChild<ZavorizIconButton *>();
+        ASSERT_NE(close, nullptr);
+        editor->findChild<QScrollArea *>()->ensureWidgetVisible(close);
+        spinEvents();
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        spinEvents();
+        EXPECT_EQ(dashboard.stored(record.id)->clockGraphConfiguration->variables, removal.left);
+    }
 }
 
 TEST(ZavorizWidgetKinds, TheClockKindBuildsItsController)

@@ -4,8 +4,8 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
-#include "common_components/widget_editor/views/widget_metric_picker.h"
 #include "common_components/widget_editor/widget_editor_harness.h"
 #include "home/home_test_widgets.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
@@ -132,7 +132,8 @@ TEST(TextQueryEditor, ACalculationChoiceFetchesAndIsStored)
     editor.resize(900, 520);   // a desktop-size window: the dropdowns are selects
     editor.show();
     spinEvents();
-    EXPECT_FALSE(editor.metricPicker()->selection());   // no catalogue registered
+    // No catalogue is registered: the picker still names the stored metric.
+    EXPECT_EQ(editor.metricPicker()->triggerText(), "garmin.activity.steps");
     QComboBox *type = editor.calculationType()->comboBox();
     ASSERT_NE(type, nullptr);
     ASSERT_NE(editor.timeType()->comboBox(), nullptr);
