@@ -149,13 +149,10 @@ void HomePage::renderPanels()
     QWidget *content = nullptr;
     if (editing) {
         HomePageController *controller = &m_controller;
-        content = new EditWidgetPanel(m_controller, *editing, m_controller.currentDashboard(), [controller] {
-            controller->setAddWidgetPanelShown(false);
-            // The panel slides out before its content goes.
-            thenIn(pauseFor(std::chrono::milliseconds(panelSlideMs)), controller, [controller] {
-                controller->clearSelectedWidget();
-            });
-        });
+        // Closing clears the widget under edit at once (the panel then slides out); a clearing
+        // put off until the slide ended also closed an editor opened again meanwhile.
+        content = new EditWidgetPanel(m_controller, *editing, m_controller.currentDashboard(),
+                                      [controller] { controller->setAddWidgetPanelShown(false); });
     } else if (m_controller.isAddWidgetPanelOpen()) {
         AddWidgetPanel::Options options;
         options.onClose = [this] { m_controller.setAddWidgetPanelShown(false); };
