@@ -13,6 +13,7 @@
 #include "home/dashboard_grid_v2/views/dashboard_widget_with_action_buttons.h"
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
+#include "home/widget_edit/views/edit_widget_panel.h"
 #include "home/widget_add/question_response.h"
 #include "app/navigation/views/base_navigation.h"
 #include "navigation/zavoriz_destination.h"
@@ -197,11 +198,31 @@ TEST_P(WidgetEditorJourney, TheClockEditorChangesOnlyWhatThePointerChose)
                 scroll->ensureWidgetVisible(close);
         spin();
         const QStringList before = shownClockRows();
+        auto *shownPanel = qobject_cast<EditWidgetPanel *>(panel());
+        ASSERT_NE(shownPanel, nullptr);
+        const QList<int> scrolled = shownPanel->viewState().scrolls;
         click(close);
         QStringList expected = before;
         expected.removeOne(removed);
         ASSERT_TRUE(waitUntil([&] { return shownClockRows() == expected; }))
             << shownClockRows().join(", ").toStdString();
+        // The panel built again over the new record stays where the athlete was.
+        ASSERT_TRUE(waitUntil([&] {
+            auto *rebuilt = qobject_cast<EditWidgetPanel *>(panel());
+            if (!rebuilt || rebuilt == shownPanel)
+                return false;
+            const QList<QScrollArea *> scrolls = rebuilt->findChildren<QScrollArea *>();
+            if (scrolls.size() != scrolled.size())
+                return false;
+            for (int i = 0; i < scrolls.size(); ++i) {
+                const QScrollBar *bar = scrolls[i]->verticalScrollBar();
+                if (bar->value() != std::min(scrolled[i], bar->maximum()) ||
+                    (scrolled[i] > 0 && bar->maximum() == 0))
+                    return false;
+            }
+            return true;
+        })) << "scrolled to "
+            << (scrolled.isEmpty() ? -1 : scrolled.last());
         ASSERT_TRUE(waitUntil([&] {
             const std::optional<ZavorizWidget> record = stored(clock.id);
             return record && record->clockGraphConfiguration &&
