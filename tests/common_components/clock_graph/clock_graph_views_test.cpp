@@ -287,6 +287,66 @@ TEST(ClockGraphEditor, TheWheelPicksNothingAndEachRowRemovesItself)
     }
 }
 
+// Each display option, ticked off with the mouse: what is stored, and what the dial then draws
+// (ticks and numbers are ink on the dial; density labels draw nothing, as the view has none).
+TEST(ClockGraphEditor, EachDisplayOptionChangesTheDial)
+{
+    struct Case {
+        int option;
+        bool ClockGraphConfiguration::*field;
+        bool lessInk;
+    };
+    const Case cases[] = {{0, &ClockGraphConfiguration::showNumbers, true},
+                          {1, &ClockGraphConfiguration::showTicks, true},
+                          {2, &ClockGraphConfiguration::showLabels, false}};
+    applyApplicationTheme(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option);
+        ZavorizWidget record = testing::dashboardTestWidget("clock-4", ZavorizWidgetType::ClockGraph);
+        ClockGraphConfiguration config = defaultClockGraphConfiguration(record.id);
+        config.variables = {start, end};
+        config.showLabels = true; // every box starts ticked
+        record.clockGraphConfiguration = config;
+        EditorHarness dashboard({record});
+        auto &controller = dashboard.addController(
+            std::make_shared<ClockGraphWithQueryController>(record, sleepTimes()), record.id);
+        settleFuture(controller.updateWidget(record));
+        ClockGraphWithQuery view(&controller);
+        view.resize(400, 300);
+        view.show();
+        spinEvents();
+        const auto ink = [&view] {
+            if (!view.clock())
+                return -1;
+            view.clock()->finishAnimation();
+            const QImage image = view.clock()->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 100;
+            return dark;
+        };
+        const int before = ink();
+        ASSERT_GT(before, 0);
+
+        ClockGraphEditor editor(record, dashboard.registry);
+        editor.resize(420, 900);
+        editor.show();
+        spinEvents();
+        ZavorizCheckbox *box = editor.displayOption(c.option);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        spinEvents();
+        EXPECT_FALSE((*dashboard.stored(record.id)->clockGraphConfiguration).*(c.field));
+        EXPECT_FALSE(controller.settings().*(c.field));
+        const int after = ink();
+        if (c.lessInk)
+            EXPECT_LT(after, before);
+        else
+            EXPECT_EQ(after, before);
+    }
+    applyApplicationTheme(true);
+}
+
 TEST(ZavorizWidgetKinds, TheClockKindBuildsItsController)
 {
     ServiceRegistry registry;
