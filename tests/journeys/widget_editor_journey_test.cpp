@@ -10,6 +10,7 @@
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/progress/views/progress_bar_editor.h"
 #include "core/service_registry.h"
+#include "support/test_support.h"
 #include "home/dashboard_grid_v2/views/dashboard_widget_with_action_buttons.h"
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
 
 namespace zavoriz::testing {
 namespace {
@@ -33,13 +33,6 @@ namespace {
 class WidgetEditorJourney : public Journey {
 protected:
     HomePageController &home() const { return app().registry().get<HomePageController>(); }
-    HomePage *homePage() const
-    {
-        QWidget *page = navigation().page(HomePageIndex);
-        if (auto *home = qobject_cast<HomePage *>(page))
-            return home;
-        return page ? page->findChild<HomePage *>() : nullptr;
-    }
 
     // Opens a dashboard of its own holding only this widget, and waits for its grid item.
     void openDashboardWith(const ZavorizWidget &widget)
@@ -125,20 +118,6 @@ protected:
     {
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
-    }
-    // Turns the wheel over the widget; whether any step was taken by it rather than left to
-    // what holds it (the panel's scrolling column).
-    static bool wheelTaken(QWidget *target, int steps)
-    {
-        const QPointF local = QPointF(target->rect().center());
-        bool taken = false;
-        for (int i = 0; i < std::abs(steps); ++i) {
-            QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, steps < 0 ? -120 : 120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(target, &wheel);
-            taken = taken || wheel.isAccepted();
-        }
-        return taken;
     }
 };
 

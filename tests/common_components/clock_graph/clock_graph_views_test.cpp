@@ -213,21 +213,6 @@ TEST(ClockGraphEditor, EditsBuildOnTheStoredSettings)
     testing::saveScreenshot(reopened, "widget_clockGraph_editor_dark");
 }
 
-// Turns the wheel over the widget; whether any of the steps was taken by it (an ignored wheel
-// goes on to what holds the widget, the editor's scrolling column).
-bool wheelTaken(QWidget *target, int steps)
-{
-    const QPointF local = QPointF(target->rect().center());
-    bool taken = false;
-    for (int i = 0; i < std::abs(steps); ++i) {
-        QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, steps < 0 ? -120 : 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &wheel);
-        taken = taken || wheel.isAccepted();
-    }
-    return taken;
-}
-
 // A wheel over the closed metric box and the clock format's box scrolls what holds the editor
 // and chooses nothing; a row's close button removes its own variable, whichever row it is.
 TEST(ClockGraphEditor, TheWheelPicksNothingAndEachRowRemovesItself)
@@ -249,12 +234,12 @@ TEST(ClockGraphEditor, TheWheelPicksNothingAndEachRowRemovesItself)
     ASSERT_NE(scroll, nullptr);
     ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(editor->metricPicker()->triggerText(), "Metric");
-    EXPECT_FALSE(wheelTaken(editor->metricPicker()->findChild<QAbstractButton *>(), -3));
-    EXPECT_FALSE(wheelTaken(editor->clockFormat()->comboBox(), -3));
-    EXPECT_FALSE(wheelTaken(editor->clockFormat()->comboBox(), 3));
+    EXPECT_FALSE(testing::wheelTaken(editor->metricPicker()->findChild<QAbstractButton *>(), -3));
+    EXPECT_FALSE(testing::wheelTaken(editor->clockFormat()->comboBox(), -3));
+    EXPECT_FALSE(testing::wheelTaken(editor->clockFormat()->comboBox(), 3));
     spinEvents();
     // The column itself scrolls by the wheel.
-    EXPECT_TRUE(wheelTaken(scroll->viewport(), -2));
+    EXPECT_TRUE(testing::wheelTaken(scroll->viewport(), -2));
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
     EXPECT_EQ(editor->clockFormat()->comboBox()->currentText(), "12 Hour");
     EXPECT_EQ(dashboard.stored(record.id)->clockGraphConfiguration->variables,
