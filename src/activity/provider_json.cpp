@@ -2,6 +2,8 @@
 
 #include "utils/iso_date_time.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace zavoriz::provider_json {
@@ -82,24 +84,31 @@ QDateTime dateTime(const Value &document, const char *key)
 
 ValueList mergeByDay(const std::vector<const ValueList *> &sources)
 {
+    // Each source's first document of each day, found by the day instead of a scan per day.
     QStringList days;
-    for (const ValueList *source : sources)
-        for (const Value &document : *source) {
+    QSet<QString> seen;
+    std::vector<QHash<QString, const Value *>> firstOfDay(sources.size());
+    for (size_t s = 0; s < sources.size(); ++s)
+        for (const Value &document : *sources[s]) {
             const QString day = text(document, "day");
-            if (!days.contains(day))
+            if (!seen.contains(day)) {
+                seen.insert(day);
                 days << day;
+            }
+            if (!firstOfDay[s].contains(day))
+                firstOfDay[s].insert(day, &document);
         }
     ValueList merged;
+    merged.reserve(size_t(days.size()));
     for (const QString &day : days) {
         ValueMap object;
-        for (const ValueList *source : sources)
-            for (const Value &document : *source) {
-                if (document["day"].toQString() != day)
-                    continue;
-                for (const auto &[key, value] : document.asMap())
-                    object.insert(key, value);
-                break;
-            }
+        for (const QHash<QString, const Value *> &source : firstOfDay) {
+            const Value *document = source.value(day);
+            if (!document)
+                continue;
+            for (const auto &[key, value] : document->asMap())
+                object.insert(key, value);
+        }
         if (!object.isEmpty())
             merged.emplace_back(std::move(object));
     }

@@ -1,5 +1,6 @@
 #include "application_logs/application_log_provider.h"
 
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
 #include "utils/then_in.h"
@@ -16,12 +17,14 @@ namespace zavoriz {
 
 QList<ApplicationLog> readLogFile(const QString &path, qint64 fallbackWallClockMs)
 {
-    QFile file(path);
-    if (!file.exists())
+    // One day's events; a day of debug events of a long sync stays far below this.
+    constexpr qint64 kMaxLogFileBytes = qint64(128) << 20;
+    const BoundedFileRead read = readFileUpTo(path, kMaxLogFileBytes);
+    if (read.status == BoundedFileRead::Status::Missing)
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QString text = QString::fromUtf8(file.readAll());
+    if (!read.ok())
+        throw std::runtime_error(read.error.toStdString());
+    const QString text = QString::fromUtf8(read.bytes);
     return parseLogText(text, fallbackWallClockMs);
 }
 

@@ -274,4 +274,9 @@ QString attemptToFormatVariableData(const QString &variable, const Value &value)
     return plain;
 }
 
+QString missingValueText()
+{
+    return QStringLiteral("-");
+}
+
 }  // namespace zavoriz

@@ -29,4 +29,8 @@ QString toStringAsFixed(double value, int decimals);
 // Whole seconds as H:MM:SS left-padded with "0" to eight characters (07:30:00).
 QString formatSleepDuration(int64_t seconds);
 
+// What a view shows for a value its data does not hold: "-", as the data table shows a missing
+// cell. Never 0: absent is not zero.
+QString missingValueText();
+
 }  // namespace zavoriz

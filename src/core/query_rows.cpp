@@ -110,6 +110,22 @@ bool isNumber(const Value &v)
     return v.isInt() || v.isDouble();
 }
 
+// Whether a row key holds an identifier or a code (an id, a device id, a tag type code): numbers
+// that name something rather than measure it, which no roll-up adds up or averages. The field is
+// the key's last "." part: "id", "code", or one ending in "_id", "Id", "_code" or "Code".
+bool isIdentifierKey(const QString &key)
+{
+    const qsizetype dot = key.lastIndexOf(QLatin1Char('.'));
+    const QStringView field = QStringView(key).mid(dot + 1);
+    for (const char *name : {"id", "code"})
+        if (field == QLatin1String(name))
+            return true;
+    for (const char *suffix : {"_id", "Id", "_code", "Code"})
+        if (field.endsWith(QLatin1String(suffix)))
+            return true;
+    return false;
+}
+
 // The value of `key` in `row`, looked up first at `position`: rows of one query mostly hold
 // their keys in the same order.
 const Value *findAt(const ValueMap &row, const QString &key, size_t position)
@@ -233,20 +249,40 @@ ValueList applyRollup(ValueList rows, RollupType type, RollupTimeframe timeframe
         maps.push_back(&out);
         for (size_t m = firstOf[b] + 1; m < firstOf[b + 1]; ++m)
             maps.push_back(&std::as_const(rows[members[m]]).asMap());
-        size_t position = 0;
-        for (auto &[key, value] : out) {
-            const size_t at = position++;
-            if (key == QLatin1String("date") || key == QLatin1String("domainType"))
-                continue;
+        const auto combinable = [&](const QString &key) {
+            return key != QLatin1String("date") && key != QLatin1String("domainType") &&
+                   !isIdentifierKey(key);
+        };
+        const auto gather = [&](const QString &key, size_t at) {
             numbers.clear();
             for (const ValueMap *member : maps) {
                 const Value *v = findAt(*member, key, at);
                 if (v && isNumber(*v))
                     numbers.push_back(v);
             }
+        };
+        size_t position = 0;
+        for (auto &[key, value] : out) {
+            const size_t at = position++;
+            if (!combinable(key))
+                continue;
+            gather(key, at);
             // Read before the value is replaced (the first member is `out` itself).
             if (!numbers.empty())
                 value = combine(numbers, type);
+        }
+        // A row leaves out what its session does not hold, so a number that only later rows
+        // carry is combined over the rows that hold it: a week's total power stays a total when
+        // its first session had no power meter.
+        for (size_t m = 1; m < maps.size(); ++m) {
+            size_t at = 0;
+            for (const auto &[key, value] : *maps[m]) {
+                const size_t here = at++;
+                if (!isNumber(value) || !combinable(key) || findAt(out, key, here) != nullptr)
+                    continue;
+                gather(key, here);
+                out.append(key, combine(numbers, type));
+            }
         }
         out.insert(dateKey, bucketStart(cache, order[b]));
         result.push_back(Value(std::move(out)));

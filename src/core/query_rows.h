@@ -30,9 +30,11 @@ private:
 
 // Rows gathered into buckets of the timeframe (by the local calendar fields of each row's
 // date-time), each bucket one row: the first row's keys, every numeric key combined by the
-// type, "date" set to the bucket start. Lists of fewer than two rows come back unchanged; rows
-// without a date-time are dropped. Each bucket's row is made from its first row's map, moved
-// where this list holds it alone (pass the rows by std::move when they are not needed after).
+// type, "date" set to the bucket start. Identifiers and codes ("id", "device_id",
+// "tagTypeCode", ...) are never combined: they keep the first row's value. Lists of fewer than
+// two rows come back unchanged; rows without a date-time are dropped. Each bucket's row is made
+// from its first row's map, moved where this list holds it alone (pass the rows by std::move
+// when they are not needed after).
 ValueList applyRollup(ValueList rows, RollupType type, RollupTimeframe timeframe);
 
 // Every sample of a key containing "hr_samples" becomes a row of its own ("domainType"

@@ -3,6 +3,7 @@
 #include "utils/logging/zavoriz_logger.h"
 #include "settings/settings_repository.h"
 #include "utils/atomic_file.h"
+#include "utils/bounded_file_read.h"
 #include "utils/serial_task_queue.h"
 #include "utils/then_in.h"
 
@@ -57,19 +58,17 @@ struct FileText {
     QString error;
 };
 
+// A definition takes a few hundred bytes: a file beyond this is no metrics file.
+constexpr qint64 kMaxMetricsFileBytes = qint64(16) << 20;
+
 FileText readText(const QString &path)
 {
-    QFile file(path);
-    // Read whole at once: no buffer of the device's own.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (!file.exists())
-            return {};
-        return {{}, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString())};
-    }
-    QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {{}, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString())};
-    return {std::move(text), {}};
+    BoundedFileRead read = readFileUpTo(path, kMaxMetricsFileBytes);
+    if (read.status == BoundedFileRead::Status::Missing)
+        return {};
+    if (!read.ok())
+        return {{}, read.error};
+    return {std::move(read.bytes), {}};
 }
 
 QString writeFile(const QString &path, const QList<CustomMetric> &metrics)

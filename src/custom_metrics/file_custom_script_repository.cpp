@@ -5,6 +5,7 @@
 #include "core/abstract_custom_metric_repository.h"
 #include "settings/settings_repository.h"
 #include "utils/atomic_file.h"
+#include "utils/bounded_file_read.h"
 #include "utils/serial_task_queue.h"
 
 #include <QDir>
@@ -43,15 +44,18 @@ Located locate(const FileCustomScriptRepository::DirectoryProvider &provider)
     }
 }
 
+// Every script's source in one file: a script is a few KB, and one editor holds a few hundred KB
+// at most.
+constexpr qint64 kMaxScriptsFileBytes = qint64(32) << 20;
+
 FileCustomScriptRepository::Load readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    const BoundedFileRead read = readFileUpTo(path, kMaxScriptsFileBytes);
+    if (read.status == BoundedFileRead::Status::Missing)
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString())};
-    const QByteArray text = file.readAll();
-    FileCustomScriptRepository::Load load = FileCustomScriptRepository::decode(text);
+    if (!read.ok())
+        return {{}, read.error};
+    FileCustomScriptRepository::Load load = FileCustomScriptRepository::decode(read.bytes);
     if (!load.ok())
         load.error = QStringLiteral("%1 could not be read: %2").arg(path, load.error);
     return load;

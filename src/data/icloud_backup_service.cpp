@@ -6,14 +6,18 @@
 #include "platform/icloud_documents.h"
 #include "utils/atomic_file.h"
 #include "utils/await_future.h"
+#include "utils/bounded_file_read.h"
 #include "utils/logging/error_report.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/process_ended.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QThreadPool>
 #include <QUrl>
@@ -35,6 +39,10 @@ Logger iCloudBackupLog()
 
 const QString backupFolderName = QStringLiteral("Zavoriz/Backups");
 
+// A partial copy of another device, or one of the earlier form that names no owner, unchanged
+// for this long is abandoned.
+constexpr qint64 abandonedCopyAgeSeconds = 3600;
+
 // Replaces `to` with `from` in one step (POSIX rename); false when it fails.
 bool renameOver(const QString &from, const QString &to)
 {
@@ -47,20 +55,54 @@ void removeIfPresent(const QString &path)
         QFile::remove(path);
 }
 
+// The files SQLite keeps beside a database it writes; a copy killed while it was written leaves
+// its rollback journal too.
+constexpr const char *sqliteSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Removes a copy SQLite was writing and the files beside it.
+void removeCopyIfPresent(const QString &path)
+{
+    removeIfPresent(path);
+    for (const char *suffix : sqliteSideFileSuffixes)
+        removeIfPresent(path + QLatin1String(suffix));
+}
+
+// A device id as the name of a partial copy holds it.
+QString partialOwnerDevice(const QString &deviceId)
+{
+    QString owner = deviceId.left(64);
+    for (QChar &c : owner) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    }
+    return owner.isEmpty() ? QStringLiteral("unknown") : owner;
+}
+
+// The hidden copy a backup writes before it is checksummed and renamed:
+// ".<backup name>.<owner>.partial", the owner being this device and process
+// ("<device id>-<process id>", the id reduced to letters, digits, "-" and "_"). A backup that is
+// killed leaves its copy; the owner tells a later backup or start-up whether it is abandoned.
+QString partialCopyName(const QString &backupName, const QString &deviceId)
+{
+    return QStringLiteral(".") + backupName + QLatin1Char('.') + partialOwnerDevice(deviceId) +
+           QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) +
+           QStringLiteral(".partial");
+}
+
 // SQLite writes the database open on `connection` to `path`, holding every committed
 // transaction; the file is replaced through a temporary file beside it.
 void vacuumInto(Connection &connection, const QString &path)
 {
     const QString partial = path + QStringLiteral(".partial");
-    removeIfPresent(partial);
+    removeCopyIfPresent(partial);
     try {
         connection.execute(QStringLiteral("VACUUM INTO ?"), {partial});
     } catch (...) {
-        removeIfPresent(partial);
+        removeCopyIfPresent(partial);
         throw;
     }
     if (!renameOver(partial, path)) {
-        removeIfPresent(partial);
+        removeCopyIfPresent(partial);
         throw std::runtime_error(("Cannot rename the copy to " + path).toStdString());
     }
 }
@@ -211,6 +253,46 @@ struct ICloudBackupService::Impl {
         }
     }
 
+    // Removes the partial copies that killed backups left in the backup folder: this device's
+    // whose process has ended, and any other (another device's, or of the earlier form without
+    // an owner) unchanged for an hour, far longer than a running backup leaves its copy unwritten.
+    // A copy of a process that runs is being written, or is left to that process. The files
+    // SQLite keeps beside a copy go by the same rule, also where the copy itself is gone. Gives
+    // the number of files removed.
+    int removeAbandonedCopies(const QString &folder) const
+    {
+        static const QRegularExpression partialName(QStringLiteral("^\\.zavoriz_backup_.*\\.sqlite"
+                                                                   "(?:\\.([A-Za-z0-9_-]+)-(\\d+))?"
+                                                                   "\\.partial(?:-journal|-wal|-shm)?$"));
+        const QString ownDevice = partialOwnerDevice(device().id);
+        const QDateTime now = options.now();
+        int removed = 0;
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            {QStringLiteral(".zavoriz_backup_*.partial"), QStringLiteral(".zavoriz_backup_*.partial-*")},
+            QDir::Files | QDir::Hidden);
+        for (const QFileInfo &entry : entries) {
+            const QRegularExpressionMatch match = partialName.match(entry.fileName());
+            if (!match.hasMatch())
+                continue;
+            const bool ours = match.capturedLength(1) > 0 && match.captured(1) == ownDevice;
+            const bool abandoned = ours ? processHasEnded(match.captured(2).toLongLong())
+                                        : entry.lastModified().secsTo(now) >= abandonedCopyAgeSeconds;
+            if (!abandoned)
+                continue;
+            if (QFile::remove(entry.filePath())) {
+                iCloudBackupLog().info(
+                    QStringLiteral("Removed the partial copy an interrupted backup left: ") +
+                    entry.filePath());
+                ++removed;
+            } else {
+                iCloudBackupLog().warning(
+                    QStringLiteral("Cannot remove the partial copy an interrupted backup left: ") +
+                    entry.filePath());
+            }
+        }
+        return removed;
+    }
+
     bool backup()
     {
         iCloudBackupLog().info(QStringLiteral("Starting the iCloud backup"));
@@ -232,19 +314,24 @@ struct ICloudBackupService::Impl {
         }
         if (!QDir().mkpath(*folder))
             throw std::runtime_error(("Cannot create the backup folder " + *folder).toStdString());
+        removeAbandonedCopies(*folder);
         const QString name = backupFileName(now);
         const QString destination = QDir(*folder).filePath(name);
-        const QString partial = QDir(*folder).filePath(QStringLiteral(".") + name + QStringLiteral(".partial"));
-        removeIfPresent(partial);
+        const QString partial = QDir(*folder).filePath(partialCopyName(name, identity.id));
+        // Whatever fails below, the copy goes with it; only a copy whose process was killed is
+        // left, for the next backup or start-up to remove.
+        struct RemoveUnlessRenamed {
+            QString path;
+            ~RemoveUnlessRenamed() { removeCopyIfPresent(path); }
+        } cleanup{partial};
+        removeCopyIfPresent(partial);
         // The copy comes from the writer connection, after every committed write.
         options.database
             ->write<qint64>([partial](Connection &c) { return c.execute(QStringLiteral("VACUUM INTO ?"), {partial}); })
             .waitForFinished();   // rethrows the database's error
         const std::optional<QString> checksum = fileSha256(partial);
-        if (!checksum) {
-            removeIfPresent(partial);
+        if (!checksum)
             throw std::runtime_error(("Cannot read the copy " + partial).toStdString());
-        }
         ICloudBackupMetadata metadata;
         metadata.deviceId = identity.id;
         metadata.timestamp = now;
@@ -252,10 +339,8 @@ struct ICloudBackupService::Impl {
         metadata.dbSizeBytes = QFileInfo(partial).size();
         metadata.schemaVersion = sidecarSchemaVersion;
         metadata.deviceName = identity.name;
-        if (!renameOver(partial, destination)) {
-            removeIfPresent(partial);
+        if (!renameOver(partial, destination))
             throw std::runtime_error(("Cannot rename the copy to " + destination).toStdString());
-        }
         iCloudBackupLog().info(QStringLiteral("Database copied to ") + destination);
         const QString sidecar = QDir(*folder).filePath(backupMetadataFileName(name));
         if (const QString failure = writeFileAtomically(sidecar, metadata.toJsonString()); !failure.isEmpty())
@@ -275,10 +360,12 @@ struct ICloudBackupService::Impl {
             return backups;
         const QFileInfoList entries = QDir(*folder).entryInfoList({QStringLiteral("*.meta.json")}, QDir::Files);
         for (const QFileInfo &entry : entries) {
-            QFile file(entry.filePath());
+            // A sidecar is a few hundred bytes.
+            constexpr qint64 kMaxSidecarBytes = qint64(64) << 10;
+            const BoundedFileRead read = readFileUpTo(entry.filePath(), kMaxSidecarBytes);
             std::optional<ICloudBackupMetadata> metadata;
-            if (file.open(QIODevice::ReadOnly)) {
-                if (const std::optional<Value> json = Value::parseJson(file.readAll()))
+            if (read.ok()) {
+                if (const std::optional<Value> json = Value::parseJson(read.bytes))
                     metadata = ICloudBackupMetadata::fromJson(*json);
             }
             if (!metadata) {
@@ -316,6 +403,8 @@ struct ICloudBackupService::Impl {
             iCloudBackupLog().info(QStringLiteral("iCloud is not available; nothing to restore"));
             return false;
         }
+        if (const std::optional<QString> folder = backupFolder(); folder && QFileInfo(*folder).isDir())
+            removeAbandonedCopies(*folder);
         if (!options.gate || !options.gate->hold()) {
             iCloudBackupLog().warning(QStringLiteral("The database is already open; a backup is not restored now"));
             return false;

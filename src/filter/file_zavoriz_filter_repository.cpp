@@ -3,6 +3,7 @@
 #include "utils/await_future.h"
 #include "core/record_reading.h"
 #include "utils/atomic_file.h"
+#include "utils/bounded_file_read.h"
 #include "utils/logging/error_report.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/serial_task_queue.h"
@@ -31,13 +32,15 @@ struct FileRead {
 FileRead readSavedFilters(const QString &path)
 {
     FileRead read;
-    QFile file(path);
-    if (!file.exists())
+    // A saved filter is a few hundred bytes.
+    constexpr qint64 kMaxSavedFiltersBytes = qint64(8) << 20;
+    const BoundedFileRead bytes = readFileUpTo(path, kMaxSavedFiltersBytes);
+    if (bytes.status == BoundedFileRead::Status::Missing)
         return read;
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot read " + path).toStdString());
+    if (!bytes.ok())
+        throw std::runtime_error(bytes.error.toStdString());
     try {
-        read.filters = savedFiltersFromJson(file.readAll());
+        read.filters = savedFiltersFromJson(bytes.bytes);
     } catch (const RecordReadError &e) {
         savedFiltersLog().warning(QStringLiteral("The saved filters in %1 cannot be read; they are left as they are").arg(path),
                                   QString::fromUtf8(e.what()));

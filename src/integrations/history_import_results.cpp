@@ -1,6 +1,7 @@
 #include "integrations/history_import_results.h"
 
 #include <QPromise>
+#include <QStringList>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -23,6 +24,15 @@ QString memberName(HistoryImportFileResult::Result result)
         break;
     }
     return QStringLiteral("rejected");
+}
+
+void countUnimported(HistoryImportCounts &counts, HistoryImportFileResult::Result result)
+{
+    using Result = HistoryImportFileResult::Result;
+    if (result == Result::Failed)
+        ++counts[QStringLiteral("failed")];
+    else if (result == Result::Rejected)
+        ++counts[QStringLiteral("rejected")];
 }
 
 namespace {
@@ -56,6 +66,12 @@ QString ofAll(qint64 done, qint64 total)
                      : QString::number(done);
 }
 
+qint64 countOf(const HistoryImportCounts &counts, const QString &key)
+{
+    const auto it = counts.find(key);
+    return it == counts.end() ? 0 : it->second;
+}
+
 } // namespace
 
 QString historyImportStatusLine(const std::optional<HistoryImportStep> &step, quint64 extractedBytes)
@@ -78,6 +94,26 @@ QString historyImportStatusLine(const std::optional<HistoryImportStep> &step, qu
         break;
     }
     return QStringLiteral("Saving daily activity records: %1").arg(ofAll(step->done, step->total));
+}
+
+qint64 unimportedCount(const HistoryImportCounts &counts)
+{
+    return countOf(counts, QStringLiteral("failed")) + countOf(counts, QStringLiteral("rejected"));
+}
+
+QString unimportedText(const HistoryImportCounts &counts)
+{
+    const qint64 failed = countOf(counts, QStringLiteral("failed"));
+    const qint64 rejected = countOf(counts, QStringLiteral("rejected"));
+    QStringList parts;
+    if (failed > 0)
+        parts << QStringLiteral("%1 could not be imported")
+                     .arg(failed == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(failed));
+    if (rejected > 0)
+        parts << QStringLiteral("%1 of the archive refused")
+                     .arg(rejected == 1 ? QStringLiteral("1 entry")
+                                        : QStringLiteral("%1 entries").arg(rejected));
+    return parts.join(QStringLiteral(", "));
 }
 
 QFuture<HistoryImportCounts> runHistoryImport(std::function<HistoryImportCounts()> import)

@@ -40,6 +40,14 @@ struct HistoryImportStep {
 // The status line of a running import: "Unpacking the archive: 35.2 MB" while nothing is read
 // yet, "Reading files: 120 of 1460 (sleep data)", "Saving sleep records: 30 of 365", ...
 QString historyImportStatusLine(const std::optional<HistoryImportStep> &step, quint64 extractedBytes);
+// What an import could not bring in is counted with what it saved, so that no summary of the
+// counts can take an import with failures for a whole one: "failed" (files, or days, whose
+// handling failed) and "rejected" (archive entries refused before they were written).
+void countUnimported(HistoryImportCounts &counts, HistoryImportFileResult::Result result);
+// The two counts together: 0 for an import that brought in everything it read.
+qint64 unimportedCount(const HistoryImportCounts &counts);
+// "<n> files could not be imported" (with the refused entries said apart), or empty.
+QString unimportedText(const HistoryImportCounts &counts);
 
 // Runs one archive import on the thread that all archive imports share, so two never write at
 // once; the future holds the counts, or the exception that ended the import.

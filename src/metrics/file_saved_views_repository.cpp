@@ -3,6 +3,7 @@
 #include "utils/await_future.h"
 #include "core/record_reading.h"
 #include "utils/atomic_file.h"
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/serial_task_queue.h"
 #include "utils/when_done.h"
@@ -33,10 +34,14 @@ QString pathIn(const QString &directory)
 // The views of an existing file; throws what keeps them from being read.
 QList<SavedView> readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot read " + path + ": " + file.errorString()).toStdString());
-    return savedViewsFromJson(file.readAll());
+    // A saved view is a graph's configuration, a few KB.
+    constexpr qint64 kMaxSavedViewsFileBytes = qint64(16) << 20;
+    const BoundedFileRead read = readFileUpTo(path, kMaxSavedViewsFileBytes);
+    if (!read.ok())
+        throw std::runtime_error(
+            (read.status == BoundedFileRead::Status::Missing ? "Cannot read " + path : read.error)
+                .toStdString());
+    return savedViewsFromJson(read.bytes);
 }
 
 QString errorText(std::exception_ptr error)

@@ -3,6 +3,7 @@
 #include "core/value.h"
 #include "planning/planning_store_result.h"
 #include "utils/atomic_file.h"
+#include "utils/bounded_file_read.h"
 #include "utils/file_update_lock.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/serial_task_queue.h"
@@ -35,9 +36,10 @@ namespace zavoriz {
 //
 // Every operation runs on a worker thread, in the order this store was asked, and holds the lock
 // of the file while it reads and writes, so changes of every store instance, thread and process
-// (the app beside a `zavoriz-tool` serving the local HTTP API) are serialised per file. Writes are atomic. A file that exists but cannot be read
-// (bad JSON, not an array, one unreadable record) reads as empty and is never overwritten: a
-// change fails naming it. Used only by the two store classes.
+// (the app beside a `zavoriz-tool` serving the local HTTP API) are serialised per file. Writes are
+// atomic. A file that exists but cannot be read (bad JSON, not an array, one unreadable record,
+// larger than maxFileBytes) is never overwritten: a read fails with PlanningStoreUnreadableError
+// and a change fails, both naming it. Used only by the two store classes.
 template <typename Record>
 class JsonRecordStore {
 public:
@@ -52,6 +54,11 @@ public:
         bool ok() const { return error.isEmpty(); }
     };
 
+    // A planned session takes about a KB, a template of twenty steps three: the file of any
+    // athlete's plans stays far below this. A larger one is refused before it is read, as the
+    // whole file and its records would be held in memory several times over.
+    static constexpr qint64 maxFileBytes = qint64(64) << 20;
+
     JsonRecordStore(QString fileName, DirectoryProvider directory, QString logTag, Publish publish)
         : m_fileName(std::move(fileName)), m_directory(std::move(directory)), m_logTag(std::move(logTag)),
           m_publish(std::move(publish))
@@ -64,18 +71,23 @@ public:
     // Blocks until every operation asked for has ended. Not on the UI thread while work waits.
     void waitForDone() { m_queue.waitForDone(); }
 
+    // Fails with PlanningStoreUnreadableError when the file cannot be read or the directory is
+    // not known.
     QFuture<QList<Record>> readAll()
     {
         return enqueue<QList<Record>>([this] {
             const Located where = locate();
             if (!where.error.isEmpty()) {
                 logger().error(where.error);
-                return QList<Record>{};
+                throw PlanningStoreUnreadableError(where.error.toStdString());
             }
             FileUpdateLock lock(where.path);
             const Document &document = read(where.path);
-            if (!document.ok())
-                logger().warning(document.error + QStringLiteral("; reading it as empty"));
+            if (!document.ok()) {
+                const QString error = document.error + QStringLiteral("; the file is kept as it is");
+                logger().error(error);
+                throw PlanningStoreUnreadableError(error.toStdString());
+            }
             return document.records;
         });
     }
@@ -89,7 +101,8 @@ public:
                 return false;
             FileUpdateLock lock(where.path);
             const Document &document = read(where.path);
-            if (m_publish)
+            // A file that cannot be read publishes nothing: an empty list would read as no plans.
+            if (m_publish && document.ok())
                 m_publish(document.records);
             return true;
         });
@@ -226,18 +239,18 @@ private:
     // or written with, else the file parsed anew. Worker thread, under the file's lock.
     const Document &read(const QString &path)
     {
-        QFile file(path);
-        if (!file.exists()) {
+        BoundedFileRead read = readFileUpTo(path, maxFileBytes);
+        if (read.status == BoundedFileRead::Status::Missing) {
             keep(path, std::nullopt, Document{});
             return *m_cached;
         }
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!read.ok()) {
             m_cached.reset();
             m_unreadable = Document{};
-            m_unreadable.error = QStringLiteral("%1 could not be read: %2").arg(path, file.errorString());
+            m_unreadable.error = read.error;
             return m_unreadable;
         }
-        QByteArray bytes = file.readAll();
+        QByteArray bytes = std::move(read.bytes);
         if (m_cached && m_cachedPath == path && m_cachedBytes == bytes)
             return *m_cached;
         Load load = decode(bytes);
@@ -321,6 +334,8 @@ private:
         m_queue.post([this, promise, work = std::move(work)]() mutable {
             try {
                 promise->addResult(work());
+            } catch (const PlanningStoreUnreadableError &) {
+                promise->setException(std::current_exception());
             } catch (const std::exception &e) {
                 const QString message = QStringLiteral("A store operation on %1 failed: %2").arg(m_fileName, QString::fromUtf8(e.what()));
                 logger().error(message);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace zavoriz {
 
@@ -17,4 +18,12 @@ struct PlanningStoreResult {
     bool ok() const { return error.isEmpty(); }
 };
 
-}  // namespace zavoriz
+// What a read of a planner store fails with when its file exists but cannot be read (not JSON, a
+// record that does not read, larger than any store the planner writes, no permission): never an
+// empty list, which a following save could take as all there is. The message names the file.
+class PlanningStoreUnreadableError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace zavoriz

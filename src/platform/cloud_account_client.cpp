@@ -1,6 +1,7 @@
 #include "platform/cloud_account_client.h"
 
 #include "core/json_reader.h"
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <nlohmann/json.hpp>
@@ -155,9 +156,11 @@ CloudAccountClient::CloudAccountClient(Options options, QObject *parent)
 {
     qRegisterMetaType<AuthState>();
     if (!m_options.sessionFile.isEmpty()) {
-        QFile file(m_options.sessionFile);
-        if (file.exists() && file.open(QIODevice::ReadOnly)) {
-            if (const std::optional<json> stored = parse(file.readAll()))
+        // A session is two tokens and the user's record: a few KB.
+        constexpr qint64 kMaxSessionFileBytes = qint64(1) << 20;
+        const BoundedFileRead read = readFileUpTo(m_options.sessionFile, kMaxSessionFileBytes);
+        if (read.status != BoundedFileRead::Status::Missing) {
+            if (const std::optional<json> stored = read.ok() ? parse(read.bytes) : std::nullopt)
                 m_session = sessionFromJson(*stored);
             if (!m_session)
                 getLogger(QStringLiteral("Account"))

@@ -1,5 +1,7 @@
 #include "platform/health_kit_bridge.h"
 
+#include "utils/bounded_file_read.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QDir>
@@ -87,10 +89,12 @@ void readFile(const QString &path, const QSet<QString> &types, qint64 startMs, q
               std::vector<HealthDataPoint> &points)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        failExport(name, file.errorString());
-    const QByteArray bytes = file.readAll();
+    // Years of samples of every type take a few hundred MB.
+    constexpr qint64 kMaxExportFileBytes = qint64(512) << 20;
+    const BoundedFileRead read = readFileUpTo(path, kMaxExportFileBytes);
+    if (!read.ok())
+        failExport(name, read.error.isEmpty() ? QStringLiteral("no such file") : read.error);
+    const QByteArray &bytes = read.bytes;
     Json document;
     try {
         document = Json::parse(bytes.constBegin(), bytes.constEnd());

@@ -1,5 +1,7 @@
 #include "platform/http_client.h"
 
+#include "utils/bounded_file_read.h"
+
 #include <QDateTime>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -60,8 +62,12 @@ struct Call {
     bool isStream = false;
     QNetworkReply *reply = nullptr;
     std::unique_ptr<QTimer> timer;
+    std::unique_ptr<QTimer> deadline; // the whole call's
     Phase phase = Phase::Queued;
     std::optional<HttpErrorKind> timedOut;
+    bool tooLarge = false; // the answer passed the call's bound
+    qint64 bodyBytes = 0;  // of a streamed body handed over so far
+    QByteArray body;       // of any other body, taken in as it arrives
     bool cancelled = false;
     bool started = false;       // responseStarted emitted
     bool streamingBody = false; // body goes out through dataReceived
@@ -78,18 +84,34 @@ struct Decoded {
     QString error; // non-empty: the body is not valid JSON
 };
 
+// Never throws: a body whose decoded form does not fit in memory is a decoding error.
 Decoded decodeBody(const QByteArray &body, bool json)
 {
     if (body.isEmpty())
         return {};
-    if (!json)
-        return {Value(QString::fromUtf8(body)), {}};
-    QString error;
-    std::optional<Value> parsed = Value::parseJson(body, &error);
-    if (!parsed)
-        return {Value(QString::fromUtf8(body)), error.isEmpty() ? QStringLiteral("malformed JSON") : error};
-    return {std::move(*parsed), {}};
+    try {
+        if (!json)
+            return {Value(QString::fromUtf8(body)), {}};
+        QString error;
+        std::optional<Value> parsed = Value::parseJson(body, &error);
+        if (!parsed)
+            return {Value(QString::fromUtf8(body)),
+                    error.isEmpty() ? QStringLiteral("malformed JSON") : error};
+        return {std::move(*parsed), {}};
+    } catch (const std::bad_alloc &) {
+        return {Value(), QStringLiteral("the decoded answer does not fit in memory")};
+    } catch (const std::exception &e) {
+        return {Value(), QString::fromUtf8(e.what())};
+    }
 }
+
+// Who answered, as messages name them: the call's source, else its host.
+QString answerSourceOf(const HttpRequest &request)
+{
+    return request.answerSource.isEmpty() ? request.url.host() : request.answerSource;
+}
+
+constexpr qint64 kReadAheadBytes = qint64(1) << 20;
 
 qint64 nowMs()
 {
@@ -104,6 +126,10 @@ QString timeoutMessage(HttpErrorKind kind, std::chrono::milliseconds timeout, co
         return QStringLiteral("Connection timed out after %1 ms: %2").arg(timeout.count()).arg(where);
     case HttpErrorKind::SendTimeout:
         return QStringLiteral("Sending the request timed out after %1 ms: %2")
+            .arg(timeout.count())
+            .arg(where);
+    case HttpErrorKind::DeadlineExceeded:
+        return QStringLiteral("The whole answer did not arrive within %1 ms: %2")
             .arg(timeout.count())
             .arg(where);
     default:
@@ -171,6 +197,40 @@ struct HttpClient::Impl {
     {
         return call.request.receiveTimeout.value_or(options.receiveTimeout);
     }
+    // None for a streamed call that sets none.
+    std::optional<std::chrono::milliseconds> deadline(const Call &call) const
+    {
+        if (call.request.deadline || call.isStream)
+            return call.request.deadline;
+        return options.answerDeadline;
+    }
+    std::optional<qint64> maxBodyBytes(const Call &call) const
+    {
+        if (call.request.maxBodyBytes || call.isStream)
+            return call.request.maxBodyBytes;
+        return options.maxBodyBytes;
+    }
+    // Ends a call whose answer is longer than its bound, before more of it is read.
+    void refuseLongAnswer(Call &call)
+    {
+        call.tooLarge = true;
+        call.reply->abort();
+    }
+    bool answerPastBound(const Call &call, qint64 bytes) const
+    {
+        const std::optional<qint64> bound = maxBodyBytes(call);
+        return bound && bytes > *bound;
+    }
+    HttpError tooLargeError(const Call &call) const
+    {
+        return HttpError{
+            HttpErrorKind::TooLarge,
+            QStringLiteral(
+                "The answer of %1 is larger than %2, the most this call takes; it was not read: %3")
+                .arg(answerSourceOf(call.request), byteSizeText(maxBodyBytes(call).value_or(0)),
+                     call.request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)),
+            std::nullopt};
+    }
     void restartTimer(Call &call, std::chrono::milliseconds timeout)
     {
         if (call.timer)
@@ -212,10 +272,18 @@ void HttpClient::Impl::start(const std::shared_ptr<Call> &call)
         reply = manager.head(networkRequest);
     else
         reply = manager.sendCustomRequest(networkRequest, request.method, request.body);
+    // The manager reads no further ahead than this, so a long answer is held only as far as its
+    // bound and a fast one never piles up between the network and the checks here.
+    reply->setReadBufferSize(kReadAheadBytes);
     call->reply = reply;
     call->uploadDone = request.body.isEmpty();
     call->timer = std::make_unique<QTimer>();
     call->timer->setSingleShot(true);
+    if (const std::optional<std::chrono::milliseconds> whole = deadline(*call)) {
+        call->deadline = std::make_unique<QTimer>();
+        call->deadline->setSingleShot(true);
+        call->deadline->start(std::max<qint64>(1, whole->count()));
+    }
     calls.emplace(reply, call);
 
     // The lambdas hold the call until the reply is deleted; a signal queued past the end
@@ -224,6 +292,14 @@ void HttpClient::Impl::start(const std::shared_ptr<Call> &call)
         if (call->reply)
             onTimeout(*call);
     });
+    if (call->deadline) {
+        QObject::connect(call->deadline.get(), &QTimer::timeout, reply, [call] {
+            if (!call->reply)
+                return;
+            call->timedOut = HttpErrorKind::DeadlineExceeded;
+            call->reply->abort();
+        });
+    }
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this, call](qint64 sent, qint64 total) {
         if (!call->reply)
             return;
@@ -261,6 +337,11 @@ void HttpClient::Impl::start(const std::shared_ptr<Call> &call)
             return;
         call->phase = Phase::Receiving;
         restartTimer(*call, receiveTimeout(*call));
+        const QVariant length = call->reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && answerPastBound(*call, length.toLongLong())) {
+            refuseLongAnswer(*call);
+            return;
+        }
         const QVariant status = call->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!call->isStream || call->started || !status.isValid())
             return;
@@ -279,8 +360,19 @@ void HttpClient::Impl::start(const std::shared_ptr<Call> &call)
         restartTimer(*call, receiveTimeout(*call));
         if (call->streamingBody) {
             const QByteArray data = call->reply->readAll();
+            call->bodyBytes += data.size();
+            if (answerPastBound(*call, call->bodyBytes)) {
+                refuseLongAnswer(*call);
+                return;
+            }
             if (call->stream && !data.isEmpty())
                 emit call->stream->dataReceived(data);
+        } else {
+            call->body += call->reply->readAll();
+            if (answerPastBound(*call, call->body.size())) {
+                call->body.clear();
+                refuseLongAnswer(*call);
+            }
         }
     });
     std::weak_ptr<Call> weak = call;
@@ -334,15 +426,25 @@ void HttpClient::Impl::onFinished(const std::shared_ptr<Call> &call)
         call->timer->stop();
         call->timer.release()->deleteLater(); // may be the sender of the running signal
     }
+    if (call->deadline) {
+        call->deadline->stop();
+        call->deadline.release()->deleteLater();
+    }
     calls.erase(reply);
     call->reply = nullptr;
     reply->deleteLater();
 
+    if (call->tooLarge) {
+        completeWithError(call, tooLargeError(*call));
+        return;
+    }
     if (call->timedOut) {
         const std::chrono::milliseconds timeout =
             *call->timedOut == HttpErrorKind::ConnectTimeout ? options.connectTimeout
             : *call->timedOut == HttpErrorKind::SendTimeout  ? options.sendTimeout
-                                                             : receiveTimeout(*call);
+            : *call->timedOut == HttpErrorKind::DeadlineExceeded
+                ? deadline(*call).value_or(std::chrono::milliseconds(0))
+                : receiveTimeout(*call);
         completeWithError(call, HttpError{*call->timedOut,
                                           timeoutMessage(*call->timedOut, timeout, call->request.url),
                                           std::nullopt});
@@ -373,7 +475,22 @@ void HttpClient::Impl::onFinished(const std::shared_ptr<Call> &call)
         completeWithResponse(call, std::move(response), {});
         return;
     }
-    response.body = reply->readAll();
+    try {
+        response.body = std::move(call->body);
+        response.body += reply->readAll();
+    } catch (const std::bad_alloc &) {
+        completeWithError(call,
+                          HttpError{HttpErrorKind::TooLarge,
+                                    QStringLiteral("The answer of %1 does not fit in memory; it was not read")
+                                        .arg(answerSourceOf(call->request)),
+                                    std::nullopt});
+        return;
+    }
+    if (answerPastBound(*call, response.body.size())) {
+        // The last piece came with the end, after the last readyRead.
+        completeWithError(call, tooLargeError(*call));
+        return;
+    }
     const bool json = isJsonContentType(response.header("Content-Type"));
     if (!json || response.body.size() < options.backgroundDecodeThreshold) {
         Decoded decoded = decodeBody(response.body, json);
@@ -461,6 +578,7 @@ HttpClient::~HttpClient()
         reply->abort();
         call->reply = nullptr;
         call->timer.reset();
+        call->deadline.reset();
         delete reply;
         if (call->promise)
             call->promise->finish(closedError());

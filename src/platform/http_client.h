@@ -34,6 +34,13 @@ struct HttpRequest {
     QByteArray body; // sent as is; json() fills it
     // Per-call replacement of the client's receive time-out (e.g. a long-lived event stream).
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    // Per-call replacements of the client's bounds on the answer: the most body bytes taken (a
+    // longer answer ends the call with a TooLarge error before more of it is held), and the
+    // longest the whole call may take, however steadily its answer arrives (DeadlineExceeded).
+    // `answerSource` names who answers in their messages ("Oura"; none: the host).
+    std::optional<qint64> maxBodyBytes;
+    std::optional<std::chrono::milliseconds> deadline;
+    QString answerSource;
     // Values that travel with the call from the request stage to its response or error stage
     // ("startTime": request time in ms since the epoch; "requestLogId": its request-log id).
     QVariantMap extra;
@@ -60,13 +67,15 @@ struct HttpResponse {
 };
 
 enum class HttpErrorKind {
-    BadStatus,      // status 500 or above; `response` holds the answer
-    BadResponse,    // a JSON Content-Type with a body that is not JSON; `response` holds it
-    ConnectTimeout, // no connection within the connect time-out
-    SendTimeout,    // the request body stalled for the send time-out
-    ReceiveTimeout, // no answer data for the receive time-out
-    Connection,     // refused, reset, unknown host, TLS failure, ...
-    Cancelled,      // cancelled, or the client went away before the answer
+    BadStatus,        // status 500 or above; `response` holds the answer
+    BadResponse,      // a JSON Content-Type with a body that is not JSON; `response` holds it
+    ConnectTimeout,   // no connection within the connect time-out
+    SendTimeout,      // the request body stalled for the send time-out
+    ReceiveTimeout,   // no answer data for the receive time-out
+    Connection,       // refused, reset, unknown host, TLS failure, ...
+    Cancelled,        // cancelled, or the client went away before the answer
+    TooLarge,         // the answer's body is longer than the call's bound; nothing of it is kept
+    DeadlineExceeded, // the whole answer did not arrive within the call's deadline
 };
 
 struct HttpError {
@@ -112,6 +121,13 @@ struct HttpClientOptions {
     std::chrono::milliseconds connectTimeout{20'000};
     std::chrono::milliseconds sendTimeout{120'000};    // longest stall while sending the body
     std::chrono::milliseconds receiveTimeout{120'000}; // longest wait for answer data
+    // The bounds of a call's answer (calls may set their own): the longest body taken, and the
+    // longest a call may take from its start to the last byte of its answer. An answer that
+    // drips a byte at a time renews the receive time-out for ever; the deadline ends it. Streamed
+    // calls (stream()) have neither: they hand their body over as it comes, for as long as it
+    // comes, unless the call sets them.
+    qint64 maxBodyBytes = qint64(256) << 20;
+    std::chrono::milliseconds answerDeadline{600'000};
     // Bodies of this many bytes or more are decoded on a worker thread.
     qsizetype backgroundDecodeThreshold = 51'200;
     bool consoleTrace = true; // the "*** Response ***" trace of createZavorizHttpClient
@@ -129,7 +145,9 @@ class HttpStream;
 // its running calls with a Cancelled error. Cancelling a returned future does not stop the call.
 // Time-outs: connect runs from the moment a socket starts connecting (calls queued behind the
 // few connections per host wait without it); send is the longest stall while the body goes
-// out; receive is the longest wait for answer data, renewed by every piece that arrives.
+// out; receive is the longest wait for answer data, renewed by every piece that arrives; the
+// deadline bounds the whole call. An answer longer than the call's bound is cut off (Content-
+// Length past it, or its bytes as they arrive) and never held whole.
 //
 //   thenIn(client.get(url, {{"Authorization", "Bearer " + token}}), this, [](const HttpResult &r) {
 //       if (!r) return log(r.error().message);

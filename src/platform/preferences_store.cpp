@@ -1,5 +1,8 @@
 #include "platform/preferences_store.h"
 
+#include "utils/bounded_file_read.h"
+#include "utils/logging/zavoriz_logger.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +13,10 @@
 namespace zavoriz {
 
 namespace {
+
+// The store holds a few settings documents of a few KB each. QSettings reads its file whole; one
+// larger than this is neither read nor written.
+constexpr qint64 kMaxPreferencesFileBytes = qint64(16) << 20;
 
 constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
@@ -46,9 +53,25 @@ QSettingsPreferencesStore::QSettingsPreferencesStore(const QString &iniFile)
 
 QSettingsPreferencesStore::~QSettingsPreferencesStore() = default;
 
+QString QSettingsPreferencesStore::tooLargeError() const
+{
+    if (QFileInfo(m_file).size() <= kMaxPreferencesFileBytes)
+        return {};
+    const QString error =
+        QStringLiteral("The preferences file %1 is larger than %2; it is neither read nor changed")
+            .arg(m_file, byteSizeText(kMaxPreferencesFileBytes));
+    if (!m_reportedTooLarge) {
+        m_reportedTooLarge = true;
+        getLogger(QStringLiteral("preferences")).error(error);
+    }
+    return error;
+}
+
 std::optional<QString> QSettingsPreferencesStore::string(const QString &key) const
 {
     const std::lock_guard lock(m_lock);
+    if (!tooLargeError().isEmpty())
+        return std::nullopt;
     const QVariant v = settings().value(key);
     if (!v.isValid())
         return std::nullopt;
@@ -58,12 +81,16 @@ std::optional<QString> QSettingsPreferencesStore::string(const QString &key) con
 bool QSettingsPreferencesStore::contains(const QString &key) const
 {
     const std::lock_guard lock(m_lock);
+    if (!tooLargeError().isEmpty())
+        return false;
     return settings().contains(key);
 }
 
 void QSettingsPreferencesStore::setString(const QString &key, const QString &value)
 {
     const std::lock_guard lock(m_lock);
+    if (const QString error = tooLargeError(); !error.isEmpty())
+        throw std::runtime_error(error.toStdString());
     settings().setValue(key, value);
     syncOrThrow();
 }
@@ -71,6 +98,8 @@ void QSettingsPreferencesStore::setString(const QString &key, const QString &val
 void QSettingsPreferencesStore::remove(const QString &key)
 {
     const std::lock_guard lock(m_lock);
+    if (const QString error = tooLargeError(); !error.isEmpty())
+        throw std::runtime_error(error.toStdString());
     settings().remove(key);
     syncOrThrow();
 }

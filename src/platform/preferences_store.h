@@ -39,7 +39,9 @@ public:
     void remove(const QString &key) override;
 
 private:
-    QSettings &settings() const;   // made anew after a failed write
+    QSettings &settings() const; // made anew after a failed write
+    // Why the file is not read (it is larger than any the store writes); empty when it may be.
+    QString tooLargeError() const;
     void syncOrThrow();
 
     // Settings are read on worker threads (the planning and settings loads) while the UI thread
@@ -47,6 +49,7 @@ private:
     mutable std::mutex m_lock;
     mutable std::unique_ptr<QSettings> m_settings;
     QString m_file;
+    mutable bool m_reportedTooLarge = false;
 };
 
 // The process-wide store the app uses unless a caller passes another.

@@ -146,6 +146,13 @@ ApiError parseApiError(const HttpResponse *response)
 
 ApiError parseApiError(const HttpResult &result)
 {
+    if (!result.isOk()) {
+        // Answers the app refused itself: no status or body to read them by.
+        if (result.error().kind == HttpErrorKind::TooLarge)
+            return {QStringLiteral("answerTooLarge"), result.error().message, std::nullopt, std::nullopt};
+        if (result.error().kind == HttpErrorKind::DeadlineExceeded)
+            return {QStringLiteral("answerTimedOut"), result.error().message, std::nullopt, std::nullopt};
+    }
     return parseApiError(result.anyResponse());
 }
 
@@ -173,6 +180,11 @@ QString getUserFriendlyMessage(const QString &errorCode, const QString &provider
         return QStringLiteral("Resource not found in %1").arg(provider);
     if (errorCode == QLatin1String("proxyError"))
         return QStringLiteral("An unexpected error occurred. Please try again later.");
+    if (errorCode == QLatin1String("answerTooLarge"))
+        return QStringLiteral("The answer from %1 was larger than the app takes; nothing of it was saved.")
+            .arg(provider);
+    if (errorCode == QLatin1String("answerTimedOut"))
+        return QStringLiteral("%1 did not finish its answer in time. Please try again later.").arg(provider);
     return QStringLiteral("An error occurred with %1").arg(provider);
 }
 

@@ -19,7 +19,9 @@ class HttpResult;
 //
 // Codes: "integrationNotActive", "integrationTokenExpired", "integrationUnauthorized",
 // "integrationForbidden", "rateLimitExceeded", "providerApiError", "invalidProxyPath",
-// "badRequest", "resourceNotFound", "proxyError". Any other text is kept and reads as unknown.
+// "badRequest", "resourceNotFound", "proxyError", and the two of answers the app refuses itself:
+// "answerTooLarge" (longer than its kind's bound) and "answerTimedOut" (not whole within its
+// deadline). Any other text is kept and reads as unknown.
 struct ApiError {
     QString errorCode;
     QString message;
@@ -60,7 +62,8 @@ private:
 // A JSON object body is read with fromJson and gets the response's status; otherwise the code
 // and message come from the status. Never throws.
 ApiError parseApiError(const HttpResponse *response);
-// The same for a call's outcome: its response, or the one its error carries.
+// The same for a call's outcome: its response, or the one its error carries; an answer past its
+// bound is "answerTooLarge", one past its deadline "answerTimedOut", each with the client's message.
 ApiError parseApiError(const HttpResult &result);
 
 // The code of a failed status (400 "badRequest", 401 "integrationUnauthorized", 403

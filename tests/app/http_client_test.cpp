@@ -54,6 +54,8 @@ TEST(HttpClientOptions, DefaultsAreTheAppsTimeOuts)
     EXPECT_EQ(options.sendTimeout, 120s);
     EXPECT_EQ(options.receiveTimeout, 120s);
     EXPECT_EQ(options.backgroundDecodeThreshold, 51200);
+    EXPECT_EQ(options.maxBodyBytes, qint64(256) << 20);
+    EXPECT_EQ(options.answerDeadline, 600s);
     RequestLogProvider log;
     EXPECT_EQ(createZavorizHttpClient(log)->options().connectTimeout, 20s);
 }
@@ -116,6 +118,109 @@ TEST_F(HttpClientTest, ReceiveTimeOutFailsTheCallAndCompletesItsLogEntry)
     EXPECT_TRUE(entry.isComplete);
     EXPECT_FALSE(entry.statusCode.has_value());
     EXPECT_EQ(entry.errorMessage, result.error().message);
+}
+
+// An answer longer than the call's bound ends it as it passes the bound, whether or not it says
+// its length first; nothing of it is handed on, and the log entry says why.
+struct LongAnswerCase {
+    const char *name;
+    size_t bytes;
+    bool declareLength;
+    bool refused;
+};
+class HttpClientLongAnswer : public HttpClientTest, public ::testing::WithParamInterface<LongAnswerCase> {};
+
+TEST_P(HttpClientLongAnswer, IsCutOffAtTheBound)
+{
+    const LongAnswerCase &c = GetParam();
+    HttpClientOptions options = withTimeOuts(20s);
+    options.maxBodyBytes = 256 * 1024;
+    const auto bounded = createZavorizHttpClient(m_log, options);
+    m_server.on("GET", "/long", FakeResponse::tooLarge(c.bytes, c.declareLength));
+    HttpRequest request;
+    request.url = QUrl(m_server.url(QStringLiteral("/long")));
+    request.answerSource = QStringLiteral("Oura");
+    const HttpResult result = awaitFuture(bounded->send(request));
+    if (!c.refused) {
+        ASSERT_TRUE(result.isOk() || result.error().kind == HttpErrorKind::BadResponse)
+            << result.error().message.toStdString();
+        return;
+    }
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::TooLarge);
+    EXPECT_TRUE(
+        result.error().message.startsWith(QStringLiteral("The answer of Oura is larger than 256 KiB")))
+        << result.error().message.toStdString();
+    EXPECT_FALSE(result.error().response.has_value());
+    EXPECT_EQ(m_log.logs().first().errorMessage, result.error().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HttpClientLongAnswer,
+                         ::testing::Values(LongAnswerCase{"declaredPastTheBound", 64u << 20, true, true},
+                                           LongAnswerCase{"chunkedPastTheBound", 64u << 20, false, true},
+                                           LongAnswerCase{"chunkedWithinTheBound", 128u << 10, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, APerCallBoundReplacesTheClients)
+{
+    m_server.on("GET", "/long", FakeResponse::tooLarge(1u << 20, false));
+    HttpRequest request;
+    request.url = QUrl(m_server.url(QStringLiteral("/long")));
+    request.maxBodyBytes = 64 * 1024;
+    const HttpResult result = awaitFuture(m_client->send(request));
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::TooLarge);
+    EXPECT_TRUE(result.error().message.contains(QStringLiteral("64 KiB")))
+        << result.error().message.toStdString();
+    EXPECT_TRUE(result.error().message.contains(QStringLiteral("127.0.0.1"))); // no source: the host
+}
+
+// An answer that drips a byte at a time renews the receive time-out with every byte; the
+// deadline of the whole call ends it.
+TEST_F(HttpClientTest, ADrippingAnswerEndsAtTheDeadline)
+{
+    HttpClientOptions options = withTimeOuts(20s);
+    options.answerDeadline = 400ms;
+    const auto bounded = createZavorizHttpClient(m_log, options);
+    m_server.on("GET", "/drip", FakeResponse::dripping(" ", 20ms));
+    const HttpResult result = awaitFuture(bounded->get(QUrl(m_server.url(QStringLiteral("/drip")))));
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::DeadlineExceeded) << result.error().message.toStdString();
+    EXPECT_TRUE(
+        result.error().message.startsWith(QStringLiteral("The whole answer did not arrive within 400 ms")))
+        << result.error().message.toStdString();
+    EXPECT_EQ(m_log.logs().first().errorMessage, result.error().message);
+}
+
+TEST_F(HttpClientTest, APerCallDeadlineReplacesTheClients)
+{
+    m_server.on("GET", "/drip", FakeResponse::dripping(" ", 20ms));
+    HttpRequest request;
+    request.url = QUrl(m_server.url(QStringLiteral("/drip")));
+    request.deadline = 300ms;
+    const HttpResult result = awaitFuture(m_client->send(request));
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::DeadlineExceeded);
+}
+
+// A stream goes on for as long as its answer comes, unless the call sets a deadline.
+TEST_F(HttpClientTest, AStreamHasNoDeadlineUnlessItSetsOne)
+{
+    HttpClientOptions options = withTimeOuts(20s);
+    options.answerDeadline = 100ms;
+    const auto bounded = createZavorizHttpClient(m_log, options);
+    FakeResponse events;
+    events.chunks = {"data: 1\n\n", "data: 2\n\n", "data: 3\n\n", "data: 4\n\n"};
+    events.chunkDelay = 60ms; // 240 ms in all, past the client's deadline
+    events.contentType = "text/event-stream";
+    m_server.on("GET", "/events", events);
+    HttpRequest request;
+    request.url = QUrl(m_server.url(QStringLiteral("/events")));
+    QObject owner;
+    HttpStream *stream = bounded->stream(request, &owner);
+    QSignalSpy finished(stream, &HttpStream::finished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.first().first().value<HttpResult>().isOk());
 }
 
 TEST_F(HttpClientTest, ConnectTimeOutFailsTheCall)

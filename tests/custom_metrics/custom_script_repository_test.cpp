@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -144,6 +145,23 @@ TEST_F(CustomScriptRepository, UnreadableFileReadsAsEmptyAndIsNeverOverwritten)
         EXPECT_FALSE(scripts.deleteScript("1").result().ok());
         EXPECT_EQ(readFile(), bad);
     }
+}
+
+// A scripts file far larger than any the editor writes is refused by its size, before it is read,
+// and kept: the error names the file.
+TEST_F(CustomScriptRepository, AFileLargerThanTheBoundIsRefusedUnreadAndKept)
+{
+    writeFile("[");
+    const qint64 size = qint64(33) << 20;
+    ASSERT_TRUE(QFile::resize(path(), size)); // sparse
+    {
+        const testing::LogCapture log;
+        EXPECT_TRUE(scripts.getScripts().result().isEmpty());
+        EXPECT_TRUE(log.contains(path() + QStringLiteral(" is larger than 32 MiB")))
+            << qPrintable(log.messages().join('\n'));
+    }
+    EXPECT_FALSE(scripts.saveScript("x", "y", ScriptType::Session, {}, {}).result().ok());
+    EXPECT_EQ(QFileInfo(path()).size(), size);
 }
 
 // The script is stored although its metrics cannot be: the broken metrics file is logged and

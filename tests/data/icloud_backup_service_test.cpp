@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -140,6 +141,92 @@ TEST_F(ICloudBackup, BackupHoldsRowsStillInTheWriteAheadLogAndDescribesTheCopy)
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first().dbChecksum, checksum);
 }
+
+// The hidden copies that killed backups leave in the backup folder: what the next backup or
+// start-up (the restore check) removes, and what it leaves to a backup still writing it.
+struct PartialCopyCase {
+    const char *name;
+    const char *owner; // "<device>-<pid>" with "PID" for the process id; empty: the earlier form
+    bool endedProcess; // PID is a process that has ended, else this test's own
+    int ageMinutes;    // before the service's now
+    bool removed;
+    bool journalOnly = false; // the copy is gone, its rollback journal is left
+};
+
+class AbandonedPartialCopy : public ICloudBackup, public ::testing::WithParamInterface<PartialCopyCase> {
+protected:
+    QString placePartial(const PartialCopyCase &c)
+    {
+        QString owner = QString::fromLatin1(c.owner);
+        if (!owner.isEmpty()) {
+            qint64 pid = QCoreApplication::applicationPid();
+            if (c.endedProcess) {
+                QProcess ended;
+                ended.start(QStringLiteral("true"), QStringList());
+                EXPECT_TRUE(ended.waitForStarted());
+                pid = ended.processId();
+                EXPECT_TRUE(ended.waitForFinished());
+            }
+            owner.replace(QStringLiteral("PID"), QString::number(pid));
+            owner = QLatin1Char('.') + owner;
+        }
+        const QString path = QDir(backups).filePath(
+            QStringLiteral(".zavoriz_backup_2024-03-04_101010.sqlite") + owner + QStringLiteral(".partial"));
+        // SQLite's rollback journal of the copy, left beside it by the kill.
+        for (const QString &file : placedFiles(path, c)) {
+            writeBytes(file, QByteArray(file.endsWith(QStringLiteral("-journal")) ? 1024 : 4096, 'p'));
+            setModified(file, backupTime.addSecs(-60 * c.ageMinutes));
+        }
+        return path;
+    }
+    static QStringList placedFiles(const QString &path, const PartialCopyCase &c)
+    {
+        const QString journal = path + QStringLiteral("-journal");
+        return c.journalOnly ? QStringList{journal} : QStringList{path, journal};
+    }
+    void expectPlacedFiles(const QString &path, const PartialCopyCase &c)
+    {
+        for (const QString &file : placedFiles(path, c))
+            EXPECT_EQ(QFileInfo::exists(file), !c.removed) << file.toStdString();
+    }
+};
+
+TEST_P(AbandonedPartialCopy, TheNextBackupRemovesItUnlessItMayStillBeWritten)
+{
+    const PartialCopyCase &c = GetParam();
+    const QString partial = placePartial(c);
+    ZavorizDatabase db(appDir);
+    db.execute(QStringLiteral("CREATE TABLE probe(x TEXT)")).waitForFinished();
+    ICloudBackupService service(options(&db));
+    ASSERT_TRUE(service.backupDatabaseToiCloud().result());
+    expectPlacedFiles(partial, c);
+    // The backup's own copy is gone too: the copy, its sidecar and what was kept.
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(),
+              2 + (c.removed ? 0 : placedFiles(partial, c).size()));
+}
+
+TEST_P(AbandonedPartialCopy, StartUpRemovesItUnlessItMayStillBeWritten)
+{
+    const PartialCopyCase &c = GetParam();
+    const QString partial = placePartial(c);
+    EXPECT_FALSE(restore()); // there is no backup to restore
+    expectPlacedFiles(partial, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, AbandonedPartialCopy,
+    ::testing::Values(
+        PartialCopyCase{"thisDeviceEndedProcess", "device-here-PID", true, 0, true},
+        PartialCopyCase{"thisDeviceRunningProcess", "device-here-PID", false, 600, false},
+        PartialCopyCase{"otherDeviceJustWritten", "device-there-PID", true, 5, false},
+        PartialCopyCase{"otherDeviceUnchangedForAnHour", "device-there-PID", false, 61, true},
+        PartialCopyCase{"earlierFormJustWritten", "", false, 5, false},
+        PartialCopyCase{"earlierFormUnchangedForAnHour", "", false, 61, true},
+        PartialCopyCase{"journalOfThisDeviceEndedProcess", "device-here-PID", true, 0, true, true},
+        PartialCopyCase{"journalOfThisDeviceRunningProcess", "device-here-PID", false, 600, false, true},
+        PartialCopyCase{"journalOfOtherDeviceJustWritten", "device-there-PID", true, 5, false, true},
+        PartialCopyCase{"journalOfEarlierFormUnchangedForAnHour", "", false, 61, true, true}),
+    [](const ::testing::TestParamInfo<PartialCopyCase> &info) { return info.param.name; });
 
 TEST_F(ICloudBackup, BackupWithoutICloudOrWithoutDatabaseWritesNothing)
 {

@@ -149,20 +149,25 @@ TEST_F(ICloudKill, ABackupKilledAtAnyMomentLeavesTheDatabaseAndEveryListedBackup
         EXPECT_EQ(killedProbeRows(f.local()), 20000);
         expectListedBackupsWhole();
     }
-    // A backup after the kills is what a clean one is.
+    // A kill during a copy leaves its hidden partial file; none of them is listed as a backup.
+    const qsizetype left =
+        QDir(f.backups()).entryList({QStringLiteral("*.partial")}, QDir::Files | QDir::Hidden).size();
+    // A backup after the kills, a minute later (another file name), is what a clean one is, and
+    // removes the partial files of the killed ones.
     ZavorizDatabase db(f.appDir);
     FolderICloudDocuments iCloud(f.cloudDir);
     DatabaseOpeningGate gate;
-    ICloudBackupService service(
-        killOptions(f, iCloud, gate, &db, QStringLiteral("device-here"), killBackupTime));
+    const QDateTime later = killBackupTime.addSecs(60);
+    ICloudBackupService service(killOptions(f, iCloud, gate, &db, QStringLiteral("device-here"), later));
     ASSERT_TRUE(service.backupDatabaseToiCloud().result());
-    const QString file = QDir(f.backups()).filePath(backupFileName(killBackupTime));
+    const QString file = QDir(f.backups()).filePath(backupFileName(later));
     EXPECT_EQ(killedProbeRows(file), 20000);
     expectListedBackupsWhole();
-    // Kills during a copy leave its temporary file; none of them is listed as a backup.
-    const qsizetype files = QDir(f.backups()).entryList(QDir::Files | QDir::Hidden).size();
-    std::printf("backup killed %d times; %lld temporary files left beside the backup and its sidecar\n",
-                killtrial::killTrialCount(), static_cast<long long>(files - 2));
+    // Nor is anything SQLite kept beside a copy left (its rollback journal).
+    EXPECT_EQ(QDir(f.backups()).entryList({QStringLiteral("*.partial*")}, QDir::Files | QDir::Hidden),
+              QStringList());
+    std::printf("backup killed %d times; %lld partial files left, removed by the next backup\n",
+                killtrial::killTrialCount(), static_cast<long long>(left));
 }
 
 TEST_F(ICloudKill, ARestoreKilledAtAnyMomentLosesNothingAndResumesToTheBackup)

@@ -76,6 +76,33 @@ FakeResponse FakeResponse::text(int status, std::string body)
     return response;
 }
 
+FakeResponse FakeResponse::tooLarge(size_t bytes, bool declareLength)
+{
+    FakeResponse response;
+    const std::string record = R"({"id":"x","day":"2024-02-05","type":"long_sleep","score":1},)";
+    response.chunkSource = [record, bytes,
+                            sent = size_t(0)](size_t index) mutable -> std::optional<std::string> {
+        if (sent >= bytes)
+            return std::nullopt;
+        std::string chunk = index == 0 ? std::string(R"({"data":[)") : std::string();
+        while (chunk.size() < 64 * 1024)
+            chunk += record;
+        sent += chunk.size();
+        return chunk;
+    };
+    if (declareLength)
+        response.contentLength = bytes;
+    return response;
+}
+
+FakeResponse FakeResponse::dripping(std::string piece, std::chrono::milliseconds every)
+{
+    FakeResponse response;
+    response.chunkDelay = every;
+    response.chunkSource = [piece](size_t) -> std::optional<std::string> { return piece; };
+    return response;
+}
+
 struct FakeHttpServer::Impl {
     httplib::Server server;
     std::thread thread;
@@ -138,6 +165,37 @@ struct FakeHttpServer::Impl {
         response.status = answer.status;
         for (const auto &[key, value] : answer.headers)
             response.set_header(key, value);
+        if (answer.chunkSource) {
+            const auto source = answer.chunkSource;
+            const auto chunkDelay = answer.chunkDelay;
+            if (answer.contentLength) {
+                auto next = std::make_shared<size_t>(0);
+                response.set_content_provider(
+                    *answer.contentLength, answer.contentType,
+                    [this, source, chunkDelay, next](size_t, size_t length, httplib::DataSink &sink) mutable {
+                        if (!waitFor(chunkDelay))
+                            return false;
+                        std::optional<std::string> chunk = source((*next)++);
+                        if (!chunk)
+                            return false;
+                        return sink.write(chunk->data(), std::min(chunk->size(), length));
+                    });
+            } else {
+                response.set_chunked_content_provider(
+                    answer.contentType,
+                    [this, source, chunkDelay, next = size_t(0)](size_t, httplib::DataSink &sink) mutable {
+                        if (!waitFor(chunkDelay))
+                            return false;
+                        std::optional<std::string> chunk = source(next++);
+                        if (!chunk) {
+                            sink.done();
+                            return true;
+                        }
+                        return sink.write(chunk->data(), chunk->size());
+                    });
+            }
+            return;
+        }
         if (answer.chunks.empty()) {
             response.set_content(answer.body, answer.contentType);
             return;

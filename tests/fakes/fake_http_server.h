@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,9 +42,20 @@ struct FakeResponse {
     // Called on the server's thread before chunk `index` is written; it may wait (for a request
     // the client sends meanwhile, say). False breaks the connection off.
     std::function<bool(size_t index)> beforeChunk;
+    // When set, chunks are made as they are written (none of them held), each after chunkDelay,
+    // until it gives nullopt or the server stops; `body` and `chunks` are ignored. With
+    // contentLength the body is sent with that Content-Length (the chunks cut to fit), else chunked.
+    std::function<std::optional<std::string>(size_t index)> chunkSource;
+    std::optional<size_t> contentLength;
 
     static FakeResponse json(int status, std::string body);
     static FakeResponse text(int status, std::string body);
+    // The hostile answers of a provider: `bytes` of a JSON text that never ends (a "data" list
+    // of the same record over and over), made as it goes, with or without its Content-Length.
+    static FakeResponse tooLarge(size_t bytes, bool declareLength);
+    // `piece` every `every`, for ever (until the server stops): an answer that never ends though
+    // its receive time-out never strikes.
+    static FakeResponse dripping(std::string piece, std::chrono::milliseconds every);
 };
 
 // A scripted HTTP server on 127.0.0.1 and a free port, for tests of remote conversations.

@@ -2,6 +2,8 @@
 
 #include "fakes/fake_json_answer.h"
 
+#include <QDate>
+
 #include <algorithm>
 
 namespace zavoriz::testing {
@@ -102,6 +104,22 @@ void FakeProviderBackend::setOuraSleep(std::string sleepData, std::string dailyS
     std::lock_guard lock(m_mutex);
     m_ouraSleep = std::move(sleepData);
     m_ouraDailySleep = std::move(dailySleepData);
+}
+
+std::string FakeProviderBackend::dayRecords(int count, const std::string &dayKey, const std::string &idPrefix,
+                                            int stride)
+{
+    const QDate first(2000, 1, 1);
+    std::string json = "[";
+    for (int i = 0; i < count; ++i) {
+        const int n = int((qint64(i) * stride) % count);
+        if (i > 0)
+            json += ',';
+        json += "{\"id\":\"" + idPrefix + std::to_string(n) + "\",\"" + dayKey + "\":\"" +
+                first.addDays(n).toString(Qt::ISODate).toStdString() +
+                "\",\"score\":" + std::to_string(50 + n % 50) + "}";
+    }
+    return json + "]";
 }
 
 void FakeProviderBackend::setPolarSleep(std::string nights, std::string recharges)

@@ -54,6 +54,13 @@ public:
     // .../nightly-recharge (both [] until set).
     void setPolarSleep(std::string nights, std::string recharges);
 
+    // Many records for the answers above: a JSON array of `count` objects {"id": "<prefix><n>",
+    // "<dayKey>": "YYYY-MM-DD", "score": 50 + n % 50}, one per day from 2000-01-01, the n-th
+    // record of day (n * stride) % count (a stride prime to count gives every day once, each
+    // list in its own order).
+    static std::string dayRecords(int count, const std::string &dayKey, const std::string &idPrefix,
+                                  int stride = 1);
+
     // Garmin: a stored data file (listed, downloadable, deletable).
     void addGarminFile(const std::string &name, std::string bytes);
     std::vector<std::string> garminFileNames() const;   // still stored, in the order added

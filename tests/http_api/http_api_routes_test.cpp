@@ -4,6 +4,8 @@
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "support/log_capture.h"
+#include "training/data/save_training_session.h"
+#include "training/register_training_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -229,10 +231,11 @@ TEST(HttpApiMetrics, KnownIntegrationsInAnyCaseAndUnknownOnes)
     EXPECT_EQ(other->status, 404);
     EXPECT_EQ(httpapitest::bodyOf(other)["message"].toQString(), "Unknown integration: apple_health");
     EXPECT_EQ(httpapitest::bodyOf(other)["error"].toQString(), "Not Found");
+    // Without an integration the path names no route: the catch-all answers.
     auto none = api.client().Get("/api/v1/metrics/");
     ASSERT_TRUE(none);
-    EXPECT_EQ(none->status, 400);
-    EXPECT_EQ(httpapitest::bodyOf(none)["message"].toQString(), "Integration parameter is required");
+    EXPECT_EQ(none->status, 404);
+    EXPECT_EQ(none->body, "{\"error\": \"Endpoint not found\"}");
 }
 
 TEST(HttpApiSportTypes, GroupsTheStoredTypesPerIntegration)
@@ -268,6 +271,44 @@ TEST(HttpApiQuery, AReadTheDatabaseRefusesIsAServerError)
     EXPECT_EQ(r->status, 500) << r->body;
     EXPECT_EQ(httpapitest::bodyOf(r)["message"].toQString(), "Query execution failed") << r->body;
     EXPECT_TRUE(log.contains(QStringLiteral("HTTP API: Query execution failed")));
+}
+
+// A swim recorded without a heart-rate strap: the query gives its distance and no heart rate,
+// never a heart rate of 0.
+TEST(HttpApiQuery, AValueTheSessionDoesNotHoldIsNull)
+{
+    registerTrainingQueries();
+    HttpApiFixture api;
+    const QDateTime start(QDate(2025, 1, 3), QTime(7, 0), Qt::UTC);
+    TrainingSubSession swim{.id = QStringLiteral("swim_1"),
+                            .sessionId = QStringLiteral("swim"),
+                            .type = QStringLiteral("lap_swimming"),
+                            .startTime = start,
+                            .endTime = start.addSecs(1800),
+                            .duration = std::chrono::seconds(1800)};
+    swim.totalDistance = 1500;
+    TrainingSession session{.id = QStringLiteral("swim"),
+                            .type = QStringLiteral("lap_swimming"),
+                            .integration = QStringLiteral("garmin"),
+                            .date = start,
+                            .startTime = start,
+                            .endTime = swim.endTime,
+                            .duration = swim.duration};
+    session.totalDistance = 1500;
+    session.sessions = {swim};
+    saveTrainingSession(api.database, session).waitForFinished();
+
+    auto r = api.client().Get("/api/v1/"
+                              "query?variables=garmin.training.distance,garmin.training.hr_average,garmin."
+                              "training.cadence_max" RANGE);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    const Value body = httpapitest::bodyOf(r);
+    ASSERT_EQ(body["data"].size(), 1u) << r->body;
+    const Value &row = body["data"].at(0);
+    EXPECT_EQ(row["garmin.training.distance"].toDouble(), 1500) << r->body;
+    EXPECT_TRUE(row["garmin.training.hr_average"].isNull()) << r->body;
+    EXPECT_TRUE(row["garmin.training.cadence_max"].isNull()) << r->body;
 }
 
 TEST(HttpApiSportTypes, AReadTheDatabaseRefusesIsAServerError)

@@ -158,11 +158,15 @@ TEST_P(ImportJourney, SeveralFilesEndInOneResultAndTheExplorerListsThemAtOnce)
     EXPECT_EQ(toasts.at(0).at(0).toString(), QStringLiteral("Importing"));
     EXPECT_EQ(toasts.at(0).at(1).toString(), QStringLiteral("Importing 4 files"));
     EXPECT_EQ(toasts.at(1).at(0).toString(), QStringLiteral("Import finished"));
-    // The FIT ride is stored (or already, from an earlier case); the afternoon TCX is new or
-    // already there; the morning TCX is the ride's activity, kept as stored; the broken file is
-    // refused.
+    // The FIT ride, the afternoon TCX and the morning TCX (a run begun in the ride's second, an
+    // activity of its own) are stored, or already, from an earlier case; the broken file is refused.
     const QString counts = toasts.at(1).at(1).toString();
-    EXPECT_TRUE(counts.endsWith(QStringLiteral("already stored, 1 refused"))) << counts.toStdString();
+    int kept = 0; // stored now or before
+    for (const QString &part : counts.split(QStringLiteral(", ")))
+        if (!part.endsWith(QLatin1String("refused")))
+            kept += part.section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_EQ(kept, 3) << counts.toStdString();
+    EXPECT_TRUE(counts.endsWith(QStringLiteral(", 1 refused"))) << counts.toStdString();
     ImportResult result;
     ASSERT_NO_FATAL_FAILURE(result = readImportResult());
     EXPECT_EQ(result.counts, counts);
@@ -171,12 +175,12 @@ TEST_P(ImportJourney, SeveralFilesEndInOneResultAndTheExplorerListsThemAtOnce)
         << result.files.front().toStdString();
     ASSERT_NO_FATAL_FAILURE(closeImportResult());
 
-    // The explorer lists both sessions under May 2024 without its refresh button.
+    // The explorer lists the sessions under May 2024 without its refresh button.
     ASSERT_TRUE(waitUntil([&] { return explorerLists(morningSession) && explorerLists(afternoonSession); }));
     EXPECT_TRUE(waitUntil([&] {
         const SessionMonths &months = list->model().shownMonths();
-        return list->messageText().isEmpty() && !months.empty() && months.front().key == QStringLiteral("2024-05") &&
-               months.front().sessions.size() == 2;
+        return list->messageText().isEmpty() && !months.empty() &&
+               months.front().key == QStringLiteral("2024-05") && months.front().sessions.size() == 3;
     })) << list->messageText().toStdString();
     ASSERT_NO_FATAL_FAILURE(openMay());
     screenshot(QStringLiteral("import"));

@@ -400,19 +400,26 @@ TEST_F(PlanningStateTest, AWorkoutIdThatCannotBeStoredEndsTheSyncButTheSaveStand
     EXPECT_FALSE(storedTemplate()->garminWorkoutId.has_value());
 }
 
-// The stores answer every read: a file they cannot read (here a folder stands in its place, as
-// a refused open) reads as an empty list with a warning, so a load always ends.
-TEST_F(PlanningStateTest, AStoreFileThatCannotBeReadLoadsAsEmptyAndTheLoadEnds)
+// A store file that cannot be read (here a folder stands in its place, as a refused open) is an
+// error the user is told of, naming the file, never an empty planner; the load still ends.
+TEST_F(PlanningStateTest, AStoreFileThatCannotBeReadIsAnErrorAndTheLoadEnds)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("training_session_templates.json")));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("planned_training_sessions.json")));
+    QSignalSpy notices(state.get(), &PlanningState::notice);
     testing::LogCapture log;
     awaitFuture(state->refresh());
     EXPECT_FALSE(state->isLoading());
     EXPECT_TRUE(state->templates().isEmpty());
     EXPECT_TRUE(state->plannedSessions().isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("training_session_templates.json could not be read")));
-    EXPECT_TRUE(log.contains(QStringLiteral("planned_training_sessions.json could not be read")));
+    EXPECT_TRUE(
+        state->storeError().contains(QStringLiteral("training_session_templates.json cannot be read")))
+        << state->storeError().toStdString();
+    EXPECT_TRUE(
+        state->storeError().contains(QStringLiteral("planned_training_sessions.json cannot be read")));
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices[0][0].value<PlanningNotice>().error);
+    EXPECT_TRUE(log.contains(QStringLiteral("training_session_templates.json cannot be read")));
 }
 
 // A store file that exists but cannot be read refuses every change: each change answers false,

@@ -3,6 +3,7 @@
 // instances; then the date-range query of planned sessions.
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
+#include "planning/json_record_store.h"
 #include "settings/settings_repository.h"
 
 #include "utils/file_update_lock.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QPromise>
@@ -160,12 +162,27 @@ TYPED_TEST(PlanningStore, DeleteRemovesEveryRecordOfThatId)
     EXPECT_EQ(this->labels(), QStringList{"2"});
 }
 
-TYPED_TEST(PlanningStore, UnreadableFileReadsEmptyAndIsNeverOverwritten)
+// The error a read of the store ends in; empty when it gave a list.
+template <typename Store> QString readError(typename Store::Repository &repository)
+{
+    try {
+        Store::all(repository);
+    } catch (const PlanningStoreUnreadableError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+// A file that cannot be read is an error for a read (never an empty list, which a save could take
+// for all there is) and for every change, each naming the file, and it keeps its bytes.
+TYPED_TEST(PlanningStore, UnreadableFileIsAnErrorAndIsNeverOverwritten)
 {
     for (const QByteArray &content : {QByteArray("{\"not\": \"an array\"}"), QByteArray("[{\"id\": \"x\"}]"),
                                       QByteArray("[1, 2"), QByteArray("[]garbage")}) {
         this->writeFile(content);
-        EXPECT_TRUE(TypeParam::all(this->repository).isEmpty()) << content.constData();
+        const QString error = readError<TypeParam>(this->repository);
+        EXPECT_TRUE(error.contains(QLatin1String(TypeParam::file)))
+            << content.constData() << " " << error.toStdString();
         const auto saved = TypeParam::save(this->repository, TypeParam::make("a", "x"));
         EXPECT_FALSE(saved.ok());
         EXPECT_TRUE(saved.error.contains(QLatin1String(TypeParam::file))) << saved.error.toStdString();
@@ -173,6 +190,18 @@ TYPED_TEST(PlanningStore, UnreadableFileReadsEmptyAndIsNeverOverwritten)
         EXPECT_FALSE(TypeParam::remove(this->repository, "x").ok());
         EXPECT_EQ(this->readFile(), content);
     }
+}
+
+// A file larger than any store the planner writes is refused before it is read, and kept.
+TYPED_TEST(PlanningStore, AFileLargerThanTheBoundIsAnErrorBeforeItIsRead)
+{
+    this->writeFile("[");
+    ASSERT_TRUE(
+        QFile::resize(this->path(), JsonRecordStore<typename TypeParam::Record>::maxFileBytes + 1)); // sparse
+    const QString error = readError<TypeParam>(this->repository);
+    EXPECT_TRUE(error.contains(QStringLiteral("is larger than 64 MiB"))) << error.toStdString();
+    EXPECT_FALSE(TypeParam::save(this->repository, TypeParam::make("a", "x")).ok());
+    EXPECT_EQ(QFileInfo(this->path()).size(), JsonRecordStore<typename TypeParam::Record>::maxFileBytes + 1);
 }
 
 // While another process holds the file's lock past the wait, a change is refused and the file

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -74,5 +75,32 @@ TEST(PreferencesStore, AChangeThatCannotBeWrittenIsRefusedAndTheNextOneIsStored)
     EXPECT_EQ(QSettingsPreferencesStore(ini).string(QStringLiteral("settings")), QStringLiteral("{\"theme\":\"dark\"}"));
 }
 
-}  // namespace
-}  // namespace zavoriz
+// QSettings reads its file whole: one far larger than the store writes is neither read nor
+// changed, and says so, instead of being taken into memory.
+TEST(PreferencesStore, AFileLargerThanTheBoundIsNeitherReadNorChanged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("prefs.ini"));
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\ntheme=dark\n");
+    }
+    const qint64 size = qint64(17) << 20;
+    ASSERT_TRUE(QFile::resize(ini, size)); // sparse: zeros after the first line
+    QSettingsPreferencesStore store(ini);
+    EXPECT_EQ(store.string(QStringLiteral("theme")), std::nullopt);
+    EXPECT_FALSE(store.contains(QStringLiteral("theme")));
+    try {
+        store.setString(QStringLiteral("theme"), QStringLiteral("light"));
+        ADD_FAILURE() << "the change was taken";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("is larger than 16 MiB"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(store.remove(QStringLiteral("theme")), std::runtime_error);
+    EXPECT_EQ(QFileInfo(ini).size(), size);
+}
+
+} // namespace
+} // namespace zavoriz

@@ -94,6 +94,69 @@ TEST_F(OuraSleepFetch, ABodyWithoutDataFails)
     EXPECT_EQ(result.message(), QStringLiteral("Failed to fetch Oura sleep data"));
 }
 
+// Many days at once: every period still takes its own day's summary, whatever the order of
+// the two lists.
+TEST_F(OuraSleepFetch, EveryOneOfManyPeriodsTakesItsDaysSummary)
+{
+    constexpr int days = 2000;
+    backend.setOuraSleep(FakeProviderBackend::dayRecords(days, "day", "p"),
+                         FakeProviderBackend::dayRecords(days, "day", "d", 1999));
+    const Result<ValueList> result = fetch();
+    ASSERT_TRUE(result.isSuccess());
+    ASSERT_EQ(result.value().size(), size_t(days));
+    for (int n = 0; n < days; ++n) {
+        const Value &period = result.value()[size_t(n)];
+        ASSERT_EQ(period["id"], Value(QStringLiteral("p%1").arg(n)));
+        ASSERT_EQ(period["sleep_score"], Value(50 + n % 50)) << n;
+    }
+}
+
+// A hostile answer ends the fetch with a message naming Oura, whatever the answer holds: one
+// longer than the call takes (said up front or not), and one that drips for ever.
+struct HostileOuraAnswer {
+    const char *name;
+    testing::FakeResponse (*answer)();
+    const char *message;
+};
+class OuraSleepHostileAnswer : public ::testing::TestWithParam<HostileOuraAnswer> {};
+
+TEST_P(OuraSleepHostileAnswer, EndsTheFetchWithAMessageNamingOura)
+{
+    using namespace std::chrono_literals;
+    FakeProviderBackend backend;
+    backend.route("GET", "/api/oura/proxy/v2/usercollection/sleep", GetParam().answer());
+    // The bounds set low through the client: the answers' own are tens of MB and minutes.
+    HttpClient http{HttpClientOptions{.connectTimeout = 5000ms,
+                                      .receiveTimeout = 20000ms,
+                                      .maxBodyBytes = 256 * 1024,
+                                      .answerDeadline = 400ms,
+                                      .consoleTrace = false}};
+    std::vector<ApiError> errors;
+    OuraSleepFetchServices services{&http, backend.baseUrl() + QStringLiteral("/api/oura/proxy"),
+                                    [&errors](const ApiError &e) { errors.push_back(e); }};
+    const Result<ValueList> result = sleepFetchResult(fetchOuraSleepForRange(
+        QDateTime(QDate(2024, 2, 1), QTime(0, 0)), QDateTime(QDate(2024, 2, 28), QTime(0, 0)),
+        QString::fromStdString(backend.token()), services));
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.message(), QString::fromUtf8(GetParam().message));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(backend.requestsTo("GET", "/api/oura/proxy/v2/usercollection/daily_sleep").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OuraSleepHostileAnswer,
+    ::testing::Values(
+        HostileOuraAnswer{"declaredTooLarge",
+                          [] { return testing::FakeResponse::tooLarge(512u << 20, true); },
+                          "The answer from Oura was larger than the app takes; nothing of it was saved."},
+        HostileOuraAnswer{"chunkedTooLarge",
+                          [] { return testing::FakeResponse::tooLarge(512u << 20, false); },
+                          "The answer from Oura was larger than the app takes; nothing of it was saved."},
+        HostileOuraAnswer{"dripping",
+                          [] { return testing::FakeResponse::dripping(" ", std::chrono::milliseconds(20)); },
+                          "Oura did not finish its answer in time. Please try again later."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 Value garminSummary(const char *id, qint64 start)
 {
     Value v = *Value::parseJson(R"({

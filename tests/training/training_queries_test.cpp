@@ -219,6 +219,26 @@ TEST_F(TrainingQueries, SessionScriptsApplyInTurn)
     EXPECT_TRUE(log.contains("Training session with id none not found."));
 }
 
+// A session script reads the distance beside the unit it is in: the stored metres, or miles with
+// the speed unit miles (so distance / (duration / 3600) is a speed in that unit per hour once
+// metres are made kilometres).
+TEST_F(TrainingQueries, SessionScriptInputNamesTheUnitOfItsDistance)
+{
+    const SessionScriptSource none = [] { return std::vector<SessionScript>{}; };
+    const std::optional<Value> metres =
+        getTrainingSessionByIdAsMap(db, QStringLiteral("p"), TrainingZones::defaults(), none).result();
+    ASSERT_TRUE(metres);
+    EXPECT_EQ((*metres)["polar.training.distance"], Value(10000.0));
+    EXPECT_EQ((*metres)["polar.training.distance_units"], Value("m"));
+    TrainingZones milesZones = TrainingZones::defaults();
+    milesZones.miles = true;
+    const std::optional<Value> miles =
+        getTrainingSessionByIdAsMap(db, QStringLiteral("p"), milesZones, none).result();
+    ASSERT_TRUE(miles);
+    EXPECT_NEAR((*miles)["polar.training.distance"].toDouble(), 6.21371, 1e-9);
+    EXPECT_EQ((*miles)["polar.training.distance_units"], Value("mi"));
+}
+
 // Lap samples that cannot be read are logged and left out; the readable ones are kept.
 TEST_F(TrainingQueries, RangeMapLogsLapSamplesThatCannotBeRead)
 {

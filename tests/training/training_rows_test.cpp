@@ -97,7 +97,7 @@ TEST(SessionRows, ModelToRowsToModelKeepsEverythingStored)
     EXPECT_EQ(back->deviceId, original.deviceId);
     EXPECT_EQ(back->totalDistance, original.totalDistance);
     EXPECT_EQ(back->notes, original.notes);
-    EXPECT_EQ(back->distanceUnits, QStringLiteral("km"));
+    EXPECT_EQ(back->distanceUnits, QStringLiteral("m")); // the stored metres
     EXPECT_EQ(back->durationUnits, QStringLiteral("seconds"));
     EXPECT_EQ(back->date, original.date);
     EXPECT_TRUE(back->hrZone1.has_value());
@@ -265,13 +265,14 @@ TEST(SessionFromRows, MilesConvertMetresToKilometresFirst)
     auto s = mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, miles);
     ASSERT_TRUE(s);
     EXPECT_NEAR(s->totalDistance, 6.21371, 1e-9);
-    EXPECT_NEAR(s->speedAvg, 6.21371, 1e-9);
-    EXPECT_NEAR(s->paceAverage, 9.65604, 1e-9);
+    EXPECT_NEAR(s->speedAvg.value_or(NAN), 6.21371, 1e-9);
+    EXPECT_NEAR(s->paceAverage.value_or(NAN), 9.65604, 1e-9);
     EXPECT_EQ(s->distanceUnits, QStringLiteral("mi"));
-    EXPECT_EQ(s->paceMax, 0);
-    auto km = mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, TrainingZones::defaults());
-    EXPECT_EQ(km->totalDistance, 10000);
-    EXPECT_EQ(km->distanceUnits, QStringLiteral("km"));
+    EXPECT_FALSE(s->paceMax); // no pace samples to take it from
+    // Without miles the distance stays in metres, and its label says so.
+    auto metres = mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, TrainingZones::defaults());
+    EXPECT_EQ(metres->totalDistance, 10000);
+    EXPECT_EQ(metres->distanceUnits, QStringLiteral("m"));
 }
 
 TEST(SessionFromRows, SummaryFallsBackToSamples)
@@ -292,7 +293,7 @@ TEST(SessionFromRows, SummaryFallsBackToSamples)
     EXPECT_EQ(s->hrAverage, 100);
     EXPECT_EQ(s->hrMax, 101);
     EXPECT_EQ(s->speedMax, 3); // a non-zero row value is kept
-    EXPECT_DOUBLE_EQ(s->paceAverage, (0 + 5.0 + 6.0) / 3);
+    EXPECT_DOUBLE_EQ(s->paceAverage.value_or(NAN), (0 + 5.0 + 6.0) / 3);
     EXPECT_EQ(s->paceMax, 5.0);             // the smallest non-zero pace
     EXPECT_EQ(s->sessions[0].paceMax, 6.0); // a sub-session keeps the largest
     EXPECT_FALSE(s->hrZone6);
@@ -329,8 +330,8 @@ TEST(SessionFromRows, AveragePaceIsTimeOverDistance)
     std::vector<SessionLap> laps{lap};
     auto s = mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, TrainingZones::defaults());
     ASSERT_TRUE(s);
-    EXPECT_NEAR(s->paceAverage, 2832.0 / 60.0 / 9.01, 1e-9);
-    EXPECT_NEAR(s->sessions[0].paceAverage, s->paceAverage, 1e-12);
+    EXPECT_NEAR(s->paceAverage.value_or(NAN), 2832.0 / 60.0 / 9.01, 1e-9);
+    EXPECT_NEAR(s->sessions[0].paceAverage.value_or(NAN), s->paceAverage.value_or(NAN), 1e-12);
     EXPECT_EQ(s->paceMax, 4.0); // the fastest pace sample
     // Without a distance the samples still give it.
     row.totalDistance.reset();
@@ -338,7 +339,7 @@ TEST(SessionFromRows, AveragePaceIsTimeOverDistance)
     laps = {lap};
     auto noDistance =
         mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, TrainingZones::defaults());
-    EXPECT_DOUBLE_EQ(noDistance->paceAverage, 6.0);
+    EXPECT_DOUBLE_EQ(noDistance->paceAverage.value_or(NAN), 6.0);
 }
 
 TEST(SessionFromRows, ARideKeepsNoRunningPaceZones)

@@ -386,7 +386,8 @@ TEST(TrainingSessionMapForm, SubSessionWritesItsStartTwice)
     const TrainingSubSession &sub = session.sessions[0];
     const Value map = sub.toMap();
     EXPECT_EQ(map["date"], map["start_time"]);
-    EXPECT_EQ(map["ascent_total"], Value(0.0));
+    EXPECT_TRUE(map["ascent_total"].isNull()); // written, as a figure the session does not hold
+    EXPECT_TRUE(map.contains(QStringLiteral("ascent_total")));
     EXPECT_FALSE(
         sub.toMapDomainPrefixed(QStringLiteral("garmin")).contains(QStringLiteral("garmin.training.date")));
     TrainingSession empty = makeSession();

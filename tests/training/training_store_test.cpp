@@ -227,7 +227,7 @@ TEST_F(TrainingStore, SaveSaysWhatItDid)
     // Overriding with the very same copy changes nothing; a copy that differs replaces.
     EXPECT_EQ(saveTrainingSession(db, s, true).result(), SaveOutcome::AlreadyStored);
     TrainingSession changed = s;
-    changed.caloriesTotal += 10;
+    changed.caloriesTotal = changed.caloriesTotal.value_or(0) + 10;
     EXPECT_EQ(saveTrainingSession(db, changed, true).result(), SaveOutcome::Replaced);
 }
 
@@ -270,7 +270,7 @@ TEST_F(TrainingStore, AReplacingImportKeepsTheStoredNotes)
     db.execute(QStringLiteral("UPDATE training_sessions SET notes = 'felt strong' WHERE id = ?"), {s.id})
         .waitForFinished();
     TrainingSession changed = s;
-    changed.caloriesTotal += 10;
+    changed.caloriesTotal = changed.caloriesTotal.value_or(0) + 10;
     const std::vector<SessionSaveResult> saved =
         saveTrainingSessions(db, {SessionSave{std::make_shared<const TrainingSession>(changed),
                                               SaveRules{.shouldOverride = true, .fromImport = true}}})
@@ -418,17 +418,21 @@ TEST_F(TrainingStore, DeleteRemovesTheSessionRowsOnly)
     EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 1);
 }
 
+// The average speed read back is the session's distance over its duration, whatever the source.
 TEST_F(TrainingStore, EverySourceReadsBackTheSameSpeed)
 {
+    double kmh = 0;
     for (const char *integration : {"garmin", "polar", "tcx", "fit"}) {
         TrainingSession s = makeSession(QString::fromLatin1(integration));
         s.integration = QString::fromLatin1(integration);
+        kmh = s.totalDistance / double(std::chrono::duration_cast<std::chrono::seconds>(s.duration).count()) *
+              3.6;
         saveTrainingSession(db, s).waitForFinished();
     }
     for (const char *integration : {"garmin", "polar", "tcx", "fit"}) {
         const std::optional<TrainingSession> back = byId(QString::fromLatin1(integration));
         ASSERT_TRUE(back) << integration;
-        EXPECT_EQ(back->speedAvg, 11.1) << integration;
+        EXPECT_DOUBLE_EQ(back->speedAvg.value_or(NAN), kmh) << integration;
         EXPECT_EQ(back->sessions[0].laps[0].speedSamples.entries()[0].second, 10.0) << integration;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
+#include "integrations/history_import_results.h"
 #include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 #include "integrations/sync_loading_controller.h"
 #include "platform/preferences_store.h"
@@ -26,8 +27,10 @@ void printArchiveLine(FILE *stream, const Value &value)
 } // namespace
 
 // Imports a Garmin Connect export (ZIP file or folder), or with --polar a Polar Flow export
-// (folder or ZIP file), into a database: one JSON line per file on stdout, then the counts or
-// the error; progress lines on stderr.
+// (folder or ZIP file), into a database: one JSON line per file on stdout, then the counts (with
+// "failed" and "rejected" for what could not be imported) or the error; progress lines on
+// stderr. Exits 0 when everything read was imported, 1 when something failed or was refused, or
+// an error ended the import, 2 for wrong arguments.
 int importArchive(const QStringList &arguments)
 {
     QString path, db, kindsText, from, to;
@@ -160,7 +163,8 @@ int importArchive(const QStringList &arguments)
         for (const auto &[kind, n] : counts)
             countMap.insert(kind, n);
         printArchiveLine(stdout, Value::map({{QStringLiteral("counts"), Value(std::move(countMap))}}));
-        return 0;
+        // An import that could not bring in all it read is no success, though it ran to its end.
+        return unimportedCount(counts) > 0 ? 1 : 0;
     } catch (const std::exception &e) {
         syncLoading.finishSync(integration, false);
         printArchiveLine(stdout, Value::map({{QStringLiteral("error"), QString::fromUtf8(e.what())}}));

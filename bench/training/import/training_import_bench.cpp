@@ -126,12 +126,10 @@ void resetPeakResident()
         clear.write("5");
 }
 
-// A 5 MB file of one-byte records (plus a file_id and a session): the import's peak memory must
-// stay within 64 MB plus 20 times the file size. Counters: peak_MB (the process's peak resident
-// memory during the import, the bench's own data included) and bound_MB.
-void ImportFileOfTinyRecords(benchmark::State &state)
+// Parses and saves `file` in each iteration; counters: file_MB and peak_MB (the process's peak
+// resident memory during the import, the bench's own data included).
+void importFileInEachIteration(benchmark::State &state, const std::vector<uint8_t> &file)
 {
-    const std::vector<uint8_t> file = fitwrite::tinyRecordsFile(size_t(5) << 20);
     QTemporaryDir dir;
     ZavorizDatabase database{dir.path()};
     database.open().waitForFinished();
@@ -148,9 +146,28 @@ void ImportFileOfTinyRecords(benchmark::State &state)
     }
     state.counters["file_MB"] = double(file.size()) / (1 << 20);
     state.counters["peak_MB"] = peak;
+}
+
+// A 5 MB file of one-byte records (plus a file_id and a session): the import's peak memory must
+// stay within 64 MB plus 20 times the file size (counter bound_MB).
+void ImportFileOfTinyRecords(benchmark::State &state)
+{
+    const std::vector<uint8_t> file = fitwrite::tinyRecordsFile(size_t(5) << 20);
+    importFileInEachIteration(state, file);
     state.counters["bound_MB"] = 64 + 20 * double(file.size()) / (1 << 20);
 }
 BENCHMARK(ImportFileOfTinyRecords)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// A 12 MB file of two million one-second records of timestamp and heart rate, parsed and saved:
+// the import's time and its peak memory (the target: about ten times the file).
+void ImportFileOfHeartRateRecords(benchmark::State &state)
+{
+    importFileInEachIteration(state, fitwrite::heartRateRecordsFile(2'000'000));
+}
+BENCHMARK(ImportFileOfHeartRateRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 

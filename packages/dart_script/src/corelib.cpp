@@ -118,6 +118,51 @@ void visitElements(Interp &in, const std::vector<Value> &items, Visit &&visit)
     in.throwError("RangeError", text, text);
 }
 
+// What a built-in that reads a whole text costs: a walk of its bytes, and its UTF-16 copy when
+// the text is not plain ASCII (`copies` of them).
+void chargeText(Interp &in, const std::string &s, uint64_t copies = 1)
+{
+    in.chargeWalk(s.size(), isAscii(s) ? 0 : copies * 2 * uint64_t(s.size()));
+}
+
+// A new text of `bytes` bytes: refused past the longest string, and charged before it is made.
+void chargeNewText(Interp &in, uint64_t bytes)
+{
+    in.checkStringSize(bytes);
+    in.chargeWalk(bytes, bytes);
+}
+
+// The keys or values of a table copied out for a walk.
+std::vector<Value> tableKeys(Interp &in, const OrderedTable &table)
+{
+    in.chargeWalk(table.entries.size(), table.live * sizeof(Value));
+    return table.keys();
+}
+std::vector<Value> tableValues(Interp &in, const OrderedTable &table)
+{
+    in.chargeWalk(table.entries.size(), table.live * sizeof(Value));
+    return table.values();
+}
+// Its entries, copied out likewise.
+std::vector<std::pair<Value, Value>> tableEntries(Interp &in, const OrderedTable &table)
+{
+    in.chargeWalk(table.entries.size(), table.live * sizeof(std::pair<Value, Value>));
+    std::vector<std::pair<Value, Value>> entries;
+    entries.reserve(table.live);
+    table.forEach([&](const Value &k, const Value &v) { entries.emplace_back(k, v); });
+    return entries;
+}
+
+// A set or map a built-in fills: every 1024 entries, it takes its share again (and the run
+// stops there when that is past the budget), with a step for each 64 entries.
+template <class Obj> void tableGrown(Interp &in, Obj *obj)
+{
+    if ((obj->table.live & 1023) == 0 && obj->table.live > 0) {
+        in.charge(1024 / 64, 0);
+        obj->accountItems();
+    }
+}
+
 // ---------------------------------------------------------------- dates
 
 int64_t daysFromCivil(int64_t y, int64_t m, int64_t d)
@@ -667,13 +712,23 @@ bool stringMember(Interp &in, const Value &t, const std::string &n, Args *a, Val
 {
     const std::string &s = strOf(t);
     if (!a) {
-        if (n == "length") return out = Value::integer(int64_t(StrView(s).length())), true;
+        if (n == "length") {
+            chargeText(in, s);
+            return out = Value::integer(int64_t(StrView(s).length())), true;
+        }
         if (n == "isEmpty") return out = Value::boolean(s.empty()), true;
         if (n == "isNotEmpty") return out = Value::boolean(!s.empty()), true;
-        if (n == "hashCode") return out = Value::integer(int64_t(std::hash<std::string>()(s) & 0x3FFFFFFFFFFFFFFFULL)), true;
+        if (n == "hashCode") {
+            in.chargeWalk(s.size());
+            return out = Value::integer(int64_t(std::hash<std::string>()(s) & 0x3FFFFFFFFFFFFFFFULL)), true;
+        }
         if (n == "codeUnits") {
+            chargeText(in, s);
+            const std::u16string u = toU16(s);
+            in.checkListLength(u.size());
             std::vector<Value> items;
-            for (char16_t c : toU16(s))
+            items.reserve(u.size());
+            for (char16_t c : u)
                 items.push_back(Value::integer(c));
             return out = in.makeList(std::move(items), TypeRef::of(B::Int)), true;
         }
@@ -682,11 +737,14 @@ bool stringMember(Interp &in, const Value &t, const std::string &n, Args *a, Val
     Args &args = *a;
     if (n == "toString") return out = t, true;
     if (n == "toUpperCase" || n == "toLowerCase") {
+        chargeNewText(in, s.size());
         std::string r = s;
         for (char &c : r)
             c = char(n == "toUpperCase" ? std::toupper((unsigned char)c) : std::tolower((unsigned char)c));
-        return out = makeString(r), true;
+        return out = makeString(std::move(r)), true;
     }
+    if (n == "trim" || n == "trimLeft" || n == "trimRight")
+        chargeNewText(in, s.size());
     if (n == "trim") return out = makeString(trimWs(s)), true;
     if (n == "trimLeft") {
         size_t i = 0;
@@ -703,27 +761,37 @@ bool stringMember(Interp &in, const Value &t, const std::string &n, Args *a, Val
     if (n == "contains") {
         const std::string &x = strArg(in, args, 0, "contains");
         int64_t start = args.positional.size() > 1 ? intArg(in, args, 1, "contains") : 0;
+        chargeText(in, s);
+        chargeText(in, x);
         return out = Value::boolean(indexOfU(s, x, start) >= 0), true;
     }
     if (n == "startsWith") {
         const std::string &x = strArg(in, args, 0, "startsWith");
+        in.chargeWalk(x.size());
         return out = Value::boolean(s.compare(0, x.size(), x) == 0 && s.size() >= x.size()), true;
     }
     if (n == "endsWith") {
         const std::string &x = strArg(in, args, 0, "endsWith");
+        in.chargeWalk(x.size());
         return out = Value::boolean(s.size() >= x.size() && s.compare(s.size() - x.size(), x.size(), x) == 0), true;
     }
     if (n == "indexOf") {
         const std::string &x = strArg(in, args, 0, "indexOf");
         int64_t start = args.positional.size() > 1 ? intArg(in, args, 1, "indexOf") : 0;
+        chargeText(in, s);
+        chargeText(in, x);
         return out = Value::integer(indexOfU(s, x, start)), true;
     }
     if (n == "lastIndexOf") {
-        std::u16string h = toU16(s), x = toU16(strArg(in, args, 0, "lastIndexOf"));
+        const std::string &needle = strArg(in, args, 0, "lastIndexOf");
+        in.chargeWalk(uint64_t(s.size()) + needle.size(), 2 * (uint64_t(s.size()) + needle.size()));
+        std::u16string h = toU16(s), x = toU16(needle);
         auto p = h.rfind(x);
         return out = Value::integer(p == std::u16string::npos ? -1 : int64_t(p)), true;
     }
     if (n == "substring") {
+        chargeText(in, s);
+        in.chargeWalk(s.size(), s.size()); // the part, at most the whole
         StrView v(s);
         int64_t len = int64_t(v.length());
         int64_t start = intArg(in, args, 0, "substring");
@@ -736,9 +804,12 @@ bool stringMember(Interp &in, const Value &t, const std::string &n, Args *a, Val
     }
     if (n == "split") {
         const std::string &sep = strArg(in, args, 0, "split");
+        chargeText(in, s);
         std::vector<Value> parts;
         if (sep.empty()) {
             StrView v(s);
+            in.checkListLength(v.length());
+            parts.reserve(v.length());
             for (size_t i = 0; i < v.length(); ++i)
                 parts.push_back(makeString(v.sub(i, i + 1)));
         } else {
@@ -750,6 +821,7 @@ bool stringMember(Interp &in, const Value &t, const std::string &n, Args *a, Val
                     break;
                 }
                 parts.push_back(makeString(s.substr(pos, f - pos)));
+                in.chargeGrowth(parts.size(), parts.capacity() * sizeof(Value));
                 pos = f + sep.size();
             }
         }
@@ -758,31 +830,50 @@ bool stringMember(Interp &in, const Value &t, const std::string &n, Args *a, Val
     if (n == "replaceAll" || n == "replaceFirst") {
         const std::string &from = strArg(in, args, 0, n.c_str());
         const std::string &to = strArg(in, args, 1, n.c_str());
+        const bool onlyFirst = n == "replaceFirst";
+        // The length of the result is known before it is made: it is refused past the longest
+        // string or what the budget has left, and the search is charged as it goes.
         std::string r;
         if (from.empty()) {
-            if (n == "replaceFirst")
+            if (onlyFirst) {
+                chargeNewText(in, uint64_t(to.size()) + s.size());
                 return out = makeString(to + s), true;
+            }
+            chargeText(in, s);
             StrView v(s);
-            r = to;
+            const uint64_t bytes = uint64_t(s.size()) + (uint64_t(v.length()) + 1) * to.size();
+            chargeNewText(in, bytes);
+            r.reserve(size_t(bytes));
+            r.append(to);
             for (size_t i = 0; i < v.length(); ++i)
-                r += v.sub(i, i + 1) + to;
-            return out = makeString(r), true;
+                r.append(v.sub(i, i + 1)).append(to);
+            return out = makeString(std::move(r)), true;
         }
+        in.chargeWalk(s.size());
+        uint64_t found = 0;
+        for (size_t f = s.find(from); f != std::string::npos; f = s.find(from, f + from.size())) {
+            ++found;
+            if (onlyFirst)
+                break;
+        }
+        const uint64_t bytes = uint64_t(s.size()) + found * to.size() - found * from.size();
+        chargeNewText(in, bytes);
+        r.reserve(size_t(bytes));
         size_t pos = 0;
         while (true) {
             size_t f = s.find(from, pos);
             if (f == std::string::npos) {
-                r += s.substr(pos);
+                r.append(s, pos, std::string::npos);
                 break;
             }
-            r += s.substr(pos, f - pos) + to;
+            r.append(s, pos, f - pos).append(to);
             pos = f + from.size();
-            if (n == "replaceFirst") {
-                r += s.substr(pos);
+            if (onlyFirst) {
+                r.append(s, pos, std::string::npos);
                 break;
             }
         }
-        return out = makeString(r), true;
+        return out = makeString(std::move(r)), true;
     }
     if (n == "padLeft" || n == "padRight") {
         int64_t width = intArg(in, args, 0, n.c_str());
@@ -805,9 +896,11 @@ bool stringMember(Interp &in, const Value &t, const std::string &n, Args *a, Val
         const Value &o = arg(in, args, 0, "compareTo");
         if (!isKind(o, ObjKind::String))
             in.typeError(o, "String");
+        chargeText(in, s, 2);
         return out = Value::integer(in.compare(t, o)), true;
     }
     if (n == "codeUnitAt") {
+        in.chargeWalk(s.size(), 2 * uint64_t(s.size()));
         std::u16string u = toU16(s);
         int64_t i = intArg(in, args, 0, "codeUnitAt");
         if (i < 0 || i >= int64_t(u.size()))
@@ -853,7 +946,10 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
                 in.throwError("StateError", "Too many elements");
             return out = items.front(), true;
         }
-        if (n == "reversed") return out = in.makeIterable(std::vector<Value>(items.rbegin(), items.rend()), et), true;
+        if (n == "reversed") {
+            in.checkListLength(items.size());
+            return out = in.makeIterable(std::vector<Value>(items.rbegin(), items.rend()), et), true;
+        }
         if (n == "hashCode") return out = Value::integer(in.hashOf(t)), true;
         return false;
     }
@@ -862,18 +958,24 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
         bool growable = true;
         if (const Value *g = args.namedArg("growable"))
             growable = g->isBool() && g->asBool();
+        in.checkListLength(items.size());
         Value l = in.makeList(items, et);
         as<ListObj>(l)->growable = growable;
         return out = l, true;
     }
     if (n == "toSet") {
+        in.chargeWalk(items.size());
         Value s = in.makeSet(et);
-        for (auto &x : items)
+        for (auto &x : items) {
             as<SetObj>(s)->table.set(x, Value());
+            tableGrown(in, as<SetObj>(s));
+        }
+        as<SetObj>(s)->accountItems();
         return out = s, true;
     }
     if (n == "map") {
         const Value &fn = fnArg(in, args, 0, "map");
+        in.checkListLength(items.size());
         std::vector<Value> r;
         r.reserve(items.size());
         visitElements(in, items, [&](const Value &x) { return r.push_back(call1(in, fn, x)), true; });
@@ -884,21 +986,26 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
         const Value &fn = fnArg(in, args, 0, "where");
         std::vector<Value> r;
         visitElements(in, items, [&](const Value &x) {
-            if (test(in, fn, x))
+            if (test(in, fn, x)) {
                 r.push_back(x);
+                in.chargeGrowth(r.size(), r.capacity() * sizeof(Value));
+            }
             return true;
         });
         return out = in.makeIterable(std::move(r), et), true;
     }
     if (n == "whereType") {
+        in.checkListLength(items.size());
         return out = in.makeIterable(items, et), true;
     }
     if (n == "expand") {
         const Value &fn = fnArg(in, args, 0, "expand");
         std::vector<Value> r;
         visitElements(in, items, [&](const Value &x) {
-            for (auto &y : in.iterate(call1(in, fn, x)))
+            for (auto &y : in.iterate(call1(in, fn, x))) {
                 r.push_back(y);
+                in.chargeGrowth(r.size(), r.capacity() * sizeof(Value));
+            }
             return true;
         });
         return out = in.makeIterable(std::move(r), inferElementType(r)), true;
@@ -942,6 +1049,7 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
         const Value &x = arg(in, args, 0, "contains");
         if (isKind(t, ObjKind::Set))
             return out = Value::boolean(as<SetObj>(t)->table.contains(x)), true;
+        in.chargeWalk(items.size());
         for (auto &y : items)
             if (in.equals(y, x))
                 return out = Value::boolean(true), true;
@@ -958,7 +1066,7 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
             in.checkStringSize(r.size());
         }
         in.charge(1, r.size());
-        return out = makeString(r), true;
+        return out = makeString(std::move(r)), true;
     }
     if (n == "firstWhere" || n == "lastWhere" || n == "singleWhere") {
         const Value &fn = fnArg(in, args, 0, n.c_str());
@@ -1004,6 +1112,7 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
         if (k < 0)
             rangeError(in, "count", k, 0, INT64_MAX);
         size_t c = std::min(size_t(k), items.size());
+        in.checkListLength(n == "skip" ? items.size() - c : c);
         std::vector<Value> r = n == "skip" ? std::vector<Value>(items.begin() + long(c), items.end())
                                            : std::vector<Value>(items.begin(), items.begin() + long(c));
         return out = in.makeIterable(std::move(r), et), true;
@@ -1012,14 +1121,16 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
         const Value &fn = fnArg(in, args, 0, n.c_str());
         size_t i = 0;
         visitElements(in, items, [&](const Value &x) { return test(in, fn, x) ? (++i, true) : false; });
+        in.checkListLength(n == "skipWhile" ? items.size() - i : i);
         std::vector<Value> r = n == "skipWhile" ? std::vector<Value>(items.begin() + long(i), items.end())
                                                 : std::vector<Value>(items.begin(), items.begin() + long(i));
         return out = in.makeIterable(std::move(r), et), true;
     }
     if (n == "followedBy") {
+        const std::vector<Value> more = in.iterate(arg(in, args, 0, "followedBy"));
+        in.checkListLength(uint64_t(items.size()) + more.size());
         std::vector<Value> r = items;
-        for (auto &x : in.iterate(arg(in, args, 0, "followedBy")))
-            r.push_back(x);
+        r.insert(r.end(), more.begin(), more.end());
         return out = in.makeIterable(std::move(r), et), true;
     }
     if (n == "cast") return out = t, true;
@@ -1058,6 +1169,7 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
             int64_t i = intArg(in, args, 0, "insert");
             if (i < 0 || i > int64_t(items.size()))
                 rangeError(in, "index", i, 0, int64_t(items.size()));
+            in.chargeWalk(items.size() - size_t(i));
             items.insert(items.begin() + long(i), coerce(arg(in, args, 1, "insert")));
             return out = Value(), true;
         }
@@ -1074,6 +1186,7 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
         if (n == "remove") {
             requireGrowable(in, l, "remove from");
             const Value &x = arg(in, args, 0, "remove");
+            in.chargeWalk(items.size());
             for (size_t i = 0; i < items.size(); ++i)
                 if (in.equals(items[i], x)) {
                     items.erase(items.begin() + long(i));
@@ -1086,6 +1199,7 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
             int64_t i = intArg(in, args, 0, "removeAt");
             if (i < 0 || i >= int64_t(items.size()))
                 indexError(in, i, items.size());
+            in.chargeWalk(items.size() - size_t(i));
             out = items[size_t(i)];
             items.erase(items.begin() + long(i));
             return true;
@@ -1101,6 +1215,7 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
         if (n == "removeWhere" || n == "retainWhere") {
             requireGrowable(in, l, "remove from");
             const Value &fn = fnArg(in, args, 0, n.c_str());
+            in.chargeWalk(items.size(), 2 * items.size() * sizeof(Value)); // a copy to walk, and what is kept
             std::vector<Value> kept;
             for (auto &x : std::vector<Value>(items))
                 if (test(in, fn, x) == (n == "retainWhere"))
@@ -1115,6 +1230,7 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
         }
         if (n == "indexOf" || n == "lastIndexOf") {
             const Value &x = arg(in, args, 0, n.c_str());
+            in.chargeWalk(items.size());
             if (n == "indexOf") {
                 int64_t start = args.positional.size() > 1 ? intArg(in, args, 1, "indexOf") : 0;
                 for (size_t i = size_t(std::max<int64_t>(0, start)); i < items.size(); ++i)
@@ -1145,11 +1261,17 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
                 rangeError(in, "start", start, 0, len);
             if (end < start || end > len)
                 rangeError(in, "end", end, start, len);
+            in.checkListLength(uint64_t(end - start));
             std::vector<Value> r(items.begin() + long(start), items.begin() + long(end));
             return out = n == "sublist" ? in.makeList(std::move(r), l->elementType) : in.makeIterable(std::move(r), l->elementType), true;
         }
         if (n == "sort") {
             Value cmp = args.positional.empty() ? Value() : args.positional[0];
+            // About n log n comparisons (those of a given function count their own steps too).
+            uint64_t log = 1;
+            while ((uint64_t(1) << log) < items.size())
+                ++log;
+            in.chargeWalk(items.size() * log, items.size() * sizeof(Value));
             std::vector<Value> copy = items;
             std::stable_sort(copy.begin(), copy.end(), [&](const Value &x, const Value &y) {
                 if (cmp.isNull())
@@ -1167,6 +1289,7 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
             if (!args.positional.empty() && isKind(args.positional[0], ObjKind::Random))
                 seed = as<RandomObj>(args.positional[0])->next();
             RandomObj r(seed);
+            in.chargeWalk(items.size());
             for (size_t i = items.size(); i > 1; --i)
                 std::swap(items[i - 1], items[r.next() % i]);
             return out = Value(), true;
@@ -1178,14 +1301,18 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
             if (end < start || end > int64_t(items.size()))
                 rangeError(in, "end", end, start, int64_t(items.size()));
             Value v = args.positional.size() > 2 ? args.positional[2] : Value();
+            in.chargeWalk(uint64_t(end - start));
             for (int64_t i = start; i < end; ++i)
                 items[size_t(i)] = v;
             return out = Value(), true;
         }
         if (n == "asMap") {
             Value m = in.makeMap(TypeRef::of(B::Int), l->elementType);
-            for (size_t i = 0; i < items.size(); ++i)
+            for (size_t i = 0; i < items.size(); ++i) {
                 as<MapObj>(m)->table.set(Value::integer(int64_t(i)), items[i]);
+                tableGrown(in, as<MapObj>(m));
+            }
+            as<MapObj>(m)->accountItems();
             return out = m, true;
         }
     }
@@ -1207,8 +1334,10 @@ bool setMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
             return out = Value::boolean(added), true;
         }
         if (n == "addAll") {
-            for (auto &x : in.iterate(arg(in, args, 0, "addAll")))
+            for (auto &x : in.iterate(arg(in, args, 0, "addAll"))) {
                 s->table.set(x, Value());
+                tableGrown(in, s);
+            }
             return out = Value(), true;
         }
         if (n == "remove") return out = Value::boolean(s->table.erase(arg(in, args, 0, "remove"))), true;
@@ -1219,7 +1348,7 @@ bool setMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
         }
         if (n == "removeWhere" || n == "retainWhere") {
             const Value &fn = fnArg(in, args, 0, n.c_str());
-            for (auto &x : s->table.keys())
+            for (auto &x : tableKeys(in, s->table))
                 if (test(in, fn, x) != (n == "retainWhere"))
                     s->table.erase(x);
             return out = Value(), true;
@@ -1241,15 +1370,22 @@ bool setMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
             SetObj *os = as<SetObj>(o);
             Value r = in.makeSet(s->elementType);
             SetObj *rs = as<SetObj>(r);
+            const auto add = [&](const Value &k) {
+                rs->table.set(k, Value());
+                tableGrown(in, rs);
+            };
+            in.chargeWalk(s->table.entries.size());
             if (n == "union") {
-                s->table.forEach([&](const Value &k, const Value &) { rs->table.set(k, Value()); });
-                os->table.forEach([&](const Value &k, const Value &) { rs->table.set(k, Value()); });
+                in.chargeWalk(os->table.entries.size());
+                s->table.forEach([&](const Value &k, const Value &) { add(k); });
+                os->table.forEach([&](const Value &k, const Value &) { add(k); });
             } else {
                 s->table.forEach([&](const Value &k, const Value &) {
                     if (os->table.contains(k) == (n == "intersection"))
-                        rs->table.set(k, Value());
+                        add(k);
                 });
             }
+            rs->accountItems();
             return out = r, true;
         }
         if (n == "lookup") {
@@ -1257,7 +1393,15 @@ bool setMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
             return out = s->table.contains(x) ? x : Value(), true;
         }
     }
-    return iterableMember(in, t, s->table.keys(), n, a, out);
+    if (a && n == "contains")
+        return out = Value::boolean(s->table.contains(arg(in, *a, 0, "contains"))), true;
+    if (!a && (n == "length" || n == "isEmpty" || n == "isNotEmpty")) {
+        const size_t live = s->table.live;
+        return out = n == "length" ? Value::integer(int64_t(live))
+                                   : Value::boolean((live == 0) == (n == "isEmpty")),
+               true;
+    }
+    return iterableMember(in, t, tableKeys(in, s->table), n, a, out);
 }
 
 bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value &out)
@@ -1269,10 +1413,14 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
         if (n == "length") return out = Value::integer(int64_t(tab.live)), true;
         if (n == "isEmpty") return out = Value::boolean(tab.live == 0), true;
         if (n == "isNotEmpty") return out = Value::boolean(tab.live != 0), true;
-        if (n == "keys") return out = in.makeIterable(tab.keys(), m->keyType), true;
-        if (n == "values") return out = in.makeIterable(tab.values(), m->valueType), true;
+        if (n == "keys")
+            return out = in.makeIterable(tableKeys(in, tab), m->keyType), true;
+        if (n == "values")
+            return out = in.makeIterable(tableValues(in, tab), m->valueType), true;
         if (n == "entries") {
+            in.chargeWalk(tab.entries.size(), tab.live * sizeof(Value));
             std::vector<Value> es;
+            es.reserve(tab.live);
             tab.forEach([&](const Value &k, const Value &v) { es.push_back(Value::object(std::make_shared<MapEntryObj>(k, v))); });
             TypeRef et = TypeRef::of(B::MapEntry);
             et.args = {m->keyType, m->valueType};
@@ -1285,6 +1433,7 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
     if (n == "containsKey") return out = Value::boolean(tab.contains(arg(in, args, 0, "containsKey"))), true;
     if (n == "containsValue") {
         const Value &x = arg(in, args, 0, "containsValue");
+        in.chargeWalk(tab.entries.size());
         bool found = false;
         tab.forEach([&](const Value &, const Value &v) {
             if (!found && in.equals(v, x))
@@ -1294,9 +1443,7 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
     }
     if (n == "forEach") {
         const Value &fn = fnArg(in, args, 0, "forEach");
-        std::vector<std::pair<Value, Value>> snapshot;
-        tab.forEach([&](const Value &k, const Value &v) { snapshot.emplace_back(k, v); });
-        for (auto &e : snapshot)
+        for (auto &e : tableEntries(in, tab))
             call2(in, fn, e.first, e.second);
         return out = Value(), true;
     }
@@ -1336,7 +1483,7 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
     if (n == "updateAll") {
         const Value &fn = fnArg(in, args, 0, "updateAll");
         const size_t count = tab.live;
-        for (auto &k : tab.keys()) {
+        for (auto &k : tableKeys(in, tab)) {
             const Value *v = tab.find(k);
             if (!v || tab.live != count)
                 concurrentModification(in);
@@ -1351,10 +1498,10 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
         const Value &o = arg(in, args, 0, "addAll");
         if (!isKind(o, ObjKind::Map))
             in.typeError(o, "Map<" + m->keyType.toString() + ", " + m->valueType.toString() + ">");
-        std::vector<std::pair<Value, Value>> es;
-        as<MapObj>(o)->table.forEach([&](const Value &k, const Value &v) { es.emplace_back(k, v); });
-        for (auto &e : es)
+        for (auto &e : tableEntries(in, as<MapObj>(o)->table)) {
             tab.set(e.first, coerce(e.second));
+            tableGrown(in, m);
+        }
         return out = Value(), true;
     }
     if (n == "addEntries") {
@@ -1362,6 +1509,7 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
             if (!isKind(e, ObjKind::MapEntry))
                 in.typeError(e, "MapEntry<dynamic, dynamic>");
             tab.set(as<MapEntryObj>(e)->key, coerce(as<MapEntryObj>(e)->value));
+            tableGrown(in, m);
         }
         return out = Value(), true;
     }
@@ -1369,7 +1517,8 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
         const Value &fn = fnArg(in, args, 0, "removeWhere");
         std::vector<Value> doomed;
         const size_t count = tab.live;
-        for (auto &k : tab.keys()) {
+        in.chargeWalk(0, tab.live * sizeof(Value)); // the keys to remove, at most all
+        for (auto &k : tableKeys(in, tab)) {
             const Value *v = tab.find(k);
             if (!v || tab.live != count)
                 concurrentModification(in);
@@ -1389,8 +1538,8 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
     }
     if (n == "map") {
         const Value &fn = fnArg(in, args, 0, "map");
-        std::vector<std::pair<Value, Value>> es;
-        tab.forEach([&](const Value &k, const Value &v) { es.emplace_back(k, v); });
+        const std::vector<std::pair<Value, Value>> es = tableEntries(in, tab);
+        in.chargeWalk(0, es.size() * sizeof(std::pair<Value, Value>)); // the new keys and values
         Value r = in.makeMap();
         std::vector<Value> ks, vs;
         for (auto &e : es) {
@@ -1398,11 +1547,13 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
             if (!isKind(me, ObjKind::MapEntry))
                 in.typeError(me, "MapEntry<dynamic, dynamic>");
             as<MapObj>(r)->table.set(as<MapEntryObj>(me)->key, as<MapEntryObj>(me)->value);
+            tableGrown(in, as<MapObj>(r));
             ks.push_back(as<MapEntryObj>(me)->key);
             vs.push_back(as<MapEntryObj>(me)->value);
         }
         as<MapObj>(r)->keyType = inferElementType(ks);
         as<MapObj>(r)->valueType = inferElementType(vs);
+        as<MapObj>(r)->accountItems();
         return out = r, true;
     }
     if (n == "cast") return out = t, true;
@@ -1882,11 +2033,16 @@ bool builtinStatic(Interp &in, const TypeRef &type, const std::string &name, Arg
                     u += char16_t(cp);
                 }
             };
-            if (name == "fromCharCode")
+            if (name == "fromCharCode") {
                 addCp(intArg(in, args, 0, "fromCharCode"));
-            else
-                for (auto &v : in.iterate(arg(in, args, 0, "fromCharCodes")))
+            } else {
+                const std::vector<Value> codes = in.iterate(arg(in, args, 0, "fromCharCodes"));
+                // Two UTF-16 units at most for each, and up to three bytes of UTF-8 for each unit.
+                in.checkStringSize(uint64_t(codes.size()) * 3);
+                in.chargeWalk(codes.size(), uint64_t(codes.size()) * (2 * 2 + 2 * 3));
+                for (auto &v : codes)
                     addCp(v.isInt() ? v.asInt() : 0xFFFD);
+            }
             return out = makeString(fromU16(u)), true;
         }
         return false;
@@ -1960,16 +2116,24 @@ bool builtinStatic(Interp &in, const TypeRef &type, const std::string &name, Arg
             Value src = sourceMap(in, arg(in, args, 0, name.c_str()), name.c_str());
             MapObj *sm = as<MapObj>(src);
             Value m = in.makeMap(type.args.size() == 2 ? kt : sm->keyType, type.args.size() == 2 ? vt : sm->valueType);
-            sm->table.forEach([&](const Value &k, const Value &v) { as<MapObj>(m)->table.set(k, v); });
+            in.chargeWalk(sm->table.entries.size());
+            sm->table.forEach([&](const Value &k, const Value &v) {
+                as<MapObj>(m)->table.set(k, v);
+                tableGrown(in, as<MapObj>(m));
+            });
+            as<MapObj>(m)->accountItems();
             return out = m, true;
         }
         if (name == "fromEntries") {
             Value m = in.makeMap(kt, vt);
             std::vector<Value> ks, vs;
-            for (auto &e : in.iterate(arg(in, args, 0, "fromEntries"))) {
+            const std::vector<Value> entries = in.iterate(arg(in, args, 0, "fromEntries"));
+            in.chargeWalk(0, 2 * entries.size() * sizeof(Value)); // their keys and values, for their types
+            for (auto &e : entries) {
                 if (!isKind(e, ObjKind::MapEntry))
                     in.typeError(e, "MapEntry<dynamic, dynamic>");
                 as<MapObj>(m)->table.set(as<MapEntryObj>(e)->key, as<MapEntryObj>(e)->value);
+                tableGrown(in, as<MapObj>(m));
                 ks.push_back(as<MapEntryObj>(e)->key);
                 vs.push_back(as<MapEntryObj>(e)->value);
             }
@@ -1977,6 +2141,7 @@ bool builtinStatic(Interp &in, const TypeRef &type, const std::string &name, Arg
                 as<MapObj>(m)->keyType = inferElementType(ks);
                 as<MapObj>(m)->valueType = inferElementType(vs);
             }
+            as<MapObj>(m)->accountItems();
             return out = m, true;
         }
         if (name == "fromIterables") {
@@ -1985,8 +2150,11 @@ bool builtinStatic(Interp &in, const TypeRef &type, const std::string &name, Arg
             if (ks.size() != vs.size())
                 in.throwError("ArgumentError", "Iterables do not have same length.");
             Value m = in.makeMap(type.args.size() == 2 ? kt : inferElementType(ks), type.args.size() == 2 ? vt : inferElementType(vs));
-            for (size_t i = 0; i < ks.size(); ++i)
+            for (size_t i = 0; i < ks.size(); ++i) {
                 as<MapObj>(m)->table.set(ks[i], vs[i]);
+                tableGrown(in, as<MapObj>(m));
+            }
+            as<MapObj>(m)->accountItems();
             return out = m, true;
         }
         return false;
@@ -1998,8 +2166,11 @@ bool builtinStatic(Interp &in, const TypeRef &type, const std::string &name, Arg
         if (name == "from" || name == "of") {
             const Value &src = arg(in, args, 0, name.c_str());
             Value s = in.makeSet(type.args.size() == 1 ? et : elemTypeOf(src));
-            for (auto &x : in.iterate(src))
+            for (auto &x : in.iterate(src)) {
                 as<SetObj>(s)->table.set(x, Value());
+                tableGrown(in, as<SetObj>(s));
+            }
+            as<SetObj>(s)->accountItems();
             return out = s, true;
         }
         return false;

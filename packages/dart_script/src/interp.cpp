@@ -529,11 +529,20 @@ void Interp::charge(uint64_t work, uint64_t bytes)
 {
     if (work > limits.maxSteps || steps > limits.maxSteps - work)
         abortRun("Execution stopped: the script exceeded its step budget of " + std::to_string(limits.maxSteps) + " steps");
+    const uint64_t before = steps;
     steps += work;
     if (bytes > budget.limit - budget.live)
         abortRun(outOfMemoryMessage(budget.limit));
-    if (work >= 1024)
+    // The clock is read every 1024 steps, however they come: one at a time or a built-in's many.
+    if ((before >> 10) != (steps >> 10))
         checkTime();
+}
+
+void Interp::chargeGrown(size_t length, uint64_t bytesHeld)
+{
+    if (length > kMaxListLength)
+        throwError("OutOfMemoryError", "", "Out of Memory");
+    charge(1024 / 64, bytesHeld);
 }
 
 void Interp::checkStringSize(uint64_t bytes)
@@ -659,8 +668,16 @@ std::vector<Value> Interp::iterate(const Value &v)
 {
     if (v.isObject()) {
         switch (kindOf(v)) {
-        case ObjKind::List: return as<ListObj>(v)->items;
-        case ObjKind::Set: return as<SetObj>(v)->table.keys();
+        case ObjKind::List: {
+            const std::vector<Value> &items = as<ListObj>(v)->items;
+            chargeWalk(items.size(), items.size() * sizeof(Value));
+            return items;
+        }
+        case ObjKind::Set: {
+            const OrderedTable &table = as<SetObj>(v)->table;
+            chargeWalk(table.entries.size(), table.live * sizeof(Value));
+            return table.keys();
+        }
         default: break;
         }
     }
@@ -1489,6 +1506,26 @@ int64_t Interp::hashOf(const Value &v)
     return int64_t(ValueHash()(v) & 0x3FFFFFFFFFFFFFFFULL);
 }
 
+namespace {
+
+// A collection being written as text: one level deeper until its text is done or given up.
+struct TextLevel {
+    explicit TextLevel(int &d) : depth(d) { ++depth; }
+    ~TextLevel() { --depth; }
+    int &depth;
+};
+
+} // namespace
+
+// One more element written into the text of a collection: a step, and the text held below the
+// longest string.
+void Interp::textGrown(const std::string &text)
+{
+    if (text.size() > kMaxStringBytes)
+        throwError("OutOfMemoryError", "", "Out of Memory");
+    charge(1, 0);
+}
+
 std::string Interp::toText(const Value &v)
 {
     if (!v.isObject())
@@ -1514,17 +1551,13 @@ std::string Interp::toText(const Value &v)
             return "[...]";
         ListObj *l = as<ListObj>(v);
         std::string s = l->iterableView ? "(" : "[";
-        ++depth;
+        const TextLevel level(depth);
         for (size_t i = 0; i < l->items.size(); ++i) {
             if (i)
                 s += ", ";
             s += l->items[i].isObject() && l->items[i].obj() == l ? (l->iterableView ? "(...)" : "[...]") : toText(l->items[i]);
-            if (s.size() > (64u << 20)) {
-                --depth;
-                throwError("OutOfMemoryError", "", "Out of Memory");
-            }
+            textGrown(s);
         }
-        --depth;
         s += l->iterableView ? ")" : "]";
         return s;
     }
@@ -1532,32 +1565,30 @@ std::string Interp::toText(const Value &v)
         MapObj *m = as<MapObj>(v);
         std::string s = "{";
         bool first = true;
-        ++depth;
-        if (depth > limits.maxCallDepth) {
-            --depth;
+        const TextLevel level(depth);
+        if (depth > limits.maxCallDepth)
             return "{...}";
-        }
         m->table.forEach([&](const Value &k, const Value &val) {
             if (!first)
                 s += ", ";
             first = false;
             s += toText(k) + ": " + (val.isObject() && val.obj() == m ? "{...}" : toText(val));
+            textGrown(s);
         });
-        --depth;
         return s + "}";
     }
     case ObjKind::Set: {
         SetObj *st = as<SetObj>(v);
         std::string s = "{";
         bool first = true;
-        ++depth;
+        const TextLevel level(depth);
         st->table.forEach([&](const Value &k, const Value &) {
             if (!first)
                 s += ", ";
             first = false;
             s += toText(k);
+            textGrown(s);
         });
-        --depth;
         return s + "}";
     }
     case ObjKind::MapEntry: {

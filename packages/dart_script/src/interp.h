@@ -61,6 +61,18 @@ public:
     // work to the step budget, and checks that the bytes it is about to allocate fit in the
     // memory budget, before doing it: one call must not run past either.
     void charge(uint64_t work, uint64_t bytes = 0);
+    // The usual charge of a built-in that walks `count` elements or bytes: a step for every 64
+    // of them (and one for the call), and the bytes it is about to allocate.
+    void chargeWalk(uint64_t count, uint64_t bytes = 0) { charge(count / 64 + 1, bytes); }
+    // A list a built-in fills one element at a time, whose final length it cannot know first:
+    // every 1024 elements, the length is held below the longest list and what the built-in holds
+    // so far (`bytesHeld`, not yet any object's share) must fit in what the budget has left.
+    void chargeGrowth(size_t length, uint64_t bytesHeld)
+    {
+        if ((length & 1023) == 0 && length > 0)
+            chargeGrown(length, bytesHeld);
+    }
+    void chargeGrown(size_t length, uint64_t bytesHeld);
     // Strings longer than this give Dart's OutOfMemoryError, before they are built.
     static constexpr uint64_t kMaxStringBytes = uint64_t(64) << 20;
     void checkStringSize(uint64_t bytes);
@@ -87,6 +99,7 @@ public:
     bool equals(const Value &a, const Value &b);
     int64_t hashOf(const Value &v);
     std::string toText(const Value &v);
+    void textGrown(const std::string &text);
     bool isType(const Value &v, const TypeRef &type);
     TypeRef runtimeType(const Value &v);
     int compare(const Value &a, const Value &b);   // Comparable.compare

@@ -2,6 +2,7 @@
 
 #include "platform/http_client.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -41,8 +42,9 @@ QFuture<Result<ValueList>> fetchOuraContinuousHrForRange(const OuraDailySyncServ
                        ouraHrTimeText(startOfDay) + QStringLiteral("&end_datetime=") + ouraHrTimeText(end),
                    QUrl::TolerantMode);
     return thenIn(
-        services.http->get(url, {{"Authorization", "Bearer " + token.toUtf8()}}), uiThread(),
-        [services](const HttpResult &result) -> Result<ValueList> {
+        services.http->send(
+            providerGet(*services.http, url, token, QStringLiteral("Oura"), ProviderAnswerKind::Records)),
+        uiThread(), [services](const HttpResult &result) -> Result<ValueList> {
             if (!result.isOk()) {
                 const ApiError error = parseApiError(result);
                 ouraHrSyncLog().error(QStringLiteral("Oura continuous HR request failed"),

@@ -4,6 +4,7 @@
 #include "activity/provider_json.h"
 #include "platform/http_client.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "providers/garmin/garmin_file_type.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -28,7 +29,10 @@ Value fetchGarminDataFileOnWorker(const GarminDailySyncServices &services, const
         throw ProviderDocumentError("the file name is not one path segment; not asked for");
     const QUrl url(address);
     const HttpResult result =
-        services.http->get(url, {{"Authorization", "Bearer " + services.idToken.value_or(QString()).toUtf8()}}).result();
+        services.http
+            ->send(providerGet(*services.http, url, services.idToken.value_or(QString()),
+                               QStringLiteral("Garmin"), ProviderAnswerKind::File))
+            .result();
     if (!result.isOk())
         throw ApiErrorException(parseApiError(result));
     if (result.response().statusCode != 200)

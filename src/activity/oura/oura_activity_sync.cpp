@@ -1,5 +1,6 @@
 #include "activity/oura/oura_activity_sync.h"
 
+#include "providers/provider_request.h"
 #include "activity/oura/oura_activity_summary_entity.h"
 #include "activity/provider_json.h"
 #include "activity/save_in_order.h"
@@ -30,8 +31,9 @@ QFuture<void> syncOuraActivitySummaries(const OuraDailySyncServices &services, c
     const QUrl url(services.proxyBaseUrl + QStringLiteral("/v2/usercollection/daily_activity?start_date=") +
                    start.date().toString(format) + QStringLiteral("&end_date=") + end.date().toString(format));
     ZavorizDatabase *database = services.database;
-    return thenIn(services.http->get(url, {{"Authorization", "Bearer " + token.toUtf8()}}), uiThread(),
-                  [database](const HttpResult &result) {
+    return thenIn(services.http->send(providerGet(*services.http, url, token, QStringLiteral("Oura"),
+                                                  ProviderAnswerKind::Records)),
+                  uiThread(), [database](const HttpResult &result) {
                       if (!result.isOk())
                           throw ProviderDocumentError(
                               ("Oura activity request failed: " + result.error().message).toStdString());

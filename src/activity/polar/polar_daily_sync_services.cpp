@@ -1,6 +1,7 @@
 #include "activity/polar/polar_daily_sync_services.h"
 
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 
 #include <QUrl>
 
@@ -9,10 +10,8 @@ namespace zavoriz {
 HttpResult polarRequestOnWorker(const PolarDailySyncServices &services, const QByteArray &method, const QString &path,
                                 const QString &token, bool acceptJson)
 {
-    HttpRequest request;
-    request.method = method;
-    request.url = QUrl(services.proxyBaseUrl + path);
-    request.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
+    HttpRequest request = providerRequest(*services.http, method, QUrl(services.proxyBaseUrl + path), token,
+                                          QStringLiteral("Polar"), ProviderAnswerKind::Records);
     if (acceptJson)
         request.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
     return services.http->send(std::move(request)).result();

@@ -67,12 +67,22 @@ QDateTime parseRowDate(const Value &value)
     return parsed;
 }
 
-QString wholeNumberText(const Value &value)
+// A whole number with its unit; none for a value the row does not hold, so that the result
+// leaves the figure out rather than showing 0.
+std::optional<QString> wholeNumberText(const Value &value, const QString &unit)
 {
-    const std::optional<double> number = value.number();
-    if (!number)
-        return QStringLiteral("0");
-    return value.isInt() ? QString::number(value.toInt()) : value.toString();
+    if (!value.number())
+        return std::nullopt;
+    return (value.isInt() ? QString::number(value.toInt()) : value.toString()) + unit;
+}
+
+// Appends the figures a row holds, each after a bullet.
+void appendFigures(QStringList &parts, const QString &bullet,
+                   std::initializer_list<std::optional<QString>> figures)
+{
+    for (const std::optional<QString> &figure : figures)
+        if (figure)
+            parts << bullet << *figure;
 }
 
 } // namespace
@@ -214,13 +224,19 @@ QList<Command> CommandPaletteController::commandsFromSearchRows(const QList<Valu
         }
         if (kind == QStringLiteral("training")) {
             const QDateTime start = parseRowDate(row["startTime"]);
-            const double distance = row["distance"].toDouble(0);
+            const std::optional<double> distance = row["distance"].number();
             const qint64 minutes = qint64(std::floor(row["duration"].toDouble(0) / 60));
             command.name = row["type"].toString();
-            command.secondaryParts = {start.isValid() ? DateFormatHelper::formatDateTimeWithSecondsWithoutListening(userDatePattern, start)
-                                                      : QStringLiteral("Unknown time"),
-                                      bullet, source, bullet, toStringAsFixed(distance, 1) + QStringLiteral("m"), bullet,
-                                      QString::number(minutes) + QStringLiteral(" min")};
+            command.secondaryParts = {
+                start.isValid()
+                    ? DateFormatHelper::formatDateTimeWithSecondsWithoutListening(userDatePattern, start)
+                    : QStringLiteral("Unknown time"),
+                bullet, source};
+            appendFigures(command.secondaryParts, bullet,
+                          {distance
+                               ? std::optional<QString>(toStringAsFixed(*distance, 1) + QStringLiteral("m"))
+                               : std::nullopt,
+                           QString::number(minutes) + QStringLiteral(" min")});
             command.icon = materialIcon("directions_run");
             ViewRequest request{ViewSlot::TrainingSessionDetails, row["id"].toString(), source, {}, QStringLiteral("Training Session")};
             command.action = open(request);
@@ -247,13 +263,10 @@ QList<Command> CommandPaletteController::commandsFromSearchRows(const QList<Valu
                                          ? DateFormatHelper::formatDateWithoutListening(userDatePattern, date)
                                          : QStringLiteral("Unknown date");
             command.name = QStringLiteral("Activity");
-            command.secondaryParts = {dateText,
-                                      bullet,
-                                      source,
-                                      bullet,
-                                      wholeNumberText(row["calories"]) + QStringLiteral(" kcal"),
-                                      bullet,
-                                      wholeNumberText(row["steps"]) + QStringLiteral(" steps")};
+            command.secondaryParts = {dateText, bullet, source};
+            appendFigures(command.secondaryParts, bullet,
+                          {wholeNumberText(row["calories"], QStringLiteral(" kcal")),
+                           wholeNumberText(row["steps"], QStringLiteral(" steps"))});
             command.icon = materialIcon("person");
             ViewRequest request{
                 ViewSlot::ActivityDetails, {}, source, date.date(), QStringLiteral("Activity ") + dateText};

@@ -1,6 +1,7 @@
 #include "common_components/graph/graph_model.h"
 
 #include "common_components/graph/graph_builder_support.h"
+#include "common_components/graph/graph_rows.h"
 #include "utils/data_utils.h"
 
 namespace zavoriz {
@@ -50,6 +51,24 @@ void rangeFromQuery(ChartAxis &axis, const std::optional<QDateTime> &start,
         axis.maximum = double(end->toMSecsSinceEpoch());
 }
 
+// The same for an axis of days, weeks or months, whose points stand at the local midnight that
+// starts their period: the axis begins with the period the range starts in, so the first day
+// of a range that starts in the afternoon is on it.
+void periodRangeFromQuery(ChartAxis &axis, const std::optional<QDateTime> &start,
+                          const std::optional<QDateTime> &end, QDate (*periodOf)(const QDate &))
+{
+    rangeFromQuery(axis, start, end);
+    if (start) {
+        const QDate day = LocalZone::forThread().date(start->toMSecsSinceEpoch());
+        axis.minimum = double(localMidnightMs(periodOf(day)));
+    }
+}
+
+QDate sameDay(const QDate &day)
+{
+    return day;
+}
+
 } // namespace
 
 ChartAxis getXAxis(GraphXAxisType type, const std::optional<QDateTime> &queryStartDate,
@@ -77,14 +96,14 @@ ChartAxis getXAxis(GraphXAxisType type, const std::optional<QDateTime> &querySta
                                                           : dateOnlyPattern(userDateFormat);
         axis = timeAxis(name, format, DateIntervalType::Days, 0);
         if (!compressTimeline)
-            rangeFromQuery(axis, queryStartDate, queryEndDate);
+            periodRangeFromQuery(axis, queryStartDate, queryEndDate, sameDay);
         break;
     }
     case GraphXAxisType::Month:
         axis = timeAxis(name, QStringLiteral("M yyyy"), DateIntervalType::Months, 0);
         axis.majorGrid = graph_builders::noGrid();
         if (!compressTimeline)
-            rangeFromQuery(axis, queryStartDate, queryEndDate);
+            periodRangeFromQuery(axis, queryStartDate, queryEndDate, firstOfMonth);
         break;
     case GraphXAxisType::Week:
         // Weeks stand on Mondays, like the week buckets; the step follows the axis' length.
@@ -94,7 +113,7 @@ ChartAxis getXAxis(GraphXAxisType type, const std::optional<QDateTime> &querySta
             return weekAxisLabel(ms, normalizeYearsToSameYear);
         };
         if (!compressTimeline)
-            rangeFromQuery(axis, queryStartDate, queryEndDate);
+            periodRangeFromQuery(axis, queryStartDate, queryEndDate, mondayOf);
         break;
     case GraphXAxisType::Category:
         axis = ChartAxis::category(name, {});

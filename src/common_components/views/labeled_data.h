@@ -23,6 +23,8 @@ public:
     LabeledData(const QString &name, const QString &value, std::optional<QString> monthAverage = {},
                 DataOrientation orientation = DataOrientation::Vertical, QWidget *parent = nullptr);
 
+    const QString &name() const { return m_name; }
+    const QString &value() const { return m_value; }
     bool isHovered() const { return m_hovered; }
     bool isHoverCardShown() const;
     QWidget *hoverCard() const { return m_card; }

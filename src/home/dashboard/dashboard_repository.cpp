@@ -4,6 +4,7 @@
 #include "settings/settings_repository.h"
 #include "utils/atomic_file.h"
 #include "utils/await_future.h"
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/serial_task_queue.h"
 #include "utils/then_in.h"
@@ -73,12 +74,16 @@ std::optional<std::vector<ZavorizWidget>> decodeDashboard(const QByteArray &text
 
 std::optional<QByteArray> readWholeFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
+    // A dashboard is its widgets' configurations; an import text may hold 10 MB of them.
+    constexpr qint64 kMaxDashboardFileBytes = qint64(16) << 20;
+    BoundedFileRead read = readFileUpTo(path, kMaxDashboardFileBytes);
+    if (!read.ok()) {
+        *error = read.status == BoundedFileRead::Status::Missing
+                     ? QStringLiteral("Could not read %1: no such file").arg(path)
+                     : read.error;
         return std::nullopt;
     }
-    return file.readAll();
+    return std::move(read.bytes);
 }
 
 // Keeps an existing file that does not read as a dashboard beside it before it is replaced.

@@ -457,8 +457,9 @@ ApiHandler createHttpApiRouter(HttpApiServices services)
         static const QString metricsPrefix = QStringLiteral("/api/v1/metrics/");
         if (get && path == QLatin1String("/api/v1/query"))
             return handleQuery(services, request);
-        // An empty integration ("/api/v1/metrics/") reaches the handler, which asks for one.
-        if (get && path.startsWith(metricsPrefix) && !path.mid(metricsPrefix.size()).contains(QLatin1Char('/')))
+        // The route needs its integration: "/api/v1/metrics/" names no route and gets the catch-all.
+        if (get && path.startsWith(metricsPrefix) && path.size() > metricsPrefix.size() &&
+            !path.mid(metricsPrefix.size()).contains(QLatin1Char('/')))
             return handleMetrics(path.mid(metricsPrefix.size()));
         if (get && path == QLatin1String("/api/v1/sport-types"))
             return handleSportTypes(services);

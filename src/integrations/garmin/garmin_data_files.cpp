@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "common_components/toast_service.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "training/garmin/sync_garmin_fit_files.h"
 #include "utils/atomic_file.h"
 #include "utils/future_chain.h"
@@ -65,10 +66,10 @@ QFuture<QList<GarminZavorizFileInfo>> GarminDataFiles::listGarminFiles() const
         return QList<GarminZavorizFileInfo>{};
     };
     const QString generic = QStringLiteral("Failed to list Garmin data files, please try again later");
-    const HttpHeaders headers{{"Authorization", "Bearer " + idToken->toUtf8()}};
     return thenIn(
-        http->get(QUrl(apiBaseUrl + QStringLiteral("/api/garmin/data")), headers), uiThread(),
-        [fail, generic](const HttpResult &result) {
+        http->send(providerGet(*http, QUrl(apiBaseUrl + QStringLiteral("/api/garmin/data")), *idToken,
+                               QStringLiteral("Garmin"), ProviderAnswerKind::Records)),
+        uiThread(), [fail, generic](const HttpResult &result) {
             if (!result) {
                 const ApiError error = parseApiError(result);
                 garminFilesLog().error(QStringLiteral("Failed to list Garmin files: ") + QString::fromUtf8(error.toJson()),
@@ -122,17 +123,19 @@ QFuture<void> GarminDataFiles::deleteGarminFile(const QString &filename) const
             QStringLiteral("Refusing to delete the Garmin file with an unusable name: %1").arg(filename).toStdString())));
     if (!idToken || idToken->isEmpty())
         return failedFuture(std::make_exception_ptr(std::runtime_error("No Bearer token found. Please sign in.")));
-    const HttpHeaders headers{{"Authorization", "Bearer " + idToken->toUtf8()}};
-    return thenIn(http->deleteResource(QUrl(url), headers), uiThread(), [](const HttpResult &result) {
-        if (!result)
-            throw ApiErrorException(parseApiError(result));
-        const int status = result.response().statusCode;
-        if (status != 200)
-            throw std::runtime_error(QStringLiteral("Failed to delete file, status code: %1, message: %2")
-                                         .arg(status)
-                                         .arg(reasonPhrase(status))
-                                         .toStdString());
-    });
+    return thenIn(http->send(providerRequest(*http, "DELETE", QUrl(url), *idToken, QStringLiteral("Garmin"),
+                                             ProviderAnswerKind::Small)),
+                  uiThread(), [](const HttpResult &result) {
+                      if (!result)
+                          throw ApiErrorException(parseApiError(result));
+                      const int status = result.response().statusCode;
+                      if (status != 200)
+                          throw std::runtime_error(
+                              QStringLiteral("Failed to delete file, status code: %1, message: %2")
+                                  .arg(status)
+                                  .arg(reasonPhrase(status))
+                                  .toStdString());
+                  });
 }
 
 void saveZavorizFile(const QString &appDirectory, const QString &folder, const QString &fileName,

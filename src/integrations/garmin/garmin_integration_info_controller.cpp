@@ -1,6 +1,7 @@
 #include "integrations/garmin/garmin_integration_info_controller.h"
 
 #include "integrations/history_import_controller.h"
+#include "integrations/history_import_results.h"
 #include "platform/file_dialogs.h"
 #include "utils/future_outcome.h"
 #include "utils/then_in.h"
@@ -87,6 +88,8 @@ QString garminImportSummary(const HistoryImportCounts &counts)
     if (const qint64 stored = countOf(counts, "trainingSessionAlreadyStored"); stored > 0)
         parts << (stored == 1 ? QStringLiteral("1 training session was already stored")
                               : QStringLiteral("%1 training sessions were already stored").arg(stored));
+    if (const QString unimported = unimportedText(counts); !unimported.isEmpty())
+        parts << unimported;
     return parts.join(QStringLiteral(", "));
 }
 
@@ -143,6 +146,10 @@ QFuture<void> GarminIntegrationInfoController::importHistoricalData()
     return thenIn(settle(counts), this, [this](const Outcome<HistoryImportCounts> &outcome) {
         if (!outcome.ok()) {
             failImport(outcome.error);
+        } else if (unimportedCount(*outcome.value) > 0) {
+            const QString summary = garminImportSummary(*outcome.value);
+            setImportStatusMessage(summary);
+            toast(QStringLiteral("Import Incomplete"), summary, SnackbarType::Error);
         } else {
             const QString summary = garminImportSummary(*outcome.value);
             setImportStatusMessage(summary);

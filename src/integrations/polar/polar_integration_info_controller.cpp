@@ -1,6 +1,7 @@
 #include "integrations/polar/polar_integration_info_controller.h"
 
 #include "integrations/history_import_controller.h"
+#include "integrations/history_import_results.h"
 #include "platform/file_dialogs.h"
 #include "utils/future_outcome.h"
 #include "utils/then_in.h"
@@ -77,7 +78,8 @@ std::optional<QString> polarImportSummary(const HistoryImportCounts &counts)
     const std::optional<qint64> sleep = countOf("sleepResult");
     const std::optional<qint64> activity = countOf("activity");
     const std::optional<qint64> heartRate = countOf("hr247");
-    if (!sessions && !sleep && !activity && !heartRate)
+    const QString unimported = unimportedText(counts);
+    if (!sessions && !sleep && !activity && !heartRate && unimported.isEmpty())
         return std::nullopt;
     QStringList parts;
     if (sessions.value_or(0) >= 1)
@@ -88,6 +90,8 @@ std::optional<QString> polarImportSummary(const HistoryImportCounts &counts)
         parts << QStringLiteral("%1 activity records").arg(*activity);
     if (heartRate.value_or(0) > 0)
         parts << QStringLiteral("%1 heart rate records").arg(*heartRate);
+    if (!unimported.isEmpty())
+        parts << unimported;
     return parts.join(QStringLiteral(", "));
 }
 
@@ -149,6 +153,10 @@ QFuture<void> PolarIntegrationInfoController::importHistoricalData()
     return thenIn(settle(counts), this, [this](const Outcome<HistoryImportCounts> &outcome) {
         if (!outcome.ok()) {
             failImport(outcome.error);
+        } else if (unimportedCount(*outcome.value) > 0) {
+            const QString summary = polarImportSummary(*outcome.value).value_or(QString());
+            setImportStatusMessage(summary);
+            toast(QStringLiteral("Import Incomplete"), summary, SnackbarType::Error);
         } else if (const std::optional<QString> summary = polarImportSummary(*outcome.value)) {
             setImportStatusMessage(*summary);
             toast(QStringLiteral("Import Complete"),

@@ -2,6 +2,7 @@
 
 #include "platform/http_client.h"
 #include "authentication/user_endpoints.h"
+#include "providers/provider_request.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
 
@@ -42,7 +43,8 @@ QFuture<Result<PolarUser>> getPolarUserId(HttpClient &http, const UserEndpoints 
         const QString url = apiBaseUrl + QStringLiteral("/api/polar/proxy/v3/users/") +
                             QString::fromLatin1(QUrl::toPercentEncoding(userId));
         andThen(
-            client->get(QUrl(url, QUrl::StrictMode), {{"Authorization", "Bearer " + token.toUtf8()}}),
+            client->send(providerGet(*client, QUrl(url, QUrl::StrictMode), token, QStringLiteral("Polar"),
+                                     ProviderAnswerKind::Small)),
             [userId, finish](const HttpResult &result) {
                 if (!result) {
                     polarUserLog().error(QStringLiteral("Failed to fetch the Polar user"), result.error().message);

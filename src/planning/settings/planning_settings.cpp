@@ -2,6 +2,8 @@
 
 #include "settings/background_task.h"
 #include "utils/atomic_file.h"
+#include "utils/bounded_file_read.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +24,17 @@ QString boolText(bool b)
 
 PlanningSettings loadPlanningSettingsNow(const StorageEnvironment &environment)
 {
-    QFile file(planningSettingsFilePath(environment));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // Three switches: a few bytes.
+    constexpr qint64 kMaxPlanningSettingsBytes = qint64(1) << 20;
+    const BoundedFileRead read =
+        readFileUpTo(planningSettingsFilePath(environment), kMaxPlanningSettingsBytes);
+    if (!read.ok()) {
+        if (!read.error.isEmpty())
+            getLogger(QStringLiteral("planning_settings"))
+                .warning(read.error + QStringLiteral("; using the defaults"));
         return {};
-    const QByteArray text = file.readAll();
+    }
+    const QByteArray &text = read.bytes;
     if (text.trimmed().isEmpty())
         return {};
     const std::optional<Value> json = Value::parseJson(text);
@@ -77,8 +86,10 @@ PlanningSettings PlanningSettings::copyWith(const Changes &changes) const
 
 QString PlanningSettings::toString() const
 {
-    return QStringLiteral("PlanningSettings(garminExportEnabled: %1, garminApiExportEnabled: %2, showAllTrainingSessions: %3)")
-        .arg(boolText(garminExportEnabled), boolText(garminApiExportEnabled), boolText(showAllTrainingSessions));
+    return QStringLiteral("PlanningSettings(garminExportEnabled: %1, garminApiExportEnabled: %2, "
+                          "showAllTrainingSessions: %3)")
+        .arg(boolText(garminExportEnabled), boolText(garminApiExportEnabled),
+             boolText(showAllTrainingSessions));
 }
 
 size_t PlanningSettings::hash() const

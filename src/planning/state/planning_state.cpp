@@ -110,27 +110,55 @@ QFuture<void> PlanningState::loadTemplatesStep()
 {
     setLoading(true);
     auto promise = startedPromise<void>();
-    whenDone(m_services.templates->getTemplates(), this, [this, promise](const QList<TrainingSessionTemplate> &templates) {
-        m_templates = templates;
-        setLoading(false);
-        finishPromise(promise);
-    });
+    whenSettled(
+        m_services.templates->getTemplates(), this,
+        [this, promise](const QList<TrainingSessionTemplate> &templates) {
+            m_templates = templates;
+            setLoading(false);
+            finishPromise(promise);
+        },
+        [this, promise](const QString &error) {
+            m_templates.clear();
+            setStoreError(error);
+            setLoading(false);
+            finishPromise(promise);
+        });
     return promise->future();
 }
 
 QFuture<void> PlanningState::loadPlannedSessionsStep()
 {
     auto promise = startedPromise<void>();
-    whenDone(m_services.plannedSessions->getPlannedSessions(), this,
-             [this, promise](const QList<PlannedTrainingSession> &sessions) {
-                 m_plannedSessions = sessions;
-                 finishPromise(promise);
-             });
+    whenSettled(
+        m_services.plannedSessions->getPlannedSessions(), this,
+        [this, promise](const QList<PlannedTrainingSession> &sessions) {
+            m_plannedSessions = sessions;
+            finishPromise(promise);
+        },
+        [this, promise](const QString &error) {
+            m_plannedSessions.clear();
+            setStoreError(error);
+            finishPromise(promise);
+        });
     return promise->future();
+}
+
+void PlanningState::setStoreError(const QString &error)
+{
+    // Loads that overlap (a refresh while one runs) meet the same file once.
+    if (m_storeError.split(QLatin1Char('\n')).contains(error))
+        return;
+    planningStateLogger().error(QStringLiteral("Failed to load the planner: ") + error);
+    if (!m_storeError.isEmpty())
+        m_storeError += QLatin1Char('\n');
+    m_storeError += error;
+    emit notice(PlanningNotice{QStringLiteral("Planner"), error, true});
+    emit changed();
 }
 
 QFuture<void> PlanningState::refresh()
 {
+    m_storeError.clear();
     setLoading(true);
     auto promise = startedPromise<void>();
     whenDone(loadSettingsStep(), this, [this, promise] {

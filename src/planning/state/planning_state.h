@@ -64,6 +64,10 @@ public:
     const QList<PlannedTrainingSession> &plannedSessions() const { return m_plannedSessions; }
     const std::vector<GarminWorkout> &garminWorkouts() const { return m_garminWorkouts; }
     bool isLoading() const { return m_loading; }
+    // Why the last refresh could not read the templates or planned sessions (each store file that
+    // exists but cannot be read, named with what is wrong); empty when both were read. While it
+    // is set the lists hold nothing of that store, and its file is kept as it is.
+    const QString &storeError() const { return m_storeError; }
     bool isLoadingGarminWorkouts() const { return m_loadingGarminWorkouts; }
     bool hasGarminIntegration() const { return m_services.hasGarminIntegration; }
     PlanningSettings planningSettings() const override { return m_settings; }
@@ -137,6 +141,7 @@ private:
     QFuture<void> loadTemplatesStep();
     QFuture<void> loadPlannedSessionsStep();
     void setLoading(bool loading);
+    void setStoreError(const QString &error);
 
     Services m_services;
     TemplateTagCache *m_templateTags = nullptr;
@@ -148,6 +153,7 @@ private:
     // m_settings, so a load begun before an update cannot bring back the old values.
     quint64 m_settingsTicket = 0;
     bool m_loading = false;
+    QString m_storeError;
     bool m_loadingGarminWorkouts = false;
 };
 

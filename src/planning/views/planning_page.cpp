@@ -77,6 +77,13 @@ PlanningPage::PlanningPage(Services services, QWidget *parent) : QWidget(parent)
     m_loading = new QLabel(QStringLiteral("Loading…"), this);
     static_cast<QLabel *>(m_loading)->setAlignment(Qt::AlignCenter);
     m_faces->addWidget(m_loading);
+    m_storeError = new QLabel(this);
+    m_storeError->setObjectName(QStringLiteral("PlanningStoreError"));
+    m_storeError->setAlignment(Qt::AlignCenter);
+    m_storeError->setWordWrap(true);
+    m_storeError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_storeError->setContentsMargins(48, 0, 48, 0);
+    m_faces->addWidget(m_storeError);
     connect(m_planning, &PlanningState::changed, this, &PlanningPage::updateFace);
     connect(m_planning, &PlanningState::notice, this, [this](const PlanningNotice &n) {
         showZavorizSnackbar(this, n.title, n.message, n.error ? SnackbarType::Error : SnackbarType::Success);
@@ -111,6 +118,15 @@ void PlanningPage::updateFace()
         // The calendar comes back as a new calendar state once loading ends.
         dropPlanner();
         m_faces->setCurrentWidget(m_loading);
+        return;
+    }
+    if (!m_planning->storeError().isEmpty()) {
+        // Plans that cannot be read are not shown as none: the planner (where a new plan would
+        // seem to be all there is) waits until the files read again.
+        dropPlanner();
+        m_storeError->setText(QStringLiteral("Your plans cannot be read, and are kept as they are.\n\n") +
+                              m_planning->storeError());
+        m_faces->setCurrentWidget(m_storeError);
         return;
     }
     if (!m_planner)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QStackedLayout;
 
 namespace zavoriz {
@@ -82,6 +83,7 @@ private:
     PlanningPageHoverState *m_hover = nullptr;
     QStackedLayout *m_faces = nullptr;
     QWidget *m_loading = nullptr;
+    QLabel *m_storeError = nullptr; // what the page shows instead of the planner when a store cannot be read
     QPointer<QWidget> m_editor;
     QPointer<QWidget> m_planner;
     QPointer<CalendarState> m_calendar;

@@ -7,6 +7,7 @@
 #include "data/table_statements.h"
 #include "data/tables/oura_sensing_entity.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -40,7 +41,7 @@ using OuraSensingLists = std::vector<std::pair<QString, ValueList>>;
 
 struct OuraSensingFetch {
     OuraDailySyncServices services;
-    HttpHeaders headers;
+    QString token;
     QString query;
     std::shared_ptr<OuraSensingLists> lists = std::make_shared<OuraSensingLists>();
 
@@ -50,12 +51,13 @@ struct OuraSensingFetch {
             return QtFuture::makeReadyFuture();
         const OuraSensingSource &source = ouraSensingSources[index];
         const OuraSensingFetch fetch = *this;
-        return thenIn(
-            services.http->get(QUrl(services.proxyBaseUrl + QLatin1String(source.path) + query), headers),
-            uiThread(), [fetch, index](const HttpResult &result) {
-                fetch.keep(ouraSensingSources[index], result);
-                return fetch.from(index + 1);
-            });
+        return thenIn(services.http->send(providerGet(
+                          *services.http, QUrl(services.proxyBaseUrl + QLatin1String(source.path) + query),
+                          token, QStringLiteral("Oura"), ProviderAnswerKind::Records)),
+                      uiThread(), [fetch, index](const HttpResult &result) {
+                          fetch.keep(ouraSensingSources[index], result);
+                          return fetch.from(index + 1);
+                      });
     }
 
     void keep(const OuraSensingSource &source, const HttpResult &result) const
@@ -112,8 +114,7 @@ QFuture<Result<ValueList>> fetchOuraSensingForRange(const OuraDailySyncServices 
                                                     const QDateTime &end, const QString &token)
 {
     const QString format = QStringLiteral("yyyy-MM-dd");
-    const OuraSensingFetch fetch{services,
-                                 {{"Authorization", "Bearer " + token.toUtf8()}},
+    const OuraSensingFetch fetch{services, token,
                                  QStringLiteral("?start_date=") + start.date().toString(format) +
                                      QStringLiteral("&end_date=") + end.date().toString(format)};
     return thenIn(fetch.from(0), uiThread(), [lists = fetch.lists]() -> Result<ValueList> {

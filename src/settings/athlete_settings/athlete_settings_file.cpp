@@ -2,6 +2,7 @@
 
 #include "settings/background_task.h"
 #include "utils/atomic_file.h"
+#include "utils/bounded_file_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,13 +33,14 @@ QString settingsFolder(const StorageEnvironment &environment)
 AthleteSettings loadNow(const StorageEnvironment &environment)
 {
     const QString path = athleteSettingsFilePath(environment);
-    QFile file(path);
-    if (!file.exists())
+    // Zones and a few switches: a few KB.
+    constexpr qint64 kMaxAthleteSettingsBytes = qint64(1) << 20;
+    const BoundedFileRead read = readFileUpTo(path, kMaxAthleteSettingsBytes);
+    if (read.status == BoundedFileRead::Status::Missing)
         return AthleteSettings::defaultSettings();
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
-    const QByteArray text = file.readAll();
+    if (!read.ok())
+        throw std::runtime_error(read.error.toStdString());
+    const QByteArray &text = read.bytes;
     if (text.isEmpty())
         return AthleteSettings::defaultSettings();
     QString error;

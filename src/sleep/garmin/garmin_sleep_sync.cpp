@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "core/record_reading.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "sleep/garmin/garmin_sleep_entity.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -35,9 +36,12 @@ std::vector<GarminSleep> runGarminSleepSync(const QList<GarminZavorizFileInfo> &
                                             const GarminSleepSyncServices &services)
 {
     std::vector<GarminSleep> stored;
-    HttpHeaders headers;
-    if (services.idToken)
-        headers.push_back({"Authorization", "Bearer " + services.idToken->toUtf8()});
+    const auto getFile = [&services](const QString &url) {
+        return services.http
+            ->send(providerGet(*services.http, QUrl(url), services.idToken.value_or(QString()),
+                               QStringLiteral("Garmin"), ProviderAnswerKind::File))
+            .result();
+    };
 
     static const QRegularExpression datePattern(QStringLiteral("(\\d{4}-\\d{2}-\\d{2})"));
     QHash<QString, QString> hrvByDate;
@@ -59,7 +63,7 @@ std::vector<GarminSleep> runGarminSleepSync(const QList<GarminZavorizFileInfo> &
                                              .arg(file.filename));
             continue;
         }
-        const HttpResult result = services.http->get(QUrl(url), headers).result();
+        const HttpResult result = getFile(url);
         if (!result.isOk()) {
             const ApiError error = parseApiError(result);
             garminSleepSyncLog().error(QStringLiteral("Failed to sync Garmin sleep data: ") + error.toMap().toString(),
@@ -76,8 +80,7 @@ std::vector<GarminSleep> runGarminSleepSync(const QList<GarminZavorizFileInfo> &
             const auto hrv = hrvByDate.constFind(date.toQString());
             if (hrv != hrvByDate.constEnd()) {
                 try {
-                    const HttpResult hrvResult =
-                        services.http->get(QUrl(garminDataFileUrl(services.apiBaseUrl, *hrv)), headers).result();
+                    const HttpResult hrvResult = getFile(garminDataFileUrl(services.apiBaseUrl, *hrv));
                     if (!hrvResult.isOk())
                         throw RecordReadError(hrvResult.error().message);
                     const Value hrvFile = garminSleepFileJson(hrvResult.response());

@@ -1,7 +1,9 @@
 #include "sleep/oura/oura_sleep_sync.h"
 
+#include "core/value_list_index.h"
 #include "platform/http_client.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -48,7 +50,10 @@ Result<ValueList> fetchOuraSleepOnWorker(const OuraSleepFetchServices &services,
                                          const QString &token)
 {
     try {
-        const HttpHeaders headers{{"Authorization", "Bearer " + token.toUtf8()}};
+        const auto get = [&services, &token](const QUrl &url) {
+            return services.http->send(
+                providerGet(*services.http, url, token, QStringLiteral("Oura"), ProviderAnswerKind::Records));
+        };
         // A failed call as the user's message, or none when it answered 200.
         const auto failureOf = [&services](const HttpResult &result) -> std::optional<QString> {
             if (!result.isOk()) {
@@ -65,11 +70,10 @@ Result<ValueList> fetchOuraSleepOnWorker(const OuraSleepFetchServices &services,
             reportOuraSleepError(services, error);
             return getUserFriendlyMessage(error.errorCode, QStringLiteral("Oura"));
         };
-        const HttpResult sleep = services.http->get(ouraSleepUrl(services.proxyBaseUrl, "sleep", start, end), headers).result();
+        const HttpResult sleep = get(ouraSleepUrl(services.proxyBaseUrl, "sleep", start, end)).result();
         if (const std::optional<QString> failure = failureOf(sleep))
             return Failure{*failure};
-        const HttpResult daily =
-            services.http->get(ouraSleepUrl(services.proxyBaseUrl, "daily_sleep", start, end), headers).result();
+        const HttpResult daily = get(ouraSleepUrl(services.proxyBaseUrl, "daily_sleep", start, end)).result();
         if (const std::optional<QString> failure = failureOf(daily))
             return Failure{*failure};
         const Value &periods = sleep.response().data["data"];
@@ -89,16 +93,12 @@ Result<ValueList> fetchOuraSleepOnWorker(const OuraSleepFetchServices &services,
 
 ValueList mergeOuraSleepWithDailySleep(const ValueList &periods, const ValueList &summaries)
 {
+    // By the day key: a scan of the summaries for every period took seconds for a few thousand.
+    const ValueListIndex summaryOfDay(summaries, QStringLiteral("day"));
     ValueList merged;
     merged.reserve(periods.size());
     for (const Value &period : periods) {
-        const Value *summary = nullptr;
-        for (const Value &s : summaries) {
-            if (s.isMap() && s["day"] == period["day"]) {
-                summary = &s;
-                break;
-            }
-        }
+        const Value *summary = summaryOfDay.first(period["day"]);
         if (!summary || !period.isMap()) {
             merged.push_back(period);
             continue;

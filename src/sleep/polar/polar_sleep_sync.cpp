@@ -1,8 +1,10 @@
 #include "sleep/polar/polar_sleep_sync.h"
 
-#include "platform/http_client.h"
+#include "core/value_list_index.h"
 #include "data/database.h"
+#include "platform/http_client.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "sleep/polar/polar_sleep_entity.h"
 #include "utils/documents_not_saved_error.h"
 #include "utils/future_chain.h"
@@ -34,15 +36,19 @@ Result<ValueList> fetchPolarSleepOnWorker(const QDateTime &start, const QDateTim
                                           const PolarSleepFetchServices &services)
 {
     try {
-        const HttpHeaders headers{{"Authorization", "Bearer " + token.toUtf8()}};
+        const auto get = [&services, &token](const QString &path) {
+            return services.http
+                ->send(providerGet(*services.http, QUrl(services.proxyBaseUrl + path), token,
+                                   QStringLiteral("Polar"), ProviderAnswerKind::Records))
+                .result();
+        };
         const QDate today = services.now().date();
         const QDate cutoff = today.addDays(-28);
         ValueList nights;
         ValueList recharges;
         if (end.date() == today && start.date() >= cutoff) {
-            const HttpResult sleep = services.http->get(QUrl(services.proxyBaseUrl + QStringLiteral("/v3/users/sleep")), headers).result();
-            const HttpResult recharge =
-                services.http->get(QUrl(services.proxyBaseUrl + QStringLiteral("/v3/users/nightly-recharge")), headers).result();
+            const HttpResult sleep = get(QStringLiteral("/v3/users/sleep"));
+            const HttpResult recharge = get(QStringLiteral("/v3/users/nightly-recharge"));
             for (const HttpResult *r : {&sleep, &recharge}) {
                 if (!r->isOk()) {
                     const ApiError error = parseApiError(*r);
@@ -61,11 +67,8 @@ Result<ValueList> fetchPolarSleepOnWorker(const QDateTime &start, const QDateTim
                 const QString date = day.date().toString(QStringLiteral("yyyy-MM-dd"));
                 if (services.pause)
                     services.pause(std::chrono::milliseconds(200));
-                const HttpResult sleep =
-                    services.http->get(QUrl(services.proxyBaseUrl + QStringLiteral("/v3/users/sleep/") + date), headers).result();
-                const HttpResult recharge =
-                    services.http->get(QUrl(services.proxyBaseUrl + QStringLiteral("/v3/users/nightly-recharge/") + date), headers)
-                        .result();
+                const HttpResult sleep = get(QStringLiteral("/v3/users/sleep/") + date);
+                const HttpResult recharge = get(QStringLiteral("/v3/users/nightly-recharge/") + date);
                 if (services.pause)
                     services.pause(std::chrono::milliseconds(200));
                 bool failed = false;
@@ -99,16 +102,11 @@ Result<ValueList> fetchPolarSleepOnWorker(const QDateTime &start, const QDateTim
 
 ValueList mergePolarSleepWithRecharge(const ValueList &nights, const ValueList &recharges)
 {
+    const ValueListIndex rechargeOfDate(recharges, QStringLiteral("date"));
     ValueList merged;
     merged.reserve(nights.size());
     for (const Value &night : nights) {
-        const Value *recharge = nullptr;
-        for (const Value &r : recharges) {
-            if (r.isMap() && r["date"] == night["date"]) {
-                recharge = &r;
-                break;
-            }
-        }
+        const Value *recharge = rechargeOfDate.first(night["date"]);
         if (!recharge || !night.isMap()) {
             merged.push_back(night);
             continue;

@@ -7,6 +7,7 @@
 #include "data/table_statements.h"
 #include "data/tables/oura_stress_entity.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -91,18 +92,20 @@ OuraStressEntity ouraStressFromJson(const Value &merged)
 QFuture<Result<ValueList>> fetchOuraStressForRange(const OuraDailySyncServices &services, const QDateTime &start,
                                                    const QDateTime &end, const QString &token)
 {
-    const HttpHeaders headers{{"Authorization", "Bearer " + token.toUtf8()}};
+    const auto request = [services, token](const QUrl &url) {
+        return providerGet(*services.http, url, token, QStringLiteral("Oura"), ProviderAnswerKind::Records);
+    };
     const QUrl stressUrl = ouraStressUrl(services, "/v2/usercollection/daily_stress", start, end);
     auto resilience = std::make_shared<HttpResult>();
     return thenIn(
-        thenIn(services.http->get(ouraStressUrl(services, "/v2/usercollection/daily_resilience", start, end),
-                                  headers),
+        thenIn(services.http->send(
+                   request(ouraStressUrl(services, "/v2/usercollection/daily_resilience", start, end))),
                uiThread(),
-               [services, headers, stressUrl, resilience](const HttpResult &result) {
+               [services, request, stressUrl, resilience](const HttpResult &result) {
                    *resilience = result;
                    if (!result.isOk())
                        return readyFuture(result);
-                   return services.http->get(stressUrl, headers);
+                   return services.http->send(request(stressUrl));
                }),
         uiThread(), [services, resilience](const HttpResult &stress) -> Result<ValueList> {
             // A failed request: the first one that failed is the one reported.

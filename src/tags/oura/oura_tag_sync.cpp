@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "data/result.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "utils/iso_date_time.h"
 #include "tags/abstract_tag.h"
 #include "tags/tag_entity.h"
@@ -85,10 +86,13 @@ Result<ValueList> fetchOuraTagsForRange(const OuraTagSyncServices &services, con
         ValueList items;
         QString nextToken;
         QSet<QString> sentTokens;
-        const HttpHeaders headers{{"Authorization", "Bearer " + token.toUtf8()}};
         for (;;) {
             const HttpResult result =
-                services.http->get(enhancedTagUrl(services.proxyBaseUrl, start, end, nextToken), headers).result();
+                services.http
+                    ->send(providerGet(*services.http,
+                                       enhancedTagUrl(services.proxyBaseUrl, start, end, nextToken), token,
+                                       QStringLiteral("Oura"), ProviderAnswerKind::Records))
+                    .result();
             if (!result.isOk()) {
                 const ApiError error = parseApiError(result);
                 ouraTagLog().error(QString::fromUtf8(error.toJson()));

@@ -19,6 +19,13 @@ QString fixedText(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
+// A lap keeps 0 for a figure its file does not give (no heart-rate strap, no foot pod, no power
+// meter): such a cell shows "-".
+QString measuredText(double value, int decimals)
+{
+    return value > 0 ? fixedText(value, decimals) : QStringLiteral("-");
+}
+
 std::function<bool(const std::vector<const Lap *> &)> anyLapAbove(double Lap::*field)
 {
     return [field](const std::vector<const Lap *> &laps) {
@@ -50,9 +57,9 @@ std::vector<LapTableColumn> defineLapColumns(SpeedUnit unit, SportKind sport)
     columns.push_back({QStringLiteral("distance"), QStringLiteral("Distance (%1)").arg(distanceUnit), offeredAlways,
                        [distanceOf](const Lap &lap, int) { return fixedText(distanceOf(lap), 2); }});
     columns.push_back({QStringLiteral("avgHr"), QStringLiteral("Avg HR (bpm)"), offeredAlways,
-                       [](const Lap &lap, int) { return QString::number(lap.hrAverage); }});
+                       [](const Lap &lap, int) { return measuredText(double(lap.hrAverage), 0); }});
     columns.push_back({QStringLiteral("maxHr"), QStringLiteral("Max HR (bpm)"), offeredAlways,
-                       [](const Lap &lap, int) { return QString::number(lap.hrMax); }});
+                       [](const Lap &lap, int) { return measuredText(double(lap.hrMax), 0); }});
     columns.push_back({QStringLiteral("avgSpeed"), QStringLiteral("Avg Speed (%1)").arg(speedUnit), offeredAlways,
                        [distanceOf](const Lap &lap, int) {
                            // Worked out from distance and whole seconds; a lap of no duration has none.
@@ -66,23 +73,22 @@ std::vector<LapTableColumn> defineLapColumns(SpeedUnit unit, SportKind sport)
                            return fixedText(miles ? lap.speedMax * kMilesPerKilometre : lap.speedMax, 1);
                        }});
     columns.push_back({QStringLiteral("avgCadence"), QStringLiteral("Avg Cadence (%1)").arg(cadenceUnit),
-                       offeredAlways, [](const Lap &lap, int) { return fixedText(lap.cadenceAverage, 0); }});
+                       offeredAlways,
+                       [](const Lap &lap, int) { return measuredText(lap.cadenceAverage, 0); }});
     columns.push_back({QStringLiteral("maxCadence"), QStringLiteral("Max Cadence (%1)").arg(cadenceUnit),
-                       offeredAlways, [](const Lap &lap, int) { return fixedText(lap.cadenceMax, 0); }});
+                       offeredAlways, [](const Lap &lap, int) { return measuredText(lap.cadenceMax, 0); }});
     columns.push_back({QStringLiteral("calories"), QStringLiteral("Calories (kcal)"), offeredAlways,
                        [](const Lap &lap, int) { return QString::number(lap.caloriesTotal); }});
     columns.push_back({QStringLiteral("ascent"), QStringLiteral("Ascent (m)"), anyLapAbove(&Lap::ascentTotal),
                        [](const Lap &lap, int) { return fixedText(lap.ascentTotal, 0); }});
     columns.push_back({QStringLiteral("descent"), QStringLiteral("Descent (m)"), anyLapAbove(&Lap::descentTotal),
                        [](const Lap &lap, int) { return fixedText(lap.descentTotal, 0); }});
-    columns.push_back({QStringLiteral("avgPower"), QStringLiteral("Avg Power (W)"), anyLapAbove(&Lap::powerAverage),
-                       [](const Lap &lap, int) {
-                           return lap.powerAverage > 0 ? fixedText(lap.powerAverage, 0) : QStringLiteral("-");
-                       }});
-    columns.push_back({QStringLiteral("maxPower"), QStringLiteral("Max Power (W)"), anyLapAbove(&Lap::powerMax),
-                       [](const Lap &lap, int) {
-                           return lap.powerMax > 0 ? fixedText(lap.powerMax, 0) : QStringLiteral("-");
-                       }});
+    columns.push_back({QStringLiteral("avgPower"), QStringLiteral("Avg Power (W)"),
+                       anyLapAbove(&Lap::powerAverage),
+                       [](const Lap &lap, int) { return measuredText(lap.powerAverage, 0); }});
+    columns.push_back({QStringLiteral("maxPower"), QStringLiteral("Max Power (W)"),
+                       anyLapAbove(&Lap::powerMax),
+                       [](const Lap &lap, int) { return measuredText(lap.powerMax, 0); }});
     return columns;
 }
 

@@ -1,19 +1,26 @@
 #include "training/components/training_session_card_texts.h"
 
 #include "common_components/date_format_helper.h"
+#include "common_components/value_formatting.h"
 #include "training/data/queries/get_training_sessions.h"
 #include "core/zone_bounds.h"
 #include "utils/then_in.h"
+
+#include <cmath>
 
 namespace zavoriz {
 
 QString sessionCardDistance(double metres, bool miles)
 {
+    if (!(metres > 0) || !std::isfinite(metres))
+        return missingValueText();
     const double value = miles ? metres / 1609.344 : metres / 1000.0;
-    QString text = QString::number(value, 'g', 15);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
+    return toStringAsFixed(value, 2) + (miles ? QStringLiteral(" mi") : QStringLiteral(" km"));
+}
+
+QString sessionCardHeartRate(const std::optional<qint64> &bpm)
+{
+    return bpm ? QString::number(*bpm) + QStringLiteral(" bpm") : missingValueText();
 }
 
 QString sessionCardDate(const QDateTime &start, const QString &userPattern)

@@ -15,9 +15,12 @@ class ZavorizDatabase;
 
 // What the session card shows, apart from its widgets. Pure functions; any thread.
 
-// The stored metres in kilometres (or miles) in their shortest form with at least one
-// decimal: 10460 m gives "10.46", 0 gives "0.0".
+// The stored metres in kilometres (or miles) with the kit's two decimals and the unit: 10460 m
+// gives "10.46 km"; the kit's missing-value text for a session without a distance.
 QString sessionCardDistance(double metres, bool miles = false);
+// The average heart rate as a whole number with its unit ("151 bpm"); the kit's missing-value
+// text without one.
+QString sessionCardHeartRate(const std::optional<qint64> &bpm);
 // The start date in the user's pattern; "dd.MM.yyyy" when the pattern is empty.
 QString sessionCardDate(const QDateTime &start, const QString &userPattern);
 // The session that starts last (the first of equals); none for an empty list.

@@ -167,14 +167,14 @@ TrainingSession TrainingSessionSearchController::sessionFromRow(const TrainingSe
     s.endTime = row.endTime.value_or(s.startTime.addSecs(seconds));
     s.duration = std::chrono::seconds(seconds);
     s.totalDistance = row.totalDistance.value_or(0);
-    s.caloriesTotal = row.caloriesTotal.value_or(0);
-    s.cadenceAverage = row.cadenceAverage.value_or(0);
-    s.speedMax = row.speedMax.value_or(0);
-    s.speedAvg = row.speedAvg.value_or(0);
-    s.powerAverage = row.powerAverage.value_or(0);
-    s.powerMax = row.powerMax.value_or(0);
-    s.hrAverage = row.hrAverage.value_or(0);
-    s.hrMax = row.hrMax.value_or(0);
+    s.caloriesTotal = row.caloriesTotal;
+    s.cadenceAverage = row.cadenceAverage;
+    s.speedMax = row.speedMax;
+    s.speedAvg = row.speedAvg;
+    s.powerAverage = row.powerAverage;
+    s.powerMax = row.powerMax;
+    s.hrAverage = row.hrAverage;
+    s.hrMax = row.hrMax;
     return s;
 }
 

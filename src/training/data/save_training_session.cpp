@@ -268,23 +268,96 @@ bool readFromFit(const TrainingSession &session)
     return !session.sessions.empty() && isFitSubSessionId(session.sessions.front().id);
 }
 
+// The kind of sport a session type names, so that the names of the sources compare ("Running" of
+// a TCX file, "run" of a stored session); empty for a type that names none ("Other", "generic").
+QString sportFamily(const QString &type)
+{
+    static const std::initializer_list<const char *> families[] = {
+        {"run", "running"}, {"ride", "cycling", "biking", "bike"}, {"swim", "swimming"}, {"walk", "walking"}};
+    const QString lower = type.trimmed().toLower();
+    if (lower.isEmpty() || lower == QLatin1String("other") || lower == QLatin1String("generic") ||
+        lower == QLatin1String("unknown"))
+        return {};
+    for (const auto &names : families)
+        for (const char *name : names)
+            if (lower == QLatin1String(name))
+                return QLatin1String(*names.begin());
+    return lower;
+}
+
+bool knownSerial(const QString &serial)
+{
+    return !serial.isEmpty() && serial != QLatin1String("-1") && serial != QLatin1String("0");
+}
+
+// True when the stored row (its type, device serial and manufacturer, first sub-session id) is
+// another activity than `session`: another sport, or, both read from FIT files, another device.
+// Ids made from a start time or a file's creation time meet for activities that began in the
+// same second; those are two activities all the same.
+bool isOtherActivity(const TrainingSession &session, const ValueMap &stored, const QString &storedFirstSub)
+{
+    const QString ours = sportFamily(session.type);
+    const QString theirs = sportFamily(stored.value(QStringLiteral("type")).toQString());
+    if (!ours.isEmpty() && !theirs.isEmpty() && ours != theirs)
+        return true;
+    if (!session.device || !readFromFit(session) || !isFitSubSessionId(storedFirstSub))
+        return false;
+    const QString serial = stored.value(QStringLiteral("serial")).toQString();
+    return knownSerial(serial) && knownSerial(session.device->serialNumber) &&
+           (serial != session.device->serialNumber ||
+            stored.value(QStringLiteral("manufacturer")).toQString() != session.device->manufacturer);
+}
+
+QString firstSubSessionId(Connection &c, const QString &sessionId)
+{
+    return c
+        .queryValue(QStringLiteral(
+                        "SELECT id FROM training_session_sessions WHERE session_id = ? ORDER BY id LIMIT 1"),
+                    {sessionId})
+        .toQString();
+}
+
+constexpr const char *kStoredActivityColumns =
+    "SELECT s.id AS id, s.type AS type, d.serial_number AS serial, d.manufacturer AS manufacturer "
+    "FROM training_sessions s LEFT JOIN devices d ON d.id = s.device_id ";
+
+// The stored session under `id` is another activity than `session` (see isOtherActivity).
+bool storedIsOtherActivity(Connection &c, const TrainingSession &session, const QString &id)
+{
+    const SqlRows rows =
+        c.query(QLatin1String(kStoredActivityColumns) + QStringLiteral("WHERE s.id = ?"), {id});
+    return !rows.empty() && isOtherActivity(session, rows.front(), firstSubSessionId(c, id));
+}
+
+// The id of an activity whose own id is taken by another activity: the same one on every import
+// of the file (its device serial, or else its sport, after the id).
+QString ownIdBeside(const TrainingSession &session)
+{
+    const QString suffix = session.device && knownSerial(session.device->serialNumber)
+                               ? session.device->serialNumber
+                               : sportFamily(session.type);
+    return session.id + QLatin1Char('_') + (suffix.isEmpty() ? QStringLiteral("other") : suffix);
+}
+
 // A stored session that is the same activity as `session` under another id: one that starts in
-// the same second and, when both copies were read from FIT files, was recorded by the same
-// device (two devices recording one ride keep a session each). A copy from the same device is
-// preferred over one from another source.
-std::optional<QString> sameActivityStored(Connection &c, const TrainingSession &session)
+// the same second, of the same sport and, when both copies were read from FIT files, recorded by
+// the same device (two devices recording one ride keep a session each). A copy from the same
+// device is preferred over one from another source.
+std::optional<QString> sameActivityStored(Connection &c, const TrainingSession &session, const QString &ownId)
 {
     const SqlRows candidates =
-        c.query(QStringLiteral("SELECT s.id AS id, d.serial_number AS serial, d.manufacturer AS manufacturer "
-                               "FROM training_sessions s LEFT JOIN devices d ON d.id = s.device_id "
-                               "WHERE s.start_time = ? AND s.id <> ? ORDER BY s.id"),
-                {dateTimeToSeconds(session.startTime), session.id});
+        c.query(QLatin1String(kStoredActivityColumns) + QStringLiteral("WHERE s.start_time = ? AND s.id <> ? "
+                                                                       "AND s.id <> ? ORDER BY s.id"),
+                {dateTimeToSeconds(session.startTime), session.id, ownId});
     if (candidates.empty())
         return std::nullopt;
     const bool fromFit = readFromFit(session);
     std::optional<QString> otherSource;
     for (const ValueMap &row : candidates) {
         const QString id = row.value(QStringLiteral("id")).toQString();
+        const QString firstSub = firstSubSessionId(c, id);
+        if (isOtherActivity(session, row, firstSub))
+            continue;
         const bool sameDevice =
             session.device &&
             row.value(QStringLiteral("serial")).toQString() == session.device->serialNumber &&
@@ -293,11 +366,7 @@ std::optional<QString> sameActivityStored(Connection &c, const TrainingSession &
             return id;
         if (otherSource)
             continue;
-        const Value firstSub = c.queryValue(
-            QStringLiteral(
-                "SELECT id FROM training_session_sessions WHERE session_id = ? ORDER BY id LIMIT 1"),
-            {id});
-        if (!fromFit || !isFitSubSessionId(firstSub.toQString()))
+        if (!fromFit || !isFitSubSessionId(firstSub))
             otherSource = id;
     }
     return otherSource;
@@ -322,11 +391,18 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
     // The stored copy: under the session's own id, or (from an import) the same activity under
     // another id.
     QString id = session.id;
-    bool stored =
-        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {session.id})
-            .toInt() > 0;
+    auto storedUnder = [&c](const QString &key) {
+        return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {key})
+                   .toInt() > 0;
+    };
+    bool stored = storedUnder(id);
+    // An import whose id is taken by another activity (begun in the same second) keeps its own.
+    if (stored && rules.fromImport && storedIsOtherActivity(c, session, id)) {
+        id = ownIdBeside(session);
+        stored = storedUnder(id);
+    }
     if (!stored && rules.fromImport)
-        if (const std::optional<QString> same = sameActivityStored(c, session)) {
+        if (const std::optional<QString> same = sameActivityStored(c, session, id)) {
             id = *same;
             stored = true;
         }

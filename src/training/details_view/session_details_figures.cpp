@@ -1,6 +1,7 @@
 #include "training/details_view/session_details_figures.h"
 
 #include "common_components/date_format_helper.h"
+#include "common_components/value_formatting.h"
 #include "data/devices/device_names.h"
 #include "data/database.h"
 #include "utils/sport_kind.h"
@@ -8,6 +9,7 @@
 #include "utils/then_in.h"
 
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 
 namespace zavoriz {
@@ -32,13 +34,35 @@ std::vector<SessionFigure> sessionSummaryFigures(const TrainingSession &session,
     figures.push_back({QStringLiteral("Distance"), QString::number(distance, 'f', 2),
                        miles ? QStringLiteral("mi") : QStringLiteral("km")});
     if (session.hrAverage > 0)
-        figures.push_back({QStringLiteral("Avg HR"), QString::number(session.hrAverage), QStringLiteral("bpm")});
+        figures.push_back(
+            {QStringLiteral("Avg HR"), QString::number(*session.hrAverage), QStringLiteral("bpm")});
     // A read session's average pace is its time over its distance (the mapper makes it so).
     if (session.paceAverage > 0)
-        figures.push_back({QStringLiteral("Avg Pace"), QString::number(session.paceAverage, 'f', 1),
+        figures.push_back({QStringLiteral("Avg Pace"), QString::number(*session.paceAverage, 'f', 1),
                            miles ? QStringLiteral("min/mi") : QStringLiteral("min/km")});
     return figures;
 }
+
+namespace {
+
+// A figure the session may not hold: its value with `decimals` decimals and its unit, or the
+// kit's missing-value text without a unit.
+SessionFigure optionalFigure(const char *label, const std::optional<double> &value, int decimals,
+                             const QString &unit)
+{
+    if (!value || !std::isfinite(*value))
+        return {QString::fromLatin1(label), missingValueText(), {}};
+    return {QString::fromLatin1(label), QString::number(*value, 'f', decimals), unit};
+}
+
+SessionFigure optionalFigure(const char *label, const std::optional<qint64> &value, const QString &unit)
+{
+    if (!value)
+        return {QString::fromLatin1(label), missingValueText(), {}};
+    return {QString::fromLatin1(label), QString::number(*value), unit};
+}
+
+} // namespace
 
 std::vector<SessionFigure> sessionDetailedMetrics(const TrainingSession &session, SpeedUnit unit)
 {
@@ -47,17 +71,16 @@ std::vector<SessionFigure> sessionDetailedMetrics(const TrainingSession &session
     const QString pace = miles ? QStringLiteral("min/mi") : QStringLiteral("min/km");
     // A cadence counts steps or strokes, but crank turns on a bike: "87 spm" would misstate a ride.
     const QString cadence = cadenceUnitOf(sportKindOf(session.type));
-    auto one = [](double v) { return QString::number(v, 'f', 1); };
     return {
-        {QStringLiteral("Calories"), QString::number(session.caloriesTotal), QStringLiteral("kcal")},
-        {QStringLiteral("Max HR"), QString::number(session.hrMax), QStringLiteral("bpm")},
-        {QStringLiteral("Avg Speed"), one(session.speedAvg), speed},
-        {QStringLiteral("Max Speed"), one(session.speedMax), speed},
-        {QStringLiteral("Max Pace"), one(session.paceMax), pace},
-        {QStringLiteral("Avg Cadence"), one(session.cadenceAverage), cadence},
-        {QStringLiteral("Max Cadence"), one(session.cadenceMax), cadence},
-        {QStringLiteral("Avg Altitude"), one(session.altitudeAverage), QStringLiteral("m")},
-        {QStringLiteral("Max Altitude"), one(session.altitudeMax), QStringLiteral("m")},
+        optionalFigure("Calories", session.caloriesTotal, QStringLiteral("kcal")),
+        optionalFigure("Max HR", session.hrMax, QStringLiteral("bpm")),
+        optionalFigure("Avg Speed", session.speedAvg, 1, speed),
+        optionalFigure("Max Speed", session.speedMax, 1, speed),
+        optionalFigure("Max Pace", session.paceMax, 1, pace),
+        optionalFigure("Avg Cadence", session.cadenceAverage, 1, cadence),
+        optionalFigure("Max Cadence", session.cadenceMax, 1, cadence),
+        optionalFigure("Avg Altitude", session.altitudeAverage, 1, QStringLiteral("m")),
+        optionalFigure("Max Altitude", session.altitudeMax, 1, QStringLiteral("m")),
     };
 }
 

@@ -31,7 +31,8 @@ std::vector<SessionFigure> sessionSummaryFigures(const TrainingSession &session,
                                                  const QString &datePattern);
 
 // The nine "DETAILED METRICS" of the header, always all of them; cadence in rpm on a bike, spm
-// for every other sport.
+// for every other sport. A figure the session does not hold shows the kit's missing-value text
+// ("-") without a unit.
 std::vector<SessionFigure> sessionDetailedMetrics(const TrainingSession &session, SpeedUnit unit);
 
 // Stores new notes of a stored session and changes nothing else that is stored (the session a

@@ -2,6 +2,7 @@
 
 #include "platform/http_client.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "training/fit/import/fit_parser.h"
 #include "utils/future_chain.h"
 #include "utils/logging/error_report.h"
@@ -55,10 +56,13 @@ QFuture<void> importOne(std::shared_ptr<FitRun> run, int index)
         garminFitLog().warning(QStringLiteral("Skipping the Garmin file with an unusable name: %1").arg(file.filename));
         return QtFuture::makeReadyFuture();
     }
-    const HttpHeaders headers{{"Authorization", "Bearer " + run->sync.idToken->toUtf8()}};
     return thenIn(
         thenIn(pauseFor(run->sync.pause), uiThread(),
-               [run, url, headers] { return run->sync.http->get(QUrl(url), headers); }),
+               [run, url] {
+                   return run->sync.http->send(providerGet(*run->sync.http, QUrl(url), *run->sync.idToken,
+                                                           QStringLiteral("Garmin"),
+                                                           ProviderAnswerKind::File));
+               }),
         uiThread(), [run, file](const HttpResult &result) -> QFuture<void> {
             if (!result) {
                 garminFitLog().error(

@@ -1,5 +1,6 @@
 #include "training/import/import_training_files.h"
 
+#include "utils/bounded_file_read.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "data/database.h"
@@ -50,12 +51,18 @@ ParsedFile parseOne(const QString &path)
         outcome.reason = QStringLiteral("This is not a FIT or TCX file");
         return parsed;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot read the file: ") + file.errorString(),
-                    QStringLiteral("The file cannot be read (%1)").arg(file.errorString()));
-    const QByteArray bytes = file.readAll();
-    ActivityParseResult result = parsed.isFit ? parseFit(bytes) : parseTcx(QString::fromUtf8(bytes));
+    const qint64 maxBytes = parsed.isFit ? kMaxFitFileBytes : kMaxTcxFileBytes;
+    BoundedFileRead read = readFileUpTo(path, maxBytes);
+    if (read.status == BoundedFileRead::Status::TooLarge)
+        return fail(QStringLiteral("The file is larger than %1, the most an activity file of this kind holds")
+                        .arg(byteSizeText(maxBytes)),
+                    QStringLiteral("The file is too large to be an activity (over %1)").arg(byteSizeText(maxBytes)));
+    if (!read.ok()) {
+        const QString why = read.error.isEmpty() ? QStringLiteral("it does not exist") : read.error;
+        return fail(QStringLiteral("Cannot read the file: ") + why,
+                    QStringLiteral("The file cannot be read (%1)").arg(why));
+    }
+    ActivityParseResult result = parsed.isFit ? parseFit(read.bytes) : parseTcx(std::move(read.bytes));
     if (result.failed())
         return fail(result.error, result.reason);
     if (!result.session) {

@@ -692,7 +692,10 @@ void forEachHeartRateItem(std::string_view column, const std::function<void(qint
     heartRateItems(column, each);
 }
 
-SampleColumnWriter::SampleColumnWriter() : m_times(std::make_unique<TimeTexts>()) {}
+SampleColumnWriter::SampleColumnWriter(bool shareTimes)
+    : m_times(shareTimes ? std::make_unique<TimeTexts>() : nullptr)
+{
+}
 
 SampleColumnWriter::~SampleColumnWriter() = default;
 

@@ -61,11 +61,12 @@ void forEachHeartRateItem(std::string_view column, const std::function<void(qint
 
 // The column bytes of a lap's series, the same texts as sampleText and positionText give. A lap's
 // series mostly share their sample times: the writer keeps the time texts of the column it wrote
-// last and copies them for the next column's samples at the same place and instant. One lap (or
-// several, one after another) per writer; one thread.
+// last and copies them for the next column's samples at the same place and instant (unless made
+// with shareTimes false, for a lap with a single column: the kept texts would only take room,
+// 32 bytes a sample). One lap (or several, one after another) per writer; one thread.
 class SampleColumnWriter final {
 public:
-    SampleColumnWriter();
+    explicit SampleColumnWriter(bool shareTimes = true);
     ~SampleColumnWriter();
     SampleColumnWriter(const SampleColumnWriter &) = delete;
     SampleColumnWriter &operator=(const SampleColumnWriter &) = delete;

@@ -1,7 +1,10 @@
 #include "training/model/training_session_model.h"
 
+#include "utils/sport_kind.h"
+
 #include <QHash>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace zavoriz {
@@ -283,6 +286,23 @@ bool TrainingSession::hasTimeSamples() const
 bool TrainingSession::hasPaceSamples() const
 {
     return anyLap(*this, &Lap::paceSamples);
+}
+
+bool cadencesCountOneThing(const std::vector<TrainingSubSession> &subs)
+{
+    std::optional<QString> unit;
+    for (const TrainingSubSession &sub : subs) {
+        const bool hasCadence =
+            sub.cadenceAverage || std::any_of(sub.laps.begin(), sub.laps.end(),
+                                              [](const Lap &lap) { return !lap.cadenceSamples.isEmpty(); });
+        if (!hasCadence)
+            continue;
+        const QString kind = cadenceUnitOf(sportKindOf(sub.type));
+        if (unit && *unit != kind)
+            return false;
+        unit = kind;
+    }
+    return true;
 }
 
 bool TrainingSession::hasAnySamples() const

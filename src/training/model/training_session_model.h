@@ -19,6 +19,10 @@ namespace zavoriz {
 // and change a copy's fields instead of a copyWith. Values keep the units their producer stored;
 // the readers of the training tables take speeds as km/h and paces as min/km.
 //
+// A session's and a sub-session's summary figures that a source may not give (calories, heart
+// rate, cadence, power, speed, pace, altitude, ascent and descent) are optional: absent is not
+// zero, and is stored as NULL and written as null. A lap keeps 0 for them.
+//
 // Map forms: toMap (plain, read back by fromMap), toJson (its JSON text) and
 // toMapDomainPrefixed (keys "<integration>.training.<field>", the input of session scripts and
 // of the metric queries). Instants are written as integer milliseconds since the epoch and
@@ -90,29 +94,29 @@ struct TrainingSubSession {
     QString type = QStringLiteral("Unknown");
     QDateTime startTime;
     QDateTime endTime;
-    double cadenceAverage = 0;
+    std::optional<double> cadenceAverage;
     double totalDistance = 0;
     QString distanceUnits;
     TrainingDuration duration{0};
     QString durationUnits;
-    qint64 caloriesTotal = 0;
-    double paceAverage = 0;
-    double paceMax = 0;
-    double altitudeAverage = 0;
-    double altitudeMax = 0;
-    double altitudeMin = 0;
-    double ascentTotal = 0;
-    double descentTotal = 0;
-    double cadenceMax = 0;
-    double speedMax = 0;
-    double speedAvg = 0;
+    std::optional<qint64> caloriesTotal;
+    std::optional<double> paceAverage;
+    std::optional<double> paceMax;
+    std::optional<double> altitudeAverage;
+    std::optional<double> altitudeMax;
+    std::optional<double> altitudeMin;
+    std::optional<double> ascentTotal;
+    std::optional<double> descentTotal;
+    std::optional<double> cadenceMax;
+    std::optional<double> speedMax;
+    std::optional<double> speedAvg;
     QString notes;
-    double powerAverage = 0;
+    std::optional<double> powerAverage;
     QString triggerMethod;
-    double powerMax = 0;
+    std::optional<double> powerMax;
     qint64 stepsTotal = 0;
-    qint64 hrAverage = 0;
-    qint64 hrMax = 0;
+    std::optional<qint64> hrAverage;
+    std::optional<qint64> hrMax;
     double exerciseLoad = 0;
     double aerobicTrainingEffect = 0;
     double anaerobicTrainingEffect = 0;
@@ -145,25 +149,25 @@ struct TrainingSession {
     QString distanceUnits;
     TrainingDuration duration{0};
     QString durationUnits;
-    qint64 caloriesTotal = 0;
-    double paceAverage = 0;
-    double paceMax = 0;
-    double altitudeAverage = 0;
-    double altitudeMax = 0;
-    double altitudeMin = 0;
-    double ascentTotal = 0;
-    double descentTotal = 0;
-    double cadenceAverage = 0;
-    double cadenceMax = 0;
-    double speedMax = 0;
-    double speedAvg = 0;
+    std::optional<qint64> caloriesTotal;
+    std::optional<double> paceAverage;
+    std::optional<double> paceMax;
+    std::optional<double> altitudeAverage;
+    std::optional<double> altitudeMax;
+    std::optional<double> altitudeMin;
+    std::optional<double> ascentTotal;
+    std::optional<double> descentTotal;
+    std::optional<double> cadenceAverage;
+    std::optional<double> cadenceMax;
+    std::optional<double> speedMax;
+    std::optional<double> speedAvg;
     QString notes;
-    double powerAverage = 0;
-    double powerMax = 0;
+    std::optional<double> powerAverage;
+    std::optional<double> powerMax;
     QString triggerMethod;
     qint64 stepsTotal = 0;
-    qint64 hrAverage = 0;
-    qint64 hrMax = 0;
+    std::optional<qint64> hrAverage;
+    std::optional<qint64> hrMax;
     std::optional<QString> deviceId;
     std::optional<Device> device;
     std::optional<double> polarCardioLoad;
@@ -213,5 +217,10 @@ struct TrainingSession {
     size_t hash() const;
     QString toString() const;
 };
+
+// Whether the sub-sessions that have a cadence (a figure or samples) all count the same thing:
+// steps or strokes, or crank turns on a bike. A session whose legs mix them has no cadence of
+// its own: "118 spm" over a ride and a run would be neither.
+bool cadencesCountOneThing(const std::vector<TrainingSubSession> &subs);
 
 } // namespace zavoriz

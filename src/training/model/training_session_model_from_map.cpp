@@ -86,11 +86,33 @@ public:
             return qint64(std::trunc(v.toDouble()));
         fail(QStringLiteral("%1 is not an integer").arg(QLatin1String(key)));
     }
+    std::optional<double> optionalReal(const char *key) const
+    {
+        if (!present(key))
+            return std::nullopt;
+        return real(key, false);
+    }
     std::optional<qint64> optionalInteger(const char *key) const
     {
         if (!present(key))
             return std::nullopt;
         return integer(key, false);
+    }
+    // A session's map form lists each of its figures; null is a figure the session does not hold.
+    std::optional<double> listedReal(const char *key) const
+    {
+        requireKey(key);
+        return optionalReal(key);
+    }
+    std::optional<qint64> listedInteger(const char *key) const
+    {
+        requireKey(key);
+        return optionalInteger(key);
+    }
+    void requireKey(const char *key) const
+    {
+        if (!m_map.contains(QString::fromUtf8(key)))
+            fail(QStringLiteral("%1 is missing").arg(QLatin1String(key)));
     }
     QDateTime time(const char *key) const
     {
@@ -246,29 +268,29 @@ TrainingSubSession readSubSession(const Value &map)
     s.type = r.optionalText("type");
     s.startTime = r.time("start_time");
     s.endTime = r.time("end_time");
-    s.cadenceAverage = r.real("cadence_average", false);
+    s.cadenceAverage = r.optionalReal("cadence_average");
     s.totalDistance = r.real("distance", false);
     s.distanceUnits = r.optionalText("distance_units");
     s.duration = r.duration("duration");
     s.durationUnits = r.optionalText("duration_units");
-    s.caloriesTotal = r.integer("calories", false);
-    s.paceAverage = r.real("pace_average", false);
-    s.altitudeAverage = r.real("altitude_average", false);
-    s.altitudeMax = r.real("altitude_max", false);
-    s.altitudeMin = r.real("altitude_min", false);
-    s.ascentTotal = r.real("ascent_total", false);
-    s.descentTotal = r.real("descent_total", false);
-    s.cadenceMax = r.real("cadence_max", false);
-    s.paceMax = r.real("pace_max", false);
-    s.speedMax = r.real("speed_max", false);
-    s.speedAvg = r.real("speed_avg", false);
+    s.caloriesTotal = r.optionalInteger("calories");
+    s.paceAverage = r.optionalReal("pace_average");
+    s.altitudeAverage = r.optionalReal("altitude_average");
+    s.altitudeMax = r.optionalReal("altitude_max");
+    s.altitudeMin = r.optionalReal("altitude_min");
+    s.ascentTotal = r.optionalReal("ascent_total");
+    s.descentTotal = r.optionalReal("descent_total");
+    s.cadenceMax = r.optionalReal("cadence_max");
+    s.paceMax = r.optionalReal("pace_max");
+    s.speedMax = r.optionalReal("speed_max");
+    s.speedAvg = r.optionalReal("speed_avg");
     s.notes = r.optionalText("notes");
-    s.powerAverage = r.real("power_average", false);
+    s.powerAverage = r.optionalReal("power_average");
     s.triggerMethod = r.optionalText("trigger_method");
-    s.powerMax = r.real("power_max", false);
+    s.powerMax = r.optionalReal("power_max");
     s.stepsTotal = r.integer("steps_total", false);
-    s.hrAverage = r.integer("hr_average", false);
-    s.hrMax = r.integer("hr_max", false);
+    s.hrAverage = r.optionalInteger("hr_average");
+    s.hrMax = r.optionalInteger("hr_max");
     for (const Value &lap : r.list("laps"))
         s.laps.push_back(readLap(lap));
     s.exerciseLoad = r.real("training_effect", false);
@@ -293,28 +315,28 @@ TrainingSession readSession(const Value &map)
     s.date = r.time("date");
     s.startTime = r.time("startTime");
     s.endTime = r.time("endTime");
-    s.cadenceAverage = r.real("cadence_average", true);
+    s.cadenceAverage = r.listedReal("cadence_average");
     s.totalDistance = r.real("distance", true);
     s.distanceUnits = r.requiredText("distanceUnits");
     s.duration = r.duration("duration");
     s.durationUnits = r.requiredText("durationUnits");
-    s.caloriesTotal = r.integer("calories", true);
-    s.paceAverage = r.real("pace_average", true);
-    s.altitudeAverage = r.real("altitude_average", true);
-    s.altitudeMax = r.real("altitude_max", true);
-    s.altitudeMin = r.real("altitude_min", true);
-    s.ascentTotal = r.real("ascen_total", true);
-    s.descentTotal = r.real("descent_total", true);
-    s.cadenceMax = r.real("cadence_max", true);
-    s.speedMax = r.real("speed_max", true);
-    s.speedAvg = r.real("speed_avg", true);
+    s.caloriesTotal = r.listedInteger("calories");
+    s.paceAverage = r.listedReal("pace_average");
+    s.altitudeAverage = r.listedReal("altitude_average");
+    s.altitudeMax = r.listedReal("altitude_max");
+    s.altitudeMin = r.listedReal("altitude_min");
+    s.ascentTotal = r.listedReal("ascen_total");
+    s.descentTotal = r.listedReal("descent_total");
+    s.cadenceMax = r.listedReal("cadence_max");
+    s.speedMax = r.listedReal("speed_max");
+    s.speedAvg = r.listedReal("speed_avg");
     s.notes = r.requiredText("notes");
-    s.powerAverage = r.real("power_average", true);
+    s.powerAverage = r.listedReal("power_average");
     s.triggerMethod = r.requiredText("trigger_method");
-    s.powerMax = r.real("power_max", true);
+    s.powerMax = r.listedReal("power_max");
     s.stepsTotal = r.integer("steps_total", true);
-    s.hrAverage = r.integer("hr_average", true);
-    s.hrMax = r.integer("hr_max", true);
+    s.hrAverage = r.listedInteger("hr_average");
+    s.hrMax = r.listedInteger("hr_max");
     if (r.present("device")) {
         const Value &device = r.at("device");
         if (!device.isMap())
@@ -334,7 +356,7 @@ TrainingSession readSession(const Value &map)
     s.aerobicTrainingEffect = r.real("aerobic_training_effect", false);
     s.anaerobicTrainingEffect = r.real("anaerobic_training_effect", false);
     s.primaryBenefit = r.optionalText("primary_benefit");
-    s.paceMax = r.real("pace_max", false);
+    s.paceMax = r.optionalReal("pace_max");
     s.hrDurationInZones = r.zoneDurations("hr_duration_in_zones");
     s.pacePercentageInZones = r.zoneShares("pace_percentage_in_zones");
     s.paceDurationInZones = r.zoneDurations("pace_duration_in_zones");

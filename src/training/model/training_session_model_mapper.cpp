@@ -47,8 +47,8 @@ struct MergedSamples {
     }
 };
 
-// The number-list statistics: over finite values only, 0 when there is none.
-template <typename T> double average(const SampleSeries<T> &s)
+// The number-list statistics: over finite values only, none when there is none.
+template <typename T> std::optional<double> average(const SampleSeries<T> &s)
 {
     double sum = 0;
     int n = 0;
@@ -57,52 +57,73 @@ template <typename T> double average(const SampleSeries<T> &s)
             sum += double(v);
             ++n;
         }
-    return n ? sum / n : 0;
+    return n ? std::optional<double>(sum / n) : std::nullopt;
 }
 
-template <typename T> double maximum(const SampleSeries<T> &s)
+template <typename T> std::optional<double> maximum(const SampleSeries<T> &s)
 {
     std::optional<double> best;
     for (const auto &[t, v] : s)
         if (std::isfinite(double(v)) && (!best || double(v) > *best))
             best = double(v);
-    return best.value_or(0);
+    return best;
 }
 
-template <typename T> double minimumNonZero(const SampleSeries<T> &s)
+template <typename T> std::optional<double> minimumNonZero(const SampleSeries<T> &s)
 {
     std::optional<double> best;
     for (const auto &[t, v] : s)
         if (std::isfinite(double(v)) && double(v) != 0 && (!best || double(v) < *best))
             best = double(v);
-    return best.value_or(0);
+    return best;
+}
+
+std::optional<qint64> truncated(const std::optional<double> &v)
+{
+    return v ? std::optional<qint64>(qint64(std::trunc(*v))) : std::nullopt;
+}
+
+bool missingOrZero(const std::optional<double> &v)
+{
+    return !v || *v == 0;
 }
 
 // The pairwise fallback: when the row's average is missing or 0 and samples exist, both the
-// average and the maximum come from the samples.
-template <typename T>
-void fallback(const std::optional<T> &rowAverage, const std::optional<T> &rowMax,
-              const SampleSeries<double> &samples, double &average_, double &max)
+// average and the maximum come from the samples. A figure neither gives stays absent.
+void fallback(const std::optional<double> &rowAverage, const std::optional<double> &rowMax,
+              const SampleSeries<double> &samples, std::optional<double> &average_,
+              std::optional<double> &max)
 {
-    if ((!rowAverage || *rowAverage == 0) && !samples.isEmpty()) {
+    if (missingOrZero(rowAverage) && !samples.isEmpty()) {
         average_ = average(samples);
         max = maximum(samples);
     } else {
-        average_ = double(rowAverage.value_or(0));
-        max = double(rowMax.value_or(0));
+        average_ = rowAverage;
+        max = rowMax;
     }
 }
 
 void hrFallback(const std::optional<qint64> &rowAverage, const std::optional<qint64> &rowMax,
-                const SampleSeries<qint64> &samples, qint64 &average_, qint64 &max)
+                const SampleSeries<qint64> &samples, std::optional<qint64> &average_,
+                std::optional<qint64> &max)
 {
     if ((!rowAverage || *rowAverage == 0) && !samples.isEmpty()) {
-        average_ = qint64(std::trunc(average(samples)));
-        max = qint64(std::trunc(maximum(samples)));
+        average_ = truncated(average(samples));
+        max = truncated(maximum(samples));
     } else {
-        average_ = rowAverage.value_or(0);
-        max = rowMax.value_or(0);
+        average_ = rowAverage;
+        max = rowMax;
     }
+}
+
+std::optional<double> inMiles(const std::optional<double> &v)
+{
+    return v ? std::optional<double>(convertValueToMiles(*v)) : std::nullopt;
+}
+
+std::optional<double> perMile(const std::optional<double> &pace)
+{
+    return pace ? std::optional<double>(*pace * paceMilesFactor) : std::nullopt;
 }
 
 ZoneDurations sumZones(const std::vector<const ZoneDurations *> &maps)
@@ -115,13 +136,25 @@ ZoneDurations sumZones(const std::vector<const ZoneDurations *> &maps)
 }
 
 // The average pace of a stored session or segment: its time over its distance, in minutes per
-// kilometre (the mean of the per-sample paces would weigh the slow seconds too much); 0 without
-// a distance or a duration.
-double paceOverDistance(const std::optional<qint64> &seconds, const std::optional<double> &metres)
+// kilometre (the mean of the per-sample paces would weigh the slow seconds too much); none
+// without a distance or a duration.
+std::optional<double> paceOverDistance(const std::optional<qint64> &seconds,
+                                       const std::optional<double> &metres)
 {
     if (!seconds || !metres || *seconds <= 0 || *metres <= 0)
-        return 0;
+        return std::nullopt;
     return (double(*seconds) / 60.0) / (*metres / 1000.0);
+}
+
+// The average speed over the same time as the pace, the session's duration (end minus start), in
+// km/h: a file's own average is over its moving or timer time, which would not match the pace
+// and the duration shown beside it.
+std::optional<double> speedOverDistance(const std::optional<qint64> &seconds,
+                                        const std::optional<double> &metres)
+{
+    if (!seconds || !metres || *seconds <= 0 || *metres <= 0)
+        return std::nullopt;
+    return *metres / double(*seconds) * 3.6;
 }
 
 } // namespace
@@ -162,24 +195,25 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
     fallback(row.cadenceAverage, row.cadenceMax, merged.cadence, s.cadenceAverage, s.cadenceMax);
     fallback(row.powerAverage, row.powerMax, merged.power, s.powerAverage, s.powerMax);
     hrFallback(row.hrAverage, row.hrMax, merged.hr, s.hrAverage, s.hrMax);
-    if ((!row.paceAverage || *row.paceAverage == 0) && !merged.pace.isEmpty()) {
+    if (missingOrZero(row.paceAverage) && !merged.pace.isEmpty()) {
         s.paceAverage = average(merged.pace);
         s.paceMax = maximum(merged.pace);
     } else {
-        s.paceAverage = row.paceAverage.value_or(0);
-        s.paceMax = 0;
+        s.paceAverage = row.paceAverage;
+        s.paceMax = std::nullopt;
     }
-    if (const double pace = paceOverDistance(row.durationSeconds, row.totalDistance); pace > 0)
+    if (const std::optional<double> pace = paceOverDistance(row.durationSeconds, row.totalDistance))
         s.paceAverage = pace;
+    if (const std::optional<double> speed = speedOverDistance(row.durationSeconds, row.totalDistance))
+        s.speedAvg = speed;
     s.totalDistance = row.totalDistance.value_or(0);
     if (zones.miles) {
         // Distances are stored in metres: to kilometres first, then to miles.
         s.totalDistance = convertValueToMiles(s.totalDistance / 1000.0);
-        s.speedMax = convertValueToMiles(s.speedMax);
-        s.speedAvg = convertValueToMiles(s.speedAvg);
-        if (s.paceAverage > 0)
-            s.paceAverage *= paceMilesFactor;
-        s.paceMax *= paceMilesFactor;
+        s.speedMax = inMiles(s.speedMax);
+        s.speedAvg = inMiles(s.speedAvg);
+        s.paceAverage = perMile(s.paceAverage);
+        s.paceMax = perMile(s.paceMax);
     }
     std::vector<const ZoneDurations *> hr, pace;
     for (const Lap &lap : s.laps) {
@@ -195,12 +229,12 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
     s.startTime = row.startTime.value_or(QDateTime::currentDateTime());
     s.endTime = row.endTime.value_or(QDateTime::currentDateTime());
     s.duration = std::chrono::seconds(row.durationSeconds.value_or(0));
-    s.caloriesTotal = row.caloriesTotal.value_or(0);
-    s.altitudeAverage = row.altitudeAverage.value_or(0);
-    s.altitudeMax = row.altitudeMax.value_or(0);
-    s.altitudeMin = row.altitudeMin.value_or(0);
-    s.ascentTotal = row.ascentTotal.value_or(0);
-    s.descentTotal = row.descentTotal.value_or(0);
+    s.caloriesTotal = row.caloriesTotal;
+    s.altitudeAverage = row.altitudeAverage;
+    s.altitudeMax = row.altitudeMax;
+    s.altitudeMin = row.altitudeMin;
+    s.ascentTotal = row.ascentTotal;
+    s.descentTotal = row.descentTotal;
     s.stepsTotal = row.stepsTotal.value_or(0);
     s.aerobicTrainingEffect = row.aerobicTrainingEffect.value_or(0);
     s.anaerobicTrainingEffect = row.anaerobicTrainingEffect.value_or(0);
@@ -244,27 +278,32 @@ mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
         for (const Lap &lap : sub.laps)
             merged.add(lap);
 
-    s.speedAvg = row.speedAvg.value_or(0);
-    if (s.speedAvg == 0 && !merged.speed.isEmpty())
+    s.speedAvg = row.speedAvg;
+    if (missingOrZero(s.speedAvg) && !merged.speed.isEmpty())
         s.speedAvg = average(merged.speed);
-    if (!row.speedMax)
-        s.speedMax = maximum(merged.speed);
-    else if (*row.speedMax == 0 && !merged.speed.isEmpty())
+    if (missingOrZero(row.speedMax) && !merged.speed.isEmpty())
         s.speedMax = maximum(merged.speed);
     else
-        s.speedMax = *row.speedMax;
-    fallback(row.cadenceAverage, row.cadenceMax, merged.cadence, s.cadenceAverage, s.cadenceMax);
+        s.speedMax = row.speedMax;
+    if (cadencesCountOneThing(s.sessions)) {
+        fallback(row.cadenceAverage, row.cadenceMax, merged.cadence, s.cadenceAverage, s.cadenceMax);
+    } else {
+        s.cadenceAverage = std::nullopt;
+        s.cadenceMax = std::nullopt;
+    }
     fallback(row.powerAverage, row.powerMax, merged.power, s.powerAverage, s.powerMax);
     hrFallback(row.hrAverage, row.hrMax, merged.hr, s.hrAverage, s.hrMax);
     if (!merged.pace.isEmpty()) {
         s.paceAverage = average(merged.pace);
         s.paceMax = minimumNonZero(merged.pace);
     } else {
-        s.paceAverage = row.paceAverage.value_or(0);
-        s.paceMax = 0;
+        s.paceAverage = row.paceAverage;
+        s.paceMax = std::nullopt;
     }
-    if (const double pace = paceOverDistance(row.durationSeconds, row.totalDistance); pace > 0)
+    if (const std::optional<double> pace = paceOverDistance(row.durationSeconds, row.totalDistance))
         s.paceAverage = pace;
+    if (const std::optional<double> speed = speedOverDistance(row.durationSeconds, row.totalDistance))
+        s.speedAvg = speed;
     // Running pace zones say nothing about a ride: a ride keeps none.
     if (sportKindOf(row.type) == SportKind::Ride)
         for (TrainingSubSession &sub : s.sessions) {
@@ -303,11 +342,10 @@ mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
     if (zones.miles) {
         // Distances are stored in metres: to kilometres first, then to miles.
         s.totalDistance = convertValueToMiles(s.totalDistance / 1000.0);
-        s.speedMax = convertValueToMiles(s.speedMax);
-        s.speedAvg = convertValueToMiles(s.speedAvg);
-        if (s.paceAverage > 0)
-            s.paceAverage *= paceMilesFactor;
-        s.paceMax *= paceMilesFactor;
+        s.speedMax = inMiles(s.speedMax);
+        s.speedAvg = inMiles(s.speedAvg);
+        s.paceAverage = perMile(s.paceAverage);
+        s.paceMax = perMile(s.paceMax);
     }
 
     s.id = row.id;
@@ -318,13 +356,13 @@ mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
     s.endTime = *row.endTime;
     s.duration = std::chrono::seconds(*row.durationSeconds);
     s.startTimeUtcOffset = row.startTimeUtcOffset.value_or(0);
-    s.caloriesTotal = row.caloriesTotal.value_or(0);
+    s.caloriesTotal = row.caloriesTotal;
     s.stepsTotal = row.stepsTotal.value_or(0);
-    s.altitudeAverage = row.altitudeAverage.value_or(0);
-    s.altitudeMax = row.altitudeMax.value_or(0);
-    s.altitudeMin = row.altitudeMin.value_or(0);
-    s.ascentTotal = row.ascentTotal.value_or(0);
-    s.descentTotal = row.descentTotal.value_or(0);
+    s.altitudeAverage = row.altitudeAverage;
+    s.altitudeMax = row.altitudeMax;
+    s.altitudeMin = row.altitudeMin;
+    s.ascentTotal = row.ascentTotal;
+    s.descentTotal = row.descentTotal;
     s.aerobicTrainingEffect = row.aerobicTrainingEffect.value_or(0);
     s.anaerobicTrainingEffect = row.anaerobicTrainingEffect.value_or(0);
     s.exerciseLoad = row.exerciseLoad.value_or(0);
@@ -339,20 +377,21 @@ mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
     s.polarPerceivedLoadInterpretation = row.polarPerceivedLoadInterpretation;
     s.userRpe = row.userRpe;
     s.runningIndex = row.runningIndex;
-    auto truncated = [](const std::optional<double> &v) -> std::optional<qint64> {
+    auto finiteTruncated = [](const std::optional<double> &v) -> std::optional<qint64> {
         if (!v || !std::isfinite(*v))
             return std::nullopt;
         return qint64(std::trunc(*v));
     };
-    s.proteinPercentage = truncated(row.proteinPercentage);
-    s.fatPercentage = truncated(row.fatPercentage);
-    s.carbsPercentage = truncated(row.carbsPercentage);
+    s.proteinPercentage = finiteTruncated(row.proteinPercentage);
+    s.fatPercentage = finiteTruncated(row.fatPercentage);
+    s.carbsPercentage = finiteTruncated(row.carbsPercentage);
     if (device && !isPlaceholderDevice(*device)) {
         s.device = device;
         if (device->id)
             s.deviceId = QString::number(*device->id);
     }
-    s.distanceUnits = zones.miles ? QStringLiteral("mi") : QStringLiteral("km");
+    // The label names the unit the distance is in: the stored metres, or miles when converted.
+    s.distanceUnits = zones.miles ? QStringLiteral("mi") : QStringLiteral("m");
     s.durationUnits = QStringLiteral("seconds");
     return s;
 }

@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "data/database.h"
 #include "providers/api_error_handler.h"
+#include "providers/provider_request.h"
 #include "utils/iso_date_time.h"
 #include "training/polar/parse_polar_duration.h"
 #include "utils/future_chain.h"
@@ -328,10 +329,11 @@ QFuture<std::vector<TrainingSession>> syncRecentPolarJson(PolarExerciseSync sync
         return readyFuture(std::vector<TrainingSession>{});
     auto run = std::make_shared<PolarRun>();
     run->sync = std::move(sync);
-    const HttpHeaders headers{{"Authorization", "Bearer " + run->sync.idToken->toUtf8()}};
     return recoverFailure(
         thenIn(
-            thenIn(run->sync.http->get(QUrl(proIntegrationPolarExerciseUrl(run->sync.apiBaseUrl)), headers),
+            thenIn(run->sync.http->send(providerGet(
+                       *run->sync.http, QUrl(proIntegrationPolarExerciseUrl(run->sync.apiBaseUrl)),
+                       *run->sync.idToken, QStringLiteral("Polar"), ProviderAnswerKind::Exercises)),
                    uiThread(),
                    [run](const HttpResult &result) -> QFuture<void> {
                        if (!result) {

@@ -71,9 +71,13 @@ TrainingSession TrainingSessionWorkbenchData::toTrainingSession() const
     session.endTime = endTime;
     session.totalDistance = totalDistance;
     session.duration = duration;
-    session.caloriesTotal = caloriesTotal;
-    session.hrAverage = hrAverage;
-    session.hrMax = hrMax;
+    // The figures come from the laps, where 0 stands for none.
+    if (caloriesTotal > 0)
+        session.caloriesTotal = caloriesTotal;
+    if (hrAverage > 0)
+        session.hrAverage = hrAverage;
+    if (hrMax > 0)
+        session.hrMax = hrMax;
 
     TrainingSubSession sub;
     sub.id = id + QStringLiteral("_subsession");

@@ -96,23 +96,39 @@ pugi::xml_node path(pugi::xml_node node, std::initializer_list<std::string_view>
     return node;
 }
 
+// The longest text of one element the import reads: its values are times, numbers, names and
+// ids. A longer one is no value of a training file, and is refused before a copy of it is made.
+constexpr size_t kMaxValueBytes = size_t(64) << 10;
+
 // Every text and CDATA node below the element, in document order; nullopt for no element.
 std::optional<QString> textOf(const pugi::xml_node &element)
 {
     if (!element)
         return std::nullopt;
-    std::string out;
     struct Collector : pugi::xml_tree_walker {
-        std::string *out;
+        std::string *out = nullptr; // null: only counts
+        size_t bytes = 0;
         bool for_each(pugi::xml_node &n) override
         {
-            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-                *out += n.value();
+            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+                const std::string_view value = n.value();
+                bytes += value.size();
+                if (out)
+                    out->append(value);
+            }
             return true;
         }
     } collector;
-    collector.out = &out;
     pugi::xml_node copy = element;
+    copy.traverse(collector);
+    if (collector.bytes > kMaxValueBytes)
+        fail(QStringLiteral(
+                 "The file has a text of %1 bytes in %2, more than a value of an activity file holds")
+                 .arg(collector.bytes)
+                 .arg(QString::fromUtf8(std::string(localName(element)).c_str())));
+    std::string out;
+    out.reserve(collector.bytes);
+    collector.out = &out;
     copy.traverse(collector);
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
@@ -359,17 +375,29 @@ TrainingSession buildSession(const pugi::xml_node &root)
     sub.endTime = laps.back().endTime;
     sub.duration =
         std::chrono::milliseconds(sub.endTime.toMSecsSinceEpoch() - sub.startTime.toMSecsSinceEpoch());
-    double hrSum = 0;
+    double hrSum = 0, speedMax = 0;
+    qint64 calories = 0, hrMax = 0, lapsWithHr = 0;
     for (const Lap &lap : laps) {
         sub.totalDistance += lap.totalDistance;
-        sub.caloriesTotal = saturatingAdd(sub.caloriesTotal, lap.caloriesTotal);
-        sub.speedMax = std::max(sub.speedMax, lap.speedMax);
-        sub.hrMax = std::max(sub.hrMax, lap.hrMax);
-        hrSum += double(lap.hrAverage);
+        calories = saturatingAdd(calories, lap.caloriesTotal);
+        speedMax = std::max(speedMax, lap.speedMax);
+        hrMax = std::max(hrMax, lap.hrMax);
+        if (lap.hrAverage > 0) {
+            hrSum += double(lap.hrAverage);
+            ++lapsWithHr;
+        }
     }
     if (!std::isfinite(sub.totalDistance))
         sub.totalDistance = 0; // finite lap distances whose sum is not
-    sub.hrAverage = saturatingInteger(hrSum / double(laps.size()));
+    // A lap keeps 0 for what its track does not give: the session has no heart rate or speed
+    // when no lap has any.
+    sub.caloriesTotal = calories;
+    if (speedMax > 0)
+        sub.speedMax = speedMax;
+    if (hrMax > 0)
+        sub.hrMax = hrMax;
+    if (lapsWithHr > 0)
+        sub.hrAverage = saturatingInteger(hrSum / double(lapsWithHr));
     for (Lap &lap : laps)
         lap.subSessionId = sub.id;
     sub.laps = std::move(laps);
@@ -408,13 +436,17 @@ QString parseManufacturer(const QString &authorName, const QString &creatorName)
 
 ActivityParseResult parseTcx(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    return parseTcx(text.toUtf8());
+}
+
+ActivityParseResult parseTcx(QByteArray utf8)
+{
     pugi::xml_document document;
     // No DOCTYPE expansion, no external loading: pugixml never fetches anything, and without
-    // parse_doctype a DTD's entity declarations are skipped.
-    const pugi::xml_parse_result parsed =
-        document.load_buffer(utf8.constData(), size_t(utf8.size()),
-                             pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_utf8);
+    // parse_doctype a DTD's entity declarations are skipped. The document is read in place: its
+    // texts are the file's own bytes, never copied whole.
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(
+        utf8.data(), size_t(utf8.size()), pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_utf8);
     const QString malformed = QStringLiteral("The file is damaged (it is not well-formed XML)");
     if (!parsed)
         return ActivityParseResult::failure(QStringLiteral("Malformed XML at byte %1: %2")

@@ -409,6 +409,30 @@ TEST_F(Palette, SearchRowsBecomeCommands)
     EXPECT_EQ(opened, (QStringList{"close", "view", "close"}));
 }
 
+// A result leaves out a figure its row does not hold instead of showing 0: a session without a
+// distance, a day without calories.
+TEST_F(Palette, SearchRowsLeaveOutFiguresTheRowDoesNotHold)
+{
+    const QList<Value> rows{Value::map({{QStringLiteral("resultType"), QStringLiteral("training")},
+                                        {QStringLiteral("integration"), QStringLiteral("garmin")},
+                                        {QStringLiteral("type"), QStringLiteral("strength")},
+                                        {QStringLiteral("startTime"), QStringLiteral("2024-05-01T07:30:15")},
+                                        {QStringLiteral("duration"), int64_t(1800)}}),
+                            Value::map({{QStringLiteral("resultType"), QStringLiteral("activity")},
+                                        {QStringLiteral("integration"), QStringLiteral("garmin")},
+                                        {QStringLiteral("date"), QStringLiteral("2024-05-02")},
+                                        {QStringLiteral("steps"), int64_t(11066)}})};
+    const QList<Command> commands =
+        CommandPaletteController::commandsFromSearchRows(rows, QStringLiteral("yyyy-MM-dd"), registry);
+    ASSERT_EQ(commands.size(), 2);
+    EXPECT_EQ(commands.at(0).secondaryParts,
+              (QStringList{QStringLiteral("2024-05-01 07:30:15"), QStringLiteral("•"),
+                           QStringLiteral("garmin"), QStringLiteral("•"), QStringLiteral("30 min")}));
+    EXPECT_EQ(commands.at(1).secondaryParts,
+              (QStringList{QStringLiteral("2024-05-02"), QStringLiteral("•"), QStringLiteral("garmin"),
+                           QStringLiteral("•"), QStringLiteral("11066 steps")}));
+}
+
 // Every training session found by the search is listed with the runner, whatever its sport.
 TEST_F(Palette, SearchRowsOfEverySportShowTheRunner)
 {

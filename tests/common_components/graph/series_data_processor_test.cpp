@@ -1,5 +1,6 @@
 #include "common_components/graph/data_processors/series_data_processor.h"
 #include "common_components/graph/data_processors/stacked_data_processor.h"
+#include "common_components/graph/graph_model.h"
 
 #include "support/log_capture.h"
 
@@ -167,6 +168,59 @@ TEST(SeriesDataProcessor, WeekBoundsAreStrictAndMonthsOverlapTheStart)
     EXPECT_EQ(chart(months, v, GraphXAxisType::Month, at(2024, 2, 1), at(2024, 3, 1)).size(), 1u);
     EXPECT_EQ(chart(months, v, GraphXAxisType::Month, at(2024, 1, 31), at(2024, 3, 1)).size(), 2u);
 }
+
+// The start edge of a graph's range, in the zone the tests run in (they also run in Berlin, Los
+// Angeles and Auckland): the period the range starts in is on the graph, whether the range
+// starts at its local midnight, later that day (the rolling ranges start at the time of day of
+// now) or at local midnight read back in UTC.
+struct RangeEdgeCase {
+    const char *name;
+    GraphXAxisType axis;
+    QDateTime start;
+    QDateTime firstShown; // x of the first chart row
+};
+class RangeEdge : public ::testing::TestWithParam<RangeEdgeCase> {};
+
+TEST_P(RangeEdge, ThePeriodTheRangeStartsInIsShown)
+{
+    const RangeEdgeCase &c = GetParam();
+    const auto v = variable(CalculationType::Sum);
+    ValueList rows;
+    for (int day = 16; day <= 30; ++day)
+        rows.push_back(row(ms(2026, 11, day, 9), 1000 + day)); // a day's steps, dated in the morning
+    rows.push_back(row(ms(2026, 11, 30, 18), 7));
+    const QDateTime end = at(2026, 12, 17, 23, 59);
+    for (const bool fill : {false, true}) {
+        const ValueList out = chart(rows, v, c.axis, c.start, end, fill);
+        ASSERT_FALSE(out.empty());
+        const QString xKey = c.axis == GraphXAxisType::Date   ? "date"
+                             : c.axis == GraphXAxisType::Week ? "week"
+                                                              : "month";
+        EXPECT_EQ(out.front()[xKey].toDateTime(), c.firstShown) << (fill ? "filled" : "not filled");
+        EXPECT_TRUE(out.front()[key(v)].isNumber()) << "the first period keeps its rows";
+    }
+    // The axis starts there too, so the first point is not left of it.
+    const ChartAxis axis = getXAxis(c.axis, c.start, end, QString(), false, false);
+    ASSERT_TRUE(axis.minimum);
+    EXPECT_EQ(qint64(*axis.minimum), c.firstShown.toMSecsSinceEpoch());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, RangeEdge,
+    ::testing::Values(
+        RangeEdgeCase{"day_from_local_midnight", GraphXAxisType::Date, at(2026, 11, 17), at(2026, 11, 17)},
+        RangeEdgeCase{"day_from_the_afternoon", GraphXAxisType::Date, at(2026, 11, 17, 14, 23),
+                      at(2026, 11, 17)},
+        RangeEdgeCase{"day_from_local_midnight_in_utc", GraphXAxisType::Date, at(2026, 11, 17).toUTC(),
+                      at(2026, 11, 17)},
+        RangeEdgeCase{"week_from_sunday_midnight", GraphXAxisType::Week, at(2026, 11, 22), at(2026, 11, 16)},
+        RangeEdgeCase{"week_from_sunday_afternoon", GraphXAxisType::Week, at(2026, 11, 22, 14),
+                      at(2026, 11, 16)},
+        RangeEdgeCase{"month_from_its_last_afternoon", GraphXAxisType::Month, at(2026, 11, 30, 14),
+                      at(2026, 11, 1)},
+        RangeEdgeCase{"month_from_its_first_midnight_in_utc", GraphXAxisType::Month, at(2026, 11, 1).toUTC(),
+                      at(2026, 11, 1)}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SeriesDataProcessor, CategoryOfTheFirstKeyWithoutAnAxisField)
 {

@@ -359,13 +359,73 @@ TEST(RollupRows, TheCallersRowsStayAsTheyWere)
     EXPECT_EQ(rows, before);
 }
 
-TEST(RollupRows, KeysOnlyLaterRowsCarryAreLeftOut)
+// A week of three sessions from two devices: the distances add up, the ids and codes keep the
+// first session's (a sum of device ids names no device).
+TEST(RollupRows, IdentifiersAndCodesAreNeverCombined)
 {
-    const ValueList rows{Value::map({{"time", localTime(4, 1)}, {"v", 1}}),
-                         Value::map({{"time", localTime(4, 2)}, {"v", 2}, {"w", 5}})};
-    const ValueList out = applyRollup(rows, RollupType::Avg, RollupTimeframe::Day);
+    const auto session = [](int day, double metres, qint64 device, qint64 tagType) {
+        return Value::map({{"time", localTime(day, 9)},
+                           {"garmin.training.device_id", device},
+                           {"garmin.training.distance", metres},
+                           {"tag.abstractTagId", tagType},
+                           {"tag.tagTypeCode", tagType + 100},
+                           {"polar.training.sport_id", device * 10},
+                           {"code", device}});
+    };
+    const ValueList rows{session(4, 5000.0, 7, 1), session(5, 8000.0, 12, 2), session(6, 2000.0, 7, 3)};
+    for (RollupType type :
+         {RollupType::Sum, RollupType::Avg, RollupType::Max, RollupType::Min, RollupType::Count}) {
+        const ValueList out = applyRollup(rows, type, RollupTimeframe::Week);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0]["garmin.training.device_id"], Value(7));
+        EXPECT_EQ(out[0]["tag.abstractTagId"], Value(1));
+        EXPECT_EQ(out[0]["tag.tagTypeCode"], Value(101));
+        EXPECT_EQ(out[0]["polar.training.sport_id"], Value(70));
+        EXPECT_EQ(out[0]["code"], Value(7));
+    }
+    EXPECT_EQ(applyRollup(rows, RollupType::Sum, RollupTimeframe::Week)[0]["garmin.training.distance"],
+              Value(15000.0));
+}
+
+// A row leaves out what its session does not hold, so a number only later rows of a bucket carry
+// is combined over the rows that carry it; a text or an id only they carry stays out.
+TEST(RollupRows, NumbersOnlyLaterRowsCarryAreCombinedOverThoseRows)
+{
+    const ValueList rows{
+        Value::map({{"time", localTime(4, 1)}, {"v", 1}}),
+        Value::map({{"time", localTime(4, 2)}, {"v", 2}, {"w", 5}, {"note", "easy"}, {"device_id", 3}}),
+        Value::map({{"time", localTime(4, 3)}, {"w", 8}})};
+    const struct {
+        RollupType type;
+        Value w;
+    } cases[] = {{RollupType::Avg, Value(6.5)},
+                 {RollupType::Sum, Value(13)},
+                 {RollupType::Max, Value(8)},
+                 {RollupType::Min, Value(5)},
+                 {RollupType::Count, Value(2)}};
+    for (const auto &c : cases) {
+        const ValueList out = applyRollup(rows, c.type, RollupTimeframe::Day);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0]["w"], c.w) << int(c.type);
+        EXPECT_FALSE(out[0].contains("note"));
+        EXPECT_FALSE(out[0].contains("device_id"));
+    }
+}
+
+// A week whose latest session has no power meter and no heart rate still sums the others'.
+TEST(RollupRows, AWeeksTotalCountsEverySessionThatHoldsTheFigure)
+{
+    const ValueList rows{Value::map({{"time", localTime(6, 9)}, {"garmin.training.distance", 1500.0}}),
+                         Value::map({{"time", localTime(5, 9)},
+                                     {"garmin.training.distance", 40000.0},
+                                     {"garmin.training.power_average", 210.0}}),
+                         Value::map({{"time", localTime(4, 9)},
+                                     {"garmin.training.distance", 10000.0},
+                                     {"garmin.training.power_average", 190.0}})};
+    const ValueList out = applyRollup(rows, RollupType::Sum, RollupTimeframe::Week);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_FALSE(out[0].contains("w"));
+    EXPECT_EQ(out[0]["garmin.training.distance"], Value(51500.0));
+    EXPECT_EQ(out[0]["garmin.training.power_average"], Value(400.0));
 }
 
 // Day combining on the days a zone changes its offset. Instants are given in UTC, so the hour a

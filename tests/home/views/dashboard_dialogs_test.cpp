@@ -127,6 +127,16 @@ protected:
     {
         for (const ZavorizWidget &w : m_controller->widgets())
             ServiceRegistry::instance().unregister<AbstractZavorizWidgetController>(w.id);
+        if (m_filesRegistered)
+            ServiceRegistry::instance().unregister<FileDialogs>();
+    }
+    // Scripted file dialogs, the app's until the test ends.
+    ScriptedFileDialogs &registerFileDialogs()
+    {
+        ServiceRegistry::instance().registerNow<FileDialogs>(
+            std::shared_ptr<FileDialogs>(&m_files, [](FileDialogs *) {}));
+        m_filesRegistered = true;
+        return m_files;
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     void openNewDashboardDialogInTheSmallestWindow();
@@ -145,6 +155,8 @@ protected:
     DashboardRepository m_repository;
     std::unique_ptr<HomePageController> m_controller;
     QWidget m_window;
+    ScriptedFileDialogs m_files;
+    bool m_filesRegistered = false;
 };
 
 // ---- top actions and rename
@@ -259,9 +271,7 @@ TEST_F(DashboardDialogs, DashboardImportRefusesAnElementThatIsNoObject)
 
 TEST_F(DashboardDialogs, DashboardImportPicksFiles)
 {
-    ScriptedFileDialogs files;
-    ServiceRegistry::instance().registerNow<FileDialogs>(
-        std::shared_ptr<FileDialogs>(&files, [](FileDialogs *) {}));
+    ScriptedFileDialogs &files = registerFileDialogs();
     ImportDashboardDialog dialog([](const DashboardList &) {});
     JsonImportPane *pane = dialog.jsonPane();
     pane->setText("typed before");
@@ -277,7 +287,23 @@ TEST_F(DashboardDialogs, DashboardImportPicksFiles)
     pane->pickFile();
     EXPECT_TRUE(pane->error().isEmpty());
     EXPECT_EQ(pane->text(), QString::fromUtf8("\xEF\xBB\xBF{\"Run\": []}"));
-    ServiceRegistry::instance().unregister<FileDialogs>();
+}
+
+// A picked file past the import's 10 MB is refused by its size, before a byte of it is read (a
+// 500 MB one was read whole first); the text typed before stays.
+TEST_F(DashboardDialogs, DashboardImportRefusesAFileLargerThanTheBoundBeforeReadingIt)
+{
+    ScriptedFileDialogs &files = registerFileDialogs();
+    ImportDashboardDialog dialog([](const DashboardList &) {});
+    JsonImportPane *pane = dialog.jsonPane();
+    pane->setText("typed before");
+    write("huge.json", "{");
+    ASSERT_TRUE(QFile::resize(path("huge.json"), qint64(500) << 20)); // sparse: takes no disk
+    files.picked = QStringList{path("huge.json")};
+    pane->pickFile();
+    EXPECT_EQ(pane->error(), "Error reading file: The text is larger than 10 MB");
+    EXPECT_EQ(pane->text(), "typed before");
+    EXPECT_EQ(readUtf8File(path("huge.json")).error, "The text is larger than 10 MB");
 }
 
 TEST_F(DashboardDialogs, PremadeImportGivesTheSelectedDashboardForTheIntegrations)

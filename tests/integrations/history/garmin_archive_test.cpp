@@ -2,6 +2,7 @@
 #include "integrations/garmin/history_file_parsing/garmin_history_file_type.h"
 #include "integrations/garmin/history_file_parsing/garmin_path_discovery.h"
 #include "integrations/history/archive_fixture.h"
+#include "support/limited_child.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 namespace zavoriz {
 namespace {
 
+using testing::ChildEnd;
+using testing::runInLimitedChild;
 using testing::ZipFixture;
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -233,6 +236,51 @@ TEST_F(GarminArchiveTest, UnwritableEntriesAreSkippedAndListed)
         << result.rejections[3].entry.toStdString();
     EXPECT_TRUE(result.rejections[3].reason.startsWith(QStringLiteral("a name this file system cannot hold")));
     GarminArchiveUtils::cleanupTempDirectories(result.tempDirectories);
+}
+
+// A chain of folder entries deeper than a path can reach: every entry past the limit is refused
+// by its name before the file system is asked (which walks the whole chain once for each try, so
+// that each entry cost a walk of walks: 2,600 levels took minutes), each is listed, and the rest
+// of the archive is written. Run in a child whose processor time is bounded.
+TEST_F(GarminArchiveTest, AChainOfFoldersDeeperThanAPathIsRefusedAtOnceAndTheRestIsWritten)
+{
+    constexpr int kDepth = 2600;
+    ZipFixture archive;
+    QString chain;
+    for (int level = 0; level < kDepth; ++level) {
+        chain += QStringLiteral("a/");
+        archive.directory(chain);
+    }
+    archive.file(chain + QStringLiteral("deepest.fit"), "x").file(QStringLiteral("ok/1.fit"), "x");
+    archive.write(work(QStringLiteral("deep.zip")));
+
+    const ChildEnd end = runInLimitedChild(
+        [] {
+            const rlimit cpu{30, 31}; // seconds of processor time; many times what the extraction needs
+            ::setrlimit(RLIMIT_CPU, &cpu);
+        },
+        [this] {
+            ArchiveExtractionContext context;
+            const GarminPathDiscoveryResult result =
+                GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("deep.zip")), context);
+            // Levels of "a/" a path below the extraction folder can hold (the rest are refused).
+            const int room =
+                int((PATH_MAX - 1 - QFile::encodeName(result.tempDirectories.value(0)).size()) / 2);
+            bool right = result.tempDirectories.size() == 1 && result.jsonDirectories.isEmpty() &&
+                         result.fitDirectories.size() == 1 &&
+                         result.fitDirectories[0].endsWith(QStringLiteral("/ok")) &&
+                         result.rejections.size() == size_t(kDepth - room + 1);
+            for (const ArchiveRejection &rejection : result.rejections)
+                right = right &&
+                        rejection.reason.startsWith(QStringLiteral("a name this file system cannot hold"));
+            right = right && result.rejections.back().entry.endsWith(QStringLiteral("deepest.fit"));
+            GarminArchiveUtils::cleanupTempDirectories(result.tempDirectories);
+            return right;
+        });
+    ASSERT_FALSE(end.signalled) << "the extraction was stopped by signal " << end.signal
+                                << " (SIGXCPU or SIGKILL: past its processor time)";
+    EXPECT_EQ(end.exitCode, 0) << "the extraction's result was not the one expected";
+    EXPECT_TRUE(extractionFolders().isEmpty());
 }
 
 // An entry that declares a size of 0xFFFFFFFF without its ZIP64 field: libzip answers "No such

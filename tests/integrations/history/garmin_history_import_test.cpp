@@ -12,6 +12,7 @@
 #include "platform/preferences_store.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "settings/storage_fixture.h"
+#include "support/database_check.h"
 #include "support/log_capture.h"
 #include "training/data/save_training_session.h"
 #include "training/fit_import/fit_activity_writer.h"
@@ -25,8 +26,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iterator>
 
 namespace zavoriz {
@@ -146,7 +151,8 @@ TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
                                            {QStringLiteral("powerZones"), 1},
                                            {QStringLiteral("dailyWellness"), 2},
                                            {QStringLiteral("sleepData"), 1},
-                                           {QStringLiteral("dailyActivity"), 2}}));
+                                           {QStringLiteral("dailyActivity"), 2},
+                                           {QStringLiteral("failed"), 3}}));
     EXPECT_TRUE(testing::extractionFolders().isEmpty());
     ASSERT_FALSE(m_progress.empty());
     EXPECT_DOUBLE_EQ(m_progress.back(), 1.0);
@@ -193,11 +199,14 @@ TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
 TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
 {
     const QList<GarminHistoryFileType> sessionsOnly = {GarminHistoryFileType::TrainingSession};
-    EXPECT_EQ(import(options(exportPath(), sessionsOnly)), (HistoryImportCounts{{QStringLiteral("trainingSession"), 2}}));
+    // The export's broken activity file fails each time.
+    const HistoryImportCounts saved{{QStringLiteral("trainingSession"), 2}, {QStringLiteral("failed"), 1}};
+    EXPECT_EQ(import(options(exportPath(), sessionsOnly)), saved);
     m_files.clear();
-    // The second import stores nothing and says so.
+    // The second import stores nothing and says so; the broken file fails again.
     EXPECT_EQ(import(options(exportPath(), sessionsOnly)),
-              (HistoryImportCounts{{QStringLiteral("trainingSessionAlreadyStored"), 2}}));
+              (HistoryImportCounts{{QStringLiteral("trainingSessionAlreadyStored"), 2},
+                                   {QStringLiteral("failed"), 1}}));
     const HistoryImportFileResult *again = resultFor(QStringLiteral("user_1001.fit"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->result, HistoryImportFileResult::Result::Skipped);
@@ -206,7 +215,8 @@ TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
     GarminHistoryImportOptions overriding = options(exportPath(), sessionsOnly);
     overriding.shouldOverride = true;
     m_files.clear();
-    EXPECT_EQ(import(overriding), HistoryImportCounts{});
+    EXPECT_EQ(import(overriding), (HistoryImportCounts{{QStringLiteral("trainingSessionAlreadyStored"), 2},
+                                                       {QStringLiteral("failed"), 1}}));
     ASSERT_NE(resultFor(QStringLiteral("user_1001.fit")), nullptr);
     EXPECT_EQ(resultFor(QStringLiteral("user_1001.fit"))->result, HistoryImportFileResult::Result::Skipped);
     const QString changed = m_work.filePath(QStringLiteral("changed.zip"));
@@ -362,7 +372,8 @@ TEST_F(ManyActivities, AreSavedInBatchesAndASessionThatCannotBeSavedFailsAlone)
     testing::LogCapture log;
     const HistoryImportCounts counts = import(o);
 
-    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("trainingSession"), activityCount - 1}}));
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("trainingSession"), activityCount - 1},
+                                           {QStringLiteral("failed"), 1}}));
     EXPECT_EQ(sessionCount(), size_t(activityCount - 1));
     EXPECT_EQ(storedAtTheEnd, size_t(activityCount - 1)); // the import is done when its progress is
     const int batches = int((activityCount + TrainingSessionBatchSaver::filesPerBatch - 1) /
@@ -476,9 +487,13 @@ struct ToolRun {
     QByteArray errors;
 };
 
-ToolRun runToolCommand(const QStringList &arguments, const QString &home = {})
+// `inChild` runs in the tool's process before it starts (a resource limit, say).
+ToolRun runToolCommand(const QStringList &arguments, const QString &home = {},
+                       std::function<void()> inChild = {})
 {
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     if (!home.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home);
@@ -497,9 +512,26 @@ ToolRun runToolCommand(const QStringList &arguments, const QString &home = {})
     return run;
 }
 
-ToolRun runTool(const QStringList &arguments, const QString &home = {})
+ToolRun runTool(const QStringList &arguments, const QString &home = {}, std::function<void()> inChild = {})
 {
-    return runToolCommand(QStringList{QStringLiteral("import-archive")} + arguments, home);
+    return runToolCommand(QStringList{QStringLiteral("import-archive")} + arguments, home,
+                          std::move(inChild));
+}
+
+// Reads of a database file another process wrote.
+size_t sessionCountIn(const QString &db)
+{
+    Connection c;
+    c.open(db);
+    return size_t(c.queryValue(QStringLiteral("SELECT count(*) FROM training_sessions")).toInt());
+}
+
+size_t lapCountIn(const QString &db, const QString &sessionId)
+{
+    Connection c;
+    c.open(db);
+    return c.query(QStringLiteral("SELECT 1 FROM training_session_laps WHERE session_id = ?"), {sessionId})
+        .size();
 }
 
 TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
@@ -518,8 +550,9 @@ TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
                                         home.path());
     EXPECT_EQ(failedFirst.exitCode, 1);
     EXPECT_FALSE(QSettingsPreferencesStore(settingsFile).contains(lastSyncKey(QStringLiteral("garmin"))));
+    // The refused entries make the run exit 1, though it ran to its end and imported the rest.
     const ToolRun run = runTool({path, QStringLiteral("--db"), db}, home.path());
-    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    EXPECT_EQ(run.exitCode, 1) << run.errors.constData();
     const std::optional<QString> lastSync = QSettingsPreferencesStore(settingsFile).string(lastSyncKey(QStringLiteral("garmin")));
     ASSERT_TRUE(lastSync.has_value());
     EXPECT_TRUE(parseIsoDateTime(*lastSync).has_value()) << lastSync->toStdString();
@@ -528,6 +561,7 @@ TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
     for (const Value &line : run.lines)
         results.append(line["result"].toQString());
     EXPECT_EQ(results.count(QStringLiteral("rejected")), 2);
+    EXPECT_EQ(run.lines.back()["counts"]["rejected"], Value(2));
     EXPECT_EQ(run.lines.back()["counts"]["dailyActivity"], Value(1));
     EXPECT_EQ(run.lines.back()["counts"]["dailyWellness"], Value(1));
     EXPECT_FALSE(QFileInfo::exists(m_tmp.filePath(QStringLiteral("evil_outside.json"))));
@@ -538,6 +572,48 @@ TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
     EXPECT_EQ(failed.exitCode, 1);
     ASSERT_EQ(failed.lines.size(), 1);
     EXPECT_TRUE(failed.lines[0]["error"].toQString().startsWith(QStringLiteral("Invalid path type: ")));
+}
+
+// An import onto a full disk: the database can grow by a few pages only, so the sessions saved
+// after those fail. The run says so by its exit code and counts, and the database stays whole,
+// with each session either stored in full or not at all.
+TEST_F(ManyActivities, AnImportOntoAFullDiskExitsWithAnErrorAndCountsWhatFailed)
+{
+    const QString folder = m_dbDir.filePath(QStringLiteral("tool"));
+    const QString db = folder + QLatin1Char('/') + getDatabaseFileName();
+    {
+        ZavorizDatabase created(folder);
+        created.open().waitForFinished();
+    }
+    const qint64 roomLeft = 48 * 1024;
+    const rlim_t fileSizeLimit = rlim_t(QFileInfo(db).size() + roomLeft);
+    const ToolRun run = runTool({manyPath(), QStringLiteral("--db"), db, QStringLiteral("--kinds"),
+                                 QStringLiteral("trainingSession")},
+                                {}, [fileSizeLimit] {
+                                    // A write past the limit then fails with EFBIG, as on a full disk.
+                                    ::signal(SIGXFSZ, SIG_IGN);
+                                    const rlimit limit{fileSizeLimit, fileSizeLimit};
+                                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                                });
+
+    EXPECT_EQ(run.exitCode, 1) << run.errors.constData();
+    ASSERT_FALSE(run.lines.isEmpty());
+    const Value counts = run.lines.back()["counts"];
+    const qint64 failed = counts["failed"].toInt();
+    const qint64 saved = counts["trainingSession"].toInt();
+    EXPECT_GT(failed, 0) << run.lines.back().toJsonText().constData();
+    EXPECT_EQ(saved + failed, activityCount);
+    int failedLines = 0;
+    for (const Value &line : run.lines)
+        failedLines += line["result"] == Value(QStringLiteral("failed")) ? 1 : 0;
+    EXPECT_EQ(failedLines, failed);
+    EXPECT_EQ(killtrial::checkDatabase(db), QStringLiteral("ok"));
+    EXPECT_EQ(sessionCountIn(db), size_t(saved));
+    for (int n = 1; n <= activityCount; ++n) {
+        const QString id = QString::number(2000 + n);
+        const size_t laps = lapCountIn(db, id);
+        EXPECT_TRUE(laps == 0 || laps == 2) << id.toStdString() << " has " << laps << " laps";
+    }
 }
 
 // An export's daily summaries and nights reach the metric query of another process: the tool

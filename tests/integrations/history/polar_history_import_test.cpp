@@ -137,7 +137,9 @@ protected:
 TEST_F(PolarHistoryImportTest, WholeExportJoinsHeartRateIntoDaysAndNights)
 {
     const HistoryImportCounts counts = import(options(exportFolder()));
+    // The broken day of activity is counted as failed, beside what was saved.
     EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("activity"), 1},
+                                           {QStringLiteral("failed"), 1},
                                            {QStringLiteral("hr247"), 2},
                                            {QStringLiteral("sleepResult"), 1},
                                            {QStringLiteral("trainingSession"), 1}}));
@@ -186,7 +188,9 @@ TEST_F(PolarHistoryImportTest, WithoutOverrideStoredSessionsAndNightsStay)
     import(options(exportFolder()));
     const std::vector<PolarSleep> before = nights();
     const HistoryImportCounts again = import(options(exportFolder()));
-    EXPECT_EQ(again, (HistoryImportCounts{{QStringLiteral("activity"), 1}, {QStringLiteral("hr247"), 2}}));
+    EXPECT_EQ(again, (HistoryImportCounts{{QStringLiteral("activity"), 1},
+                                          {QStringLiteral("failed"), 1},
+                                          {QStringLiteral("hr247"), 2}}));
     EXPECT_EQ(resultFor(sessionFile), Result::Skipped);
     EXPECT_EQ(resultFor(QStringLiteral("sleep_result_2024.json")), Result::Skipped);
     EXPECT_EQ(nights(), before);
@@ -234,7 +238,7 @@ TEST_F(PolarHistoryImportTest, HostileFilesFailAloneAndLoseNothingStored)
     o.shouldOverride = true;
     testing::LogCapture log;
     const HistoryImportCounts counts = import(o);
-    EXPECT_EQ(counts, HistoryImportCounts{});
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("failed"), 6}}));
     for (const QString &name :
          {QStringLiteral("sleep_result_bad.json"), QStringLiteral("247ohr_huge.json"),
           QStringLiteral("247ohr_far.json"), QStringLiteral("activity-2024-03-05-2.json"),
@@ -287,7 +291,8 @@ TEST_F(PolarHistoryImportTest, ZipWithHostileEntriesImportsTheRestAndWritesNothi
         .file(QStringLiteral("activity-2024-03-05-1.json"), R"({"date": "2024-03-05", "summary": {"stepCount": 5000}})")
         .write(path);
     const HistoryImportCounts counts = import(options(path));
-    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("activity"), 1}}));
+    EXPECT_EQ(counts,
+              (HistoryImportCounts{{QStringLiteral("activity"), 1}, {QStringLiteral("rejected"), 3}}));
     int rejected = 0;
     for (const HistoryImportFileResult &r : m_files)
         rejected += r.result == Result::Rejected ? 1 : 0;
@@ -376,19 +381,23 @@ TEST_F(PolarHistoryImportTest, ToolImportsAPolarFolder)
 TEST_F(PolarHistoryImportTest, ToolQueriesTheImportedActivityWithTheDaysSessionAndNight)
 {
     const QString db = m_dbDir.filePath(QStringLiteral("tool/") + getDatabaseFileName());
-    auto run = [](const QStringList &arguments, QList<Value> *lines) {
+    auto run = [](const QStringList &arguments, QList<Value> *lines, int exitCode = 0) {
         QProcess process;
         process.start(QStringLiteral(ZAVORIZ_TOOL_PATH), arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        EXPECT_EQ(process.exitCode(), exitCode) << process.readAllStandardError().constData();
         for (const QByteArray &line : process.readAllStandardOutput().split('\n'))
             if (!line.isEmpty())
                 lines->append(Value::parseJson(line).value_or(Value(QString::fromUtf8(line))));
     };
     QList<Value> imported;
-    run({QStringLiteral("import-archive"), exportFolder(), QStringLiteral("--db"), db, QStringLiteral("--polar")}, &imported);
+    // The export's broken day of activity fails: the import exits 1, with the rest imported.
+    run({QStringLiteral("import-archive"), exportFolder(), QStringLiteral("--db"), db,
+         QStringLiteral("--polar")},
+        &imported, 1);
     ASSERT_FALSE(imported.isEmpty());
     ASSERT_EQ(imported.back()["counts"]["activity"], Value(1));
+    EXPECT_EQ(imported.back()["counts"]["failed"], Value(1));
 
     QList<Value> rows;
     run({QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("--from"), QStringLiteral("2024-03-01"),
@@ -429,7 +438,8 @@ TEST_F(PolarHistoryImportTest, ManySessionsAreSavedInBatchesAndOneThatCannotBeSa
     });
 
     const HistoryImportCounts counts = import(options(folder, {PolarHistoryFileType::TrainingSession}));
-    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("trainingSession"), sessions - 1}}));
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("failed"), 1},
+                                           {QStringLiteral("trainingSession"), sessions - 1}}));
     EXPECT_EQ(sessionCount(), size_t(sessions - 1));
     EXPECT_EQ(sessionCommits.load(), int((sessions + TrainingSessionBatchSaver::filesPerBatch - 1) /
                                          TrainingSessionBatchSaver::filesPerBatch));

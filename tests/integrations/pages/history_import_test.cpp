@@ -151,6 +151,57 @@ INSTANTIATE_TEST_SUITE_P(
                     "Imported 12 training sessions, 1 training session was already stored"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// An import that ran to its end but could not bring in all it read is never shown as a success:
+// the summary says what failed or was refused, and the toast is an error.
+struct IncompleteImportCase {
+    const char *name;
+    bool polar;
+    HistoryImportCounts counts;
+    const char *summary;
+};
+
+class IncompleteImport : public HistoryImport, public ::testing::WithParamInterface<IncompleteImportCase> {};
+
+TEST_P(IncompleteImport, IsShownAsAnErrorNamingWhatFailed)
+{
+    const IncompleteImportCase &c = GetParam();
+    QFuture<void> done;
+    if (c.polar) {
+        polar.setHistoryDataPath(QStringLiteral("/exports/polar"));
+        done = polar.importHistoricalData();
+    } else {
+        garmin.setHistoryDataPath(QStringLiteral("/exports/garmin"));
+        done = garmin.importHistoricalData();
+    }
+    world.importer.succeed(c.counts);
+    waitFor(done);
+    EXPECT_EQ(world.toasts.back().title, "Import Incomplete");
+    EXPECT_EQ(world.toasts.back().message, QString::fromUtf8(c.summary));
+    EXPECT_EQ(world.toasts.back().type, SnackbarType::Error);
+    EXPECT_EQ(c.polar ? polar.importStatusMessage() : garmin.importStatusMessage(),
+              QString::fromUtf8(c.summary));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IncompleteImport,
+    ::testing::Values(
+        IncompleteImportCase{"garminFullDisk",
+                             false,
+                             {{"trainingSession", 32}, {"failed", 948}},
+                             "Imported 32 training sessions, 948 files could not be imported"},
+        IncompleteImportCase{"garminNothingSaved", false, {{"failed", 1}}, "1 file could not be imported"},
+        IncompleteImportCase{"garminRefusedEntries",
+                             false,
+                             {{"sleepData", 3}, {"rejected", 570}},
+                             "Imported 3 sleep records, 570 entries of the archive refused"},
+        IncompleteImportCase{
+            "polarFailedAndRefused",
+            true,
+            {{"sleepResult", 2}, {"failed", 3}, {"rejected", 1}},
+            "2 sleep records, 3 files could not be imported, 1 entry of the archive refused"},
+        IncompleteImportCase{"polarNothingSaved", true, {{"failed", 2}}, "2 files could not be imported"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(HistoryImport, GarminImportWithNothingNewAndAFailedImport)
 {
     garmin.setHistoryDataPath(QStringLiteral("/exports/garmin"));

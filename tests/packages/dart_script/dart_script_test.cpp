@@ -377,3 +377,147 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HostileScript> &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Every built-in that walks or copies its receiver's elements or bytes counts that work against
+// the step budget: at least a step for every 64 of them, over what making the receiver cost.
+struct BuiltinWorkCase {
+    const char *name;
+    const char *expression; // over s (a text of 256 KiB), l (a list of 2^17 elements), m (a map of 2^14)
+    uint64_t minSteps;
+};
+
+class DartBuiltinWork : public ::testing::TestWithParam<BuiltinWorkCase> {};
+
+constexpr const char *kBuiltinWorkSetUp =
+    "final s = ('ab' * 32768) * 4; final l = List.filled(131072, 1, growable: true); "
+    "final m = Map.fromIterables(List.generate(16384, (i) => i), List.generate(16384, (i) => -i));";
+
+uint64_t builtinWorkSteps(const std::string &expression)
+{
+    const std::string source = std::string("main() { ") + kBuiltinWorkSetUp + " return " + expression + "; }";
+    auto c = dart::Program::compile(source);
+    EXPECT_TRUE(c.program) << (c.error ? c.error->toString() : "");
+    if (!c.program)
+        return 0;
+    dart::RunLimits limits;
+    limits.timeLimit = std::chrono::minutes(5); // only the work is measured
+    const dart::RunResult r = c.program->call("main", {}, limits);
+    EXPECT_TRUE(r.ok()) << expression << ": " << r.error;
+    return r.steps;
+}
+
+TEST_P(DartBuiltinWork, CountsItsWorkAgainstTheStepBudget)
+{
+    const uint64_t none = builtinWorkSteps("0");
+    const uint64_t steps = builtinWorkSteps(GetParam().expression);
+    EXPECT_GE(steps - none, GetParam().minSteps) << GetParam().expression;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builtins, DartBuiltinWork,
+    ::testing::Values(
+        // texts: 2^18 bytes, a step for each 64 is 4,096
+        BuiltinWorkCase{"replaceAll", "s.replaceAll('a', 'cd').length", 8192},
+        BuiltinWorkCase{"replaceFirst_not_found", "s.replaceFirst('zz', 'c').length", 4096},
+        BuiltinWorkCase{"replaceAll_empty", "('ab' * 32768).replaceAll('', '-').length", 1024},
+        BuiltinWorkCase{"split", "s.split('a').length", 4096},
+        BuiltinWorkCase{"split_into_characters", "s.split('').length", 4096},
+        BuiltinWorkCase{"toUpperCase", "s.toUpperCase().length", 4096},
+        BuiltinWorkCase{"trim", "s.trim().length", 4096},
+        BuiltinWorkCase{"contains", "s.contains('zz') ? 1 : 0", 4096},
+        BuiltinWorkCase{"indexOf", "s.indexOf('zz')", 4096},
+        BuiltinWorkCase{"lastIndexOf", "s.lastIndexOf('zz')", 4096},
+        BuiltinWorkCase{"substring", "s.substring(1).length", 4096},
+        BuiltinWorkCase{"length", "s.length", 4096}, BuiltinWorkCase{"codeUnits", "s.codeUnits.length", 4096},
+        BuiltinWorkCase{"codeUnitAt", "s.codeUnitAt(5)", 4096},
+        BuiltinWorkCase{"compareTo", "s.compareTo(s)", 4096}, BuiltinWorkCase{"hashCode", "s.hashCode", 4096},
+        // lists: 2^17 elements, a step for each 64 is 2,048
+        BuiltinWorkCase{"list_contains", "l.contains(2) ? 1 : 0", 2048},
+        BuiltinWorkCase{"list_indexOf", "l.indexOf(2)", 2048},
+        BuiltinWorkCase{"list_remove", "l.remove(2) ? 1 : 0", 2048},
+        BuiltinWorkCase{"list_toList", "l.toList().length", 2048},
+        BuiltinWorkCase{"list_reversed", "l.reversed.length", 2048},
+        BuiltinWorkCase{"list_skip", "l.skip(1).length", 2048},
+        BuiltinWorkCase{"list_sublist", "l.sublist(1).length", 2048},
+        BuiltinWorkCase{"list_whereType", "l.whereType<int>().length", 2048},
+        BuiltinWorkCase{"list_followedBy", "l.followedBy(l).length", 4096},
+        BuiltinWorkCase{"list_sort", "(l..sort()).length", 2048 * 17},
+        BuiltinWorkCase{"list_toSet", "l.toSet().length", 2048},
+        BuiltinWorkCase{"list_asMap", "l.asMap().length", 2048},
+        BuiltinWorkCase{"list_toString", "l.toString().length", 131072},
+        BuiltinWorkCase{"list_addAll", "(<int>[]..addAll(l)).length", 2048},
+        BuiltinWorkCase{"for_in", "() { var n = 0; for (final x in l) { n += x; } return n; }()", 2048},
+        BuiltinWorkCase{"set_from_list", "Set.from(l).length", 2048},
+        BuiltinWorkCase{"string_fromCharCodes", "String.fromCharCodes(List.filled(131072, 65)).length", 2048},
+        // maps: 2^14 entries, a step for each 64 is 256
+        BuiltinWorkCase{"map_keys", "m.keys.length", 256},
+        BuiltinWorkCase{"map_values", "m.values.length", 256},
+        BuiltinWorkCase{"map_entries", "m.entries.length", 256},
+        BuiltinWorkCase{"map_containsValue", "m.containsValue(1) ? 1 : 0", 256},
+        BuiltinWorkCase{"map_from", "Map.from(m).length", 256},
+        BuiltinWorkCase{"set_union", "m.keys.toSet().union(m.keys.toSet()).length", 3 * 256},
+        BuiltinWorkCase{"map_toString", "m.toString().length", 16384}),
+    [](const ::testing::TestParamInfo<BuiltinWorkCase> &info) { return std::string(info.param.name); });
+
+// A built-in's result is refused before it is made when it would pass the longest string or list:
+// a Dart OutOfMemoryError the script may catch, never a text or list past the bounds.
+struct BuiltinBoundCase {
+    const char *name;
+    const char *source;
+};
+
+class DartBuiltinBound : public ::testing::TestWithParam<BuiltinBoundCase> {};
+
+TEST_P(DartBuiltinBound, RefusesAResultPastTheBounds)
+{
+    auto c = dart::Program::compile(GetParam().source);
+    ASSERT_TRUE(c.program) << c.error->toString();
+    dart::RunLimits limits;
+    limits.timeLimit = std::chrono::minutes(5); // the bounds under test stop it, not the clock
+    const dart::RunResult r = c.program->call("main", {}, limits);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.value->toText(), "refused");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builtins, DartBuiltinBound,
+    ::testing::Values(
+        // 80,000,000 bytes, past the longest string of 64 MiB
+        BuiltinBoundCase{
+            "replaceAll_longer_than_a_string",
+            "main() { try { return ('a' * 2000000).replaceAll('a', 'a' * 40).length; } on OutOfMemoryError { "
+            "return 'refused'; } }"},
+        BuiltinBoundCase{
+            "replaceAll_empty_longer_than_a_string",
+            "main() { try { return ('a' * 2000000).replaceAll('', 'b' * 40).length; } on OutOfMemoryError { "
+            "return 'refused'; } }"},
+        // 12,000,000 elements, past the longest list of 10,000,000
+        BuiltinBoundCase{"codeUnits_longer_than_a_list",
+                         "main() { try { return ('a' * 12000000).codeUnits.length; } on OutOfMemoryError { "
+                         "return 'refused'; "
+                         "} }"},
+        BuiltinBoundCase{
+            "map_text_longer_than_a_string",
+            "main() { final t = 'x' * 1000000; final m = {for (var i = 0; i < 100; i++) i: t}; try { return "
+            "m.toString().length; } on OutOfMemoryError { return 'refused'; } }"}),
+    [](const ::testing::TestParamInfo<BuiltinBoundCase> &info) { return std::string(info.param.name); });
+
+// The clock is read whenever the steps pass a multiple of 1024, however they come: a run past its
+// time limit ends in a loop of built-ins that each walk less than 1024 steps' worth, though the
+// loop itself takes few steps.
+TEST(DartScriptSafety, ABuiltinsWorkReadsTheClock)
+{
+    auto c = dart::Program::compile(
+        "main() { final s = 'ab' * 30000; var n = 0; for (var i = 0; i < 30; i++) { n += s.replaceAll('a', "
+        "'b').length; } return n; }");
+    ASSERT_TRUE(c.program);
+    dart::RunLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(0); // over before the first step
+    const dart::RunResult r = c.program->call("main", {}, limits);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("ran longer than its time limit"), std::string::npos) << r.error;
+}
+
+} // namespace

@@ -84,7 +84,7 @@ protected:
         sessions.savePlannedSession(s).waitForFinished();
     }
 
-    std::unique_ptr<PlanningPage> makePage()
+    PlanningPage::Services pageServices()
     {
         PlanningPage::Services services;
         services.planning.templates = &templates;
@@ -93,7 +93,11 @@ protected:
         services.planning.settingsEnvironment = storage.environment();
         services.linking = &linking;
         services.database = &db;
-        auto page = std::make_unique<PlanningPage>(std::move(services));
+        return services;
+    }
+    std::unique_ptr<PlanningPage> makePage()
+    {
+        auto page = std::make_unique<PlanningPage>(pageServices());
         page->setAttribute(Qt::WA_DontShowOnScreen);
         page->resize(1400, 860);
         page->show();
@@ -117,6 +121,36 @@ protected:
     DatabaseSessionLinkRepository links{db};
     SessionLinkingService linking{links, sessions, db};
 };
+
+// Plans that cannot be read are shown as an error naming the file, never as an empty planner in
+// which a new plan would seem to be all there is; the file keeps its bytes.
+TEST_F(PlanningPageTest, APlannedSessionsFileThatCannotBeReadShowsAnErrorInsteadOfThePlanner)
+{
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("planned_training_sessions.json"));
+    const QByteArray corrupt = R"([{"id": "kept", "templateId": )";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(corrupt);
+    }
+    PlanningPage page(pageServices());
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(1400, 860);
+    page.show();
+    auto *error = page.findChild<QLabel *>(QStringLiteral("PlanningStoreError"));
+    ASSERT_TRUE(error);
+    for (int i = 0; i < 50 && !error->isVisible(); ++i)
+        QSignalSpy(&page.planningState(), &PlanningState::changed).wait(200);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->text().contains(QStringLiteral("Your plans cannot be read")))
+        << error->text().toStdString();
+    EXPECT_TRUE(error->text().contains(path)) << error->text().toStdString();
+    EXPECT_FALSE(page.calendarState());
+    testing::saveScreenshot(page, QStringLiteral("planning_page_store_error"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), corrupt);
+}
 
 TEST_F(PlanningPageTest, SearchFindsTypesAndTellsWhenNothingMatches)
 {

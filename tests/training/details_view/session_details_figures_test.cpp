@@ -6,11 +6,14 @@
 #include "../training_fixtures.h"
 
 #include "data/database.h"
+#include "training/data/queries/get_training_sessions.h"
 #include "training/data/save_training_session.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace zavoriz;
 using namespace zavoriz::testing_training;
@@ -56,6 +59,27 @@ TEST(LapTableColumns, UnitsAndFormulas)
     EXPECT_EQ(cell(km, "avgPower", lap), "-");
     Lap still{.totalDistance = 0};
     EXPECT_EQ(cell(km, "avgSpeed", still), "-") << "a lap of no duration has no average speed";
+}
+
+// A lap of a run without a heart-rate strap or a foot pod keeps 0 for them: its cells show "-";
+// a lap with them shows the figure.
+TEST(LapTableColumns, AFigureTheLapDoesNotHoldIsADash)
+{
+    const auto columns = defineLapColumns(SpeedUnit::Meters, SportKind::Run);
+    const Lap bare{.totalDistance = 1000, .duration = std::chrono::minutes(5)};
+    Lap measured = bare;
+    measured.hrAverage = 151;
+    measured.hrMax = 163;
+    measured.cadenceAverage = 162.25;
+    measured.cadenceMax = 171;
+    const struct {
+        const char *column, *shown;
+    } cases[] = {{"avgHr", "151"}, {"maxHr", "163"}, {"avgCadence", "162"}, {"maxCadence", "171"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(cell(columns, QString::fromLatin1(c.column), bare), "-") << c.column;
+        EXPECT_EQ(cell(columns, QString::fromLatin1(c.column), measured), QString::fromLatin1(c.shown))
+            << c.column;
+    }
 }
 
 TEST(LapTableColumns, DefaultsAndTheAddList)
@@ -114,7 +138,7 @@ TEST(SessionDetailsFigures, SummaryShowsWhatTheSessionHas)
     EXPECT_EQ(labels, (QStringList{"Calories", "Max HR", "Avg Speed", "Max Speed", "Max Pace", "Avg Cadence",
                                    "Max Cadence", "Avg Altitude", "Max Altitude"}));
     EXPECT_EQ(figure(metrics, "Avg Speed"), "11.1 mph");
-    EXPECT_EQ(figure(metrics, "Max Pace"), "0.0 min/mi");
+    EXPECT_EQ(figure(metrics, "Max Pace"), "-");
 }
 
 struct SportFiguresCase {
@@ -158,6 +182,74 @@ INSTANTIATE_TEST_SUITE_P(
                       SportFiguresCase{"road_running", "road_running", SpeedUnit::Meters, "5.2 min/km", "spm"},
                       SportFiguresCase{"pool_swim", "pool swim", SpeedUnit::Meters, "5.2 min/km", "spm"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A stored session whose file gave no heart rate, cadence, altitude or speed: each such detailed
+// metric shows "-" without a unit, never 0; with the value it shows the value and unit.
+struct MissingMetricCase {
+    const char *label;
+    void (*clear)(TrainingSession &); // the figure, of the session and of its sub-sessions
+    const char *shown;                // while the session holds it
+};
+class SessionDetailsMissingMetric : public ::testing::TestWithParam<MissingMetricCase> {};
+
+// Takes a figure away from a session and its sub-sessions, and the lap samples the read would
+// take it from instead.
+template <auto SessionField, auto SubField, auto... LapSamples> void clearFigure(TrainingSession &s)
+{
+    (s.*SessionField).reset();
+    for (TrainingSubSession &sub : s.sessions) {
+        (sub.*SubField).reset();
+        for (Lap &lap : sub.laps)
+            ((lap.*LapSamples = {}), ...);
+    }
+}
+
+TEST_P(SessionDetailsMissingMetric, ShowsTheMissingValueText)
+{
+    const MissingMetricCase &c = GetParam();
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    TrainingSession s = makeSession();
+    s.type = QStringLiteral("running");
+    s.hrMax = 171;
+    EXPECT_EQ(figure(sessionDetailedMetrics(s, SpeedUnit::Meters), c.label), QString::fromUtf8(c.shown));
+    c.clear(s);
+    saveTrainingSession(db, s).waitForFinished();
+    const auto back = getTrainingSessionById(db, s.id, TrainingZones::defaults()).result();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(figure(sessionDetailedMetrics(*back, SpeedUnit::Meters), c.label), "-");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, SessionDetailsMissingMetric,
+    ::testing::Values(
+        MissingMetricCase{"Calories",
+                          clearFigure<&TrainingSession::caloriesTotal, &TrainingSubSession::caloriesTotal>,
+                          "300 kcal"},
+        MissingMetricCase{"Max HR", clearFigure<&TrainingSession::hrMax, &TrainingSubSession::hrMax>,
+                          "171 bpm"},
+        MissingMetricCase{
+            "Max Speed",
+            clearFigure<&TrainingSession::speedMax, &TrainingSubSession::speedMax, &Lap::speedSamples>,
+            "14.1 km/h"},
+        MissingMetricCase{"Avg Cadence",
+                          clearFigure<&TrainingSession::cadenceAverage, &TrainingSubSession::cadenceAverage,
+                                      &Lap::cadenceSamples>,
+                          "84.5 spm"},
+        MissingMetricCase{"Max Cadence",
+                          clearFigure<&TrainingSession::cadenceMax, &TrainingSubSession::cadenceMax>,
+                          "95.0 spm"},
+        MissingMetricCase{
+            "Avg Altitude",
+            clearFigure<&TrainingSession::altitudeAverage, &TrainingSubSession::altitudeAverage>, "110.0 m"},
+        MissingMetricCase{"Max Altitude",
+                          clearFigure<&TrainingSession::altitudeMax, &TrainingSubSession::altitudeMax>,
+                          "120.0 m"}),
+    [](const auto &info) {
+        std::string name = info.param.label;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 TEST(SessionDetailsFigures, TheDeviceGoesByItsName)
 {

@@ -634,6 +634,61 @@ std::vector<uint8_t> cutInsideLastRecord(const std::vector<uint8_t> &whole, size
     return cut;
 }
 
+std::vector<uint8_t> heartRateRecordsFile(int records, bool withSpeed)
+{
+    std::vector<uint8_t> body;
+    const auto u16 = [&body](uint32_t v) {
+        body.push_back(uint8_t(v));
+        body.push_back(uint8_t(v >> 8));
+    };
+    const auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const uint32_t start = uint32_t(kStartMs / 1000 - 631065600); // FIT seconds
+    // file_id: type, manufacturer, time_created
+    body.insert(body.end(), {0x40, 0, 0, 0, 0, 3, 0, 1, 0x00, 1, 2, 0x84, 4, 4, 0x86});
+    body.push_back(0x00);
+    body.push_back(4);
+    u16(1);
+    u32(start);
+    // record: timestamp, heart_rate (, speed)
+    body.insert(body.end(), {0x41, 0, 0, 20, 0, uint8_t(withSpeed ? 3 : 2), 253, 4, 0x86, 3, 1, 0x02});
+    if (withSpeed)
+        body.insert(body.end(), {6, 2, 0x84});
+    for (int i = 0; i < records; ++i) {
+        body.push_back(0x01);
+        u32(start + uint32_t(i));
+        body.push_back(uint8_t(100 + i % 80));
+        if (withSpeed)
+            u16(3000);
+    }
+    // lap and session: timestamp, start_time, total_elapsed_time, total_timer_time (, sport)
+    const uint32_t elapsed = uint32_t(records) * 1000;
+    body.insert(body.end(), {0x42, 0, 0, 19, 0, 4, 253, 4, 0x86, 2, 4, 0x86, 7, 4, 0x86, 8, 4, 0x86});
+    body.push_back(0x02);
+    for (uint32_t v : {start + uint32_t(records) - 1, start, elapsed, elapsed})
+        u32(v);
+    body.insert(body.end(),
+                {0x43, 0, 0, 18, 0, 5, 253, 4, 0x86, 2, 4, 0x86, 7, 4, 0x86, 8, 4, 0x86, 5, 1, 0x00});
+    body.push_back(0x03);
+    for (uint32_t v : {start + uint32_t(records) - 1, start, elapsed, elapsed})
+        u32(v);
+    body.push_back(1);
+    std::vector<uint8_t> file = {14, 0x20, 0x54, 0x08};
+    for (int shift = 0; shift < 32; shift += 8)
+        file.push_back(uint8_t(body.size() >> shift));
+    file.insert(file.end(), {'.', 'F', 'I', 'T'});
+    const uint16_t headerCrc = fit::crc16(std::span<const uint8_t>(file));
+    file.push_back(uint8_t(headerCrc));
+    file.push_back(uint8_t(headerCrc >> 8));
+    file.insert(file.end(), body.begin(), body.end());
+    const uint16_t crc = fit::crc16(std::span<const uint8_t>(file));
+    file.push_back(uint8_t(crc));
+    file.push_back(uint8_t(crc >> 8));
+    return file;
+}
+
 std::vector<uint8_t> tinyRecordsFile(size_t count)
 {
     const std::vector<uint8_t> base = encode({fileId(), session(kStartMs, 60)});

@@ -131,6 +131,12 @@ void rewriteCrc(std::vector<uint8_t> &bytes);
 std::vector<uint8_t> cutInsideLastRecord(const std::vector<uint8_t> &whole, size_t lastRecordSize,
                                          size_t kept);
 
+// A file of the smallest records with samples, as a strap logger writes them: `records`
+// one-second records of timestamp and heart rate (and speed when asked), one lap and one running
+// session from kStartMs. Written byte by byte, so that a file of millions of records is made in a
+// moment.
+std::vector<uint8_t> heartRateRecordsFile(int records, bool withSpeed = false);
+
 // A file_id, a one-minute session and `count` one-byte records (record messages whose definition
 // has no field): a file of many tiny records, for the memory bound of the readers.
 std::vector<uint8_t> tinyRecordsFile(size_t count);

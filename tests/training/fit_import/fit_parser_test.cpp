@@ -7,6 +7,8 @@
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/fit_bytes.h"
 #include "training/fit_import/fit_activity_writer.h"
+#include "training/fit_import/fit_worn_files.h"
+#include "support/limited_child.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -16,7 +18,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <set>
 
 using namespace zavoriz;
 using namespace fitwrite;
@@ -76,8 +80,8 @@ TEST(FitImport, SingleGarminRunBecomesOneSessionWithLapsSamplesAndKmh)
     EXPECT_EQ(sub.laps[1].hrSamples.size(), 900u);
     EXPECT_DOUBLE_EQ(sub.laps[0].speedSamples.entries().front().second, 10.8);
     EXPECT_NEAR(sub.laps[0].paceAverage, 60 / 10.8, 1e-9);
-    EXPECT_DOUBLE_EQ(s.speedAvg, 10.8);
-    EXPECT_NEAR(s.speedMax, 12.6, 1e-9);
+    EXPECT_DOUBLE_EQ(s.speedAvg.value_or(NAN), 10.8);
+    EXPECT_NEAR(s.speedMax.value_or(NAN), 12.6, 1e-9);
     EXPECT_EQ(s.hrAverage, 148);
     EXPECT_EQ(s.duration, std::chrono::seconds(1800));
     EXPECT_EQ(s.date, QDateTime(s.startTime.date(), QTime(0, 0), Qt::LocalTime));
@@ -305,11 +309,11 @@ TEST(FitImport, GivenIdAndIntegrationWin)
     const TrainingSession garmin = parseOk(encode(m), QStringLiteral("12345"), QStringLiteral("garmin"));
     EXPECT_EQ(garmin.id, QStringLiteral("12345"));
     EXPECT_EQ(garmin.device->manufacturer, QStringLiteral("polar"));
-    EXPECT_DOUBLE_EQ(garmin.sessions[0].speedMax, 19.8);
+    EXPECT_DOUBLE_EQ(garmin.sessions[0].speedMax.value_or(NAN), 19.8);
     EXPECT_DOUBLE_EQ(garmin.aerobicTrainingEffect, 3.2);
     const TrainingSession polar = parseOk(encode(m));
     EXPECT_DOUBLE_EQ(polar.aerobicTrainingEffect, 0);
-    EXPECT_DOUBLE_EQ(polar.sessions[0].speedMax, 19.8); // km/h for every source
+    EXPECT_DOUBLE_EQ(polar.sessions[0].speedMax.value_or(NAN), 19.8); // km/h for every source
 }
 
 TEST(FitImport, SessionFieldsWithoutProfileNameOrSport)
@@ -499,7 +503,7 @@ TEST(FitImport, ImportedSessionSavesAndReadsBackInKmh)
     saveTrainingSession(db, s, true).waitForFinished(); // importing twice keeps one session
     const auto back = getTrainingSessionById(db, s.id, TrainingZones::defaults()).result();
     ASSERT_TRUE(back);
-    EXPECT_NEAR(back->speedAvg, 10.8, 1e-6);
+    EXPECT_NEAR(back->speedAvg.value_or(NAN), 10.8, 1e-6);
     ASSERT_EQ(allLaps(*back).size(), 2u);
     EXPECT_NEAR(allLaps(*back)[0].speedSamples.entries().front().second, 10.8, 1e-6);
     EXPECT_EQ(readSessions(db, TrainingZones::defaults()).result().size(), 1u);
@@ -578,6 +582,12 @@ INSTANTIATE_TEST_SUITE_P(Files, FieldFixture, ::testing::ValuesIn(fieldFixtures(
     return name;
 });
 
+INSTANTIATE_TEST_SUITE_P(Worn, FieldFixture, ::testing::ValuesIn(wornFixtures()), [](const auto &info) {
+    std::string name = info.param.name;
+    name = name.substr(0, name.find('.'));
+    return name;
+});
+
 TEST(FitImport, LapWarningsKeepTheirTexts)
 {
     QTemporaryDir dir;
@@ -629,16 +639,16 @@ TEST(FitImportRide, PowerAscentAndCadenceAreThoseOfTheFileAndPaceIsTimeOverDista
     RideSummary file;
     const TrainingSession s = parseOk(powerRide({}, &file));
     EXPECT_EQ(s.type, QStringLiteral("road"));
-    EXPECT_DOUBLE_EQ(s.powerAverage, double(file.avgPower));
-    EXPECT_DOUBLE_EQ(s.powerMax, 619);
-    EXPECT_DOUBLE_EQ(s.ascentTotal, double(file.ascent));
-    EXPECT_DOUBLE_EQ(s.descentTotal, double(file.descent));
-    EXPECT_DOUBLE_EQ(s.cadenceAverage, 87);
+    EXPECT_DOUBLE_EQ(s.powerAverage.value_or(NAN), double(file.avgPower));
+    EXPECT_DOUBLE_EQ(s.powerMax.value_or(NAN), 619);
+    EXPECT_DOUBLE_EQ(s.ascentTotal.value_or(NAN), double(file.ascent));
+    EXPECT_DOUBLE_EQ(s.descentTotal.value_or(NAN), double(file.descent));
+    EXPECT_DOUBLE_EQ(s.cadenceAverage.value_or(NAN), 87);
     EXPECT_EQ(s.hrAverage, file.avgHeartRate);
     EXPECT_NEAR(s.totalDistance, file.distance, 0.01);
     // 1200 s over the distance: minutes per kilometre, not the mean of the per-second paces.
-    EXPECT_NEAR(s.paceAverage, 20.0 / (file.distance / 1000.0), 1e-6);
-    EXPECT_NEAR(s.sessions[0].paceAverage, s.paceAverage, 1e-9);
+    EXPECT_NEAR(s.paceAverage.value_or(NAN), 20.0 / (file.distance / 1000.0), 1e-6);
+    EXPECT_NEAR(s.sessions[0].paceAverage.value_or(NAN), s.paceAverage.value_or(NAN), 1e-9);
     const std::vector<Lap> laps = allLaps(s);
     ASSERT_EQ(laps.size(), 2u);
     EXPECT_NEAR(laps[0].paceAverage, 10.0 / (laps[0].totalDistance / 1000.0), 1e-9);
@@ -890,6 +900,169 @@ TEST(FitImportRecovery, AFieldOfAnUnknownBaseTypeIsSkippedAndTheRestImports)
     ASSERT_TRUE(r.session) << r.error.toStdString();
     EXPECT_TRUE(r.recovered.contains(QLatin1String("base type"))) << r.recovered.toStdString();
     EXPECT_EQ(mergedSamples(*r.session, &Lap::hrSamples).size(), 30u);
-    // A profile field reads with its profile type, so the cadence is still there.
-    EXPECT_EQ(mergedSamples(*r.session, &Lap::cadenceSamples).at(kStartMs), 80);
+    // A profile field reads with its profile type, so the cadence is still there: the run's 80
+    // strides a minute, 160 steps.
+    EXPECT_EQ(mergedSamples(*r.session, &Lap::cadenceSamples).at(kStartMs), 160);
 }
+
+// --- Cadence in the unit the app shows it: steps a minute for a run (the file counts one foot,
+// with a fraction), crank turns on a bike, strokes in the pool ---
+
+struct CadenceCase {
+    const char *name;
+    std::vector<uint8_t> (*file)(int64_t);
+    int leg; // index of the sub-session; -1: the session
+    bool maximum;
+    std::optional<double> expected;
+};
+class WornCadence : public ::testing::TestWithParam<CadenceCase> {};
+
+TEST_P(WornCadence, IsInTheUnitItIsShownIn)
+{
+    const CadenceCase &c = GetParam();
+    const TrainingSession s = parseOk(c.file(kStartMs));
+    std::optional<double> cadence;
+    if (c.leg < 0) {
+        cadence = c.maximum ? s.cadenceMax : s.cadenceAverage;
+    } else {
+        ASSERT_LT(size_t(c.leg), s.sessions.size());
+        const TrainingSubSession &sub = s.sessions[size_t(c.leg)];
+        cadence = c.maximum ? sub.cadenceMax : sub.cadenceAverage;
+    }
+    if (!c.expected) {
+        EXPECT_FALSE(cadence) << *cadence;
+        return;
+    }
+    ASSERT_TRUE(cadence);
+    EXPECT_DOUBLE_EQ(*cadence, *c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WornCadence,
+    ::testing::Values(
+        CadenceCase{"run_average_in_steps", forerunner735RunWithFractionalCadence, -1, false, 162.5},
+        CadenceCase{"run_maximum_in_steps", forerunner735RunWithFractionalCadence, -1, true, 165},
+        CadenceCase{"run_leg_in_steps", forerunner735RunWithFractionalCadence, 0, false, 162.5},
+        CadenceCase{"swim_strokes_as_the_file_gives", forerunner735PoolSwimWithPauses, -1, false, 28},
+        CadenceCase{"triathlon_bike_in_crank_turns", forerunner735Triathlon, 2, false, 89},
+        CadenceCase{"triathlon_run_in_steps", forerunner735Triathlon, 4, false, 162.5},
+        // Steps and crank turns make no average together.
+        CadenceCase{"triathlon_has_no_overall_cadence", forerunner735Triathlon, -1, false, std::nullopt},
+        CadenceCase{"triathlon_has_no_overall_maximum", forerunner735Triathlon, -1, true, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The laps and samples of the 735XT run count both feet too, fraction included.
+TEST(WornCadence, ARunsLapsAndSamplesAreInSteps)
+{
+    const TrainingSession s = parseOk(forerunner735RunWithFractionalCadence());
+    ASSERT_EQ(s.sessions.size(), 1u);
+    ASSERT_GT(s.sessions[0].laps.size(), 4u);
+    std::set<double> samples;
+    for (const Lap &lap : s.sessions[0].laps) {
+        EXPECT_DOUBLE_EQ(lap.cadenceAverage, 162.5) << lap.id.toStdString();
+        EXPECT_DOUBLE_EQ(lap.cadenceMax, 165) << lap.id.toStdString();
+        for (const auto &[ms, steps] : lap.cadenceSamples)
+            samples.insert(steps);
+    }
+    EXPECT_EQ(samples, (std::set<double>{160, 162, 163, 165}));
+}
+
+// --- Each leg of a multisport file goes by its own sport, however the file names it ---
+
+struct LegSportsCase {
+    const char *name;
+    std::vector<uint8_t> (*file)(int64_t);
+};
+class MultisportLegs : public ::testing::TestWithParam<LegSportsCase> {};
+
+TEST_P(MultisportLegs, CarryTheirOwnSport)
+{
+    const TrainingSession s = parseOk(GetParam().file(kStartMs));
+    EXPECT_EQ(s.type, QStringLiteral("multisport"));
+    QStringList legs;
+    for (const TrainingSubSession &sub : s.sessions)
+        legs << sub.type;
+    EXPECT_EQ(legs, (QStringList{"swimming", "transition", "cycling", "transition", "running"}));
+    // The run leg's cadence is counted in steps whichever way the file names its sport.
+    ASSERT_EQ(s.sessions.size(), 5u);
+    EXPECT_DOUBLE_EQ(s.sessions[4].cadenceAverage.value_or(NAN), 162.5);
+    EXPECT_DOUBLE_EQ(s.sessions[2].cadenceAverage.value_or(NAN), 89);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triathlons, MultisportLegs,
+                         ::testing::Values(LegSportsCase{"sport_in_each_session", forerunner735Triathlon},
+                                           LegSportsCase{"shared_profile_name", triathlonNamedByItsProfile},
+                                           LegSportsCase{"sport_only_in_sport_messages_and_laps",
+                                                         triathlonWithSportsOutsideItsSessions}),
+                         [](const auto &info) { return std::string(info.param.name); });
+namespace {
+
+// A file with more samples than one import takes (every value of every record, a speed with its
+// pace) is refused with the count, before any sample is made; one at the bound imports whole.
+struct SampleBoundCase {
+    const char *name;
+    int records;
+    bool withSpeed;
+    uint64_t maxSamples;
+    const char *error; // empty: imported
+};
+
+class FitSampleBound : public ::testing::TestWithParam<SampleBoundCase> {};
+
+TEST_P(FitSampleBound, RefusesAFileWithMoreSamplesThanAnImportTakes)
+{
+    const SampleBoundCase &c = GetParam();
+    const ActivityParseResult r =
+        parseFit(std::span<const uint8_t>(heartRateRecordsFile(c.records, c.withSpeed)), {}, {},
+                 {.maxSamples = c.maxSamples});
+    if (*c.error) {
+        ASSERT_TRUE(r.failed());
+        EXPECT_EQ(r.error.toStdString(), c.error);
+        return;
+    }
+    ASSERT_TRUE(r.session) << r.error.toStdString();
+    EXPECT_EQ(mergedSamples(*r.session, &Lap::hrSamples).size(), size_t(c.records));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FitSampleBound,
+    ::testing::Values(
+        SampleBoundCase{"atTheBound", 1000, false, 1000, ""},
+        SampleBoundCase{"oneRecordPastIt", 1001, false, 1000,
+                        "The file holds 1001 samples, more than the 1000 one activity import takes"},
+        SampleBoundCase{"speedCountsItsPace", 500, true, 1499,
+                        "The file holds 1500 samples, more than the 1499 one activity import takes"},
+        SampleBoundCase{"speedWithinTheBound", 500, true, 1500, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FitSampleBound, TheBoundTakesADayOfEverySensorEverySecond)
+{
+    EXPECT_EQ(FitImportBounds{}.maxSamples, kMaxFitSamples);
+    EXPECT_GE(kMaxFitSamples, uint64_t(86400) * 10);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+// The records of a file are read into the laps as they are decoded, not held as records first: a
+// file of a million small records (6 MB) imports in a child whose address space may grow by ten
+// times the file, and no more. (Held first, they took some 45 times the file.)
+TEST(FitImportMemory, AMillionSmallRecordsTakeAtMostTenTimesTheFile)
+{
+    constexpr int kRecords = 1'000'000;
+    const std::vector<uint8_t> file = heartRateRecordsFile(kRecords);
+    const zavoriz::testing::ChildEnd end =
+        zavoriz::testing::runWithAddressSpaceRoom(rlim_t(10) * file.size(), [&file] {
+            const ActivityParseResult r = parseFit(std::span<const uint8_t>(file));
+            size_t samples = 0;
+            if (r.session)
+                for (const TrainingSubSession &sub : r.session->sessions)
+                    for (const Lap &lap : sub.laps)
+                        samples += lap.hrSamples.size();
+            return samples == size_t(kRecords);
+        });
+    ASSERT_FALSE(end.signalled) << "the child ended by signal " << end.signal;
+    EXPECT_NE(end.exitCode, 2) << "the import needed more than ten times the file";
+    EXPECT_EQ(end.exitCode, 0) << "the import did not give the session with every sample";
+}
+#endif
+
+} // namespace

@@ -64,21 +64,22 @@ TEST_F(ImportNotices, SeveralFilesEndInOneResultDialog)
 {
     ZavorizToaster *toaster = ZavorizToaster::of(&window);
     QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
-    import({fixture("fit/misfit_ride.fit"), fixture("tcx/other_prefix_extensions.tcx"), fixture("tcx/two_laps_ns3.tcx"),
-            fixture("tcx/malformed.tcx")});
+    import({fixture("fit/misfit_ride.fit"), fixture("tcx/other_prefix_extensions.tcx"),
+            fixture("tcx/two_laps_ns3.tcx"), fixture("tcx/malformed.tcx"), fixture("fit/misfit_ride.fit")});
     ASSERT_EQ(toasts.count(), 2);
     EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("Importing"));
-    EXPECT_EQ(toasts[0][1].toString(), QStringLiteral("Importing 4 files"));
+    EXPECT_EQ(toasts[0][1].toString(), QStringLiteral("Importing 5 files"));
     EXPECT_EQ(toasts[1][0].toString(), QStringLiteral("Import finished"));
-    EXPECT_EQ(toasts[1][1].toString(), QStringLiteral("2 stored, 1 already stored, 1 refused"));
+    EXPECT_EQ(toasts[1][1].toString(), QStringLiteral("3 stored, 1 already stored, 1 refused"));
 
     ZavorizDialog *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = ZavorizDialog::topmost(&window)) != nullptr; }, 5000));
     QWidget *content = dialog->content();
     auto *text = content->findChild<QLabel *>(QStringLiteral("importResultText"));
     ASSERT_NE(text, nullptr);
-    // The ride and the TCX file of its start are one activity: the ride's copy, fuller, stays.
-    EXPECT_EQ(text->text(), QStringLiteral("2 stored, 1 already stored, 1 refused"));
+    // The ride and the run of the TCX file that began in the same second are two activities; the
+    // ride picked twice is stored once.
+    EXPECT_EQ(text->text(), QStringLiteral("3 stored, 1 already stored, 1 refused"));
     QWidget *files = content->findChild<QWidget *>(QStringLiteral("importResultFiles"));
     ASSERT_NE(files, nullptr);
     EXPECT_FALSE(files->isVisible());
@@ -98,8 +99,8 @@ TEST_F(ImportNotices, SeveralFilesEndInOneResultDialog)
                        entry->findChild<QLabel *>(QStringLiteral("importResultReason"))->text();
     EXPECT_EQ(entries,
               (QStringList{QStringLiteral("malformed.tcx: The file is damaged (it is not well-formed XML)"),
-                           QStringLiteral("two_laps_ns3.tcx: misfit_ride.fit, earlier in this import, holds "
-                                          "this activity with as much data; its copy was kept")}))
+                           QStringLiteral("misfit_ride.fit: This is the same activity as misfit_ride.fit, "
+                                          "earlier in this import; nothing was changed")}))
         << entries.join(QLatin1Char('|')).toStdString();
     testing::saveScreenshot(window, QStringLiteral("import_result_files"));
 

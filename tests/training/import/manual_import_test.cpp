@@ -8,6 +8,7 @@
 #include "training/fit/import/fit_parser.h"
 #include "training/fit_import/fit_activity_writer.h"
 #include "training/tcx/tcx_activity_writer.h"
+#include "training/fit_import/fit_worn_files.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +295,7 @@ TEST_F(ManualImport, TheCopyWithMoreDataIsKeptWhicheverArrivesFirst)
 
     ASSERT_EQ(importTrainingFilesNow(db, {poor}).front().result, FileImportOutcome::Result::Saved);
     ASSERT_EQ(stored().size(), 1u);
-    EXPECT_EQ(stored().front().hrAverage, 0);
+    EXPECT_FALSE(stored().front().hrAverage);
     const FileImportOutcome second = importTrainingFilesNow(db, {rich}).front();
     EXPECT_EQ(second.result, FileImportOutcome::Result::Replaced);
     ASSERT_EQ(stored().size(), 1u);
@@ -417,10 +418,12 @@ protected:
         EXPECT_TRUE(outcome.session) << outcome.error.toStdString();
         if (!outcome.session)
             return {};
-        const auto back = getTrainingSessionByIdWithSamples(db, outcome.session->id,
-                                                            {QStringLiteral("hrSamples"), QStringLiteral("powerSamples")},
-                                                            TrainingZones::defaults())
-                              .result();
+        const auto back =
+            getTrainingSessionByIdWithSamples(db, outcome.session->id,
+                                              {QStringLiteral("hrSamples"), QStringLiteral("powerSamples"),
+                                               QStringLiteral("cadenceSamples")},
+                                              TrainingZones::defaults())
+                .result();
         EXPECT_TRUE(back) << outcome.session->id.toStdString();
         return back.value_or(TrainingSession{});
     }
@@ -444,12 +447,12 @@ TEST_F(FieldFiles, APowerMeterRideKeepsPowerAscentAndCadence)
     ASSERT_EQ(outcome.result, FileImportOutcome::Result::Saved) << outcome.error.toStdString();
     EXPECT_TRUE(outcome.recovered.isEmpty());
     const TrainingSession s = read(outcome);
-    EXPECT_DOUBLE_EQ(s.powerAverage, double(file.avgPower));
-    EXPECT_DOUBLE_EQ(s.powerMax, 619);
-    EXPECT_DOUBLE_EQ(s.ascentTotal, double(file.ascent));
-    EXPECT_DOUBLE_EQ(s.cadenceAverage, 87);
+    EXPECT_DOUBLE_EQ(s.powerAverage.value_or(NAN), double(file.avgPower));
+    EXPECT_DOUBLE_EQ(s.powerMax.value_or(NAN), 619);
+    EXPECT_DOUBLE_EQ(s.ascentTotal.value_or(NAN), double(file.ascent));
+    EXPECT_DOUBLE_EQ(s.cadenceAverage.value_or(NAN), 87);
     EXPECT_EQ(s.hrAverage, file.avgHeartRate);
-    EXPECT_NEAR(s.paceAverage, 20.0 / (file.distance / 1000.0), 1e-6);
+    EXPECT_NEAR(s.paceAverage.value_or(NAN), 20.0 / (file.distance / 1000.0), 1e-6);
     // The laps carry what the laps table shows by default when a lap has it (power, ascent).
     ASSERT_EQ(laps(s).size(), 2u);
     for (const Lap *lap : laps(s)) {
@@ -545,6 +548,185 @@ TEST_F(FieldFiles, DamagedFilesImportWhatTheyHoldAndSaySo)
     bytes[9] = 'X'; // ".XIT"
     const FileImportOutcome notFit = importTrainingFilesNow(db, {write(QStringLiteral("not_fit.fit"), bytes)}).front();
     EXPECT_TRUE(notFit.failed());
+}
+
+// What a worn file holds of a session is stored and read back as it holds it; what it leaves out
+// is stored as NULL and read back as absent, never as 0.
+struct StoredFigureCase {
+    const char *name;
+    const char *file;
+    const char *column; // of training_sessions
+    std::optional<double> (*figure)(const TrainingSession &);
+    std::optional<double> expected; // nullopt: the file does not hold it
+};
+
+template <typename T> std::optional<double> asReal(const std::optional<T> &v)
+{
+    return v ? std::optional<double>(double(*v)) : std::nullopt;
+}
+
+class StoredFigures : public FieldFiles, public ::testing::WithParamInterface<StoredFigureCase> {};
+
+TEST_P(StoredFigures, AreWhatTheFileHolds)
+{
+    const StoredFigureCase &c = GetParam();
+    const FileImportOutcome outcome = importOne(c.file);
+    ASSERT_TRUE(outcome.stored()) << outcome.error.toStdString();
+    const TrainingSession s = read(outcome);
+    const std::optional<double> figure = c.figure(s);
+    const SqlRows rows =
+        db.select(
+              QStringLiteral("SELECT %1 FROM training_sessions WHERE id = ?").arg(QLatin1String(c.column)),
+              {Value(s.id)})
+            .result();
+    ASSERT_EQ(rows.size(), 1u);
+    const Value &column = rows[0].value(QLatin1String(c.column));
+    if (!c.expected) {
+        EXPECT_FALSE(figure) << *figure;
+        EXPECT_TRUE(column.isNull()) << column.toQString().toStdString();
+        return;
+    }
+    ASSERT_TRUE(figure);
+    EXPECT_NEAR(*figure, *c.expected, 1e-6);
+    EXPECT_NEAR(column.toDouble(), *c.expected, 1e-6);
+}
+
+constexpr const char *kFr110 = "forerunner110_run_without_cadence.fit";
+constexpr const char *kSwim = "forerunner735xt_pool_swim_with_pauses.fit";
+constexpr const char *kTriathlon = "forerunner735xt_triathlon.fit";
+
+INSTANTIATE_TEST_SUITE_P(
+    WornFiles, StoredFigures,
+    ::testing::Values(
+        StoredFigureCase{"run_without_foot_pod_has_no_cadence", kFr110, "cadence_average",
+                         [](const TrainingSession &s) { return s.cadenceAverage; }, std::nullopt},
+        StoredFigureCase{"run_without_foot_pod_has_no_cadence_max", kFr110, "cadence_max",
+                         [](const TrainingSession &s) { return s.cadenceMax; }, std::nullopt},
+        StoredFigureCase{"run_without_power_meter_has_no_power", kFr110, "power_average",
+                         [](const TrainingSession &s) { return s.powerAverage; }, std::nullopt},
+        StoredFigureCase{"run_keeps_its_heart_rate", kFr110, "hr_average",
+                         [](const TrainingSession &s) { return asReal(s.hrAverage); },
+                         double(fitwrite::forerunner110RunSummary().avgHeartRate)},
+        StoredFigureCase{"swim_without_strap_has_no_heart_rate", kSwim, "hr_average",
+                         [](const TrainingSession &s) { return asReal(s.hrAverage); }, std::nullopt},
+        StoredFigureCase{"swim_without_strap_has_no_heart_rate_max", kSwim, "hr_max",
+                         [](const TrainingSession &s) { return asReal(s.hrMax); }, std::nullopt},
+        StoredFigureCase{"swim_has_no_cadence_max", kSwim, "cadence_max",
+                         [](const TrainingSession &s) { return s.cadenceMax; }, std::nullopt},
+        StoredFigureCase{"swim_keeps_its_stroke_rate", kSwim, "cadence_average",
+                         [](const TrainingSession &s) { return s.cadenceAverage; },
+                         double(fitwrite::forerunner735PoolSwimSummary().avgStrokeRate)},
+        StoredFigureCase{"swim_has_no_altitude", kSwim, "altitude_average",
+                         [](const TrainingSession &s) { return s.altitudeAverage; }, std::nullopt},
+        StoredFigureCase{"swim_has_no_altitude_max", kSwim, "altitude_max",
+                         [](const TrainingSession &s) { return s.altitudeMax; }, std::nullopt},
+        StoredFigureCase{"swim_has_no_altitude_min", kSwim, "altitude_min",
+                         [](const TrainingSession &s) { return s.altitudeMin; }, std::nullopt},
+        StoredFigureCase{"swim_has_no_ascent", kSwim, "ascent_total",
+                         [](const TrainingSession &s) { return s.ascentTotal; }, std::nullopt},
+        StoredFigureCase{"swim_keeps_its_calories", kSwim, "calories_total",
+                         [](const TrainingSession &s) { return asReal(s.caloriesTotal); },
+                         double(fitwrite::forerunner735PoolSwimSummary().calories)},
+        // Crank turns of the ride and steps of the run make no cadence of the whole triathlon,
+        // neither at import nor from the samples at read.
+        StoredFigureCase{"triathlon_has_no_overall_cadence", kTriathlon, "cadence_average",
+                         [](const TrainingSession &s) { return s.cadenceAverage; }, std::nullopt},
+        StoredFigureCase{"triathlon_has_no_overall_cadence_max", kTriathlon, "cadence_max",
+                         [](const TrainingSession &s) { return s.cadenceMax; }, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// One time base for a session: its duration is its end minus its start, and its average pace and
+// speed are its distance over that same time (the pool swim's own average speed is over its
+// moving time, 2704 of its 4567 seconds). The same holds for each sub-session.
+class OneTimeBase : public FieldFiles, public ::testing::WithParamInterface<fitwrite::FixtureFile> {};
+
+TEST_P(OneTimeBase, DurationPaceAndSpeedAgree)
+{
+    const TrainingSession s = read(importOne(GetParam().name));
+    auto check = [](const auto &part, const std::string &what) {
+        const qint64 seconds = part.startTime.secsTo(part.endTime);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(part.duration).count(), seconds) << what;
+        ASSERT_GT(part.totalDistance, 0) << what;
+        const double km = part.totalDistance / 1000.0;
+        EXPECT_NEAR(part.paceAverage.value_or(NAN), seconds / 60.0 / km, 1e-9) << what;
+        EXPECT_NEAR(part.speedAvg.value_or(NAN), km / (seconds / 3600.0), 1e-9) << what;
+    };
+    check(s, "session");
+    for (const TrainingSubSession &sub : s.sessions)
+        if (sub.totalDistance > 0) // a transition without distance has neither
+            check(sub, sub.id.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(WornFiles, OneTimeBase, ::testing::ValuesIn(fitwrite::wornFixtures()),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_F(FieldFiles, APoolSwimsSpeedIsOverItsElapsedTime)
+{
+    const fitwrite::SwimSummary file = fitwrite::forerunner735PoolSwimSummary();
+    const TrainingSession swim = read(importOne("forerunner735xt_pool_swim_with_pauses.fit"));
+    EXPECT_EQ(swim.duration, std::chrono::seconds(4567));
+    EXPECT_NEAR(swim.speedAvg.value_or(NAN), 2600 / 4567.0 * 3.6, 1e-9);
+    EXPECT_NEAR(swim.paceAverage.value_or(NAN), 4567 / 60.0 / 2.6, 1e-9);
+    EXPECT_GT(file.avgSpeed * 3.6, *swim.speedAvg * 1.5) << "the file's speed is over its moving time";
+}
+
+// The legs of a triathlon whose sessions all carry the profile name "Triathlon" are stored and
+// read back with their own sports.
+TEST_F(FieldFiles, MultisportLegsAreStoredWithTheirOwnSport)
+{
+    const FileImportOutcome outcome =
+        importTrainingFilesNow(
+            db, {writeFit(QStringLiteral("triathlon.fit"), fitwrite::triathlonNamedByItsProfile())})
+            .front();
+    const TrainingSession s = read(outcome);
+    QStringList legs;
+    for (const TrainingSubSession &sub : s.sessions)
+        legs << sub.type;
+    EXPECT_EQ(legs, (QStringList{"swimming", "transition", "cycling", "transition", "running"}));
+    const SqlRows rows =
+        db.select(QStringLiteral(
+                      "SELECT type FROM training_session_sessions WHERE session_id = ? ORDER BY start_time"),
+                  {Value(s.id)})
+            .result();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2].value(QStringLiteral("type")).toQString(), QStringLiteral("cycling"));
+}
+
+// Files of different activities that start in the same second (the fixtures all begin at one
+// instant, and their ids, made from that instant, meet): an Edge ride, a ride of another watch of
+// the same maker, a run as TCX. Each is an activity of its own, stored whole; each file again,
+// alone or together, finds its own copy.
+TEST_F(FieldFiles, ActivitiesBegunInOneSecondAreEachStored)
+{
+    const QStringList files{path("edge500_power_ride.fit"), path("misfit_ride.fit"),
+                            zavoriz::testing::fixturePath(QStringLiteral("tcx/two_laps_ns3.tcx"))};
+    const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(db, files);
+    ASSERT_EQ(outcomes.size(), 3u);
+    std::set<QString> ids;
+    for (const FileImportOutcome &outcome : outcomes) {
+        EXPECT_EQ(outcome.result, FileImportOutcome::Result::Saved)
+            << outcome.path.toStdString() << ": " << outcome.reason.toStdString();
+        if (outcome.session)
+            ids.insert(outcome.session->id);
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    ASSERT_EQ(stored().size(), 3u);
+    const TrainingSession run = read(outcomes[2]);
+    EXPECT_EQ(run.sessions.size(), 1u);
+    EXPECT_EQ(laps(run).size(), 2u);
+
+    for (const FileImportOutcome &again : importTrainingFilesNow(db, files))
+        EXPECT_EQ(again.result, FileImportOutcome::Result::AlreadyStored) << again.path.toStdString();
+    for (qsizetype i = files.size() - 1; i >= 0; --i) {
+        const FileImportOutcome alone = importTrainingFilesNow(db, {files[i]}).front();
+        EXPECT_EQ(alone.result, FileImportOutcome::Result::AlreadyStored) << alone.path.toStdString();
+        ASSERT_TRUE(alone.session);
+        EXPECT_EQ(alone.session->id, outcomes[size_t(i)].session->id);
+    }
+    EXPECT_EQ(stored().size(), 3u);
 }
 
 TEST(FileExtension, FromTheLastDotOfTheName)

@@ -8,6 +8,7 @@
 #include "training/components/views/training_session_card.h"
 
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "planning/session_links/database_session_link_repository.h"
@@ -220,9 +221,18 @@ TEST(LinkedPlanColours, MountainBikeSharesCyclingBlue)
 
 TEST(SessionCard, TextsAndLatestSession)
 {
-    EXPECT_EQ(sessionCardDistance(10460), QStringLiteral("10.46"));
-    EXPECT_EQ(sessionCardDistance(10000), QStringLiteral("10.0"));
-    EXPECT_EQ(sessionCardDistance(0), QStringLiteral("0.0"));
+    // The kit's two decimals with the unit; "-" for a session without a distance or heart rate.
+    const struct {
+        QString shown, expected;
+    } figures[] = {{sessionCardDistance(10460), "10.46 km"},
+                   {sessionCardDistance(9008.22), "9.01 km"},
+                   {sessionCardDistance(10000), "10.00 km"},
+                   {sessionCardDistance(16093.44, true), "10.00 mi"},
+                   {sessionCardDistance(0), "-"},
+                   {sessionCardHeartRate(151), "151 bpm"},
+                   {sessionCardHeartRate(std::nullopt), "-"}};
+    for (const auto &f : figures)
+        EXPECT_EQ(f.shown, f.expected);
     EXPECT_EQ(sessionCardDate(at(2025, 1, 5, 9, 0), QString()), QStringLiteral("05.01.2025"));
     EXPECT_EQ(sessionCardDate(at(2025, 1, 5, 9, 0), QStringLiteral("yyyy-MM-dd")), QStringLiteral("2025-01-05"));
     TrainingSession early, late;
@@ -251,6 +261,10 @@ TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
         ASSERT_TRUE(loaded.wait(10000));
         ASSERT_NE(card.card(), nullptr);
         EXPECT_EQ(card.card()->titleText(), QStringLiteral("Running"));
+        QStringList figures;
+        for (const LabeledData *figure : card.card()->findChildren<LabeledData *>())
+            figures << figure->name() + QLatin1Char(' ') + figure->value();
+        EXPECT_EQ(figures, (QStringList{"duration 01:02:05", "hr avg 151 bpm", "distance 10.46 km"}));
         const QString day = now.addDays(-1).toString(QStringLiteral("dd.MM.yyyy"));
         EXPECT_TRUE(eventually([&] { return card.card()->dateText() == day; }));
         saveScreenshot(card, dark ? "session_explorer_card_dark" : "session_explorer_card_light");

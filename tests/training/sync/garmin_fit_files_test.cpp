@@ -100,6 +100,25 @@ TEST_F(GarminFitFiles, ImportsTheFilesThatDownloadAndParse)
               Value(2));
 }
 
+// A file longer than a download takes is refused as it arrives, logged naming Garmin, and the
+// other files import.
+TEST_F(GarminFitFiles, AFileLargerThanTheBoundIsSkippedAndTheRestImport)
+{
+    zavoriz::testing::LogCapture log;
+    http = std::make_unique<HttpClient>(HttpClientOptions{.maxBodyBytes = 64 * 1024, .consoleTrace = false});
+    backend.addGarminFile("a-file.fit", activityBytes(fitwrite::kStartMs));
+    backend.route("GET", "/api/garmin/data/huge-file.fit",
+                  zavoriz::testing::FakeResponse::tooLarge(256u << 20, false));
+    const QList<GarminZavorizFileInfo> imported =
+        run({fileNamed("huge-file.fit"), fileNamed("a-file.fit")}, sync());
+    EXPECT_EQ(imported, (QList<GarminZavorizFileInfo>{fileNamed("a-file.fit")}));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Failed to process Garmin FIT file huge-file.fit: "
+                                    "{\"errorCode\":\"answerTooLarge\",\"message\":\"The answer of Garmin is "
+                                    "larger than 64 KiB")))
+        << log.messages().join('\n').toStdString();
+}
+
 TEST_F(GarminFitFiles, NamesThatAreNotOnePathSegmentAreNeverSent)
 {
     zavoriz::testing::LogCapture log;

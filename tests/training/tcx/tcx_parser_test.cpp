@@ -1,10 +1,13 @@
 #include "training/tcx/tcx_parser.h"
 
+#include "support/limited_child.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <cstdio>
 
 using zavoriz::ActivityParseResult;
 using zavoriz::GeoPosition;
@@ -274,3 +277,70 @@ TEST(TcxImport, HugeLapTotalsAddUpWithoutOverflow)
     EXPECT_EQ(s.hrAverage, std::numeric_limits<qint64>::max());
     EXPECT_EQ(s.totalDistance, 0);
 }
+
+namespace {
+
+// A document of one lap of two trackpoints, with `author` as the author's name and, when given,
+// `notes` as the activity's notes (which the import does not read).
+QString withTexts(const QString &author, const QString &notes = {})
+{
+    return QStringLiteral(
+               R"(<TrainingCenterDatabase xmlns="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2">)"
+               R"(<Author><Name>%1</Name></Author><Activities><Activity Sport="Running">)"
+               R"(<Lap StartTime="2024-05-01T07:30:00Z"><TotalTimeSeconds>2</TotalTimeSeconds><Track>)"
+               R"(<Trackpoint><Time>2024-05-01T07:30:00Z</Time><HeartRateBpm><Value>120</Value></HeartRateBpm></Trackpoint>)"
+               R"(<Trackpoint><Time>2024-05-01T07:30:02Z</Time><HeartRateBpm><Value>121</Value></HeartRateBpm></Trackpoint>)"
+               R"(</Track></Lap>%2</Activity></Activities></TrainingCenterDatabase>)")
+        .arg(author, notes.isEmpty() ? QString() : QStringLiteral("<Notes>%1</Notes>").arg(notes));
+}
+
+// A text longer than any value of the format, in an element the import reads, is refused by its
+// length before a copy of it is made; one in an element it does not read costs nothing.
+struct LongTextCase {
+    const char *name;
+    QString document;
+    const char *error; // empty: imported
+};
+
+class TcxLongText : public ::testing::TestWithParam<LongTextCase> {};
+
+TEST_P(TcxLongText, IsRefusedWhereItIsReadAndIgnoredElsewhere)
+{
+    const ActivityParseResult r = parseTcx(GetParam().document);
+    if (*GetParam().error) {
+        ASSERT_TRUE(r.failed());
+        EXPECT_EQ(r.error.toStdString(), GetParam().error);
+        return;
+    }
+    ASSERT_TRUE(r.session) << r.error.toStdString();
+    EXPECT_EQ(r.session->sessions.at(0).laps.at(0).hrSamples.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, TcxLongText,
+    ::testing::Values(
+        LongTextCase{"authorAtTheBound", withTexts(QString(65536, QLatin1Char('a'))), ""},
+        LongTextCase{
+            "authorPastTheBound", withTexts(QString(65537, QLatin1Char('a'))),
+            "The file has a text of 65537 bytes in Name, more than a value of an activity file holds"},
+        LongTextCase{"notesNotRead",
+                     withTexts(QStringLiteral("Connect Api"), QString(1 << 20, QLatin1Char('n'))), ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+// The document is read in place in the bytes it is handed: a file whose notes are a text of 24 MB
+// parses in a child whose address space may grow by half its size. (Read as a text and copied to
+// be parsed, it took several times the file.)
+TEST(TcxImportMemory, ALongTextIsReadInPlace)
+{
+    QByteArray document =
+        withTexts(QStringLiteral("Connect Api"), QString(24 << 20, QLatin1Char('n'))).toUtf8();
+    const zavoriz::testing::ChildEnd end = zavoriz::testing::runWithAddressSpaceRoom(
+        rlim_t(24 << 20) / 2, [&document] { return parseTcx(std::move(document)).session.has_value(); });
+    ASSERT_FALSE(end.signalled) << "the child ended by signal " << end.signal;
+    EXPECT_NE(end.exitCode, 2) << "the parse needed more than half the file beside its bytes";
+    EXPECT_EQ(end.exitCode, 0) << "the parse gave no session";
+}
+#endif
+
+} // namespace

@@ -160,7 +160,17 @@ struct Bounds {
     }
     bool any() const { return start || end; }
     bool contains(qint64 ms) const { return (!start || ms >= *start) && (!end || ms <= *end); }
+    // A period from `first` up to (not including) `next` that holds some instant after the start:
+    // the first day of a range that starts in the afternoon is in it.
+    bool startsBefore(qint64 next) const { return !start || next > *start; }
 };
+
+// The local calendar day of an instant, whatever zone the QDateTime carries (a range read back
+// in UTC names the day before local midnight in a zone east of Greenwich).
+QDate localDayOf(const QDateTime &t)
+{
+    return LocalZone::forThread().date(t.toMSecsSinceEpoch());
+}
 
 ValueList fillPeriods(ValueList chartRows, const ZavorizVariable &variable,
                       const std::optional<QDateTime> &start, const std::optional<QDateTime> &end,
@@ -173,8 +183,8 @@ ValueList fillPeriods(ValueList chartRows, const ZavorizVariable &variable,
         if (const auto day = dayOfDateTime(row[xKey]))
             present.insert(period == Period::Month ? day->year() * 12 + day->month() : day->toJulianDay());
     const ChartRowMaker nullRow(xKey, variable);
-    QDate cursor = periodStart(start->date(), period);
-    const QDate limit = periodStart(end->date(), period);
+    QDate cursor = periodStart(localDayOf(*start), period);
+    const QDate limit = periodStart(localDayOf(*end), period);
     for (int guard = 0; cursor <= limit && guard < kMaxGeneratedRows; ++guard, cursor = nextPeriod(cursor, period)) {
         const qint64 key = period == Period::Month ? cursor.year() * 12 + cursor.month() : cursor.toJulianDay();
         if (!present.count(key))
@@ -226,13 +236,18 @@ ValueList periodSeries(const ValueList &rows, bool periodOverPeriod, const Zavor
             const qint64 first = localMidnightMs(day);
             bool keep = true;
             switch (period) {
-            case Period::Day: keep = bounds.contains(first); break;
+            // A period remains when it holds some of the range: one that starts before the range
+            // starts but ends after it (the first day of "the last 30 days") is in.
+            case Period::Day:
+                keep = bounds.startsBefore(localMidnightMs(day.addDays(1))) &&
+                       (!bounds.end || first <= *bounds.end);
+                break;
             case Period::Week:
-                keep = (!bounds.start || localMidnightMs(day.addDays(6)) > *bounds.start) &&
+                keep = bounds.startsBefore(localMidnightMs(day.addDays(7))) &&
                        (!bounds.end || first < *bounds.end);
                 break;
             case Period::Month:
-                keep = (!bounds.start || localMidnightMs(day.addMonths(1).addDays(-1)) >= *bounds.start) &&
+                keep = bounds.startsBefore(localMidnightMs(day.addMonths(1))) &&
                        (!bounds.end || first <= *bounds.end);
                 break;
             }
@@ -252,7 +267,7 @@ ValueList periodSeries(const ValueList &rows, bool periodOverPeriod, const Zavor
         const QString key = valueKey(variable);
         const QDate last = dayOfDateTime(chart.back()[xKey]).value_or(QDate());
         const Value carried = chart.back()[key];
-        const QDate limit = periodStart(end->date(), period);
+        const QDate limit = periodStart(localDayOf(*end), period);
         QDate next = nextPeriod(last, period);
         for (int guard = 0; next <= limit && guard < kMaxGeneratedRows; ++guard, next = nextPeriod(next, period)) {
             Value row = makeChartRow(localMidnightValue(next), carried);
@@ -536,8 +551,8 @@ ValueList SeriesDataProcessor::fillEmptyDateRangeWithNullValues(const ZavorizVar
     }
     const QString xKey = xKeyOf(xAxisType);
     ValueList rows;
-    QDate cursor = periodStart(queryStartDate->date(), period);
-    const QDate limit = periodStart(queryEndDate->date(), period);
+    QDate cursor = periodStart(localDayOf(*queryStartDate), period);
+    const QDate limit = periodStart(localDayOf(*queryEndDate), period);
     const ChartRowMaker nullRow(xKey, variable);
     for (int guard = 0; cursor <= limit && guard < kMaxGeneratedRows; ++guard, cursor = nextPeriod(cursor, period))
         rows.push_back(nullRow(localMidnightValue(cursor), Value()));

@@ -6,7 +6,9 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_tabs.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "home/import/dashboard_json_parser.h"
 #include "platform/file_dialogs.h"
+#include "utils/bounded_file_read.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -20,10 +22,12 @@ namespace zavoriz {
 
 FileTextRead readUtf8File(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QString(), file.errorString()};
-    const QByteArray bytes = file.readAll();
+    const BoundedFileRead read = readFileUpTo(path, maxImportBytes);
+    if (read.status == BoundedFileRead::Status::TooLarge)
+        return {QString(), QStringLiteral("The text is larger than 10 MB")};
+    if (!read.ok())
+        return {QString(), read.error.isEmpty() ? QStringLiteral("The file does not exist") : read.error};
+    const QByteArray &bytes = read.bytes;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())

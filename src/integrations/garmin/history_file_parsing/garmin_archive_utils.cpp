@@ -1,6 +1,8 @@
 #include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
 
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/process_ended.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +17,6 @@
 #include <zip.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,16 +79,37 @@ QString shortEntryName(const QString &name)
     return name.left(80) + QStringLiteral("…(%1 characters)…").arg(name.size()) + name.right(30);
 }
 
+// Why the file system cannot hold a path, by its name alone (empty when it can): a part longer
+// than a name may be, or the whole longer than a path may be. It is asked before anything is
+// made, so an entry of a chain of folders deeper than a path can reach is refused at once, its
+// name never handed to the file system (which would walk the chain once for every try).
+QString unholdableNameProblem(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    bool tooLong = encoded.size() >= PATH_MAX;
+    for (qsizetype start = 0; !tooLong && start < encoded.size();) {
+        qsizetype end = encoded.indexOf('/', start);
+        if (end < 0)
+            end = encoded.size();
+        tooLong = end - start > NAME_MAX;
+        start = end + 1;
+    }
+    if (!tooLong)
+        return {};
+    return QStringLiteral("a name this file system cannot hold (%1)")
+        .arg(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+}
+
 // Why a folder of an entry cannot be made below the extraction folder when the cause is the
-// archive's names (empty when it is the file system's own failure): a part of the path is a
-// file the archive wrote, or a name part is longer than the file system allows.
+// archive's names (empty when it is the file system's own failure): a name part is longer than
+// the file system allows, or a part of the path is a file the archive wrote.
 QString unwritableFolderProblem(const QString &root, const QString &folder)
 {
+    if (const QString problem = unholdableNameProblem(folder); !problem.isEmpty())
+        return problem;
     QString path = root;
     for (const QString &part : folder.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + part;
-        if (QFile::encodeName(part).size() > NAME_MAX || QFile::encodeName(path).size() >= PATH_MAX)
-            return QStringLiteral("a name this file system cannot hold (%1)").arg(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
         const QFileInfo info(path);
         if (info.exists() && !info.isDir())
             return QStringLiteral("a folder where the archive has a file of the same name");
@@ -153,11 +175,7 @@ QString damagedDirectoryText(const QString &zipPath)
 
 QString byteLimitText(uint64_t bytes)
 {
-    if (bytes % (uint64_t(1) << 30) == 0)
-        return QStringLiteral("%1 GiB").arg(bytes >> 30);
-    if (bytes % (uint64_t(1) << 20) == 0)
-        return QStringLiteral("%1 MiB").arg(bytes >> 20);
-    return QStringLiteral("%1 bytes").arg(bytes);
+    return byteSizeText(qint64(std::min<uint64_t>(bytes, uint64_t(std::numeric_limits<qint64>::max()))));
 }
 
 bool isLinkEntry(zip_t *archive, zip_uint64_t index)
@@ -492,6 +510,10 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                     reject(QStringLiteral("a name outside the extraction folder"));
                     continue;
                 }
+                if (const QString problem = unholdableNameProblem(target); !problem.isEmpty()) {
+                    reject(problem);
+                    continue;
+                }
                 if (relative.endsWith(QLatin1Char('/'))) {
                     if (!root.mkpath(target)) {
                         if (const QString problem = unwritableFolderProblem(directory, target); !problem.isEmpty()) {
@@ -596,9 +618,8 @@ int GarminArchiveUtils::removeAbandonedExtractions()
         if (match.capturedLength(2) > 0) {
             bool ok = false;
             const qint64 pid = match.captured(2).toLongLong(&ok);
-            // A process that does not run any more (kill answers ESRCH); a live one keeps its folder.
-            abandoned = ok && pid > 0 && pid != ::getpid() && pid <= std::numeric_limits<pid_t>::max() &&
-                        ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+            // A process that does not run any more; a live one keeps its folder.
+            abandoned = ok && processHasEnded(pid);
         } else {
             abandoned = folder.lastModified().toUTC() < processStart;
         }

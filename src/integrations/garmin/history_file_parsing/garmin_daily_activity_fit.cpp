@@ -1,6 +1,8 @@
 #include "integrations/garmin/history_file_parsing/garmin_daily_activity_fit.h"
 
 #include "integrations/garmin/history_file_parsing/garmin_export_json.h"
+#include "training/fit/import/fit_parser.h"
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include "fit_codec/models/parsed_daily_activity.h"
@@ -102,10 +104,10 @@ std::optional<Value> parseDailyActivityFromFitBytes(const QByteArray &bytes)
 std::optional<Value> parseDailyActivityFromFit(const QString &path)
 {
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        return parseDailyActivityFromFitBytes(file.readAll());
+        const BoundedFileRead read = readFileUpTo(path, kMaxFitFileBytes);
+        if (!read.ok())
+            throw std::runtime_error(read.error.isEmpty() ? "no such file" : read.error.toStdString());
+        return parseDailyActivityFromFitBytes(read.bytes);
     } catch (const std::exception &e) {
         garminMonitoringLog().error(QStringLiteral("Failed to parse daily activity FIT file: %1").arg(path),
                                     QString::fromUtf8(e.what()));

@@ -1,5 +1,6 @@
 #include "integrations/garmin/history_file_parsing/garmin_export_json.h"
 
+#include "utils/bounded_file_read.h"
 #include "utils/iso_date_time.h"
 
 #include <QDateTime>
@@ -12,28 +13,12 @@ namespace zavoriz::garmin_export {
 
 ValueList readJsonList(const QString &path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ExportValueError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    const auto tooLarge = [&] {
-        return ExportValueError(QStringLiteral("%1 is larger than %2 MiB").arg(path).arg(maxBytes >> 20));
-    };
-    if (file.size() > maxBytes)
-        throw tooLarge();
-    // Read in pieces up to the bound: the size seen above may not be the size read.
-    constexpr qint64 kPieceBytes = qint64(1) << 20;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(file.size()));
-    while (true) {
-        const QByteArray piece = file.read(kPieceBytes);
-        if (piece.isEmpty())
-            break;
-        if (bytes.size() + piece.size() > maxBytes)
-            throw tooLarge();
-        bytes.append(piece);
-    }
-    if (file.error() != QFileDevice::NoError)
-        throw ExportValueError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const BoundedFileRead read = readFileUpTo(path, maxBytes);
+    if (read.status == BoundedFileRead::Status::Missing)
+        throw ExportValueError(QStringLiteral("Cannot read %1: no such file").arg(path));
+    if (!read.ok())
+        throw ExportValueError(read.error);
+    const QByteArray &bytes = read.bytes;
     QString error;
     const std::optional<Value> parsed = Value::parseJson(bytes, &error);
     if (!parsed)

@@ -12,6 +12,7 @@
 #include "sleep/garmin/garmin_sleep_entity.h"
 #include "training/data/save_training_session.h"
 #include "training/fit/import/fit_parser.h"
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QDir>
@@ -67,12 +68,14 @@ bool isWellnessByDateOnly(const QString &fileName)
            !name.contains(QLatin1String("_activity"));
 }
 
+// The FIT files of an export: activities and wellness files, as the activity import bounds them.
 QByteArray readWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
-    return file.readAll();
+    BoundedFileRead read = readFileUpTo(path, kMaxFitFileBytes);
+    if (!read.ok())
+        throw std::runtime_error(
+            (read.error.isEmpty() ? QStringLiteral("Cannot read %1").arg(path) : read.error).toStdString());
+    return std::move(read.bytes);
 }
 
 QString recordDate(const Value &record)
@@ -134,8 +137,9 @@ private:
         if (m_options.cancelled && m_options.cancelled->load())
             throw ArchiveCancelledError("The import was cancelled");
     }
-    void report(const QString &file, const QString &kind, Result result, const QString &detail = {}) const
+    void report(const QString &file, const QString &kind, Result result, const QString &detail = {})
     {
+        countUnimported(m_counts, result);
         if (m_options.onFile)
             m_options.onFile({file, kind, result, detail});
     }
@@ -152,7 +156,7 @@ private:
         report(path, kind, Result::Skipped, QStringLiteral("already stored"));
     }
 
-    void reportArchiveProblems(const ArchiveExtractionContext &context) const
+    void reportArchiveProblems(const ArchiveExtractionContext &context)
     {
         for (const ArchiveRejection &rejection : context.rejections)
             report(rejection.archive + QStringLiteral("!") + rejection.entry, QStringLiteral("archive"),

@@ -1,6 +1,8 @@
 #include "integrations/garmin/history_file_parsing/garmin_sleep_parser.h"
 
 #include "integrations/garmin/history_file_parsing/garmin_export_json.h"
+#include "training/fit/import/fit_parser.h"
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include "fit_codec/models/parsed_sleep.h"
@@ -237,10 +239,10 @@ std::optional<Value> parseSleepDataFromFitBytes(const QByteArray &bytes)
 std::optional<Value> parseSleepDataFromFit(const QString &path)
 {
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        return parseSleepDataFromFitBytes(file.readAll());
+        const BoundedFileRead read = readFileUpTo(path, kMaxFitFileBytes);
+        if (!read.ok())
+            throw std::runtime_error(read.error.isEmpty() ? "no such file" : read.error.toStdString());
+        return parseSleepDataFromFitBytes(read.bytes);
     } catch (const std::exception &e) {
         garminSleepParseLog().error(QStringLiteral("Failed to parse sleep FIT file: %1").arg(path), QString::fromUtf8(e.what()));
         return std::nullopt;

@@ -13,6 +13,7 @@
 #include "integrations/polar/history_file_parsing/polar_history_training_data_parser.h"
 #include "sleep/polar/polar_sleep_entity.h"
 #include "training/data/save_training_session.h"
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QDir>
@@ -102,8 +103,9 @@ private:
         if (m_options.cancelled && m_options.cancelled->load())
             throw ArchiveCancelledError("The import was cancelled");
     }
-    void report(const QString &file, PolarHistoryFileType type, Result result, const QString &detail = {}) const
+    void report(const QString &file, PolarHistoryFileType type, Result result, const QString &detail = {})
     {
+        countUnimported(m_counts, result);
         if (m_options.onFile)
             m_options.onFile({file, memberName(type), result, detail});
     }
@@ -125,7 +127,7 @@ private:
     }
 
     // The folder whose files are imported: the chosen folder, or a ZIP file unpacked.
-    QString exportFolder(ArchiveExtractionContext &context) const
+    QString exportFolder(ArchiveExtractionContext &context)
     {
         const GarminArchiveUtils::PathType type = GarminArchiveUtils::getPathType(m_options.path);
         if (type == GarminArchiveUtils::PathType::Directory)
@@ -138,6 +140,7 @@ private:
         const QString folder =
             GarminArchiveUtils::extractZipToTemp(m_options.path, 1, context, QStringLiteral("polar_extract_"));
         for (const ArchiveRejection &rejection : context.rejections) {
+            countUnimported(m_counts, Result::Rejected);
             if (m_options.onFile)
                 m_options.onFile({rejection.archive + QStringLiteral("!") + rejection.entry, QStringLiteral("archive"),
                                   Result::Rejected, rejection.reason});
@@ -201,12 +204,13 @@ private:
 
     QByteArray readFile(const QString &path) const
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
-        if (file.size() > m_options.maxFileBytes)
-            throw PolarExportError(QStringLiteral("The file is larger than %1 MiB").arg(m_options.maxFileBytes >> 20));
-        return file.readAll();
+        BoundedFileRead read = readFileUpTo(path, m_options.maxFileBytes);
+        if (read.status == BoundedFileRead::Status::TooLarge)
+            throw PolarExportError(
+                QStringLiteral("The file is larger than %1").arg(byteSizeText(m_options.maxFileBytes)));
+        if (!read.ok())
+            throw std::runtime_error(QStringLiteral("Cannot read %1").arg(path).toStdString());
+        return std::move(read.bytes);
     }
 
     // Parses the files on the pool, a few ahead, and hands each result to `consume` on this

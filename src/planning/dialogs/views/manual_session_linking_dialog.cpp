@@ -295,7 +295,7 @@ QWidget *ManualSessionLinkingDialog::sessionCard(const TrainingSession &session,
     const QColor muted = withOpacity(theme.onSurface, 0.7);
     if (const QString distance = distanceText(session.totalDistance); !distance.isEmpty())
         second->addWidget(linkingLabel(distance, card, 11, 400, muted));
-    if (const QString hr = heartRateText(session.hrAverage); !hr.isEmpty())
+    if (const QString hr = heartRateText(session.hrAverage.value_or(0)); !hr.isEmpty())
         second->addWidget(linkingLabel(hr, card, 11, 400, muted));
     second->addStretch();
     column->addLayout(second);

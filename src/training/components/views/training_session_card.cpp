@@ -54,7 +54,7 @@ TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trail
     auto *valuesBox = new QWidget(this);
     auto *values = new FlowLayout(valuesBox, 8, 4);
     values->addWidget(new LabeledData(QStringLiteral("duration"), prettyFormat(m_session.duration)));
-    values->addWidget(new LabeledData(QStringLiteral("hr avg"), QString::number(m_session.hrAverage)));
+    values->addWidget(new LabeledData(QStringLiteral("hr avg"), sessionCardHeartRate(m_session.hrAverage)));
     values->addWidget(new LabeledData(QStringLiteral("distance"), sessionCardDistance(m_session.totalDistance)));
     column->addWidget(valuesBox);
     if (settings) {

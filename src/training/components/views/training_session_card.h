@@ -19,9 +19,9 @@ class AbstractSettingsRepository;
 class ZavorizDatabase;
 
 // A compact summary card of one session: sport icon, start date, type, and "duration", "hr avg"
-// and "distance" (km). The date follows the user's date format, loaded from the settings on
-// each build ("dd.MM.yyyy" without one). `trailing` (may be null) sits at the end of the first
-// row. UI thread.
+// (bpm) and "distance" (km), each with its unit or "-" when the session has none. The date follows the user's
+// date format, loaded from the settings on each build ("dd.MM.yyyy" without one). `trailing` (may be null)
+// sits at the end of the first row. UI thread.
 class TrainingSessionCard final : public QFrame, public KitControl {
     Q_OBJECT
 public:

@@ -19,7 +19,11 @@ SessionLap fromModelLap(const QString &sessionId, const Lap &lap)
 
 LapSampleBytes lapSampleBytes(const Lap &lap)
 {
-    SampleColumnWriter writer;
+    const int columns = int(!lap.hrSamples.isEmpty()) + int(!lap.altitudeSamples.isEmpty()) +
+                        int(!lap.positionSamples.isEmpty()) + int(!lap.distanceSamples.isEmpty()) +
+                        int(!lap.speedSamples.isEmpty()) + int(!lap.cadenceSamples.isEmpty()) +
+                        int(!lap.powerSamples.isEmpty());
+    SampleColumnWriter writer(columns > 1);
     LapSampleBytes bytes;
     bytes.hr = writer.bytes(lap.hrSamples);
     bytes.altitude = writer.bytes(lap.altitudeSamples);

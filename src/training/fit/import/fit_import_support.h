@@ -7,8 +7,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -38,8 +40,9 @@ inline const QString &unknownName()
     return name;
 }
 
-// Statistics over plain numbers: values that are not finite are skipped; no finite value gives 0.
-template <typename Range> double averageOf(const Range &values)
+// Statistics over plain numbers: values that are not finite are skipped. The optional forms give
+// none without a finite value (a figure the samples do not hold); the plain ones give 0 then.
+template <typename Range> std::optional<double> optionalAverageOf(const Range &values)
 {
     double sum = 0;
     int count = 0;
@@ -48,31 +51,58 @@ template <typename Range> double averageOf(const Range &values)
             sum += v;
             ++count;
         }
-    return count == 0 ? 0 : sum / count;
+    return count == 0 ? std::nullopt : std::optional<double>(sum / count);
+}
+
+template <typename Range, typename Better>
+std::optional<double> optionalBestOf(const Range &values, Better better)
+{
+    std::optional<double> best;
+    for (double v : values)
+        if (std::isfinite(v) && (!best || better(v, *best)))
+            best = v;
+    return best;
+}
+
+template <typename Range> std::optional<double> optionalMaxOf(const Range &values)
+{
+    return optionalBestOf(values, [](double a, double b) { return a > b; });
+}
+
+template <typename Range> std::optional<double> optionalMinOf(const Range &values)
+{
+    return optionalBestOf(values, [](double a, double b) { return a < b; });
+}
+
+template <typename Range> double averageOf(const Range &values)
+{
+    return optionalAverageOf(values).value_or(0);
 }
 
 template <typename Range> double maxOf(const Range &values)
 {
-    bool any = false;
-    double best = 0;
-    for (double v : values)
-        if (std::isfinite(v) && (!any || v > best)) {
-            best = v;
-            any = true;
-        }
-    return best;
+    return optionalMaxOf(values).value_or(0);
 }
 
 template <typename Range> double minOf(const Range &values)
 {
-    bool any = false;
-    double best = 0;
-    for (double v : values)
-        if (std::isfinite(v) && (!any || v < best)) {
-            best = v;
-            any = true;
-        }
-    return best;
+    return optionalMinOf(values).value_or(0);
+}
+
+// The larger of a figure and another, either of which may be absent.
+inline std::optional<double> largerOf(std::optional<double> a, std::optional<double> b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::max(*a, *b);
+}
+
+// A whole number of a decimal figure (heart rate), cut toward zero.
+inline std::optional<qint64> wholeOf(std::optional<double> v)
+{
+    return v ? std::optional<qint64>(qint64(*v)) : std::nullopt;
 }
 
 template <typename T> std::vector<double> valuesOf(const SampleSeries<T> &series)
@@ -94,6 +124,18 @@ template <typename T> std::optional<T> readable(std::optional<T> value)
     }
     return value;
 }
+
+// A cadence as the file splits it: the whole turns a minute and, where the file gives it, the
+// fraction of its fractional_cadence field (in 1/128 of a turn). None without the whole.
+inline std::optional<double> cadenceOf(std::optional<int64_t> whole, std::optional<double> fraction)
+{
+    if (!whole)
+        return std::nullopt;
+    return double(*whole) + (fraction && *fraction >= 0 && *fraction < 1 ? *fraction : 0.0);
+}
+
+// FIT's sport number of running, whose cadence the file counts per foot (strides a minute).
+constexpr int64_t kFitRunning = 1;
 
 inline QDateTime localTime(int64_t unixMs)
 {
@@ -117,6 +159,22 @@ inline double paceOf(TrainingDuration duration, double metres)
     if (metres <= 0 || seconds <= 0)
         return 0;
     return (double(seconds) / 60.0) / (metres / 1000.0);
+}
+
+// The same for a summary figure: none without a distance or a duration.
+inline std::optional<double> optionalPaceOf(TrainingDuration duration, double metres)
+{
+    const double pace = paceOf(duration, metres);
+    return pace > 0 ? std::optional<double>(pace) : std::nullopt;
+}
+
+// Distance over elapsed time, in km/h: none without a distance or a duration.
+inline std::optional<double> optionalSpeedOf(TrainingDuration duration, double metres)
+{
+    const qint64 seconds = secondsOf(duration);
+    if (metres <= 0 || seconds <= 0)
+        return std::nullopt;
+    return metres / double(seconds) * 3.6;
 }
 
 // Why a FIT file of this file type holds no session, in the athlete's words: "This is a workout
@@ -158,11 +216,26 @@ struct RecordValues {
     {
         return hr || power || altitude || position || distance || speed || cadence;
     }
+    // The samples it adds to one lap (a speed adds its pace too).
+    int sampleCount() const
+    {
+        return int(hr.has_value()) + int(power.has_value()) + int(altitude.has_value()) +
+               int(position.has_value()) + int(distance.has_value()) + 2 * int(speed.has_value()) +
+               int(cadence.has_value());
+    }
 };
 
+// Calls its argument for each record, in the file's order.
+using RecordSource = std::function<void(const std::function<void(const RecordValues &)> &)>;
+
 // Gives each record's samples to the laps that contain its instant, or to the nearest ones, and
-// then fills each lap's figures from its samples.
-void fillLapsFromRecords(std::vector<Lap> &laps, const std::vector<RecordValues> &records);
+// then fills each lap's figures from its samples. The records come from `records` as they are
+// read, so that they are never all held at once.
+void fillLapsFromRecords(std::vector<Lap> &laps, const RecordSource &records);
+
+// A run's cadence as the app shows it, in steps a minute: the file counts one foot, so the
+// sub-session's figures, its laps' figures and their cadence samples are doubled.
+void countBothFeet(TrainingSubSession &sub);
 
 // A sub-session whose message leaves out heart rate, cadence, power or speed takes them from the
 // samples of its laps; its pace is its time over its distance.

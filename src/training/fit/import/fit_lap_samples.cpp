@@ -12,11 +12,16 @@
 namespace zavoriz {
 
 using fit_import::averageOf;
+using fit_import::largerOf;
 using fit_import::maxOf;
 using fit_import::minOf;
+using fit_import::optionalAverageOf;
+using fit_import::optionalMaxOf;
+using fit_import::optionalPaceOf;
 using fit_import::paceOf;
 using fit_import::RecordValues;
 using fit_import::valuesOf;
+using fit_import::wholeOf;
 
 namespace {
 
@@ -131,71 +136,90 @@ void fillLapFromSamples(Lap &lap)
 }
 
 // The samples of a sub-session's laps, each instant once (a record on a lap boundary lies in both).
+// In time order; of an instant in several laps, the value of the last. A plain sorted list, not
+// a tree: a sub-session of millions of samples costs two numbers for each.
 template <typename T>
 std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap::*series)
 {
-    std::map<qint64, double> byTime;
+    std::vector<std::pair<qint64, double>> byTime;
+    size_t count = 0;
+    for (const Lap &lap : sub.laps)
+        count += (lap.*series).size();
+    byTime.reserve(count);
     for (const Lap &lap : sub.laps)
         for (const auto &[time, value] : lap.*series)
-            byTime.insert_or_assign(time, double(value));
+            byTime.emplace_back(time, double(value));
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<double> out;
     out.reserve(byTime.size());
-    for (const auto &entry : byTime)
-        out.push_back(entry.second);
+    for (size_t i = 0; i < byTime.size(); ++i)
+        if (i + 1 == byTime.size() || byTime[i + 1].first != byTime[i].first)
+            out.push_back(byTime[i].second);
     return out;
 }
 
 } // namespace
 
-void fit_import::fillLapsFromRecords(std::vector<Lap> &laps, const std::vector<RecordValues> &records)
+void fit_import::fillLapsFromRecords(std::vector<Lap> &laps, const RecordSource &records)
 {
     const LapIndex index(laps);
     std::vector<size_t> targets;
-    for (const RecordValues &r : records) {
+    records([&](const RecordValues &r) {
         index.lapsFor(r.ms, targets);
-        if (targets.empty())
-            continue;
         for (size_t lapIndex : targets)
             addSamples(laps[lapIndex], r);
-    }
+    });
     for (Lap &lap : laps) {
         fillLapFigures(lap);
         fillLapFromSamples(lap);
     }
 }
 
+void fit_import::countBothFeet(TrainingSubSession &sub)
+{
+    auto twice = [](std::optional<double> &v) {
+        if (v)
+            *v *= 2;
+    };
+    twice(sub.cadenceAverage);
+    twice(sub.cadenceMax);
+    for (Lap &lap : sub.laps) {
+        lap.cadenceAverage *= 2;
+        lap.cadenceMax *= 2;
+        SampleSeries<double> steps;
+        for (const auto &[ms, perFoot] : lap.cadenceSamples)
+            steps.set(ms, perFoot * 2);
+        lap.cadenceSamples = std::move(steps);
+    }
+}
+
 void fit_import::fillSubSessionFromSamples(TrainingSubSession &sub)
 {
-    if (sub.hrAverage == 0 || sub.hrMax == 0) {
+    if (!sub.hrAverage || !sub.hrMax) {
         const std::vector<double> hr = samplesOf(sub, &Lap::hrSamples);
-        if (!hr.empty()) {
-            if (sub.hrAverage == 0)
-                sub.hrAverage = qint64(averageOf(hr));
-            if (sub.hrMax == 0)
-                sub.hrMax = qint64(maxOf(hr));
-        }
+        if (!sub.hrAverage)
+            sub.hrAverage = wholeOf(optionalAverageOf(hr));
+        if (!sub.hrMax)
+            sub.hrMax = wholeOf(optionalMaxOf(hr));
     }
-    if (sub.cadenceAverage == 0) {
+    if (!sub.cadenceAverage) {
         const std::vector<double> cadence = samplesOf(sub, &Lap::cadenceSamples);
-        if (!cadence.empty()) {
-            sub.cadenceAverage = averageOf(cadence);
-            sub.cadenceMax = std::max(sub.cadenceMax, maxOf(cadence));
-        }
+        sub.cadenceAverage = optionalAverageOf(cadence);
+        sub.cadenceMax = largerOf(sub.cadenceMax, optionalMaxOf(cadence));
     }
-    if (sub.powerAverage == 0) {
+    if (!sub.powerAverage) {
         const std::vector<double> power = samplesOf(sub, &Lap::powerSamples);
-        if (!power.empty()) {
-            sub.powerAverage = averageOf(power);
-            sub.powerMax = std::max(sub.powerMax, maxOf(power));
-        }
+        sub.powerAverage = optionalAverageOf(power);
+        sub.powerMax = largerOf(sub.powerMax, optionalMaxOf(power));
     }
-    if (sub.speedMax == 0) {
-        const std::vector<double> speed = samplesOf(sub, &Lap::speedSamples);
-        sub.speedMax = maxOf(speed);
-    }
-    if (sub.speedAvg == 0 && sub.totalDistance > 0 && secondsOf(sub.duration) > 0)
-        sub.speedAvg = sub.totalDistance / double(secondsOf(sub.duration)) * 3.6;
-    sub.paceAverage = paceOf(sub.duration, sub.totalDistance);
+    if (!sub.speedMax)
+        sub.speedMax = optionalMaxOf(samplesOf(sub, &Lap::speedSamples));
+    // Speed and pace over the sub-session's duration, its elapsed time: the message's own average
+    // speed is over the moving or timer time.
+    if (const std::optional<double> speed = optionalSpeedOf(sub.duration, sub.totalDistance))
+        sub.speedAvg = speed;
+    sub.paceAverage = optionalPaceOf(sub.duration, sub.totalDistance);
 }
 
 } // namespace zavoriz

@@ -1,5 +1,6 @@
 #include "training/fit/import/fit_parser.h"
 
+#include "utils/heap_settings.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "training/fit/codec/crc.h"
 #include "training/fit/codec/fit_file.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace zavoriz {
 
@@ -27,6 +29,9 @@ using fit_import::garminName;
 using fit_import::localTime;
 using fit_import::maxOf;
 using fit_import::minOf;
+using fit_import::optionalAverageOf;
+using fit_import::optionalMaxOf;
+using fit_import::optionalMinOf;
 using fit_import::paceOf;
 using fit_import::polarName;
 using fit_import::readable;
@@ -57,8 +62,7 @@ RecordValues readRecord(const fit::RecordMessage &r)
         v.speed = metresPerSecondToKmh(*s);
     if (auto a = readable(r.enhancedAltitude()))
         v.altitude = *a;
-    if (auto c = readable(r.cadence()))
-        v.cadence = double(*c);
+    v.cadence = fit_import::cadenceOf(readable(r.cadence()), readable(r.fractionalCadence()));
     return v;
 }
 
@@ -82,18 +86,123 @@ qint64 gapBetween(const Lap &lap, const TrainingSubSession &sub)
     return 0; // overlapping
 }
 
+// The sport the laps of a leg name most often (a lap's type is its FIT sport number as text);
+// none when no lap names one.
+std::optional<int64_t> sportOfLaps(const std::vector<Lap> &laps)
+{
+    std::map<int64_t, int> counts;
+    for (const Lap &lap : laps) {
+        bool ok = false;
+        const int64_t sport = lap.type.toLongLong(&ok);
+        if (ok)
+            ++counts[sport];
+    }
+    std::optional<int64_t> most;
+    int mostCount = 0;
+    for (const auto &[sport, count] : counts)
+        if (count > mostCount) {
+            most = sport;
+            mostCount = count;
+        }
+    return most;
+}
+
+// A multisport file may give every leg the name of the activity's profile ("Triathlon") beside
+// the leg's own sport. A profile name that legs of different sports share names none of them:
+// those legs go by their sport.
+void nameLegsByTheirSport(std::vector<TrainingSubSession> &legs,
+                          const std::vector<fit::SessionMessage> &messages)
+{
+    if (messages.size() < 2 || messages.size() != legs.size())
+        return;
+    std::map<QString, std::set<int64_t>> sportsOfProfile;
+    for (const fit::SessionMessage &m : messages)
+        if (const auto profile = readable(m.sportProfileName()); profile && readable(m.sport()))
+            sportsOfProfile[parseFitSport(QString::fromStdString(*profile))].insert(*readable(m.sport()));
+    for (size_t i = 0; i < legs.size(); ++i) {
+        const auto profile = readable(messages[i].sportProfileName());
+        const auto sport = readable(messages[i].sport());
+        if (profile && sport && sportsOfProfile[parseFitSport(QString::fromStdString(*profile))].size() > 1)
+            legs[i].type = sportName(*sport);
+    }
+}
+
+// The calories of laps added up: none when no lap gives any (a lap keeps 0 for none).
+std::optional<qint64> caloriesOfLaps(const std::vector<Lap> &laps)
+{
+    qint64 sum = 0;
+    for (const Lap &lap : laps)
+        sum += lap.caloriesTotal;
+    return sum > 0 ? std::optional<qint64>(sum) : std::nullopt;
+}
+
+// The altitude figures of a sub-session from its laps that carry altitude samples; none when no
+// lap does (a pool swim).
+void fillAltitudeFromLaps(TrainingSubSession &sub)
+{
+    std::vector<double> averages, maxima, minima;
+    for (const Lap &lap : sub.laps) {
+        if (lap.altitudeSamples.isEmpty())
+            continue;
+        averages.push_back(lap.altitudeAverage);
+        maxima.push_back(lap.altitudeMax);
+        minima.push_back(lap.altitudeMin);
+    }
+    if (!sub.altitudeAverage)
+        sub.altitudeAverage = optionalAverageOf(averages);
+    if (!sub.altitudeMax)
+        sub.altitudeMax = optionalMaxOf(maxima);
+    if (!sub.altitudeMin)
+        sub.altitudeMin = optionalMinOf(minima);
+}
+
+// The sum of a figure over sub-sessions: none when none of them gives it.
+template <typename T>
+std::optional<T> sumOf(const std::vector<TrainingSubSession> &subs,
+                       std::optional<T> TrainingSubSession::*field)
+{
+    std::optional<T> sum;
+    for (const TrainingSubSession &sub : subs)
+        if (sub.*field)
+            sum = sum.value_or(0) + *(sub.*field);
+    return sum;
+}
+
 constexpr uint16_t kSportMessage = 12;
 constexpr uint16_t kHrMessage = 132;
 constexpr uint16_t kTimestampCorrelation = 162;
 
-// What one pass over the decoded records keeps: only what the import uses, so a file of
-// millions of tiny records costs memory in proportion to the values it carries.
+// The instants and the largest distance of the records that carry samples, before the time base
+// is applied: device-relative and absolute instants apart, so that either kind's first and last
+// are still known once the relative ones are moved onto the absolute time line.
+struct RecordSpan {
+    std::optional<qint64> firstRelative, lastRelative, firstAbsolute, lastAbsolute;
+    double distance = 0;
+
+    void note(const RecordValues &r)
+    {
+        if (r.ms == 0)
+            return;
+        if (r.distance)
+            distance = std::max(distance, *r.distance);
+        auto &first = FitTimeBase::isRelative(r.ms) ? firstRelative : firstAbsolute;
+        auto &last = FitTimeBase::isRelative(r.ms) ? lastRelative : lastAbsolute;
+        first = std::min(first.value_or(r.ms), r.ms);
+        last = std::max(last.value_or(r.ms), r.ms);
+    }
+};
+
+// What the first pass over the decoded records keeps: the messages the session is made of and
+// what the records say about the file, never the records themselves. Their samples are read in
+// a second pass straight into the laps, once the laps are known (they come last in the file), so
+// a file of millions of small records never has them all held as records and as samples at once.
 struct FileContent {
     std::optional<fit::FileIdMessage> fileId;
     std::optional<fit::DataMessage> creator;
     std::vector<fit::SessionMessage> sessions;
     std::vector<fit::LapMessage> laps;
-    std::vector<RecordValues> records;
+    RecordSpan recordSpan;
+    uint64_t sampleCount = 0; // the samples the records give one lap
     bool recordsCarryHr = false;
     HrMessageReader hr;
     std::optional<int64_t> sport;                           // of the first sport message
@@ -141,10 +250,12 @@ struct FileContent {
             return;
         case fit::RecordMessage::globalNumber:
             if (auto r = message.as<fit::RecordMessage>()) {
-                RecordValues values = readRecord(*r);
+                const RecordValues values = readRecord(*r);
                 recordsCarryHr = recordsCarryHr || values.hr.has_value();
-                if (values.carriesSamples())
-                    records.push_back(values);
+                if (values.carriesSamples()) {
+                    recordSpan.note(values);
+                    sampleCount += uint64_t(values.sampleCount());
+                }
             }
             return;
         case fit::DeviceInfoMessage::globalNumber:
@@ -225,18 +336,25 @@ QString refusalOf(const fit::Error &e, std::span<const uint8_t> bytes, bool hasF
 // it spans the records and laps, takes the sport of the file's sport message (or of its first
 // lap) and the distance
 // of its last distance sample; the rest is filled from the samples like any other.
-TrainingSubSession subSessionFromRecords(const FileContent &content, const std::vector<Lap> &laps)
+TrainingSubSession subSessionFromRecords(const FileContent &content, const std::vector<Lap> &laps,
+                                         const std::vector<RecordValues> &beats, const FitTimeBase &times)
 {
     qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
-    double distance = 0;
-    for (const RecordValues &r : content.records) {
-        if (r.ms == 0)
+    const RecordSpan &span = content.recordSpan;
+    for (const std::optional<qint64> &ms :
+         {span.firstRelative, span.lastRelative, span.firstAbsolute, span.lastAbsolute}) {
+        if (!ms)
             continue;
-        first = std::min(first, r.ms);
-        last = std::max(last, r.ms);
-        if (r.distance)
-            distance = std::max(distance, *r.distance);
+        first = std::min<qint64>(first, times.resolve(*ms));
+        last = std::max<qint64>(last, times.resolve(*ms));
     }
+    for (const RecordValues &beat : beats) {
+        if (beat.ms == 0)
+            continue;
+        first = std::min(first, beat.ms);
+        last = std::max(last, beat.ms);
+    }
+    const double distance = span.distance;
     for (const Lap &lap : laps) {
         first = std::min(first, lap.startTime.toMSecsSinceEpoch());
         last = std::max(last, lap.endTime.toMSecsSinceEpoch());
@@ -260,26 +378,25 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
         idSport = s.type;
     s.id = idSport + QLatin1Char('_') + QString::number(first);
     s.totalDistance = distance;
-    for (const Lap &lap : laps)
-        s.caloriesTotal += lap.caloriesTotal;
+    s.caloriesTotal = caloriesOfLaps(laps);
     return s;
 }
 
 } // namespace
 
 ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QString> &idFromIntegration,
-                             const std::optional<QString> &integration)
+                             const std::optional<QString> &integration, const FitImportBounds &bounds)
 {
     return parseFit(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())),
-        idFromIntegration, integration);
+        idFromIntegration, integration, bounds);
 }
 
 ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional<QString> &idFromIntegration,
-                             const std::optional<QString> &integrationArgument)
+                             const std::optional<QString> &integrationArgument, const FitImportBounds &bounds)
 {
     FileContent content;
-    const fit::Result<fit::FitFile> decoded =
+    std::optional<fit::Result<fit::FitFile>> decoded =
         fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
                              [&content](const fit::FitRecord &record) {
                                  ++content.recordCount;
@@ -291,9 +408,19 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                                  content.take(record.message);
                              },
                              {.unknownTypesAsBytes = true});
+    // The bound of what one import holds: its samples, their texts in the lap rows and the
+    // database's copy of a row while it is written take some 90 bytes for each sample.
+    if (content.sampleCount > bounds.maxSamples) {
+        const QString tooMany =
+            QStringLiteral("The file holds %1 samples, more than the %2 one activity import takes")
+                .arg(content.sampleCount)
+                .arg(bounds.maxSamples);
+        return ActivityParseResult::failure(tooMany, tooMany);
+    }
     QStringList recovered, recoveredDetail;
-    if (!decoded) {
-        const fit::Error &e = decoded.error();
+    const bool damaged = !*decoded;
+    if (damaged) {
+        const fit::Error &e = decoded->error();
         // A recording cut short keeps what was written before the cut, and one whose records all
         // decode keeps them when only the checksum disagrees; bytes that do not even decode as
         // records, or a file that does not say it is FIT, are refused.
@@ -337,6 +464,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     const FitTimeBase times = content.timeBase();
     QString error; // the first message that cannot be converted
     std::vector<TrainingSubSession> subSessions;
+    std::vector<std::optional<int64_t>> fitSports; // the FIT sport number of each sub-session
     for (const fit::SessionMessage &m : content.sessions) {
         std::optional<TrainingSubSession> sub = fromSessionMessage(m, &error, times);
         if (!sub)
@@ -344,6 +472,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                                                 QStringLiteral("The file is damaged (a session in it has no "
                                                                "start or no duration)"));
         subSessions.push_back(std::move(*sub));
+        fitSports.push_back(readable(m.sport()));
     }
     std::vector<Lap> laps;
     for (const fit::LapMessage &m : content.laps) {
@@ -353,11 +482,9 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                 error, QStringLiteral("The file is damaged (a lap in it has no start or no duration)"));
         laps.push_back(std::move(*lap));
     }
-    std::vector<RecordValues> &records = content.records;
-    for (RecordValues &r : records)
-        r.ms = times.resolve(r.ms);
     // Heart rate kept in hr messages (a strap that stores beats under water), when the records
-    // have none: one sample per second, the last beat of each second.
+    // have none: one sample per second, the last beat of each second, after the records.
+    std::vector<RecordValues> beats;
     if (!content.recordsCarryHr && !content.hr.beats().empty()) {
         std::map<qint64, qint64> perSecond;
         for (const HrMessageReader::Beat &beat : content.hr.beats()) {
@@ -368,10 +495,9 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             RecordValues beat;
             beat.ms = ms;
             beat.hr = bpm;
-            records.push_back(beat);
+            beats.push_back(beat);
         }
     }
-    records.shrink_to_fit();
 
     const Device device = fit_import::deviceOf(fileId, content.creator);
     const QString integration = integrationArgument.value_or(device.manufacturer);
@@ -382,11 +508,13 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             fit::FileTypeExt::fromValue(fileId->type().value_or(-1)) == fit::FileType::workout)
             return ActivityParseResult::skipped(QStringLiteral("A workout file without session messages"),
                                                 fit_import::notARecordedActivity(fileId->type()));
-        if (recovered.isEmpty() || (records.empty() && laps.empty()))
+        const bool noRecords = content.sampleCount == 0 && beats.empty();
+        if (recovered.isEmpty() || (noRecords && laps.empty()))
             return ActivityParseResult::failure(
                 QStringLiteral("The activity file has no session message"),
                 QStringLiteral("The file holds no finished activity (it has no session summary)"));
-        subSessions.push_back(subSessionFromRecords(content, laps));
+        subSessions.push_back(subSessionFromRecords(content, laps, beats, times));
+        fitSports.push_back(content.sport ? content.sport : content.lapSport);
         recovered << QStringLiteral(
             "its session summary was lost with the end of the file and is made from the "
             "records");
@@ -422,24 +550,51 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         lap.duration = first.duration;
         lap.triggerMethod = first.triggerMethod;
         lap.type = first.type.toLower();
+        // A lap keeps 0 for a figure the session does not give.
         lap.totalDistance = first.totalDistance;
-        lap.caloriesTotal = first.caloriesTotal;
-        lap.speedMax = first.speedMax;
-        lap.speedAvg = first.speedAvg;
-        lap.altitudeAverage = first.altitudeAverage;
-        lap.altitudeMax = first.altitudeMax;
-        lap.altitudeMin = first.altitudeMin;
-        lap.ascentTotal = first.ascentTotal;
-        lap.descentTotal = first.descentTotal;
-        lap.powerAverage = first.powerAverage;
-        lap.powerMax = first.powerMax;
-        lap.hrAverage = first.hrAverage;
-        lap.hrMax = first.hrMax;
+        lap.caloriesTotal = first.caloriesTotal.value_or(0);
+        lap.speedMax = first.speedMax.value_or(0);
+        lap.speedAvg = first.speedAvg.value_or(0);
+        lap.altitudeAverage = first.altitudeAverage.value_or(0);
+        lap.altitudeMax = first.altitudeMax.value_or(0);
+        lap.altitudeMin = first.altitudeMin.value_or(0);
+        lap.ascentTotal = first.ascentTotal.value_or(0);
+        lap.descentTotal = first.descentTotal.value_or(0);
+        lap.powerAverage = first.powerAverage.value_or(0);
+        lap.powerMax = first.powerMax.value_or(0);
+        lap.hrAverage = first.hrAverage.value_or(0);
+        lap.hrMax = first.hrMax.value_or(0);
         laps.push_back(std::move(lap));
     }
 
-    // Samples: each record goes to the laps that contain it, or to the nearest ones.
-    fit_import::fillLapsFromRecords(laps, records);
+    // The first pass's lap messages are made into laps by now: let them go, and with them the
+    // decoded file, before the second pass decodes a copy of its own.
+    content.laps = {};
+    decoded.reset();
+
+    // Samples: each record goes to the laps that contain it, or to the nearest ones, as the
+    // second pass reads it (the file was whole enough to read up to here the first time, and is
+    // read the same way again: a cut ends it at the same record).
+    const bool recordsCarrySamples = content.sampleCount > 0; // those without are not read twice
+    fit_import::fillLapsFromRecords(laps, [&](const std::function<void(const RecordValues &)> &place) {
+        if (recordsCarrySamples)
+            fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                 [&place, &times](const fit::FitRecord &record) {
+                                     if (record.isDefinition() ||
+                                         record.message.globalId() != fit::RecordMessage::globalNumber)
+                                         return;
+                                     if (auto r = record.message.as<fit::RecordMessage>()) {
+                                         RecordValues values = readRecord(*r);
+                                         if (!values.carriesSamples())
+                                             return;
+                                         values.ms = times.resolve(values.ms);
+                                         place(values);
+                                     }
+                                 },
+                                 {.unknownTypesAsBytes = true});
+        for (const RecordValues &beat : beats)
+            place(beat);
+    });
 
     // Laps to sub-sessions; a lap that lies in none goes to the nearest one rather than being lost.
     std::vector<std::vector<size_t>> lapsOf(subSessions.size());
@@ -459,11 +614,19 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             list.insert(std::upper_bound(list.begin(), list.end(), i), i);
         }
     }
+    nameLegsByTheirSport(subSessions, content.sessions);
     const std::vector<TrainingSubSession> decodedSubSessions = subSessions;
+    // A lap with its samples goes to its sub-session whole: copied only for a lap that lies in
+    // more than one, moved at its last use.
+    const QString firstLapId = laps.front().id;
+    std::vector<int> usesLeft(laps.size(), 0);
+    for (const std::vector<size_t> &list : lapsOf)
+        for (size_t i : list)
+            ++usesLeft[i];
     for (size_t s = 0; s < subSessions.size(); ++s) {
         TrainingSubSession &sub = subSessions[s];
         for (size_t i : lapsOf[s]) {
-            Lap lap = laps[i];
+            Lap lap = --usesLeft[i] == 0 ? std::move(laps[i]) : laps[i];
             lap.subSessionId = sub.id;
             sub.laps.push_back(std::move(lap));
         }
@@ -479,22 +642,18 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                     QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
                         .arg(sub.laps.size())
                         .arg(laps.size())
-                        .arg(sub.id, laps.front().id));
-        if (sub.caloriesTotal == 0)
-            for (const Lap &lap : sub.laps)
-                sub.caloriesTotal += lap.caloriesTotal;
-        std::vector<double> averages, maxima, minima;
-        for (const Lap &lap : sub.laps) {
-            averages.push_back(lap.altitudeAverage);
-            maxima.push_back(lap.altitudeMax);
-            minima.push_back(lap.altitudeMin);
+                        .arg(sub.id, firstLapId));
+        // A session message without a sport: the leg takes the one its laps name.
+        if (!fitSports[s]) {
+            fitSports[s] = sportOfLaps(sub.laps);
+            if (fitSports[s] && sub.type == unknownName())
+                sub.type = sportName(*fitSports[s]);
         }
-        if (sub.altitudeAverage == 0)
-            sub.altitudeAverage = averageOf(averages);
-        if (sub.altitudeMax == 0)
-            sub.altitudeMax = maxOf(maxima);
-        if (sub.altitudeMin == 0)
-            sub.altitudeMin = minOf(minima);
+        if (fitSports[s] == fit_import::kFitRunning)
+            fit_import::countBothFeet(sub);
+        if (!sub.caloriesTotal)
+            sub.caloriesTotal = caloriesOfLaps(sub.laps);
+        fillAltitudeFromLaps(sub);
         fit_import::fillSubSessionFromSamples(sub);
     }
 
@@ -537,11 +696,11 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     } else {
         session.type = QStringLiteral("multisport");
         std::vector<double> power, cadence, speed, altitude, pace, hr;
+        session.ascentTotal = sumOf(subSessions, &TrainingSubSession::ascentTotal);
+        session.descentTotal = sumOf(subSessions, &TrainingSubSession::descentTotal);
+        session.caloriesTotal = sumOf(subSessions, &TrainingSubSession::caloriesTotal); // after the lap fill
         for (const TrainingSubSession &sub : subSessions) {
             session.totalDistance += sub.totalDistance;
-            session.ascentTotal += sub.ascentTotal;
-            session.descentTotal += sub.descentTotal;
-            session.caloriesTotal += sub.caloriesTotal; // after the lap fill
             for (const Lap &lap : sub.laps) {
                 auto append = [](std::vector<double> &to, const auto &series) {
                     for (const auto &entry : series)
@@ -555,26 +714,35 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                 append(hr, lap.hrSamples);
             }
         }
-        session.powerAverage = averageOf(power);
-        session.powerMax = maxOf(power);
-        session.cadenceAverage = averageOf(cadence);
-        session.cadenceMax = maxOf(cadence);
-        session.speedAvg = averageOf(speed);
-        session.speedMax = maxOf(speed);
-        session.altitudeAverage = averageOf(altitude);
-        session.altitudeMax = maxOf(altitude);
-        session.altitudeMin = minOf(altitude);
-        session.paceMax = maxOf(pace);
-        session.hrAverage = qint64(averageOf(hr));
-        session.hrMax = qint64(maxOf(hr));
+        session.powerAverage = optionalAverageOf(power);
+        session.powerMax = optionalMaxOf(power);
+        if (cadencesCountOneThing(subSessions)) {
+            session.cadenceAverage = optionalAverageOf(cadence);
+            session.cadenceMax = optionalMaxOf(cadence);
+        }
+        session.speedAvg = optionalAverageOf(speed);
+        session.speedMax = optionalMaxOf(speed);
+        session.altitudeAverage = optionalAverageOf(altitude);
+        session.altitudeMax = optionalMaxOf(altitude);
+        session.altitudeMin = optionalMinOf(altitude);
+        session.paceMax = optionalMaxOf(pace);
+        session.hrAverage = fit_import::wholeOf(optionalAverageOf(hr));
+        session.hrMax = fit_import::wholeOf(optionalMaxOf(hr));
     }
-    session.paceAverage = paceOf(session.duration, session.totalDistance);
+    session.paceAverage = fit_import::optionalPaceOf(session.duration, session.totalDistance);
+    if (const std::optional<double> speed =
+            fit_import::optionalSpeedOf(session.duration, session.totalDistance))
+        session.speedAvg = speed;
     session.sessions = std::move(subSessions);
+    // The two passes over a large file free much more than they keep (decoded records, copies of
+    // the file, sorted samples): it goes back to the system before the session's rows are made.
+    if (bytes.size() >= (size_t(1) << 20))
+        releaseFreeHeap();
     ActivityParseResult result = ActivityParseResult::ofSession(std::move(session));
     if (!recovered.isEmpty())
         result.recovered = QStringLiteral("Recovered: ") + recovered.join(QStringLiteral("; "));
     result.recoveredDetail = recoveredDetail.join(QStringLiteral("; "));
-    result.damaged = !decoded;
+    result.damaged = damaged;
     return result;
 }
 

@@ -32,7 +32,12 @@ namespace zavoriz {
 // Outcome: a session; no session with a reason (no file_id message, a file type other than
 // activity or workout, a workout without a session); or an error for a file that cannot be
 // decoded or lacks what a session needs (an activity without session message, a session or lap
-// without start time or elapsed time). Each comes with its reason in the athlete's words.
+// without start time or elapsed time), or one that holds more samples than one import takes
+// (FitImportBounds). Each comes with its reason in the athlete's words.
+//
+// Memory: the file is read twice, the messages the session is made of first, then the records
+// straight into the laps, so a file of many small records is never held as records and samples
+// at once.
 //
 // A damaged recording still gives its session, marked in `recovered`: a file cut short (the
 // device stopped writing, before the end its header declares or inside its last record, and the
@@ -53,11 +58,29 @@ namespace zavoriz {
 // Times: device-relative times (FitTimeBase) are placed by the file's timestamp_correlation
 // message, else by its absolute time_created (the first relative time is taken as the moment
 // the file was created), else by its last absolute timestamp (taken as the last relative one).
+//
+// The largest FIT file the imports read (the manual import, the archive imports): a day-long
+// recording of every second with every sensor takes some 20 MB. A larger file is refused before
+// it is read.
+inline constexpr qint64 kMaxFitFileBytes = qint64(64) << 20;
+// The most samples one activity import takes (every value of every record, a speed counting its
+// pace as well): a day-long recording of every second with every sensor gives under a million.
+// A file with more is refused once it has been read through, before any sample is made, so the
+// import stays within some 400 MB however small the records of a file are.
+inline constexpr uint64_t kMaxFitSamples = 4'000'000;
+
+// What one import takes at most (tests set it lower).
+struct FitImportBounds {
+    uint64_t maxSamples = kMaxFitSamples;
+};
+
 ActivityParseResult parseFit(std::span<const uint8_t> bytes,
                              const std::optional<QString> &idFromIntegration = {},
-                             const std::optional<QString> &integration = {});
+                             const std::optional<QString> &integration = {},
+                             const FitImportBounds &bounds = {});
 ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QString> &idFromIntegration = {},
-                             const std::optional<QString> &integration = {});
+                             const std::optional<QString> &integration = {},
+                             const FitImportBounds &bounds = {});
 
 // True for the file types activity (4) and workout (5); false for other types, numbers the
 // profile does not know and none.

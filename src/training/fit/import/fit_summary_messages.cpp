@@ -17,6 +17,25 @@ using fit_import::sportName;
 using fit_import::unknownName;
 using fit_import::wholeSeconds;
 
+namespace {
+
+std::optional<double> firstOf(std::optional<double> a, std::optional<double> b)
+{
+    return a ? a : b;
+}
+
+std::optional<double> kmhOf(std::optional<double> metresPerSecond)
+{
+    return metresPerSecond ? std::optional<double>(metresPerSecondToKmh(*metresPerSecond)) : std::nullopt;
+}
+
+std::optional<double> realOf(std::optional<int64_t> v)
+{
+    return v ? std::optional<double>(double(*v)) : std::nullopt;
+}
+
+} // namespace
+
 QString fit_import::sportName(int64_t sport)
 {
     static const char *const names[] = {"generic",
@@ -76,20 +95,20 @@ std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &
         s.type = unknownName();
     }
     s.id = idSport + QLatin1Char('_') + QString::number(*start);
+    // What the message leaves out stays absent: the import fills some of it from the laps and
+    // samples, the rest is shown as missing, never as 0.
     s.totalDistance = readable(m.totalDistance()).value_or(0);
-    s.caloriesTotal = readable(m.totalCalories()).value_or(0);
-    s.speedMax = metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed())
-                                                                     : readable(m.maxSpeed()).value_or(0));
-    s.speedAvg = metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed())
-                                                                     : readable(m.avgSpeed()).value_or(0));
-    s.hrAverage = readable(m.avgHeartRate()).value_or(0);
-    s.hrMax = readable(m.maxHeartRate()).value_or(0);
-    s.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
-    s.cadenceMax = double(readable(m.maxCadence()).value_or(0));
-    s.powerAverage = double(readable(m.avgPower()).value_or(0));
-    s.powerMax = double(readable(m.maxPower()).value_or(0));
-    s.ascentTotal = double(readable(m.totalAscent()).value_or(0));
-    s.descentTotal = double(readable(m.totalDescent()).value_or(0));
+    s.caloriesTotal = readable(m.totalCalories());
+    s.speedMax = kmhOf(firstOf(readable(m.enhancedMaxSpeed()), readable(m.maxSpeed())));
+    s.speedAvg = kmhOf(firstOf(readable(m.enhancedAvgSpeed()), readable(m.avgSpeed())));
+    s.hrAverage = readable(m.avgHeartRate());
+    s.hrMax = readable(m.maxHeartRate());
+    s.cadenceAverage = fit_import::cadenceOf(readable(m.avgCadence()), readable(m.avgFractionalCadence()));
+    s.cadenceMax = fit_import::cadenceOf(readable(m.maxCadence()), readable(m.maxFractionalCadence()));
+    s.powerAverage = realOf(readable(m.avgPower()));
+    s.powerMax = realOf(readable(m.maxPower()));
+    s.ascentTotal = realOf(readable(m.totalAscent()));
+    s.descentTotal = realOf(readable(m.totalDescent()));
     if (auto trigger = readable(m.trigger()))
         s.triggerMethod = QString::number(*trigger);
     s.aerobicTrainingEffect = readable(m.totalTrainingEffect()).value_or(0);
@@ -126,8 +145,10 @@ std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error, cons
                                                                        : readable(m.avgSpeed()).value_or(0));
     lap.hrAverage = readable(m.avgHeartRate()).value_or(0);
     lap.hrMax = readable(m.maxHeartRate()).value_or(0);
-    lap.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
-    lap.cadenceMax = double(readable(m.maxCadence()).value_or(0));
+    lap.cadenceAverage =
+        fit_import::cadenceOf(readable(m.avgCadence()), readable(m.avgFractionalCadence())).value_or(0);
+    lap.cadenceMax =
+        fit_import::cadenceOf(readable(m.maxCadence()), readable(m.maxFractionalCadence())).value_or(0);
     lap.powerAverage = double(readable(m.avgPower()).value_or(0));
     lap.powerMax = double(readable(m.maxPower()).value_or(0));
     lap.ascentTotal = double(readable(m.totalAscent()).value_or(0));

@@ -185,6 +185,62 @@ TEST(DataTableWithQuery, ShowsTheTableOrNoDataInBothThemes)
     }
 }
 
+// A list without rows says why: a new list (no column yet) asks for a column, one whose columns
+// find nothing says there is no data.
+struct EmptyListCase {
+    const char *name;
+    ZavorizWidgetType type;
+    DomainType domain;
+    QStringList columns;
+    const char *shown;
+};
+class EmptyList : public ::testing::TestWithParam<EmptyListCase> {};
+
+TEST_P(EmptyList, SaysWhyItIsEmpty)
+{
+    const EmptyListCase &c = GetParam();
+    WidgetDataSources sources;
+    sources.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        return readyFuture(ValueList{});
+    };
+    sources.tagsForSessions = [](const QStringList &) { return readyFuture(std::vector<TagModel>{}); };
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("list");
+    widget.type = c.type;
+    widget.columns = c.columns;
+    DataTableWithDataQueryController controller(c.domain, widget, sources);
+    DataTableWithQuery view(controller);
+    controller.updateWidget(widget);
+    for (int i = 0; i < 40 && controller.isLoading(); ++i)
+        QSignalSpy(&controller, &DataTableWithDataQueryController::stateChanged).wait(50);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.showsNoData());
+    EXPECT_EQ(view.noDataText(), QString::fromLatin1(c.shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, EmptyList,
+                         ::testing::Values(EmptyListCase{"new_training_list",
+                                                         ZavorizWidgetType::TrainingList,
+                                                         DomainType::Training,
+                                                         {},
+                                                         "Add a column to show sessions"},
+                                           EmptyListCase{"new_sleep_list",
+                                                         ZavorizWidgetType::SleepList,
+                                                         DomainType::Sleep,
+                                                         {},
+                                                         "Add a column to show sleeps"},
+                                           EmptyListCase{"training_list_finding_nothing",
+                                                         ZavorizWidgetType::TrainingList,
+                                                         DomainType::Training,
+                                                         {"garmin.training.distance"},
+                                                         "No data available"},
+                                           EmptyListCase{"sleep_list_finding_nothing",
+                                                         ZavorizWidgetType::SleepList,
+                                                         DomainType::Sleep,
+                                                         {"garmin.sleep.duration"},
+                                                         "No data available"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(DataTableWithQuery, AFetchFillsTheShownTableInPlaceAndTheEntranceReturnsAfterNoData)
 {
     auto rows = std::make_shared<ValueList>(tableInputs({}).rows);

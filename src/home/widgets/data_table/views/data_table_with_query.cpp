@@ -42,6 +42,11 @@ bool DataTableWithQuery::showsNoData() const
     return !m_noData->isHidden();
 }
 
+QString DataTableWithQuery::noDataText() const
+{
+    return m_noData->text();
+}
+
 bool DataTableWithQuery::showsLoading() const
 {
     return !m_loading->isHidden();
@@ -56,6 +61,13 @@ void DataTableWithQuery::render()
             m_table->deleteLater();
             m_table = nullptr;
         }
+        // Without a column the query asks for nothing, so there is nothing to list yet.
+        if (!m_controller.columns().isEmpty())
+            m_noData->setText(QStringLiteral("No data available"));
+        else if (m_controller.domain() == DomainType::Sleep)
+            m_noData->setText(QStringLiteral("Add a column to show sleeps"));
+        else
+            m_noData->setText(QStringLiteral("Add a column to show sessions"));
         m_noData->show();
         return;
     }

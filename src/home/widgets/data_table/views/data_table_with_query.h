@@ -14,7 +14,8 @@ class DataTableWithDataQueryController;
 class ZavorizDataTable;
 
 // The training or sleep list of the dashboard: a loading bar while the controller fetches,
-// "No data available" without rows, else the table of its rows. UI thread; the controller
+// "No data available" without rows ("Add a column to show sessions", or sleeps, while it has no
+// column to query: a new list starts so), else the table of its rows. UI thread; the controller
 // outlives it.
 class DataTableWithQuery final : public QWidget {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
 
     ZavorizDataTable *table() const { return m_table; }
     bool showsNoData() const;
+    QString noDataText() const;
     bool showsLoading() const;
     // A sleep row's details: the sleep of that id in a window titled "Sleep <date>", or the
     // error notification "Could not open sleep details" when it cannot be loaded.

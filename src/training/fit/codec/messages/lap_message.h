@@ -31,6 +31,8 @@ public:
     std::optional<int64_t> totalDescent() const { return getInteger(22); }
     std::optional<int64_t> lapTrigger() const { return getInteger(24); }
     std::optional<int64_t> sport() const { return getInteger(25); }
+    std::optional<double> avgFractionalCadence() const { return getReal(80); }
+    std::optional<double> maxFractionalCadence() const { return getReal(81); }
     std::optional<double> enhancedAvgSpeed() const { return getReal(110); }
     std::optional<double> enhancedMaxSpeed() const { return getReal(111); }
 };

@@ -23,6 +23,7 @@ public:
     std::optional<double> distance() const { return getReal(5); }
     std::optional<double> speed() const { return getReal(6); }
     std::optional<int64_t> power() const { return getInteger(7); }
+    std::optional<double> fractionalCadence() const { return getReal(53); }
     std::optional<double> enhancedSpeed() const { return getReal(73); }
     std::optional<double> enhancedAltitude() const { return getReal(78); }
 };

@@ -17,6 +17,7 @@ public:
     std::optional<int64_t> timestamp() const { return getTimestamp(253); }
     std::optional<int64_t> startTime() const { return getInteger(2); }
     std::optional<int64_t> sport() const { return getInteger(5); }
+    std::optional<int64_t> subSport() const { return getInteger(6); }
     std::optional<double> totalElapsedTime() const { return getReal(7); }
     std::optional<double> totalDistance() const { return getReal(9); }
     std::optional<int64_t> totalCalories() const { return getInteger(11); }
@@ -32,6 +33,8 @@ public:
     std::optional<int64_t> totalDescent() const { return getInteger(23); }
     std::optional<double> totalTrainingEffect() const { return getReal(24); }
     std::optional<int64_t> trigger() const { return getInteger(28); }
+    std::optional<double> avgFractionalCadence() const { return getReal(92); }
+    std::optional<double> maxFractionalCadence() const { return getReal(93); }
     std::optional<std::string> sportProfileName() const { return getText(110); }
     std::optional<double> enhancedAvgSpeed() const { return getReal(124); }
     std::optional<double> enhancedMaxSpeed() const { return getReal(125); }

@@ -13,6 +13,10 @@ public:
     static constexpr uint16_t globalNumber = 12;
 
     explicit SportMessage(DataMessage message) : DataMessage(std::move(message)) {}
+
+    std::optional<int64_t> sport() const { return getInteger(0); }
+    std::optional<int64_t> subSport() const { return getInteger(1); }
+    std::optional<std::string> name() const { return getText(3); }
 };
 
 } // namespace fit
