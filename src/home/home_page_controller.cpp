@@ -235,11 +235,14 @@ void HomePageController::replaceWidget(const ZavorizWidget &widget)
 
 QFuture<void> HomePageController::modifyWidget(const ZavorizWidget &widget)
 {
+    // The dashboard holds the new record before the edit panel is built again over it: the
+    // editors read their settings from the dashboard, and a panel built over the old record
+    // showed rows already removed, whose buttons then acted on other rows.
+    replaceWidget(widget);
     if (m_editingWidget && m_editingWidget->id == widget.id) {
         setEditingWidget(std::nullopt);
         setEditingWidget(widget);
     }
-    replaceWidget(widget);
     return saveDashboard();
 }
 

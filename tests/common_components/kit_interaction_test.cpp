@@ -1084,5 +1084,54 @@ INSTANTIATE_TEST_SUITE_P(
         return QString::fromLatin1(info.param.name).remove(QLatin1Char(' ')).toStdString();
     });
 
+// A field that saves when left takes a changed text as confirmed when the keyboard goes to
+// another control; a pop-up or another window taking the keyboard, or an unchanged text, saves
+// nothing, nor does a field that saves only by its button and Enter.
+TEST_F(KitTest, ATextFieldThatSavesWhenLeftSavesTheChangedText)
+{
+    struct Case {
+        const char *name;
+        bool savesWhenLeft;
+        const char *typed; // nullptr: nothing typed
+        Qt::FocusReason leaving;
+        QStringList saved;
+    };
+    const Case cases[] = {{"tab away", true, "45", Qt::TabFocusReason, {"45"}},
+                          {"click away", true, "45", Qt::MouseFocusReason, {"45"}},
+                          {"a pop-up", true, "45", Qt::PopupFocusReason, {}},
+                          {"nothing typed", true, nullptr, Qt::TabFocusReason, {}},
+                          {"saves by button only", false, "45", Qt::TabFocusReason, {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        QStringList saved;
+        auto *field = new ZavorizTextFieldWithSave(
+            QStringLiteral("30"), [&saved](const QString &text) { saved << text; }, QStringLiteral("Target"),
+            QStringLiteral("60"), ZavorizTextFieldType::Number);
+        field->setSavesWhenLeft(c.savesWhenLeft);
+        auto *other = new QLineEdit;
+        column->addWidget(field);
+        column->addWidget(other);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QLineEdit *line = field->findChild<QLineEdit *>();
+        line->setFocus();
+        QApplication::processEvents();
+        if (c.typed) {
+            line->selectAll();
+            QTest::keyClicks(line, QString::fromLatin1(c.typed));
+        }
+        if (c.leaving == Qt::PopupFocusReason) {
+            QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+            QApplication::sendEvent(line, &out);
+        } else {
+            other->setFocus(c.leaving);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(saved, c.saved);
+    }
+}
+
 }  // namespace
 }  // namespace zavoriz

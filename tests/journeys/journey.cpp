@@ -1,5 +1,7 @@
 #include "journeys/journey.h"
 
+#include "home/views/home_page.h"
+
 #include "app/views/zavoriz_window.h"
 #include "app/commands/command_palette_controller.h"
 #include "app/commands/views/command_dialog.h"
@@ -148,6 +150,14 @@ QString Journey::sizeName() const
 bool Journey::waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+HomePage *Journey::homePage() const
+{
+    QWidget *page = navigation().page(HomePageIndex);
+    if (auto *home = qobject_cast<HomePage *>(page))
+        return home;
+    return page ? page->findChild<HomePage *>() : nullptr;
 }
 
 void Journey::click(QWidget *widget)

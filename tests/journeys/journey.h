@@ -28,6 +28,7 @@ namespace zavoriz {
 
 class BaseNavigation;
 class CommandDialog;
+class HomePage;
 class PlanningPage;
 class ZavorizToaster;
 
@@ -70,6 +71,8 @@ protected:
     // (the popup of a group while the sidebar is collapsed), and for the two log pages the
     // settings page's buttons. Waits until the page is shown.
     void showPage(int page);
+    // The dashboards' page of the navigation; nullptr before it is built.
+    HomePage *homePage() const;
     // The planning page through the sidebar, once its planner (templates and the month) stands;
     // nullptr with a failure when it does not come.
     PlanningPage *openPlanner();

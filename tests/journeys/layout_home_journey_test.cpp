@@ -63,13 +63,6 @@ protected:
         }
     }
     HomePageController &home() const { return app().registry().get<HomePageController>(); }
-    HomePage *homePage() const
-    {
-        QWidget *page = navigation().page(HomePageIndex);
-        if (auto *home = qobject_cast<HomePage *>(page))
-            return home;
-        return page ? page->findChild<HomePage *>() : nullptr;
-    }
 
     // Opens the dashboard of that name with these widgets, made once; waits until its grid
     // shows every widget and their data have come.

@@ -11,7 +11,10 @@
 #include <QPixmap>
 #include <QThread>
 #include <QThreadPool>
+#include <QWheelEvent>
 #include <QWidget>
+
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -148,6 +151,19 @@ TemporaryHome::TemporaryHome() : m_before(qgetenv("HOME"))
 TemporaryHome::~TemporaryHome()
 {
     qputenv("HOME", m_before);
+}
+
+bool wheelTaken(QWidget *widget, int steps)
+{
+    const QPointF local = QPointF(widget->rect().center());
+    bool taken = false;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, steps < 0 ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget, &wheel);
+        taken = taken || wheel.isAccepted();
+    }
+    return taken;
 }
 
 }  // namespace zavoriz::testing

@@ -16,6 +16,10 @@ QString saveScreenshot(QWidget &widget, const QString &name);
 // The same for a picture made by the test.
 QString saveScreenshotImage(const QImage &image, const QString &name);
 
+// Turns the mouse wheel over the widget, a notch (120) a step, down for negative steps; whether
+// the widget took any step itself rather than leaving it to what holds it (a scrolling column).
+bool wheelTaken(QWidget *widget, int steps);
+
 // The folder with the files in tests/fixtures.
 QString fixturePath(const QString &relative);
 

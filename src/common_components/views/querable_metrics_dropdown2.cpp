@@ -34,8 +34,7 @@ namespace {
 // The trigger: a framed line of text (the selection or the label) and a small icon.
 class PickerTrigger final : public QAbstractButton {
 public:
-    PickerTrigger(QuerableMetricsDropdown2 *owner, std::optional<QColor> border)
-        : QAbstractButton(owner), m_owner(owner), m_border(border)
+    explicit PickerTrigger(QuerableMetricsDropdown2 *owner) : QAbstractButton(owner), m_owner(owner)
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -48,8 +47,11 @@ protected:
         const bool mobile = isMobileSize(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, Qt::transparent,
-                        m_border.value_or(withOpacity(t.onSurface, 0.2)), 1);
+        const QuerableMetricsDropdown2::Options &o = m_owner->options();
+        const qreal inset = o.borderWidth / 2;
+        paintRoundedBox(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), o.borderColor ? 8 : 6,
+                        Qt::transparent, o.borderColor.value_or(withOpacity(t.onSurface, 0.2)),
+                        o.borderWidth);
         const int iconSize = mobile ? 24 : 16;
         const QRect textRect = rect().adjusted(10, 0, -(iconSize + 14), 0);
         const QString text = m_owner->triggerText();
@@ -63,7 +65,6 @@ protected:
 
 private:
     QuerableMetricsDropdown2 *m_owner;
-    std::optional<QColor> m_border;
 };
 
 // Rows of the popover list: the variable string in its domain colour; the highlighted row in
@@ -140,7 +141,7 @@ QuerableMetricsDropdown2::QuerableMetricsDropdown2(Options options, QWidget *par
         m_caption->setContentsMargins(4, 0, 0, 0);
         layout->addWidget(m_caption);
     }
-    m_trigger = new PickerTrigger(this, m_options.borderColor);
+    m_trigger = new PickerTrigger(this);
     layout->addWidget(m_trigger);
     connect(m_trigger, &QAbstractButton::clicked, this, &QuerableMetricsDropdown2::activate);
     buildPopover();
@@ -183,6 +184,13 @@ void QuerableMetricsDropdown2::setSelectedMetric(const std::optional<ZavorizQuer
     m_options.selectedMetric = metric;
     m_trigger->update();
     m_list->viewport()->update();
+}
+
+void QuerableMetricsDropdown2::setFrame(std::optional<QColor> color, qreal width)
+{
+    m_options.borderColor = color;
+    m_options.borderWidth = width;
+    m_trigger->update();
 }
 
 void QuerableMetricsDropdown2::setItems(std::optional<std::vector<ZavorizQuerableMetric>> items)

@@ -41,6 +41,7 @@ public:
         std::optional<std::vector<ZavorizQuerableMetric>> items;
         // A frame of the host's own instead of the 1 px border at 20 % with radius 6.
         std::optional<QColor> borderColor;
+        qreal borderWidth = 1;
     };
 
     static constexpr double fillWidth = std::numeric_limits<double>::infinity();
@@ -65,6 +66,8 @@ public:
     std::vector<ZavorizQuerableMetric> offeredItems() const;
 
     void setSelectedMetric(const std::optional<ZavorizQuerableMetric> &metric);
+    // The host's frame (none: the default one), drawn at once.
+    void setFrame(std::optional<QColor> color, qreal width = 1);
     // The host's new list (none: the catalogue), used from the next filtering on.
     void setItems(std::optional<std::vector<ZavorizQuerableMetric>> items);
     // A click on the trigger: the popover on a wide window, the sheet on a mobile-size one.

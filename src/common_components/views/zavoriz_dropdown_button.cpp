@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -68,6 +69,11 @@ public:
     using QComboBox::QComboBox;
 
 protected:
+    // A wheel over the closed box scrolls what holds it (an editor's column): turning it to
+    // another item would make choices the user never made while scrolling past. The open list
+    // takes its wheel itself.
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+
     void paintEvent(QPaintEvent *event) override
     {
         QComboBox::paintEvent(event);

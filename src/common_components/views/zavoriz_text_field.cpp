@@ -9,6 +9,7 @@
 #include "common_components/views/zavoriz_button.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -598,6 +599,18 @@ ZavorizTextFieldWithSave::ZavorizTextFieldWithSave(const QString &initialValue, 
         if (m_changed)
             save();
     });
+    m_field->lineEdit()->installEventFilter(this);
+}
+
+bool ZavorizTextFieldWithSave::eventFilter(QObject *watched, QEvent *event)
+{
+    // A pop-up (the field's own menu) or another window taking the keyboard is no leaving.
+    if (m_savesWhenLeft && m_changed && event->type() == QEvent::FocusOut && watched == m_field->lineEdit()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            save();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZavorizTextFieldWithSave::onTextChanged(const QString &text)

@@ -182,6 +182,13 @@ public:
     // The caller's new stored value: replaces the text and clears the changed state.
     void setInitialValue(const QString &value);
     void save();
+    // Whether a changed text is saved also when the keyboard focus leaves the field for another
+    // control of the window (a click elsewhere, Tab), not only by the button or Enter. Off by
+    // default.
+    void setSavesWhenLeft(bool saves) { m_savesWhenLeft = saves; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onTextChanged(const QString &text);
@@ -191,6 +198,7 @@ private:
     TextCallback m_onSave;
     ZavorizTextFieldType m_type;
     bool m_changed = false;
+    bool m_savesWhenLeft = false;
     KitTextField *m_field = nullptr;
     ZavorizIconButton *m_saveButton = nullptr;
     QWidget *m_saveArea = nullptr;

@@ -146,16 +146,22 @@ void HomePage::renderPanels()
     }
     QLayout *panelColumn = m_panel->layout();
     const std::optional<ZavorizWidget> &editing = m_controller.editingWidget();
+    // A save publishes the changed record by clearing the widget under edit and setting it
+    // again at once: the panel built anew keeps the tab and scroll of the one it replaces.
+    if (auto *leaving = qobject_cast<EditWidgetPanel *>(m_panelContent.data())) {
+        m_leftEditPanel = {leaving->widget().id, leaving->viewState()};
+        QTimer::singleShot(0, this, [this] { m_leftEditPanel.reset(); });
+    }
     QWidget *content = nullptr;
     if (editing) {
         HomePageController *controller = &m_controller;
-        content = new EditWidgetPanel(m_controller, *editing, m_controller.currentDashboard(), [controller] {
-            controller->setAddWidgetPanelShown(false);
-            // The panel slides out before its content goes.
-            thenIn(pauseFor(std::chrono::milliseconds(panelSlideMs)), controller, [controller] {
-                controller->clearSelectedWidget();
-            });
-        });
+        // Closing clears the widget under edit at once (the panel then slides out); a clearing
+        // put off until the slide ended also closed an editor opened again meanwhile.
+        content = new EditWidgetPanel(m_controller, *editing, m_controller.currentDashboard(),
+                                      [controller] { controller->setAddWidgetPanelShown(false); });
+        if (m_leftEditPanel && m_leftEditPanel->first == editing->id)
+            static_cast<EditWidgetPanel *>(content)->restoreViewState(m_leftEditPanel->second);
+        m_leftEditPanel.reset();
     } else if (m_controller.isAddWidgetPanelOpen()) {
         AddWidgetPanel::Options options;
         options.onClose = [this] { m_controller.setAddWidgetPanelShown(false); };

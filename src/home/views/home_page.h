@@ -3,6 +3,7 @@
 #include "common_components/theme/views/application_theme.h"
 #include "core/zavoriz_widget.h"
 #include "home/widget_add/question_response.h"
+#include "home/widget_edit/views/edit_widget_panel.h"
 #include "navigation/view_request.h"
 
 #include <QFuture>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QFrame;
 class QVariantAnimation;
@@ -89,6 +91,8 @@ private:
     DashboardGrid *m_grid = nullptr;
     QFrame *m_panel = nullptr;
     QPointer<QWidget> m_panelContent;
+    // The view of the edit panel that just left, for the one built again over its widget.
+    std::optional<std::pair<QString, EditWidgetPanel::ViewState>> m_leftEditPanel;
     bool m_panelShown = false;
     std::optional<int> m_pullStart; // where a pull from the top of the mobile grid began
     bool m_pulled = false;

@@ -6,7 +6,9 @@
 
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/widget_editor/widget_editor_harness.h"
 #include "home/home_test_widgets.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
@@ -14,8 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 
 namespace zavoriz {
 namespace {
@@ -202,6 +211,125 @@ TEST(ClockGraphEditor, EditsBuildOnTheStoredSettings)
     ClockGraphEditor reopened(*dashboard.stored(record.id), dashboard.registry);
     reopened.resize(420, 620);
     testing::saveScreenshot(reopened, "widget_clockGraph_editor_dark");
+}
+
+// A wheel over the closed metric box and the clock format's box scrolls what holds the editor
+// and chooses nothing; a row's close button removes its own variable, whichever row it is.
+TEST(ClockGraphEditor, TheWheelPicksNothingAndEachRowRemovesItself)
+{
+    ZavorizWidget record = testing::dashboardTestWidget("clock-3", ZavorizWidgetType::ClockGraph);
+    ClockGraphConfiguration config = defaultClockGraphConfiguration(record.id);
+    const QString third = QStringLiteral("garmin.training.start_time");
+    config.variables = {start, end, third};
+    record.clockGraphConfiguration = config;
+    EditorHarness dashboard({record});
+    dashboard.addController(std::make_shared<ClockGraphWithQueryController>(record, sleepTimes()), record.id);
+
+    // Shorter than the form: its column scrolls.
+    auto editor = std::make_unique<ClockGraphEditor>(record, dashboard.registry);
+    editor->resize(900, 300);
+    editor->show();
+    spinEvents();
+    QScrollArea *scroll = editor->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(editor->metricPicker()->triggerText(), "Metric");
+    EXPECT_FALSE(testing::wheelTaken(editor->metricPicker()->findChild<QAbstractButton *>(), -3));
+    EXPECT_FALSE(testing::wheelTaken(editor->clockFormat()->comboBox(), -3));
+    EXPECT_FALSE(testing::wheelTaken(editor->clockFormat()->comboBox(), 3));
+    spinEvents();
+    // The column itself scrolls by the wheel.
+    EXPECT_TRUE(testing::wheelTaken(scroll->viewport(), -2));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(editor->clockFormat()->comboBox()->currentText(), "12 Hour");
+    EXPECT_EQ(dashboard.stored(record.id)->clockGraphConfiguration->variables,
+              (QStringList{start, end, third}));
+    EXPECT_EQ(dashboard.stored(record.id)->clockGraphConfiguration->clockFormat, ClockFormat::Hour12);
+
+    struct Removal {
+        QString variable;
+        QStringList left;
+    };
+    const Removal removals[] = {{end, {start, third}}, {third, {start}}, {start, {}}};
+    for (const Removal &removal : removals) {
+        SCOPED_TRACE(removal.variable.toStdString());
+        // As the edit panel does, the editor is built again over the stored record.
+        editor = std::make_unique<ClockGraphEditor>(*dashboard.stored(record.id), dashboard.registry);
+        editor->resize(900, 300);
+        editor->show();
+        spinEvents();
+        ClockGraphEditor *current = editor.get();
+        ZavorizIconButton *close = nullptr;
+        for (QWidget *row : current->findChildren<QWidget *>())
+            if (row->property("variable").toString() == removal.variable)
+                close = row->findChild<ZavorizIconButton *>();
+        ASSERT_NE(close, nullptr);
+        editor->findChild<QScrollArea *>()->ensureWidgetVisible(close);
+        spinEvents();
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        spinEvents();
+        EXPECT_EQ(dashboard.stored(record.id)->clockGraphConfiguration->variables, removal.left);
+    }
+}
+
+// Each display option, ticked off with the mouse: what is stored, and what the dial then draws
+// (ticks and numbers are ink on the dial; density labels draw nothing, as the view has none).
+TEST(ClockGraphEditor, EachDisplayOptionChangesTheDial)
+{
+    struct Case {
+        int option;
+        bool ClockGraphConfiguration::*field;
+        bool lessInk;
+    };
+    const Case cases[] = {{0, &ClockGraphConfiguration::showNumbers, true},
+                          {1, &ClockGraphConfiguration::showTicks, true},
+                          {2, &ClockGraphConfiguration::showLabels, false}};
+    applyApplicationTheme(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option);
+        ZavorizWidget record = testing::dashboardTestWidget("clock-4", ZavorizWidgetType::ClockGraph);
+        ClockGraphConfiguration config = defaultClockGraphConfiguration(record.id);
+        config.variables = {start, end};
+        config.showLabels = true; // every box starts ticked
+        record.clockGraphConfiguration = config;
+        EditorHarness dashboard({record});
+        auto &controller = dashboard.addController(
+            std::make_shared<ClockGraphWithQueryController>(record, sleepTimes()), record.id);
+        settleFuture(controller.updateWidget(record));
+        ClockGraphWithQuery view(&controller);
+        view.resize(400, 300);
+        view.show();
+        spinEvents();
+        const auto ink = [&view] {
+            if (!view.clock())
+                return -1;
+            view.clock()->finishAnimation();
+            const QImage image = view.clock()->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 100;
+            return dark;
+        };
+        const int before = ink();
+        ASSERT_GT(before, 0);
+
+        ClockGraphEditor editor(record, dashboard.registry);
+        editor.resize(420, 900);
+        editor.show();
+        spinEvents();
+        ZavorizCheckbox *box = editor.displayOption(c.option);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        spinEvents();
+        EXPECT_FALSE((*dashboard.stored(record.id)->clockGraphConfiguration).*(c.field));
+        EXPECT_FALSE(controller.settings().*(c.field));
+        const int after = ink();
+        if (c.lessInk)
+            EXPECT_LT(after, before);
+        else
+            EXPECT_EQ(after, before);
+    }
+    applyApplicationTheme(true);
 }
 
 TEST(ZavorizWidgetKinds, TheClockKindBuildsItsController)

@@ -3,6 +3,8 @@
 #include "common_components/progress/views/progress_bar_editor.h"
 
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/ios_settings.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/widget_editor/widget_editor_harness.h"
@@ -12,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 namespace zavoriz {
 namespace {
@@ -142,6 +146,153 @@ TEST(ProgressBarEditor, AnEmptyTargetBlocksTheSave)
     EXPECT_EQ(dashboard.stored(record.id)->progressTarget->target, 30.0);
     editor.saveTimeType(ProgressTargetGranularity::Weekly);
     EXPECT_EQ(dashboard.stored(record.id)->progressTarget->granularity, ProgressTargetGranularity::Monthly);
+}
+
+// Two rides in the period: 10 and 20 km.
+WidgetMetricQuery twoRides(std::vector<DateTimeRange> *asked = nullptr)
+{
+    return [asked](const QStringList &, const DateTimeRange &range, const MetricQueryOptions &) {
+        if (asked)
+            asked->push_back(range);
+        return QtFuture::makeReadyFuture(
+            ValueList{Value::map({{"date", QDateTime(QDate(2025, 6, 2), QTime(0, 0)).toMSecsSinceEpoch()},
+                                  {"garmin.training.distance", 10.0}}),
+                      Value::map({{"date", QDateTime(QDate(2025, 6, 3), QTime(0, 0)).toMSecsSinceEpoch()},
+                                  {"garmin.training.distance", 20.0}})});
+    };
+}
+
+QStringList sectionHeaders(const QWidget &editor)
+{
+    QStringList headers;
+    for (const IosSettingsSection *section : editor.findChildren<IosSettingsSection *>())
+        headers << section->shownHeader();
+    return headers;
+}
+
+// The form in its order, the metric picker naming the stored metric, and its red frame while
+// the metric is missing.
+TEST(ProgressBarEditor, SectionsInOrderAndThePickerNamesTheMetric)
+{
+    struct Case {
+        const char *variable;
+        const char *shown;
+    };
+    const Case cases[] = {{"garmin.training.distance", "garmin.training.distance"},
+                          {"custom.my_ride_score", "custom.my_ride_score"}, // not in the catalogue
+                          {"", "Metric"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.variable);
+        ProgressTarget target = thirtyKm;
+        target.variable = QString::fromLatin1(c.variable);
+        const ZavorizWidget record = progressRecord(ZavorizWidgetType::ProgressBar, target);
+        EditorHarness dashboard({record});
+        auto &controller =
+            dashboard.addController(std::make_shared<ProgressBarController>(record, twoRides()), record.id);
+        settleFuture(controller.updateWidget(record));
+        ProgressBarEditor editor(record, dashboard.registry);
+        editor.resize(420, 700);
+        editor.show();
+        spinEvents();
+        EXPECT_EQ(sectionHeaders(editor), QStringList({"HEADER", "TARGET", "FILTERS", "TARGET TIME TYPE"}));
+        EXPECT_EQ(editor.metricPicker()->triggerText(), QString::fromLatin1(c.shown));
+        // Offered before any catalogue has loaded: the static catalogue, searchable by name.
+        EXPECT_FALSE(editor.metricPicker()->offeredItems().empty());
+        editor.saveType(CalculationType::Max); // validates: a missing metric is marked
+        EXPECT_EQ(editor.metricPicker()->options().borderWidth,
+                  QString::fromLatin1(c.variable).isEmpty() ? 2 : 1);
+    }
+}
+
+// Each setting of the form, changed with the keyboard in the real controls: what the widget
+// then shows, what is stored, and what is fetched.
+TEST(ProgressBarEditor, EachSettingChangesWhatTheBarShows)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ProgressBarEditor &)> change;
+        const char *badge; // the linear bar's badge
+        const char *value; // the ring's value box
+        std::function<bool(const ProgressTarget &)> stored;
+        qint64 fetchedDays; // length of the last period fetched, -1: not checked
+    };
+    const auto chooseByKeys = [](ZavorizDropdownButton *dropdown, const QString &label) {
+        QComboBox *combo = dropdown->comboBox();
+        combo->setFocus();
+        for (int guard = 0; combo->currentText() != label && guard < 10; ++guard)
+            QTest::keyClick(combo,
+                            combo->findText(label) > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    };
+    const auto typeTarget = [](const QString &text) {
+        return [text](ProgressBarEditor &editor) {
+            QLineEdit *line = editor.targetField()->findChild<QLineEdit *>();
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClicks(line, text);
+            editor.typeDropdown()->comboBox()->setFocus(Qt::TabFocusReason); // left without Enter
+        };
+    };
+    const Case cases[] = {
+        {"unchanged", [](ProgressBarEditor &) {}, "100.00%", "30.00 / 30.00",
+         [](const ProgressTarget &t) { return t.type == CalculationType::Sum; }, -1},
+        {"type average", [&](ProgressBarEditor &e) { chooseByKeys(e.typeDropdown(), "average"); }, "50.00%",
+         "15.00 / 30.00", [](const ProgressTarget &t) { return t.type == CalculationType::Average; }, -1},
+        {"type min", [&](ProgressBarEditor &e) { chooseByKeys(e.typeDropdown(), "min"); }, "33.33%",
+         "10.00 / 30.00", [](const ProgressTarget &t) { return t.type == CalculationType::Min; }, -1},
+        {"type max", [&](ProgressBarEditor &e) { chooseByKeys(e.typeDropdown(), "max"); }, "66.67%",
+         "20.00 / 30.00", [](const ProgressTarget &t) { return t.type == CalculationType::Max; }, -1},
+        {"target typed and left", typeTarget("60"), "50.00%", "30.00 / 60.00",
+         [](const ProgressTarget &t) { return t.target == 60.0; }, -1},
+        {"target with Enter",
+         [](ProgressBarEditor &e) {
+             QLineEdit *line = e.targetField()->findChild<QLineEdit *>();
+             line->setFocus();
+             line->selectAll();
+             QTest::keyClicks(line, "15");
+             QTest::keyClick(line, Qt::Key_Return);
+         },
+         "200.00%", "30.00 / 15.00", [](const ProgressTarget &t) { return t.target == 15.0; }, -1},
+        {"time type daily", [&](ProgressBarEditor &e) { chooseByKeys(e.timeTypeDropdown(), "daily"); },
+         "100.00%", "30.00 / 30.00",
+         [](const ProgressTarget &t) { return t.granularity == ProgressTargetGranularity::Daily; }, 0},
+        {"time type weekly", [&](ProgressBarEditor &e) { chooseByKeys(e.timeTypeDropdown(), "weekly"); },
+         "100.00%", "30.00 / 30.00",
+         [](const ProgressTarget &t) { return t.granularity == ProgressTargetGranularity::Weekly; }, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const ZavorizWidgetType shape :
+             {ZavorizWidgetType::ProgressBar, ZavorizWidgetType::CircularProgressBar}) {
+            const ZavorizWidget record = progressRecord(shape, thirtyKm);
+            EditorHarness dashboard({record});
+            std::vector<DateTimeRange> asked;
+            auto &controller = dashboard.addController(
+                std::make_shared<ProgressBarController>(record, twoRides(&asked)), record.id);
+            settleFuture(controller.updateWidget(record));
+            ProgressBar view(&controller);
+            view.resize(500, 200);
+            view.show();
+            ProgressBarEditor editor(record, dashboard.registry);
+            editor.resize(900, 700); // a desktop-size window: the dropdowns are selects
+            editor.show();
+            QApplication::setActiveWindow(&editor);
+            spinEvents();
+            c.change(editor);
+            spinEvents();
+            if (shape == ZavorizWidgetType::ProgressBar)
+                EXPECT_EQ(view.linear()->badgeText(), QString::fromLatin1(c.badge));
+            else
+                EXPECT_EQ(view.valueText(), QString::fromLatin1(c.value));
+            const std::optional<ZavorizWidget> stored = dashboard.stored(record.id);
+            ASSERT_TRUE(stored && stored->progressTarget);
+            EXPECT_TRUE(c.stored(*stored->progressTarget));
+            EXPECT_EQ(stored->type, shape);
+            if (c.fetchedDays >= 0) {
+                ASSERT_FALSE(asked.empty());
+                EXPECT_EQ(asked.back().start.date().daysTo(asked.back().end.date()), c.fetchedDays);
+            }
+        }
+    }
 }
 
 TEST(ZavorizWidgetKinds, BothProgressShapesShareTheController)

@@ -4,8 +4,8 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
-#include "common_components/widget_editor/views/widget_metric_picker.h"
 #include "common_components/widget_editor/widget_editor_harness.h"
 #include "home/home_test_widgets.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
@@ -132,7 +132,8 @@ TEST(TextQueryEditor, ACalculationChoiceFetchesAndIsStored)
     editor.resize(900, 520);   // a desktop-size window: the dropdowns are selects
     editor.show();
     spinEvents();
-    EXPECT_FALSE(editor.metricPicker()->selection());   // no catalogue registered
+    // No catalogue is registered: the picker still names the stored metric.
+    EXPECT_EQ(editor.metricPicker()->triggerText(), "garmin.activity.steps");
     QComboBox *type = editor.calculationType()->comboBox();
     ASSERT_NE(type, nullptr);
     ASSERT_NE(editor.timeType()->comboBox(), nullptr);
@@ -148,6 +149,56 @@ TEST(TextQueryEditor, ACalculationChoiceFetchesAndIsStored)
 }
 
 // The editor scrolls its sections; each row keeps the height its content needs, so the filter
+// Each choice of the form through its dropdown: the value and the count the widget then shows,
+// and what is stored. Two days of 1000 and 2000 steps, in one week: the count is of the days;
+// whole steps stay whole, an average has two decimals.
+TEST(TextQueryEditor, EachChoiceChangesTheShownValue)
+{
+    struct Case {
+        const char *name;
+        int type;     // index in the calculation dropdown, -1: unchanged (average)
+        int timeType; // index in the time aggregation dropdown, -1: unchanged (daily)
+        const char *value;
+        const char *count;
+        CalculationType storedType;
+        CalculationTimeType storedTime;
+    };
+    const Case cases[] = {
+        {"average daily", -1, -1, "1500.00", "2 data points", CalculationType::Average,
+         CalculationTimeType::Daily},
+        {"min", 1, -1, "1000", "2 data points", CalculationType::Min, CalculationTimeType::Daily},
+        {"max", 2, -1, "2000", "2 data points", CalculationType::Max, CalculationTimeType::Daily},
+        {"sum", 3, -1, "3000", "2 data points", CalculationType::Sum, CalculationTimeType::Daily},
+        {"average weekly", -1, 1, "3000.00", "2 data points", CalculationType::Average,
+         CalculationTimeType::Weekly},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZavorizWidget record = valueRecord();
+        EditorHarness dashboard({record});
+        auto &controller = dashboard.addController(
+            std::make_shared<TextQueryWidgetController>(record, dailySteps()), record.id);
+        settleFuture(controller.updateWidget(record));
+        TextQueryWidget view(&controller);
+        TextQueryEditor editor(record, dashboard.registry);
+        editor.resize(900, 520); // a desktop-size window: the dropdowns are selects
+        editor.show();
+        spinEvents();
+        EXPECT_EQ(editor.metricPicker()->triggerText(), "garmin.activity.steps");
+        if (c.type >= 0)
+            choose(editor.calculationType()->comboBox(), c.type);
+        if (c.timeType >= 0)
+            choose(editor.timeType()->comboBox(), c.timeType);
+        spinEvents();
+        EXPECT_EQ(view.valueText(), QString::fromLatin1(c.value));
+        EXPECT_EQ(view.countText(), QString::fromLatin1(c.count));
+        const std::optional<ZavorizWidget> stored = dashboard.stored(record.id);
+        ASSERT_TRUE(stored && stored->queryVariable);
+        EXPECT_EQ(stored->queryVariable->type, c.storedType);
+        EXPECT_EQ(stored->queryVariable->timeType, c.storedTime);
+    }
+}
+
 // field stands whole instead of cut off at the bottom.
 TEST(TextQueryEditor, RowsKeepTheHeightTheirContentNeeds)
 {

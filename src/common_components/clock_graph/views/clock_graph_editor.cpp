@@ -4,13 +4,13 @@
 #include "common_components/clock_graph/clock_graph_with_query_controller.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/widget_editor/views/widget_editor_form.h"
 #include "common_components/widget_editor/views/widget_header_editor.h"
 #include "common_components/widget_editor/views/widget_metric_picker.h"
 #include "common_components/widget_editor/widget_edit_saves.h"
-#include "core/queryable_metrics_provider.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -47,9 +47,9 @@ ClockGraphEditor::ClockGraphEditor(ZavorizWidget widget, ServiceRegistry &regist
     m_format = new ZavorizDropdownButton(std::move(format));
     form->addBlock(new IosSettingsSection(QStringLiteral("Clock Format"), {editorRow({}, m_format)}));
 
-    m_metric = new WidgetMetricPicker(registry.find<QueryableMetricsProvider>(), std::nullopt,
-                                      [this](const QString &variable) { addVariable(variable); });
-    QList<QWidget *> variableRows{editorRow({}, m_metric)};
+    // Picking adds a variable; the picker itself keeps no choice.
+    m_metric = newWidgetMetricPicker(QString(), [this](const QString &variable) { addVariable(variable); });
+    QList<QWidget *> variableRows{new IosFormRow(QString(), m_metric)};
     for (const QString &variable : config.variables) {
         auto *close = new ZavorizIconButton(materialIcon("close"), [this, variable] { removeVariable(variable); }, 16);
         QWidget *row = editorRow(variable, close);

@@ -8,9 +8,9 @@
 namespace zavoriz {
 
 class ClockGraphWithQueryController;
+class QuerableMetricsDropdown2;
 class ServiceRegistry;
 class WidgetHeaderEditor;
-class WidgetMetricPicker;
 class ZavorizCheckbox;
 class ZavorizDropdownButton;
 
@@ -27,7 +27,7 @@ public:
 
     WidgetHeaderEditor *headerEditor() const { return m_header; }
     ZavorizDropdownButton *clockFormat() const { return m_format; }
-    WidgetMetricPicker *metricPicker() const { return m_metric; }
+    QuerableMetricsDropdown2 *metricPicker() const { return m_metric; }
     QStringList variableRows() const;
     ZavorizCheckbox *displayOption(int index) const { return m_options[size_t(index)]; }
 
@@ -47,7 +47,7 @@ private:
     QPointer<ClockGraphWithQueryController> m_controller;
     WidgetHeaderEditor *m_header = nullptr;
     ZavorizDropdownButton *m_format = nullptr;
-    WidgetMetricPicker *m_metric = nullptr;
+    QuerableMetricsDropdown2 *m_metric = nullptr;
     QWidget *m_variables = nullptr;
     std::array<ZavorizCheckbox *, 3> m_options{};
 };

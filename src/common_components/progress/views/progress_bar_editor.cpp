@@ -5,14 +5,13 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/progress/progress_bar_controller.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/widget_editor/views/widget_editor_form.h"
 #include "common_components/widget_editor/views/widget_header_editor.h"
 #include "common_components/widget_editor/views/widget_metric_picker.h"
 #include "common_components/widget_editor/widget_edit_saves.h"
-#include "core/queryable_metrics_provider.h"
-
 #include "utils/future_chain.h"
 
 #include <QVBoxLayout>
@@ -28,9 +27,8 @@ ProgressBarEditor::ProgressBarEditor(ZavorizWidget widget, ServiceRegistry &regi
     m_header = new WidgetHeaderEditor(m_controller, m_widget, registry);
     form->addBlock(m_header);
 
-    const std::optional<QString> variable = m_controller ? m_controller->variable() : std::nullopt;
-    m_metric = new WidgetMetricPicker(registry.find<QueryableMetricsProvider>(), variable,
-                                      [this](const QString &v) { saveVariable(v); });
+    m_metric = newWidgetMetricPicker(m_controller ? m_controller->variable().value_or(QString()) : QString(),
+                                     [this](const QString &v) { saveVariable(v); });
 
     ZavorizDropdownButton::Options type = enumDropdownOptions(
         m_controller ? m_controller->calculationType().value_or(CalculationType::Sum) : CalculationType::Sum,
@@ -45,8 +43,16 @@ ProgressBarEditor::ProgressBarEditor(ZavorizWidget widget, ServiceRegistry &regi
     m_targetField = new ZavorizTextFieldWithSave(
         target ? formatDouble(*target) : QString(), [this](const QString &text) { saveTarget(text); }, QStringLiteral("Target"),
         QStringLiteral("60"), ZavorizTextFieldType::Number);
-    form->addBlock(new IosSettingsSection(QStringLiteral("Target"),
-                                          {editorRow({}, m_metric), editorRow({}, m_type), editorRow({}, m_targetField)}));
+    // A target typed and left (for another setting, the dashboard's "Save changes") is saved
+    // like one confirmed with Enter, rather than lost when the panel closes.
+    m_targetField->setSavesWhenLeft(true);
+    form->addBlock(new IosSettingsSection(
+        QStringLiteral("Target"),
+        {new IosFormRow(QString(), m_metric), editorRow({}, m_type), editorRow({}, m_targetField)}));
+    form->addBlock(filtersSection(
+        m_controller ? m_controller->filters() : m_widget.filters,
+        [this](const ZavorizFilters &filters) { saveFilters(filters); },
+        [this](const QString &field) { return readyFuture(fieldValueSuggestions(field)); }));
 
     ZavorizDropdownButton::Options time = enumDropdownOptions(
         m_controller ? m_controller->granularity().value_or(ProgressTargetGranularity::Yearly) : ProgressTargetGranularity::Yearly,
@@ -57,16 +63,13 @@ ProgressBarEditor::ProgressBarEditor(ZavorizWidget widget, ServiceRegistry &regi
     };
     m_timeType = new ZavorizDropdownButton(std::move(time));
     form->addBlock(new IosSettingsSection(QStringLiteral("Target Time Type"), {editorRow({}, m_timeType)}));
-    form->addBlock(filtersSection(m_controller ? m_controller->filters() : m_widget.filters,
-                                  [this](const ZavorizFilters &filters) { saveFilters(filters); },
-                                  [this](const QString &field) { return readyFuture(fieldValueSuggestions(field)); }));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form);
     if (m_controller)
-        connect(m_controller, &ProgressBarController::stateChanged, this, &ProgressBarEditor::showErrors);
-    showErrors();
+        connect(m_controller, &ProgressBarController::stateChanged, this, &ProgressBarEditor::render);
+    render();
 }
 
 void ProgressBarEditor::saveVariable(const QString &variable)
@@ -139,10 +142,16 @@ void ProgressBarEditor::saveWidget()
     });
 }
 
-void ProgressBarEditor::showErrors()
+void ProgressBarEditor::render()
 {
-    const bool variableMissing = m_controller && m_controller->errors().contains(QStringLiteral("variable"));
-    m_metric->setErrorFrame(variableMissing, getRed(isDarkTheme()));
+    if (!m_controller)
+        return;
+    // A pick that does not complete the settings is not stored, so the form is not built anew:
+    // it follows the controller.
+    showPickedMetric(*m_metric, m_controller->variable().value_or(QString()));
+    const bool variableMissing = m_controller->errors().contains(QStringLiteral("variable"));
+    m_metric->setFrame(variableMissing ? getRed(isDarkTheme()) : QColor::fromRgba(0xFF9E9E9E),
+                       variableMissing ? 2 : 1);
 }
 
 // The distinct texts of the field's values in the rows of the last fetch, in the order met.

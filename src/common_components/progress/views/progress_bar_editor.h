@@ -8,9 +8,9 @@
 namespace zavoriz {
 
 class ProgressBarController;
+class QuerableMetricsDropdown2;
 class ServiceRegistry;
 class WidgetHeaderEditor;
-class WidgetMetricPicker;
 class ZavorizDropdownButton;
 class ZavorizTextFieldWithSave;
 
@@ -23,7 +23,7 @@ public:
     ProgressBarEditor(ZavorizWidget widget, ServiceRegistry &registry, QWidget *parent = nullptr);
 
     WidgetHeaderEditor *headerEditor() const { return m_header; }
-    WidgetMetricPicker *metricPicker() const { return m_metric; }
+    QuerableMetricsDropdown2 *metricPicker() const { return m_metric; }
     ZavorizDropdownButton *typeDropdown() const { return m_type; }
     ZavorizTextFieldWithSave *targetField() const { return m_targetField; }
     ZavorizDropdownButton *timeTypeDropdown() const { return m_timeType; }
@@ -38,13 +38,14 @@ public:
 
 private:
     void saveWidget();
-    void showErrors();
+    // Shows the controller's settings and the red frame of a missing metric.
+    void render();
 
     ZavorizWidget m_widget;
     ServiceRegistry &m_registry;
     QPointer<ProgressBarController> m_controller;
     WidgetHeaderEditor *m_header = nullptr;
-    WidgetMetricPicker *m_metric = nullptr;
+    QuerableMetricsDropdown2 *m_metric = nullptr;
     ZavorizDropdownButton *m_type = nullptr;
     ZavorizTextFieldWithSave *m_targetField = nullptr;
     ZavorizDropdownButton *m_timeType = nullptr;

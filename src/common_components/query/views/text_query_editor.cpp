@@ -3,12 +3,12 @@
 #include "core/service_registry.h"
 #include "common_components/query/text_query_widget_controller.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/widget_editor/views/widget_editor_form.h"
 #include "common_components/widget_editor/views/widget_header_editor.h"
 #include "common_components/widget_editor/views/widget_metric_picker.h"
 #include "common_components/widget_editor/widget_edit_saves.h"
-#include "core/queryable_metrics_provider.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 
 #include <QVBoxLayout>
@@ -27,13 +27,11 @@ TextQueryEditor::TextQueryEditor(ZavorizWidget widget, ServiceRegistry &registry
     form->addBlock(m_header);
     form->addBlock(filtersSection(m_widget.filters, [this](const ZavorizFilters &filters) { saveFilters(filters); }));
 
-    m_metric = new WidgetMetricPicker(registry.find<QueryableMetricsProvider>(),
-                                      query.variable.isEmpty() ? std::nullopt : std::optional<QString>(query.variable),
-                                      [this](const QString &variable) {
-                                          TextQueryVariable q = m_controller ? m_controller->query() : TextQueryVariable{};
-                                          q.variable = variable;
-                                          saveQuery(q);
-                                      });
+    m_metric = newWidgetMetricPicker(query.variable, [this](const QString &variable) {
+        TextQueryVariable q = m_controller ? m_controller->query() : TextQueryVariable{};
+        q.variable = variable;
+        saveQuery(q);
+    });
 
     ZavorizDropdownButton::Options type =
         enumDropdownOptions(query.type, QStringLiteral("Calculation Type"), QStringLiteral("Calculate"));

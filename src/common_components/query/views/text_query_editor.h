@@ -7,10 +7,10 @@
 
 namespace zavoriz {
 
+class QuerableMetricsDropdown2;
 class ServiceRegistry;
 class TextQueryWidgetController;
 class WidgetHeaderEditor;
-class WidgetMetricPicker;
 class ZavorizDropdownButton;
 
 // The settings of a value widget: header, filters, metric, calculation and period, time range. Each change goes at
@@ -21,7 +21,7 @@ public:
     TextQueryEditor(ZavorizWidget widget, ServiceRegistry &registry, QWidget *parent = nullptr);
 
     WidgetHeaderEditor *headerEditor() const { return m_header; }
-    WidgetMetricPicker *metricPicker() const { return m_metric; }
+    QuerableMetricsDropdown2 *metricPicker() const { return m_metric; }
     ZavorizDropdownButton *calculationType() const { return m_type; }
     ZavorizDropdownButton *timeType() const { return m_timeType; }
 
@@ -37,7 +37,7 @@ private:
     ServiceRegistry &m_registry;
     QPointer<TextQueryWidgetController> m_controller;
     WidgetHeaderEditor *m_header = nullptr;
-    WidgetMetricPicker *m_metric = nullptr;
+    QuerableMetricsDropdown2 *m_metric = nullptr;
     ZavorizDropdownButton *m_type = nullptr;
     ZavorizDropdownButton *m_timeType = nullptr;
 };

@@ -1,81 +1,49 @@
 #include "common_components/widget_editor/views/widget_metric_picker.h"
 
-#include "common_components/views/zavoriz_dropdown_button.h"
-#include "core/queryable_metrics_provider.h"
-
-#include <QPainter>
-#include <QVBoxLayout>
+#include "common_components/views/querable_metrics_dropdown2.h"
+#include "core/querable_data_fields.h"
 
 namespace zavoriz {
 
-namespace {
-
-const std::vector<ZavorizQuerableMetric> *catalogueMetrics(const QueryableMetricsProvider *catalogue)
+QuerableMetricsDropdown2 *newWidgetMetricPicker(const QString &selected,
+                                                std::function<void(const QString &variable)> onPicked)
 {
-    if (!catalogue || !catalogue->isInitialized())
-        return nullptr;
-    return catalogue->availableMetrics().empty() ? &catalogue->allMetrics() : &catalogue->availableMetrics();
-}
-
-} // namespace
-
-std::optional<QString> findMetricByVariable(const QueryableMetricsProvider *catalogue, const QString &variable)
-{
-    if (const std::vector<ZavorizQuerableMetric> *metrics = catalogueMetrics(catalogue))
-        for (const ZavorizQuerableMetric &m : *metrics)
-            if (m.variable == variable)
-                return m.variable;
-    return std::nullopt;
-}
-
-WidgetMetricPicker::WidgetMetricPicker(QueryableMetricsProvider *catalogue, const std::optional<QString> &selected,
-                                       std::function<void(const QString &)> onPicked, QWidget *parent)
-    : QWidget(parent)
-{
-    ZavorizDropdownButton::Options options;
-    if (const std::vector<ZavorizQuerableMetric> *metrics = catalogueMetrics(catalogue))
-        for (const ZavorizQuerableMetric &m : *metrics)
-            options.items << QVariant(m.variable);
-    if (selected && !selected->isEmpty())
-        if (const std::optional<QString> found = findMetricByVariable(catalogue, *selected))
-            options.value = QVariant(*found);
+    QuerableMetricsDropdown2::Options options;
     options.label = QStringLiteral("Metric");
-    options.placeholder = QStringLiteral("Select a metric");
-    options.onChanged = [onPicked = std::move(onPicked)](const QVariant &item) {
-        if (onPicked && !item.toString().isEmpty())
-            onPicked(item.toString());
+    options.showLabel = true;
+    options.width = QuerableMetricsDropdown2::fillWidth;
+    options.onSelected = [onPicked = std::move(onPicked)](const ZavorizQuerableMetric &metric) {
+        if (onPicked && !metric.variable.isEmpty())
+            onPicked(metric.variable);
     };
-    options.width = 260;
-    m_dropdown = new ZavorizDropdownButton(std::move(options));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(3, 3, 3, 3);
-    layout->addWidget(m_dropdown);
+    auto *picker = new QuerableMetricsDropdown2(std::move(options));
+    picker->setObjectName(QStringLiteral("widgetMetricPicker"));
+    showPickedMetric(*picker, selected);
+    return picker;
 }
 
-std::optional<QString> WidgetMetricPicker::selection() const
+std::optional<ZavorizQuerableMetric> shownMetricEntry(const std::vector<ZavorizQuerableMetric> &offered,
+                                                      const QString &variable)
 {
-    if (!m_dropdown->value())
+    if (variable.isEmpty())
         return std::nullopt;
-    return m_dropdown->value()->toString();
+    const auto find =
+        [&variable](const std::vector<ZavorizQuerableMetric> &list) -> std::optional<ZavorizQuerableMetric> {
+        for (const ZavorizQuerableMetric &metric : list)
+            if (metric.variable == variable)
+                return metric;
+        return std::nullopt;
+    };
+    if (std::optional<ZavorizQuerableMetric> found = find(offered))
+        return found;
+    if (std::optional<ZavorizQuerableMetric> found = find(querableDataFieldClasses()))
+        return found;
+    return ZavorizQuerableMetric{variable, QString(), false, false};
 }
 
-void WidgetMetricPicker::setErrorFrame(bool error, const QColor &red)
+void showPickedMetric(QuerableMetricsDropdown2 &picker, const QString &variable)
 {
-    m_error = error;
-    m_red = red;
-    update();
+    picker.setSelectedMetric(shownMetricEntry(picker.offeredItems(), variable));
 }
 
-void WidgetMetricPicker::paintEvent(QPaintEvent *)
-{
-    if (!m_error)
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_red, 2));
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-}
-
-}  // namespace zavoriz
-
-#include "moc_widget_metric_picker.cpp"
+} // namespace zavoriz

@@ -1,43 +1,32 @@
 #pragma once
 
+#include "core/zavoriz_querable_metric.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace zavoriz {
 
-class QueryableMetricsProvider;
-class ZavorizDropdownButton;
+class QuerableMetricsDropdown2;
 
-// The metric choice of the widget editors: a dropdown labelled "Metric" over the catalogue of
-// queryable metrics (those with data, or all of them when none has data), each shown by its
-// variable string. Its selection is the catalogue entry of `selected`, none when the catalogue
-// has not finished loading or does not list it. UI thread.
-class WidgetMetricPicker final : public QWidget {
-    Q_OBJECT
-public:
-    WidgetMetricPicker(QueryableMetricsProvider *catalogue, const std::optional<QString> &selected,
-                       std::function<void(const QString &variable)> onPicked, QWidget *parent = nullptr);
+// The metric picker of the widget editors: the kit's searchable picker labelled "Metric",
+// filling its row, over the catalogue of queryable metrics (the static part of it until the
+// catalogue has loaded). It shows `selected` as chosen (see shownMetricEntry) and reports the
+// variable string of each pick. UI thread.
+QuerableMetricsDropdown2 *newWidgetMetricPicker(const QString &selected,
+                                                std::function<void(const QString &variable)> onPicked);
 
-    // The selected catalogue entry's variable, none without one.
-    std::optional<QString> selection() const;
-    ZavorizDropdownButton *dropdown() const { return m_dropdown; }
-    // Draws the red frame of a setting that failed validation (width 2), else a grey one.
-    void setErrorFrame(bool error, const QColor &red);
+// The entry a picker over `offered` shows as chosen for a stored variable: the offered entry of
+// that variable, else the static catalogue's, else an entry of the variable alone (a custom or
+// Apple Health metric, or a catalogue that has not loaded yet), so the picker always names what
+// the widget measures. None for no variable.
+std::optional<ZavorizQuerableMetric> shownMetricEntry(const std::vector<ZavorizQuerableMetric> &offered,
+                                                      const QString &variable);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    ZavorizDropdownButton *m_dropdown = nullptr;
-    bool m_error = false;
-    QColor m_red;
-};
-
-// The catalogue entry of `variable` (the first equal one among the metrics with data, or all
-// metrics when none has data); none when the catalogue is absent or not yet loaded.
-std::optional<QString> findMetricByVariable(const QueryableMetricsProvider *catalogue, const QString &variable);
+// Shows `variable` as the picker's choice (see shownMetricEntry).
+void showPickedMetric(QuerableMetricsDropdown2 &picker, const QString &variable);
 
 }  // namespace zavoriz

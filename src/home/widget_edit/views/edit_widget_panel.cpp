@@ -16,7 +16,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace zavoriz {
 
@@ -99,6 +103,35 @@ EditWidgetPanel::EditWidgetPanel(HomePageController &controller, ZavorizWidget w
     chatColumn->addWidget(chat);
     m_tabs->addTab(QStringLiteral("AI Chat"), chatHolder);
     column->addWidget(m_tabs, 1);
+}
+
+EditWidgetPanel::ViewState EditWidgetPanel::viewState() const
+{
+    ViewState state;
+    state.tab = m_tabs->currentIndex();
+    for (const QScrollArea *scroll : findChildren<QScrollArea *>())
+        state.scrolls << scroll->verticalScrollBar()->value();
+    return state;
+}
+
+void EditWidgetPanel::restoreViewState(const ViewState &state)
+{
+    m_tabs->setCurrentIndex(state.tab);
+    const QList<QScrollArea *> scrolls = findChildren<QScrollArea *>();
+    for (int i = 0; i < std::min(scrolls.size(), state.scrolls.size()); ++i) {
+        const int value = state.scrolls[i];
+        QScrollBar *bar = scrolls[i]->verticalScrollBar();
+        if (value <= 0)
+            continue;
+        // The new column has no height yet: the position is taken as soon as it can be.
+        auto reached = std::make_shared<QMetaObject::Connection>();
+        *reached = connect(bar, &QScrollBar::rangeChanged, bar, [bar, value, reached](int, int maximum) {
+            bar->setValue(std::min(value, maximum));
+            if (maximum >= value)
+                disconnect(*reached);
+        });
+        bar->setValue(value);
+    }
 }
 
 void EditWidgetPanel::acceptChange(const Value &widgetMap)

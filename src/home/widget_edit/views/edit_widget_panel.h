@@ -4,6 +4,7 @@
 #include "core/zavoriz_widget.h"
 
 #include <QString>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -38,6 +39,16 @@ public:
     // the widget's controller and is saved; "Widget updated successfully" after the save. A map
     // that does not read as a widget changes nothing.
     void acceptChange(const Value &widgetMap);
+
+    // Where the athlete was: the tab shown and the scroll positions of the editor's columns.
+    // A panel built again over the changed record takes them over, so a change does not throw
+    // the editor back to its top under the pointer.
+    struct ViewState {
+        int tab = 0;
+        QList<int> scrolls;
+    };
+    ViewState viewState() const;
+    void restoreViewState(const ViewState &state);
 
 private:
     HomePageController &m_controller;

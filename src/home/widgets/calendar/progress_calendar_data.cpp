@@ -181,10 +181,14 @@ double progressYearCellSide(double width, double height, int columns)
 
 DateTimeRange currentCalendarPeriod(CalendarType type, const QDateTime &now)
 {
-    const QDate today = now.toLocalTime().date();
+    return calendarPeriodHolding(type, now.toLocalTime().date());
+}
+
+DateTimeRange calendarPeriodHolding(CalendarType type, const QDate &day)
+{
     if (type == CalendarType::Yearly)
-        return yearPeriod(today.year());
-    return monthPeriod(QDate(today.year(), today.month(), 1));
+        return yearPeriod(day.year());
+    return monthPeriod(QDate(day.year(), day.month(), 1));
 }
 
 DateTimeRange neighbouringCalendarPeriod(CalendarType type, const DateTimeRange &period, bool forward)

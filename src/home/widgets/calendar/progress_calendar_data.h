@@ -61,6 +61,8 @@ double progressYearCellSide(double width, double height, int columns);
 
 // The current month or year at `now`, from its first day 00:00:00 to its last day 23:59:59.
 DateTimeRange currentCalendarPeriod(CalendarType type, const QDateTime &now = QDateTime::currentDateTime());
+// The month or year that holds `day`, from its first day 00:00:00 to its last day 23:59:59.
+DateTimeRange calendarPeriodHolding(CalendarType type, const QDate &day);
 // The month or year before or after the one that holds the start of `period`.
 DateTimeRange neighbouringCalendarPeriod(CalendarType type, const DateTimeRange &period, bool forward);
 

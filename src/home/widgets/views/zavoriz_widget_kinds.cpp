@@ -139,8 +139,8 @@ ZavorizWidgetKind progressCalendarWidgetKind()
         [](const ZavorizWidget &widget, WidgetDataSources sources) {
             return std::make_shared<ProgressCalendarWithQueryController>(widget, std::move(sources));
         },
-        [](ProgressCalendarWithQueryController &controller, bool) -> QWidget * {
-            return new ProgressCalendarWithQuery(controller);
+        [](ProgressCalendarWithQueryController &controller, bool isFullScreen) -> QWidget * {
+            return new ProgressCalendarWithQuery(controller, isFullScreen);
         },
         [](const ZavorizWidget &widget, ProgressCalendarWithQueryController &controller) -> QWidget * {
             return new EditProgressCalendar(widget, controller, dashboardSaver());

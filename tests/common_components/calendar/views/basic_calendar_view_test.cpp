@@ -1,3 +1,4 @@
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "home/widgets/calendar/basic_calendar_query_controller.h"
 #include "home/widgets/calendar/views/basic_calendar_day.h"
@@ -288,6 +289,32 @@ TEST(BasicCalendarEditor, AddsRenamesResetsAndRemovesMetrics)
     testing::saveScreenshot(editor, QStringLiteral("widget_basicCalendar_editor_light"));
     applyApplicationTheme(true);
     testing::saveScreenshot(editor, QStringLiteral("widget_basicCalendar_editor_dark"));
+}
+
+// The cards follow a theme switch: their frame and the dimmed variable string take the new
+// theme's colours without the editor being built again.
+TEST(BasicCalendarEditor, CardsTakeTheNewThemesColours)
+{
+    ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    controller.updateWidget(widget);
+    waitBasicLoaded(controller);
+    applyApplicationTheme(false);
+    BasicCalendarEditor editor(widget, controller, [](const ZavorizWidget &) {});
+    editor.resize(520, 600);
+    editor.show();
+    QApplication::processEvents();
+    const QList<QLabel *> names = editor.findChildren<QLabel *>(QStringLiteral("variableCardVariable"));
+    ASSERT_FALSE(names.isEmpty());
+    QFrame *card = editor.findChild<QFrame *>(QStringLiteral("variableCard"));
+    ASSERT_NE(card, nullptr);
+    const QColor lightText = names.first()->palette().color(QPalette::WindowText);
+    const QString lightFrame = card->styleSheet();
+    applyApplicationTheme(true);
+    QApplication::processEvents();
+    EXPECT_NE(names.first()->palette().color(QPalette::WindowText), lightText);
+    EXPECT_NE(card->styleSheet(), lightFrame);
+    EXPECT_TRUE(card->styleSheet().contains(withOpacity(currentTheme().outline, 0.5).name(QColor::HexArgb)));
 }
 
 }  // namespace

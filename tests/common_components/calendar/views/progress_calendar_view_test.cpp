@@ -4,11 +4,13 @@
 #include "home/widgets/calendar/views/progress_calendar.h"
 #include "home/widgets/calendar/views/progress_calendar_with_query.h"
 #include "common_components/day_menu_test_support.h"
+#include "common_components/views/zavoriz_tabs.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -199,6 +201,50 @@ TEST(EditProgressCalendar, EachChangeGoesToTheControllerThenIsSaved)
     testing::saveScreenshot(editor, QStringLiteral("widget_progressCalendar_editor_light"));
     applyApplicationTheme(true);
     testing::saveScreenshot(editor, QStringLiteral("widget_progressCalendar_editor_dark"));
+}
+
+// Full screen the calendar offers "Month" and "Year": the toggle switches the layout and the
+// period shown without touching the record, and closing hands the dashboard's calendar its
+// period back. On the dashboard there is no toggle.
+TEST(ProgressCalendarView, FullScreenTogglesTheYearWithoutChangingTheRecord)
+{
+    struct Case {
+        CalendarType stored;
+        bool fullScreen;
+        bool hasToggle;
+        int togglesTo; // -1: the toggle is not touched
+        CalendarType shown;
+    };
+    const Case cases[] = {{CalendarType::Monthly, false, false, -1, CalendarType::Monthly},
+                          {CalendarType::Monthly, true, true, -1, CalendarType::Monthly},
+                          {CalendarType::Monthly, true, true, 1, CalendarType::Yearly},
+                          {CalendarType::Yearly, true, true, 0, CalendarType::Monthly}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << int(c.stored) << " full screen " << c.fullScreen << " to " << c.togglesTo);
+        ProgressCalendarWithQueryController controller(progressWidget(c.stored), sampleSources());
+        controller.onInit();
+        waitLoaded(controller);
+        const DateTimeRange dashboardPeriod = controller.dateRange();
+        {
+            ProgressCalendarWithQuery view(controller, c.fullScreen);
+            view.resize(960, 600);
+            waitLoaded(controller);
+            ASSERT_EQ(view.yearToggle() != nullptr, c.hasToggle);
+            if (c.togglesTo >= 0) {
+                view.yearToggle()->segmentButton(c.togglesTo)->click();
+                waitLoaded(controller);
+            }
+            EXPECT_EQ(view.shownCalendarType(), c.shown);
+            ASSERT_EQ(view.shownPage(), 2);
+            const QDate start = controller.dateRange().start.date();
+            const size_t days =
+                c.shown == CalendarType::Yearly ? size_t(start.daysInYear()) : size_t(start.daysInMonth());
+            EXPECT_EQ(view.calendar()->cells().size(), days);
+            EXPECT_EQ(controller.calendarConfiguration().calendarType, c.stored);
+        }
+        EXPECT_EQ(controller.dateRange(), dashboardPeriod);
+    }
 }
 
 }  // namespace

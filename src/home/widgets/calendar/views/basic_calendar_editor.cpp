@@ -7,6 +7,7 @@
 #include "home/widgets/calendar/basic_calendar_query_controller.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
@@ -111,21 +112,23 @@ void BasicCalendarEditor::render()
         delete item;
     }
     m_cardStates.clear();
-    const ThemeColors &theme = currentTheme();
     for (const ZavorizVariable &variable : configuration.selectedVariables) {
         const bool renamed = variable.name != variable.variable;
         m_cardStates << qMakePair(variable.variable, renamed);
-        auto *card = new QFrame(m_cards);
+        // The frame and the dimmed variable string take the theme's colours again at a switch.
+        auto *card = new KitThemed<QFrame>(
+            [](QFrame *frame) {
+                frame->setStyleSheet(
+                    QStringLiteral("QFrame#variableCard { border: 1px solid %1; border-radius: 8px; }")
+                        .arg(withOpacity(currentTheme().outline, 0.5).name(QColor::HexArgb)));
+            },
+            m_cards);
         card->setObjectName(QStringLiteral("variableCard"));
-        card->setStyleSheet(
-            QStringLiteral("QFrame#variableCard { border: 1px solid %1; border-radius: 8px; }")
-                .arg(withOpacity(theme.outline, 0.5).name(QColor::HexArgb)));
         auto *cardLayout = new QVBoxLayout(card);
         auto *top = new QHBoxLayout;
-        auto *name = new QLabel(variable.variable, card);
+        QLabel *name = onSurfaceLabel(variable.variable, 0.6, card);
+        name->setObjectName(QStringLiteral("variableCardVariable"));
         name->setFont(textFont(TextStyle::SmallBody));
-        name->setStyleSheet(
-            QStringLiteral("color: %1;").arg(withOpacity(theme.onSurface, 0.6).name(QColor::HexArgb)));
         top->addWidget(name, 1);
         const QString key = variable.key;
         if (renamed) {

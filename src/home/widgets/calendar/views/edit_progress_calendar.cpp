@@ -8,7 +8,7 @@
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/widget_editor/views/widget_editor_form.h"
 #include "common_components/widget_editor/views/widget_header_editor.h"
-#include "core/querable_data_fields.h"
+#include "common_components/widget_editor/views/widget_metric_picker.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 
 #include <QScrollArea>
@@ -38,19 +38,17 @@ EditProgressCalendar::EditProgressCalendar(const ZavorizWidget &widget,
     column->addWidget(
         filtersSection(widget.filters, [this](const ZavorizFilters &filters) { saveFilters(filters); }));
 
-    QuerableMetricsDropdown2::Options metric;
-    metric.label = QStringLiteral("Metric");
-    metric.width = QuerableMetricsDropdown2::fillWidth;
-    metric.onSelected = [this](const ZavorizQuerableMetric &entry) {
+    m_metric = newWidgetMetricPicker(QString(), [this](const QString &variable) {
         const ZavorizWidget &record = m_controller.widget();
         saveQueryVariable(TextQueryVariable{
-            entry.variable, record.progressTarget ? record.progressTarget->type : CalculationType::Sum,
+            variable, record.progressTarget ? record.progressTarget->type : CalculationType::Sum,
             CalculationTimeType::Daily});
-    };
-    m_metric = new QuerableMetricsDropdown2(std::move(metric), this);
+    });
     m_target = new ZavorizTextFieldWithSave(
         QString(), [this](const QString &text) { saveTarget(text); }, QStringLiteral("Target"),
         QStringLiteral("Target value"), ZavorizTextFieldType::Number, this);
+    // A target typed and left is saved like one confirmed with Enter, rather than lost.
+    m_target->setSavesWhenLeft(true);
     ZavorizDropdownButton::Options limit;
     limit.items = {enumName(LimitType::MoreThan), enumName(LimitType::LessThan)};
     limit.label = QStringLiteral("Type");
@@ -90,17 +88,7 @@ EditProgressCalendar::EditProgressCalendar(const ZavorizWidget &widget,
 void EditProgressCalendar::render()
 {
     const ZavorizWidget &record = m_controller.widget();
-    // The static catalogue's entry of the query's metric; none for a metric it does not list.
-    std::optional<ZavorizQuerableMetric> metric;
-    if (record.queryVariable) {
-        for (const ZavorizQuerableMetric &entry : querableDataFieldClasses()) {
-            if (entry.variable == record.queryVariable->variable) {
-                metric = entry;
-                break;
-            }
-        }
-    }
-    m_metric->setSelectedMetric(metric);
+    showPickedMetric(*m_metric, record.queryVariable ? record.queryVariable->variable : QString());
     m_target->setInitialValue(record.progressTarget ? formatDouble(record.progressTarget->target)
                                                     : QString());
     m_limitType->setValue(enumName(record.progressTarget && record.progressTarget->limitType

@@ -1,0 +1,287 @@
+// The widget editors through the real window: a dashboard holding the widget, its "Edit widget"
+// button, the edit panel beside the grid, and the athlete's mouse and keys in the editor; what
+// the panel then shows and what the dashboard file holds.
+
+#include "journeys/journey.h"
+
+#include "common_components/views/querable_metrics_dropdown2.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "common_components/progress/views/progress_bar_editor.h"
+#include "core/service_registry.h"
+#include "support/test_support.h"
+#include "home/dashboard_grid_v2/views/dashboard_widget_with_action_buttons.h"
+#include "home/home_page_controller.h"
+#include "home/views/home_page.h"
+#include "home/widget_edit/views/edit_widget_panel.h"
+#include "home/widget_add/question_response.h"
+#include "app/navigation/views/base_navigation.h"
+#include "navigation/zavoriz_destination.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace zavoriz::testing {
+namespace {
+
+class WidgetEditorJourney : public Journey {
+protected:
+    HomePageController &home() const { return app().registry().get<HomePageController>(); }
+
+    // Opens a dashboard of its own holding only this widget, and waits for its grid item.
+    void openDashboardWith(const ZavorizWidget &widget)
+    {
+        ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
+        const QString name = QStringLiteral("Editor ") + widget.name + QLatin1Char(' ') + sizeName();
+        if (!home().dashboards().contains(name)) {
+            QFuture<void> added = home().addDashboard(name, {widget});
+            ASSERT_TRUE(waitUntil([&] { return added.isFinished(); }));
+        }
+        if (home().currentDashboard() != name) {
+            QFuture<void> switched = home().switchToDashboard(name);
+            ASSERT_TRUE(waitUntil([&] { return switched.isFinished(); }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return homePage() && !home().isLoading() && gridItem(widget.id); }));
+    }
+    DashboardWidgetWithActionButtons *gridItem(const QString &id) const
+    {
+        for (auto *item : homePage()->findChildren<DashboardWidgetWithActionButtons *>())
+            if (item->widget().id == id && item->isVisible())
+                return item;
+        return nullptr;
+    }
+    // Hovers the grid item and clicks its "Edit widget" button; waits for the panel.
+    void openEditor(const QString &id)
+    {
+        DashboardWidgetWithActionButtons *item = gridItem(id);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseMove(item, item->rect().center());
+        QEnterEvent enter(QPointF(item->rect().center()),
+                          QPointF(item->mapTo(&window(), item->rect().center())),
+                          QPointF(item->mapToGlobal(item->rect().center())));
+        QApplication::sendEvent(item, &enter);
+        ASSERT_TRUE(waitUntil([&] { return item->isActionBarShown(); }));
+        auto *edit = item->findChild<KitButton *>(QStringLiteral("Edit widget"));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
+        click(edit);
+        ASSERT_TRUE(
+            waitUntil([&] { return homePage()->sidePanel() && homePage()->sidePanel()->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(waitForPanelInPlace());
+    }
+    // The panel has slid in: a person clicks into it once it stands beside the grid.
+    void waitForPanelInPlace()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            QFrame *frame = homePage()->sidePanelFrame();
+            return frame && frame->isVisible() &&
+                   frame->mapTo(&window(), QPoint(frame->width(), 0)).x() <= window().width();
+        })) << (homePage()->sidePanelFrame()
+                    ? homePage()
+                          ->sidePanelFrame()
+                          ->mapTo(&window(), QPoint(homePage()->sidePanelFrame()->width(), 0))
+                          .x()
+                    : -1)
+            << " visible " << (homePage()->sidePanelFrame() && homePage()->sidePanelFrame()->isVisible())
+            << " window " << window().width();
+    }
+    QWidget *panel() const { return homePage()->sidePanel(); }
+    // The stored record of the widget, as the dashboard file holds it now.
+    std::optional<ZavorizWidget> stored(const QString &id) const
+    {
+        QFuture<std::vector<ZavorizWidget>> read =
+            home().repository().getDashboardWidgets(home().currentDashboard());
+        waitUntil([&] { return read.isFinished(); });
+        for (const ZavorizWidget &w : read.result())
+            if (w.id == id)
+                return w;
+        return std::nullopt;
+    }
+    // The variables the clock editor's rows show, in order.
+    QStringList shownClockRows() const
+    {
+        QStringList rows;
+        if (!panel())
+            return rows;
+        for (QWidget *row : panel()->findChildren<QWidget *>())
+            if (row->property("variable").isValid() && row->isVisible())
+                rows << row->property("variable").toString();
+        return rows;
+    }
+    static void spin()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+const QString bedtime = QStringLiteral("oura.sleep.bedtime_start");
+const QString wakeUp = QStringLiteral("oura.sleep.bedtime_end");
+const QString trainingStart = QStringLiteral("garmin.training.start_time");
+
+// A wheel over the closed boxes scrolls the panel and picks nothing; each row's X removes its
+// own variable, and the panel shows and stores the rest.
+TEST_P(WidgetEditorJourney, TheClockEditorChangesOnlyWhatThePointerChose)
+{
+    ZavorizWidget clock =
+        newClassicWidget(QStringLiteral("Clock ") + sizeName(), ZavorizWidgetType::ClockGraph);
+    ClockGraphConfiguration config;
+    config.id = clock.id;
+    config.variables = {bedtime, wakeUp, trainingStart};
+    clock.clockGraphConfiguration = config;
+    ASSERT_NO_FATAL_FAILURE(openDashboardWith(clock));
+    ASSERT_NO_FATAL_FAILURE(openEditor(clock.id));
+    ASSERT_TRUE(waitUntil([&] {
+        return shownClockRows() == QStringList({bedtime, wakeUp, trainingStart});
+    })) << shownClockRows().join(", ").toStdString();
+
+    auto *picker = firstShown<QuerableMetricsDropdown2>(panel(), QStringLiteral("widgetMetricPicker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->triggerText(), "Metric");
+    // Down the panel over the metric box and the clock format's box.
+    QComboBox *format = nullptr;
+    for (ZavorizDropdownButton *dropdown : shown<ZavorizDropdownButton>(panel()))
+        if (dropdown->comboBox())
+            format = dropdown->comboBox();
+    ASSERT_NE(format, nullptr);
+    const QString formatBefore = format->currentText();
+    EXPECT_FALSE(wheelTaken(format, -3));
+    EXPECT_FALSE(wheelTaken(picker->findChild<QAbstractButton *>(), -3));
+    EXPECT_FALSE(wheelTaken(picker->findChild<QAbstractButton *>(), 3));
+    spin();
+    EXPECT_EQ(format->currentText(), formatBefore);
+    EXPECT_EQ(shownClockRows(), QStringList({bedtime, wakeUp, trainingStart}));
+    ASSERT_TRUE(stored(clock.id) && stored(clock.id)->clockGraphConfiguration);
+    EXPECT_EQ(stored(clock.id)->clockGraphConfiguration->variables,
+              QStringList({bedtime, wakeUp, trainingStart}));
+    EXPECT_EQ(stored(clock.id)->clockGraphConfiguration->clockFormat, ClockFormat::Hour12);
+
+    // The middle row's X, then the first row's X.
+    for (const QString &removed : {wakeUp, bedtime}) {
+        SCOPED_TRACE(removed.toStdString());
+        QWidget *row = nullptr;
+        for (QWidget *candidate : panel()->findChildren<QWidget *>())
+            if (candidate->property("variable").toString() == removed && candidate->isVisible())
+                row = candidate;
+        ASSERT_NE(row, nullptr);
+        auto *close = row->findChild<ZavorizIconButton *>();
+        ASSERT_NE(close, nullptr);
+        for (QScrollArea *scroll : panel()->findChildren<QScrollArea *>())
+            if (scroll->widget() && scroll->widget()->isAncestorOf(close))
+                scroll->ensureWidgetVisible(close);
+        spin();
+        const QStringList before = shownClockRows();
+        auto *shownPanel = qobject_cast<EditWidgetPanel *>(panel());
+        ASSERT_NE(shownPanel, nullptr);
+        const QList<int> scrolled = shownPanel->viewState().scrolls;
+        click(close);
+        QStringList expected = before;
+        expected.removeOne(removed);
+        ASSERT_TRUE(waitUntil([&] { return shownClockRows() == expected; }))
+            << shownClockRows().join(", ").toStdString();
+        // The panel built again over the new record stays where the athlete was.
+        ASSERT_TRUE(waitUntil([&] {
+            auto *rebuilt = qobject_cast<EditWidgetPanel *>(panel());
+            if (!rebuilt || rebuilt == shownPanel)
+                return false;
+            const QList<QScrollArea *> scrolls = rebuilt->findChildren<QScrollArea *>();
+            if (scrolls.size() != scrolled.size())
+                return false;
+            for (int i = 0; i < scrolls.size(); ++i) {
+                const QScrollBar *bar = scrolls[i]->verticalScrollBar();
+                if (bar->value() != std::min(scrolled[i], bar->maximum()) ||
+                    (scrolled[i] > 0 && bar->maximum() == 0))
+                    return false;
+            }
+            return true;
+        })) << "scrolled to "
+            << (scrolled.isEmpty() ? -1 : scrolled.last());
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<ZavorizWidget> record = stored(clock.id);
+            return record && record->clockGraphConfiguration &&
+                   record->clockGraphConfiguration->variables == expected;
+        }));
+    }
+    EXPECT_EQ(shownClockRows(), QStringList({trainingStart}));
+    screenshot(QStringLiteral("clock_editor_after_removals"));
+    home().setAddWidgetPanelShown(false);
+    home().clearSelectedWidget();
+}
+
+// A target typed into the field and left without Enter is stored: by another setting taking the
+// keyboard, or by closing the panel.
+TEST_P(WidgetEditorJourney, TheProgressTargetTypedIsKeptWithoutEnter)
+{
+    ZavorizWidget bar =
+        newClassicWidget(QStringLiteral("Distance ") + sizeName(), ZavorizWidgetType::ProgressBar);
+    bar.progressTarget = ProgressTarget{CalculationType::Sum, ProgressTargetGranularity::Monthly, 30,
+                                        QStringLiteral("garmin.training.distance"), LimitType::LessThan};
+    ASSERT_NO_FATAL_FAILURE(openDashboardWith(bar));
+    ASSERT_NO_FATAL_FAILURE(openEditor(bar.id));
+
+    struct Leaving {
+        const char *name;
+        const char *typed;
+        double stored;
+    };
+    const Leaving cases[] = {{"the panel's close button", "45", 45}, {"another setting", "120.5", 120.5}};
+    for (const Leaving &leaving : cases) {
+        SCOPED_TRACE(leaving.name);
+        if (!panel() || !panel()->isVisible())
+            ASSERT_NO_FATAL_FAILURE(openEditor(bar.id));
+        auto *picker = firstShown<QuerableMetricsDropdown2>(panel(), QStringLiteral("widgetMetricPicker"));
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->triggerText(), "garmin.training.distance");
+        auto *editor = firstShown<ProgressBarEditor>(panel());
+        ASSERT_NE(editor, nullptr);
+        ZavorizTextFieldWithSave *target = editor->targetField();
+        QLineEdit *line = target->findChild<QLineEdit *>();
+        ASSERT_NE(line, nullptr);
+        click(line);
+        ASSERT_TRUE(waitUntil([&] { return line->hasFocus(); }));
+        line->selectAll();
+        typeIntoFocus(QString::fromLatin1(leaving.typed));
+        EXPECT_EQ(line->text(), QString::fromLatin1(leaving.typed));
+        if (QString::fromLatin1(leaving.name) == "another setting") {
+            QComboBox *type = editor->typeDropdown()->comboBox();
+            ASSERT_NE(type, nullptr);
+            type->setFocus(Qt::TabFocusReason); // as Tab takes the keyboard to the next setting
+        } else {
+            auto *close = panel()->findChild<KitButton *>(QStringLiteral("editWidgetPanelClose"));
+            ASSERT_NE(close, nullptr);
+            click(close);
+            ASSERT_TRUE(waitUntil([&] { return !home().editingWidget(); }));
+            // Gone from the window, as a person sees it before opening it again.
+            ASSERT_TRUE(waitUntil(
+                [&] { return !homePage()->sidePanelFrame() || !homePage()->sidePanelFrame()->isVisible(); }));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<ZavorizWidget> record = stored(bar.id);
+            return record && record->progressTarget && record->progressTarget->target == leaving.stored;
+        })) << stored(bar.id)->progressTarget->target;
+        EXPECT_EQ(stored(bar.id)->progressTarget->variable, "garmin.training.distance");
+    }
+    // Reopened, the editor starts from the stored target.
+    home().setAddWidgetPanelShown(false);
+    home().clearSelectedWidget();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !homePage()->sidePanelFrame() || !homePage()->sidePanelFrame()->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(openEditor(bar.id));
+    auto *editor = firstShown<ProgressBarEditor>(panel());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->targetField()->findChild<QLineEdit *>()->text(), "120.5");
+    screenshot(QStringLiteral("progress_editor_target_kept"));
+    home().setAddWidgetPanelShown(false);
+    home().clearSelectedWidget();
+}
+
+JOURNEY_AT_BOTH_SIZES(WidgetEditorJourney);
+
+} // namespace
+} // namespace zavoriz::testing
