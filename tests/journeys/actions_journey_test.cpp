@@ -515,7 +515,8 @@ TEST_P(ActionsJourney, TheSessionMenuTagsWithAKind)
                 if (waitUntil([&] { return rowOf() >= 0; }, 2000))
                     break;
             }
-    ASSERT_GE(rowOf(), 0);
+    // The month opens over 200 ms: its cards have their places once it is open.
+    ASSERT_TRUE(waitUntil([&] { return rowOf() >= 0 && !model.isAnimating(); }));
     side->listView()->scrollTo(model.index(rowOf()));
     const QRect card = side->listView()->visualRect(model.index(rowOf()));
     QTest::mouseClick(side->listView()->viewport(), Qt::LeftButton, {},

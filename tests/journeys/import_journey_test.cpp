@@ -134,7 +134,8 @@ protected:
                 break;
             }
         }
-        ASSERT_TRUE(waitUntil([&] { return rowOf(afternoonSession) >= 0; }));
+        // The month opens over 200 ms: its cards have their places once it is open.
+        ASSERT_TRUE(waitUntil([&] { return rowOf(afternoonSession) >= 0 && !list->model().isAnimating(); }));
     }
 };
 
