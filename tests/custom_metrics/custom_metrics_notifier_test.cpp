@@ -47,6 +47,10 @@ TEST(CustomMetricsNotifier, KeepsPreviousListWhenFileTurnsUnreadable)
 {
     QTemporaryDir dir;
     FileCustomMetricRepository repository(dir.path());
+    // The repository publishes the stored list (none) once at start; the list given to the
+    // notifier comes after it.
+    QSignalSpy published(&repository, &AbstractCustomMetricRepository::customMetricsChanged);
+    ASSERT_TRUE(published.count() > 0 || published.wait(10000));
     CustomMetricsNotifier notifier(repository, {named("custom.kept")});
     const auto writeFile = [&](const QByteArray &text) {
         QFile file(QDir(dir.path()).filePath("custom_metrics.json"));
@@ -61,6 +65,7 @@ TEST(CustomMetricsNotifier, KeepsPreviousListWhenFileTurnsUnreadable)
         awaitFuture(notifier.refreshCustomMetrics());
         EXPECT_TRUE(log.contains("Error refreshing custom metrics: "));
     }
+    ASSERT_EQ(notifier.customMetrics().size(), 1);
     EXPECT_EQ(notifier.customMetrics().first().name, "custom.kept");
 
     // Refreshes answer in order: once the second one is seen, the first was handled without notifying.
