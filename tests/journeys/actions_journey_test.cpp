@@ -215,7 +215,8 @@ protected:
                 QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
                 return;
             }
-        ADD_FAILURE() << "no entry " << name.toStdString() << " in " << entriesOf(menu).join(',').toStdString();
+        ADD_FAILURE() << "no entry " << name.toStdString() << " in "
+                      << entriesOf(menu).join(',').toStdString();
     }
 };
 
@@ -304,11 +305,12 @@ TEST_P(ActionsJourney, TheTrainingListRowMenuAddsAndRemovesATag)
     kind.color = QStringLiteral("0xFFE07A5F");
     wait(insertAbstractTag(database(), kind));
     // Each size its own session.
-    const QString id = importThroughTheExplorer(GetParam().width() < 1200
-                                                    ? QStringLiteral("fit/pool_swim_hr_messages.fit")
-                                                    : QStringLiteral("fit/run_unknown_base_type.fit"));
+    const QString id =
+        importThroughTheExplorer(GetParam().width() < 1200 ? QStringLiteral("fit/pool_swim_hr_messages.fit")
+                                                           : QStringLiteral("fit/run_unknown_base_type.fit"));
     ASSERT_FALSE(id.isEmpty());
-    DataTableWithQuery *list = showTrainingList(QStringLiteral("Tags ") + sizeName(), id, {QStringLiteral("tags")});
+    DataTableWithQuery *list =
+        showTrainingList(QStringLiteral("Tags ") + sizeName(), id, {QStringLiteral("tags")});
     ASSERT_NE(list, nullptr);
     auto tagCell = [&] {
         ZavorizDataTable *table = list->table();
@@ -333,9 +335,10 @@ TEST_P(ActionsJourney, TheTrainingListRowMenuAddsAndRemovesATag)
     EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
     SqlRows stored;
     EXPECT_TRUE(waitUntil([&] {
-        stored = select(QStringLiteral("SELECT id, integration, start_time FROM tags WHERE session_id = ? AND "
-                                       "abstract_tag_id = ?"),
-                        {id, kind.id});
+        stored =
+            select(QStringLiteral("SELECT id, integration, start_time FROM tags WHERE session_id = ? AND "
+                                  "abstract_tag_id = ?"),
+                   {id, kind.id});
         return !stored.empty();
     }));
     ASSERT_EQ(stored.size(), 1u);

@@ -48,7 +48,8 @@ void addItems(QMenu *menu, const QList<ZavorizMenuItem> &items)
         }
         QAction *action = menu->addAction(item.label);
         if (!item.icon.isNull())
-            action->setIcon(glyphIcon(item.icon, item.enabled ? iconColorOf(item) : withOpacity(iconColorOf(item), 0.4),
+            action->setIcon(glyphIcon(item.icon,
+                                      item.enabled ? iconColorOf(item) : withOpacity(iconColorOf(item), 0.4),
                                       item.iconColor.isValid() ? 12 : 16));
         action->setEnabled(item.enabled);
         if (item.enabled && item.action)
@@ -60,8 +61,8 @@ void addItems(QMenu *menu, const QList<ZavorizMenuItem> &items)
 class SheetRow final : public QAbstractButton {
 public:
     SheetRow(const ZavorizMenuItem &item, int indent, QWidget *parent)
-        : QAbstractButton(parent), m_icon(item.icon), m_iconColor(item.iconColor), m_trailing(item.trailingIcon),
-          m_indent(indent)
+        : QAbstractButton(parent), m_icon(item.icon), m_iconColor(item.iconColor),
+          m_trailing(item.trailingIcon), m_indent(indent)
     {
         setText(item.label);
         setEnabled(item.enabled);

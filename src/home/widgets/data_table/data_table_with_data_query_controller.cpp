@@ -141,7 +141,7 @@ DataTableWithDataQueryController::loadTagChoices(const Value &row)
 }
 
 QFuture<std::optional<QString>> DataTableWithDataQueryController::addTag(const Value &row,
-                                                                          const AbstractTagModel &kind)
+                                                                         const AbstractTagModel &kind)
 {
     const std::optional<QString> id = row.isMap() ? getIdFromDataPoint(row.asMap()) : std::nullopt;
     if (m_domain != DomainType::Training || !id)
@@ -171,7 +171,8 @@ QFuture<std::optional<QString>> DataTableWithDataQueryController::removeTag(cons
                   [this, tagId](Outcome<void> outcome) -> std::optional<QString> {
                       refresh();
                       if (!outcome.ok()) {
-                          tableLog().error(QStringLiteral("Could not remove the tag %1").arg(tagId), outcome.error);
+                          tableLog().error(QStringLiteral("Could not remove the tag %1").arg(tagId),
+                                           outcome.error);
                           return outcome.error;
                       }
                       return std::nullopt;

@@ -148,7 +148,8 @@ QFuture<QList<ZavorizMenuItem>> DataTableWithQuery::rowMenuItems(const Value &ro
                       QList<ZavorizMenuItem> all = items;
                       if (!choices.ok())
                           getLogger(QStringLiteral("DataTable"))
-                              .error(QStringLiteral("Could not read the tags for the row menu"), choices.error);
+                              .error(QStringLiteral("Could not read the tags for the row menu"),
+                                     choices.error);
                       const Choices read = choices.ok() ? std::move(*choices.value) : Choices{};
                       all << tagMenuItems(row, read.tags, read.kinds);
                       if (removal)
@@ -165,7 +166,8 @@ QList<ZavorizMenuItem> DataTableWithQuery::tagMenuItems(const Value &row, const 
     const QChar submenu = materialIcon("chevron_right");
     QPointer<DataTableWithQuery> self(this);
     QList<ZavorizMenuItem> add;
-    add << ZavorizMenuItem{materialIcon("label"), QStringLiteral("Open tag dialog..."), [self, sessionId, date] {
+    add << ZavorizMenuItem{materialIcon("label"), QStringLiteral("Open tag dialog..."),
+                           [self, sessionId, date] {
                                if (!self)
                                    return;
                                AssignTagDialogOptions options;
@@ -180,23 +182,23 @@ QList<ZavorizMenuItem> DataTableWithQuery::tagMenuItems(const Value &row, const 
                                AssignTagDialog::show(self, date, options);
                            }};
     for (const AbstractTagModel &kind : kinds) {
-        ZavorizMenuItem entry{materialIcon("circle"), kind.displayName(), [self, row, kind] {
-                                  if (!self)
-                                      return;
-                                  whenDone(self->m_controller.addTag(row, kind), self.data(),
-                                           [self, label = kind.displayName()](const std::optional<QString> &error) {
-                                               if (!self)
-                                                   return;
-                                               if (error)
-                                                   showZavorizErrorSnackbar(self, QStringLiteral("Error"),
-                                                                            QStringLiteral("Failed to assign tag: ") +
-                                                                                *error);
-                                               else
-                                                   showZavorizSuccessSnackbar(
-                                                       self, QStringLiteral("Success"),
-                                                       QStringLiteral("Tag '%1' assigned to session").arg(label));
-                                           });
-                              }};
+        ZavorizMenuItem entry{
+            materialIcon("circle"), kind.displayName(), [self, row, kind] {
+                if (!self)
+                    return;
+                whenDone(self->m_controller.addTag(row, kind), self.data(),
+                         [self, label = kind.displayName()](const std::optional<QString> &error) {
+                             if (!self)
+                                 return;
+                             if (error)
+                                 showZavorizErrorSnackbar(self, QStringLiteral("Error"),
+                                                          QStringLiteral("Failed to assign tag: ") + *error);
+                             else
+                                 showZavorizSuccessSnackbar(
+                                     self, QStringLiteral("Success"),
+                                     QStringLiteral("Tag '%1' assigned to session").arg(label));
+                         });
+            }};
         entry.iconColor = kind.safeParseColor();
         add << entry;
     }
@@ -219,7 +221,8 @@ QList<ZavorizMenuItem> DataTableWithQuery::tagMenuItems(const Value &row, const 
             entry.iconColor = readKindColor(tag.color);
             remove << entry;
         }
-        items << ZavorizMenuItem{materialIcon("delete_outline"), QStringLiteral("Remove tag"), {}, remove, submenu};
+        items << ZavorizMenuItem{
+            materialIcon("delete_outline"), QStringLiteral("Remove tag"), {}, remove, submenu};
     }
     return items;
 }
