@@ -130,7 +130,8 @@ protected:
     }
 
     // A dashboard of this case with one training list over the session's day, shown; its table.
-    DataTableWithQuery *showTrainingList(const QString &dashboard, const QString &sessionId)
+    DataTableWithQuery *showTrainingList(const QString &dashboard, const QString &sessionId,
+                                         const QStringList &extraColumns = {})
     {
         const SqlRows rows =
             select(QStringLiteral("SELECT start_time, integration FROM training_sessions WHERE id = ?"),
@@ -151,6 +152,7 @@ protected:
         list.timeRange.quickSelection = ZavorizWidgetTimeRangeQuickSelection::Custom;
         list.columns = {integration + QStringLiteral(".training.distance"),
                         integration + QStringLiteral(".training.duration")};
+        list.columns << extraColumns;
         [&] { ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex)); }();
         wait(home().addDashboard(dashboard, {list}));
         wait(home().switchToDashboard(dashboard));
@@ -166,6 +168,55 @@ protected:
                            << (table ? (table->table() ? table->table()->rowCount() : -1) : -2) << " rows; "
                            << (table ? table->noDataText().toStdString() : std::string());
         return shown ? table : nullptr;
+    }
+
+    // Right-clicks the row of the session and gives the open menu.
+    static QMenu *openRowMenu(DataTableWithQuery &list, const QString &sessionId)
+    {
+        ZavorizDataTable *table = list.table();
+        if (!table || table->rowOf(sessionId) < 0)
+            return nullptr;
+        QTableWidget *cells = table->tableWidget();
+        const QRect rect = cells->visualRect(cells->model()->index(table->rowOf(sessionId), 0));
+        QTest::mouseClick(cells->viewport(), Qt::RightButton, {}, rect.center());
+        QMenu *menu = nullptr;
+        waitUntil([&] { return (menu = openContextMenu(&list)) && menu->isVisible(); });
+        return menu;
+    }
+
+    // Opens the submenu of that name in the menu and gives it.
+    static QMenu *openSubmenu(QMenu &menu, const QString &name)
+    {
+        QAction *entry = nullptr;
+        for (QAction *action : menu.actions())
+            if (action->text() == name && action->menu())
+                entry = action;
+        if (!entry)
+            return nullptr;
+        QTest::mouseMove(&menu, menu.actionGeometry(entry).center());
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(entry).center());
+        waitUntil([&] { return entry->menu()->isVisible(); });
+        return entry->menu()->isVisible() ? entry->menu() : nullptr;
+    }
+
+    static QStringList entriesOf(const QMenu &menu)
+    {
+        QStringList texts;
+        for (QAction *action : menu.actions())
+            texts << action->text();
+        return texts;
+    }
+
+    static void chooseEntry(QMenu &menu, const QString &name)
+    {
+        for (QAction *action : menu.actions())
+            if (action->text() == name) {
+                QTest::mouseMove(&menu, menu.actionGeometry(action).center());
+                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+                return;
+            }
+        ADD_FAILURE() << "no entry " << name.toStdString() << " in "
+                      << entriesOf(menu).join(',').toStdString();
     }
 };
 
@@ -240,6 +291,74 @@ TEST_P(ActionsJourney, ASessionRemovedFromTheTrainingListIsGoneEverywhere)
                 return false;
         return true;
     }));
+}
+
+// The training list's row menu: "Add tag" lists the kinds and tags the row's session with the
+// one chosen, saying so; "Remove tag" lists the session's tags and takes the chosen one off.
+TEST_P(ActionsJourney, TheTrainingListRowMenuAddsAndRemovesATag)
+{
+    AbstractTag kind;
+    kind.id = QStringLiteral("tempo_") + sizeName();
+    kind.tagTypeCode = QStringLiteral("tempo_") + sizeName();
+    kind.customName = QStringLiteral("Tempo ") + sizeName();
+    kind.integration = QStringLiteral("zavoriz");
+    kind.color = QStringLiteral("0xFFE07A5F");
+    wait(insertAbstractTag(database(), kind));
+    // Each size its own session.
+    const QString id =
+        importThroughTheExplorer(GetParam().width() < 1200 ? QStringLiteral("fit/pool_swim_hr_messages.fit")
+                                                           : QStringLiteral("fit/run_unknown_base_type.fit"));
+    ASSERT_FALSE(id.isEmpty());
+    DataTableWithQuery *list =
+        showTrainingList(QStringLiteral("Tags ") + sizeName(), id, {QStringLiteral("tags")});
+    ASSERT_NE(list, nullptr);
+    auto tagCell = [&] {
+        ZavorizDataTable *table = list->table();
+        const int column = table ? table->headerTexts().indexOf(QStringLiteral("Tags")) : -1;
+        return column < 0 || table->rowOf(id) < 0 ? QString() : table->cellText(table->rowOf(id), column);
+    };
+    EXPECT_EQ(tagCell(), QStringLiteral("-"));
+
+    QMenu *menu = openRowMenu(*list, id);
+    ASSERT_NE(menu, nullptr);
+    const QStringList top = entriesOf(*menu);
+    EXPECT_EQ(top.indexOf(QStringLiteral("Add tag")) + 1, top.indexOf(QStringLiteral("Remove session")))
+        << top.join(',').toStdString();
+    EXPECT_FALSE(top.contains(QStringLiteral("Remove tag"))) << top.join(',').toStdString();
+    QMenu *add = openSubmenu(*menu, QStringLiteral("Add tag"));
+    ASSERT_NE(add, nullptr);
+    const QStringList kinds = entriesOf(*add);
+    EXPECT_EQ(kinds.value(0), QStringLiteral("Open tag dialog...")) << kinds.join(',').toStdString();
+    screenshot(QStringLiteral("training_list_add_tag"));
+    QSignalSpy toasts(&toaster(), &ZavorizToaster::toastShown);
+    chooseEntry(*add, *kind.customName);
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    SqlRows stored;
+    EXPECT_TRUE(waitUntil([&] {
+        stored =
+            select(QStringLiteral("SELECT id, integration, start_time FROM tags WHERE session_id = ? AND "
+                                  "abstract_tag_id = ?"),
+                   {id, kind.id});
+        return !stored.empty();
+    }));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front().value(QStringLiteral("integration")).toQString(), QStringLiteral("zavoriz"));
+    EXPECT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    if (!toasts.isEmpty())
+        EXPECT_EQ(toasts.last().at(1).toString(),
+                  QStringLiteral("Tag '") + *kind.customName + QStringLiteral("' assigned to session"));
+    // The list shows the tag.
+    EXPECT_TRUE(waitUntil([&] { return tagCell() == *kind.customName; })) << tagCell().toStdString();
+
+    menu = openRowMenu(*list, id);
+    ASSERT_NE(menu, nullptr);
+    QMenu *remove = openSubmenu(*menu, QStringLiteral("Remove tag"));
+    ASSERT_NE(remove, nullptr) << entriesOf(*menu).join(',').toStdString();
+    EXPECT_EQ(entriesOf(*remove), QStringList{*kind.customName});
+    screenshot(QStringLiteral("training_list_remove_tag"));
+    chooseEntry(*remove, *kind.customName);
+    EXPECT_TRUE(waitUntil([&] { return count("tags", "session_id", id) == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return tagCell() == QStringLiteral("-"); })) << tagCell().toStdString();
 }
 
 // A session without notes offers "Add Notes", which opens "Edit Notes"; the saved text shows as

@@ -27,6 +27,11 @@ namespace zavoriz {
 
 namespace {
 
+QColor iconColorOf(const ZavorizMenuItem &item)
+{
+    return item.iconColor.isValid() ? item.iconColor : currentTheme().onSurface;
+}
+
 void addItems(QMenu *menu, const QList<ZavorizMenuItem> &items)
 {
     const ThemeColors &t = currentTheme();
@@ -43,7 +48,9 @@ void addItems(QMenu *menu, const QList<ZavorizMenuItem> &items)
         }
         QAction *action = menu->addAction(item.label);
         if (!item.icon.isNull())
-            action->setIcon(glyphIcon(item.icon, item.enabled ? t.onSurface : withOpacity(t.onSurface, 0.4), 16));
+            action->setIcon(glyphIcon(item.icon,
+                                      item.enabled ? iconColorOf(item) : withOpacity(iconColorOf(item), 0.4),
+                                      item.iconColor.isValid() ? 12 : 16));
         action->setEnabled(item.enabled);
         if (item.enabled && item.action)
             QObject::connect(action, &QAction::triggered, menu, item.action);
@@ -54,7 +61,8 @@ void addItems(QMenu *menu, const QList<ZavorizMenuItem> &items)
 class SheetRow final : public QAbstractButton {
 public:
     SheetRow(const ZavorizMenuItem &item, int indent, QWidget *parent)
-        : QAbstractButton(parent), m_icon(item.icon), m_trailing(item.trailingIcon), m_indent(indent)
+        : QAbstractButton(parent), m_icon(item.icon), m_iconColor(item.iconColor),
+          m_trailing(item.trailingIcon), m_indent(indent)
     {
         setText(item.label);
         setEnabled(item.enabled);
@@ -83,7 +91,10 @@ protected:
         const QColor color = isEnabled() ? t.onSurface : withOpacity(t.onSurface, 0.4);
         int x = leftPadding();
         if (!m_icon.isNull()) {
-            drawIconGlyph(p, QRectF(x, 0, 20, height()), m_icon, color, 20);
+            const QColor iconColor = !m_iconColor.isValid() ? color
+                                     : isEnabled()          ? m_iconColor
+                                                            : withOpacity(m_iconColor, 0.4);
+            drawIconGlyph(p, QRectF(x, 0, 20, height()), m_icon, iconColor, m_iconColor.isValid() ? 12 : 20);
             x += 32;
         }
         p.setFont(textFont(TextStyle::MediumBody, 15, 400));
@@ -111,6 +122,7 @@ protected:
 
 private:
     QChar m_icon;
+    QColor m_iconColor;
     QChar m_trailing;
     int m_indent;
     bool m_chevron = false;

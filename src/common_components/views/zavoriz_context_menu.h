@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QFuture>
@@ -25,6 +26,8 @@ struct ZavorizMenuItem {
     QList<ZavorizMenuItem> subItems;
     QChar trailingIcon;
     bool enabled = true;
+    // The icon's colour (a tag's dot, say); the theme's text colour when invalid.
+    QColor iconColor;
 };
 
 // Shows the items as a floating menu at position (window coordinates, top-left corner) on a

@@ -1,7 +1,9 @@
 #include "home/widgets/widget_data_sources.h"
 
 #include "planning/sessions/abstract_planned_training_session_repository.h"
+#include "tags/tag_entity.h"
 #include "tags/tag_queries.h"
+#include "tags/tag_remove.h"
 #include "training/data/queries/get_training_sessions_for_range_map.h"
 #include "training/data/save_training_session.h"
 #include "utils/future_chain.h"
@@ -42,6 +44,21 @@ QFuture<void> WidgetDataSources::removeTrainingSession(const QString &sessionId)
     return deleteTrainingSession ? deleteTrainingSession(sessionId) : QtFuture::makeReadyFuture();
 }
 
+QFuture<std::vector<AbstractTagModel>> WidgetDataSources::loadAbstractTags() const
+{
+    return abstractTags ? abstractTags() : readyFuture(std::vector<AbstractTagModel>{});
+}
+
+QFuture<void> WidgetDataSources::storeTag(const Tag &tag) const
+{
+    return insertTag ? insertTag(tag) : QtFuture::makeReadyFuture();
+}
+
+QFuture<void> WidgetDataSources::deleteTag(const QString &tagId) const
+{
+    return removeTag ? removeTag(tagId) : QtFuture::makeReadyFuture();
+}
+
 WidgetDataSources widgetDataSourcesFor(ZavorizDatabase &database, const MetricQueryContext &context,
                                        AbstractPlannedTrainingSessionRepository *planned)
 {
@@ -73,6 +90,9 @@ WidgetDataSources widgetDataSourcesFor(ZavorizDatabase &database, const MetricQu
     sources.deleteTrainingSession = [&database](const QString &id) {
         return deleteTrainingSession(database, id);
     };
+    sources.abstractTags = [&database] { return getAbstractTags(database); };
+    sources.insertTag = [&database](const Tag &tag) { return zavoriz::insertTag(database, tag); };
+    sources.removeTag = [&database](const QString &id) { return zavoriz::removeTag(database, id); };
     return sources;
 }
 

@@ -4,7 +4,9 @@
 #include "common_components/widget_metric_query.h"
 #include "core/zavoriz_metric_query.h"
 #include "planning/sessions/planned_training_session.h"
+#include "tags/abstract_tag_model.h"
 #include "tags/tag_model.h"
+#include "data/tables/tag.h"
 #include "utils/time_utils.h"
 
 #include <QDateTime>
@@ -35,6 +37,10 @@ struct WidgetDataSources {
     std::function<QFuture<QList<PlannedTrainingSession>>(const QDateTime &start, const QDateTime &end)>
         plannedSessions;
     std::function<QFuture<void>(const QString &sessionId)> deleteTrainingSession;
+    // The kinds of tag, and storing or deleting one tags row (a list row's tag menu).
+    std::function<QFuture<std::vector<AbstractTagModel>>()> abstractTags;
+    std::function<QFuture<void>(const Tag &tag)> insertTag;
+    std::function<QFuture<void>(const QString &tagId)> removeTag;
 
     QFuture<ValueList> queryMetrics(const QStringList &variables, const DateTimeRange &range,
                                     const MetricQueryOptions &options) const;
@@ -45,6 +51,9 @@ struct WidgetDataSources {
     QFuture<QList<PlannedTrainingSession>> loadPlannedSessions(const QDateTime &start,
                                                                const QDateTime &end) const;
     QFuture<void> removeTrainingSession(const QString &sessionId) const;
+    QFuture<std::vector<AbstractTagModel>> loadAbstractTags() const;
+    QFuture<void> storeTag(const Tag &tag) const;
+    QFuture<void> deleteTag(const QString &tagId) const;
 };
 
 // The sources over one database (and the planned-session store when given): the metric query

@@ -91,6 +91,8 @@ struct RecordingSources {
     QStringList tagQueries;
     QList<bool> combining;
     QStringList removed;
+    std::vector<Tag> storedTags;
+    QStringList removedTags;
     bool fail = false;
 
     WidgetDataSources sources()
@@ -110,6 +112,20 @@ struct RecordingSources {
         };
         s.deleteTrainingSession = [this](const QString &id) {
             removed << id;
+            return QtFuture::makeReadyFuture();
+        };
+        s.abstractTags = [] {
+            AbstractTagModel kind;
+            kind.id = QStringLiteral("race");
+            kind.tagTypeCode = QStringLiteral("race");
+            return readyFuture(std::vector<AbstractTagModel>{kind});
+        };
+        s.insertTag = [this](const Tag &tag) {
+            storedTags.push_back(tag);
+            return QtFuture::makeReadyFuture();
+        };
+        s.removeTag = [this](const QString &id) {
+            removedTags << id;
             return QtFuture::makeReadyFuture();
         };
         return s;
@@ -220,6 +236,63 @@ TEST(DataTableController, AFailedRemovalGivesItsError)
     EXPECT_TRUE(error->contains(QStringLiteral("database is locked"))) << error->toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Could not remove the session a")))
         << log.messages().join('\n').toStdString();
+}
+
+TEST(DataTableController, TheTagChoicesOfATrainingRowAreItsSessionsTagsAndEveryKind)
+{
+    RecordingSources recording;
+    DataTableWithDataQueryController controller(DomainType::Training, listWidget({}), recording.sources());
+    const auto choices = testing::awaitFuture(controller.loadTagChoices(session("a", 1.0, 1)));
+    EXPECT_EQ(recording.tagQueries, QStringList{QStringLiteral("a")});
+    ASSERT_EQ(choices.tags.size(), 1u);
+    EXPECT_EQ(choices.tags[0].sessionId, QStringLiteral("a"));
+    ASSERT_EQ(choices.kinds.size(), 1u);
+    EXPECT_EQ(choices.kinds[0].id, QStringLiteral("race"));
+
+    DataTableWithDataQueryController sleeps(DomainType::Sleep, listWidget({}), recording.sources());
+    const auto none = testing::awaitFuture(sleeps.loadTagChoices(session("b", 1.0, 1)));
+    EXPECT_TRUE(none.tags.empty());
+    EXPECT_TRUE(none.kinds.empty());
+}
+
+TEST(DataTableController, AKindPutOnARowTagsItsSessionAtTheRowsDate)
+{
+    RecordingSources recording;
+    DataTableWithDataQueryController controller(DomainType::Training, listWidget({}), recording.sources());
+    AbstractTagModel kind;
+    kind.id = QStringLiteral("race");
+    const std::optional<QString> error = testing::awaitFuture(controller.addTag(session("a", 1.0, 4), kind));
+    EXPECT_FALSE(error.has_value());
+    ASSERT_EQ(recording.storedTags.size(), 1u);
+    const Tag &tag = recording.storedTags.front();
+    EXPECT_FALSE(tag.id.isEmpty());
+    EXPECT_EQ(tag.abstractTagId, QStringLiteral("race"));
+    EXPECT_EQ(tag.sessionId, QStringLiteral("a"));
+    EXPECT_EQ(tag.integration, QStringLiteral("zavoriz"));
+    EXPECT_FALSE(tag.comment.has_value());
+    const QDateTime day(QDate(2025, 3, 4), QTime(8, 0));
+    EXPECT_EQ(tag.startTime, day);
+    EXPECT_EQ(tag.endTime, day);
+    EXPECT_EQ(tag.startDay, day);
+    EXPECT_EQ(tag.endDay, day);
+
+    EXPECT_FALSE(testing::awaitFuture(controller.removeTag(tag.id)).has_value());
+    EXPECT_EQ(recording.removedTags, QStringList{tag.id});
+}
+
+TEST(DataTableController, AFailedTaggingGivesItsError)
+{
+    RecordingSources recording;
+    WidgetDataSources sources = recording.sources();
+    sources.insertTag = [](const Tag &) {
+        return failedFuture<void>(std::make_exception_ptr(std::runtime_error("database is locked")));
+    };
+    DataTableWithDataQueryController controller(DomainType::Training, listWidget({}), sources);
+    const zavoriz::testing::LogCapture log;
+    const std::optional<QString> error =
+        testing::awaitFuture(controller.addTag(session("a", 1.0, 1), AbstractTagModel{}));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QStringLiteral("database is locked"))) << error->toStdString();
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 #include "home/widgets/data_table/data_table_with_data_query_controller.h"
 
 #include "home/widgets/data_table/data_table_data.h"
+#include "core/service_registry.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "utils/future_chain.h"
 #include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
 #include "utils/util.h"
+#include "utils/uuid_generator.h"
 
 #include <QTimer>
+#include <QUuid>
 
 #include <memory>
 
@@ -25,6 +28,13 @@ struct TableAnswer {
     ValueList rows;
     std::optional<std::vector<TagModel>> tags; // none: keep the previous tags
 };
+
+QString newTagId()
+{
+    if (const UuidGenerator *uuid = ServiceRegistry::instance().find<UuidGenerator>())
+        return uuid->v4();
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 } // namespace
 
@@ -111,6 +121,60 @@ QFuture<std::optional<QString>> DataTableWithDataQueryController::removeRow(cons
                           return outcome.error;
                       }
                       tableLog().info(QStringLiteral("Removed the session %1").arg(id));
+                      return std::nullopt;
+                  });
+}
+
+QFuture<DataTableWithDataQueryController::RowTagChoices>
+DataTableWithDataQueryController::loadTagChoices(const Value &row)
+{
+    const std::optional<QString> id = row.isMap() ? getIdFromDataPoint(row.asMap()) : std::nullopt;
+    if (m_domain != DomainType::Training || !id)
+        return readyFuture(RowTagChoices{});
+    const WidgetDataSources sources = m_sources;
+    return unwrapped(andThen(sources.loadTagsForSessions({*id}), [sources](std::vector<TagModel> tags) {
+        auto ofSession = std::make_shared<std::vector<TagModel>>(std::move(tags));
+        return andThen(sources.loadAbstractTags(), [ofSession](std::vector<AbstractTagModel> kinds) {
+            return RowTagChoices{std::move(*ofSession), std::move(kinds)};
+        });
+    }));
+}
+
+QFuture<std::optional<QString>> DataTableWithDataQueryController::addTag(const Value &row,
+                                                                         const AbstractTagModel &kind)
+{
+    const std::optional<QString> id = row.isMap() ? getIdFromDataPoint(row.asMap()) : std::nullopt;
+    if (m_domain != DomainType::Training || !id)
+        return readyFuture(std::optional<QString>(QStringLiteral("the row is not a training session")));
+    Tag tag;
+    tag.id = newTagId();
+    tag.abstractTagId = kind.id;
+    tag.startTime = tag.endTime = tag.startDay = tag.endDay =
+        getSuitableDateTimeFromDataPoint(row).value_or(QDateTime::currentDateTime());
+    tag.sessionId = *id;
+    tag.integration = QStringLiteral("zavoriz");
+    return thenIn(settle(m_sources.storeTag(tag)), this,
+                  [this, tag](Outcome<void> outcome) -> std::optional<QString> {
+                      refresh();
+                      if (!outcome.ok()) {
+                          tableLog().error(QStringLiteral("Could not tag the session %1").arg(*tag.sessionId),
+                                           outcome.error);
+                          return outcome.error;
+                      }
+                      return std::nullopt;
+                  });
+}
+
+QFuture<std::optional<QString>> DataTableWithDataQueryController::removeTag(const QString &tagId)
+{
+    return thenIn(settle(m_sources.deleteTag(tagId)), this,
+                  [this, tagId](Outcome<void> outcome) -> std::optional<QString> {
+                      refresh();
+                      if (!outcome.ok()) {
+                          tableLog().error(QStringLiteral("Could not remove the tag %1").arg(tagId),
+                                           outcome.error);
+                          return outcome.error;
+                      }
                       return std::nullopt;
                   });
 }

@@ -46,6 +46,18 @@ public:
     // Deletes the training session of the row (its text id) and fetches again; other domains and
     // rows without a text id do nothing. Gives the failure's text, or none.
     QFuture<std::optional<QString>> removeRow(const Value &row);
+    // The tag menu of a training row: the tags of its session and every kind of tag. A row that
+    // is not a training session's gives none; a failed read fails the future.
+    struct RowTagChoices {
+        std::vector<TagModel> tags;
+        std::vector<AbstractTagModel> kinds;
+    };
+    QFuture<RowTagChoices> loadTagChoices(const Value &row);
+    // Puts a tag of the kind on the row's session, at the row's date (now when it has none), and
+    // fetches again. Gives the failure's text, or none.
+    QFuture<std::optional<QString>> addTag(const Value &row, const AbstractTagModel &kind);
+    // Deletes the tag and fetches again. Gives the failure's text, or none.
+    QFuture<std::optional<QString>> removeTag(const QString &tagId);
     // Fetches again with the current settings.
     void refresh();
 

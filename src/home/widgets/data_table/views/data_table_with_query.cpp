@@ -4,6 +4,8 @@
 #include "home/widgets/data_table/data_table_data.h"
 #include "home/widgets/data_table/views/zavoriz_data_table.h"
 #include "common_components/date_format_helper.h"
+#include "common_components/material_icons.h"
+#include "tags/tag_color.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "core/service_registry.h"
@@ -11,8 +13,14 @@
 #include "navigation/views/zavoriz_page_stack.h"
 #include "sleep/data/sleep_lookups.h"
 #include "sleep/views/sleep_details.h"
+#include "tags/views/assign_tag_dialog.h"
+#include "tags/views/create_abstract_tag_dialog.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "utils/util.h"
+#include "utils/future_chain.h"
+#include "utils/future_outcome.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QLabel>
@@ -102,6 +110,9 @@ void DataTableWithQuery::render()
                      });
                  });
     };
+    inputs.menuItems = [self = QPointer<DataTableWithQuery>(this)](const Value &row) {
+        return self ? self->rowMenuItems(row) : readyFuture(QList<ZavorizMenuItem>{});
+    };
     inputs.openRow = [domain = m_controller.domain(),
                       self = QPointer<DataTableWithQuery>(this)](const Value &row) {
         const std::optional<QString> id = getIdFromDataPoint(row.asMap());
@@ -120,6 +131,100 @@ void DataTableWithQuery::render()
     }
     m_table = new ZavorizDataTable(std::move(inputs), this);
     m_layout->addWidget(m_table, 1);
+}
+
+QFuture<QList<ZavorizMenuItem>> DataTableWithQuery::rowMenuItems(const Value &row)
+{
+    QList<ZavorizMenuItem> items = m_table ? m_table->defaultMenuItems(row) : QList<ZavorizMenuItem>{};
+    if (m_controller.domain() != DomainType::Training || !row.isMap() || !getIdFromDataPoint(row.asMap()))
+        return readyFuture(items);
+    // The tag entries go before "Remove session", the last of the table's entries.
+    std::optional<ZavorizMenuItem> removal;
+    if (!items.isEmpty() && items.last().label == QLatin1String("Remove session"))
+        removal = items.takeLast();
+    using Choices = DataTableWithDataQueryController::RowTagChoices;
+    return thenIn(settle(m_controller.loadTagChoices(row)), this,
+                  [this, row, items, removal](Outcome<Choices> choices) {
+                      QList<ZavorizMenuItem> all = items;
+                      if (!choices.ok())
+                          getLogger(QStringLiteral("DataTable"))
+                              .error(QStringLiteral("Could not read the tags for the row menu"),
+                                     choices.error);
+                      const Choices read = choices.ok() ? std::move(*choices.value) : Choices{};
+                      all << tagMenuItems(row, read.tags, read.kinds);
+                      if (removal)
+                          all << *removal;
+                      return all;
+                  });
+}
+
+QList<ZavorizMenuItem> DataTableWithQuery::tagMenuItems(const Value &row, const std::vector<TagModel> &tags,
+                                                        const std::vector<AbstractTagModel> &kinds)
+{
+    const QString sessionId = getIdFromDataPoint(row.asMap()).value_or(QString());
+    const QDateTime date = getSuitableDateTimeFromDataPoint(row).value_or(QDateTime::currentDateTime());
+    const QChar submenu = materialIcon("chevron_right");
+    QPointer<DataTableWithQuery> self(this);
+    QList<ZavorizMenuItem> add;
+    add << ZavorizMenuItem{materialIcon("label"), QStringLiteral("Open tag dialog..."),
+                           [self, sessionId, date] {
+                               if (!self)
+                                   return;
+                               AssignTagDialogOptions options;
+                               options.sessionId = sessionId;
+                               options.onSave = [self](const std::vector<TagModel> &) {
+                                   if (!self)
+                                       return;
+                                   showZavorizSuccessSnackbar(self, QStringLiteral("Success"),
+                                                              QStringLiteral("Tags assigned to session"));
+                                   self->m_controller.refresh();
+                               };
+                               AssignTagDialog::show(self, date, options);
+                           }};
+    for (const AbstractTagModel &kind : kinds) {
+        ZavorizMenuItem entry{
+            materialIcon("circle"), kind.displayName(), [self, row, kind] {
+                if (!self)
+                    return;
+                whenDone(self->m_controller.addTag(row, kind), self.data(),
+                         [self, label = kind.displayName()](const std::optional<QString> &error) {
+                             if (!self)
+                                 return;
+                             if (error)
+                                 showZavorizErrorSnackbar(self, QStringLiteral("Error"),
+                                                          QStringLiteral("Failed to assign tag: ") + *error);
+                             else
+                                 showZavorizSuccessSnackbar(
+                                     self, QStringLiteral("Success"),
+                                     QStringLiteral("Tag '%1' assigned to session").arg(label));
+                         });
+            }};
+        entry.iconColor = kind.safeParseColor();
+        add << entry;
+    }
+    QList<ZavorizMenuItem> items;
+    items << ZavorizMenuItem{materialIcon("label"), QStringLiteral("Add tag"), {}, add, submenu};
+    if (!tags.empty()) {
+        QList<ZavorizMenuItem> remove;
+        for (const TagModel &tag : tags) {
+            ZavorizMenuItem entry{materialIcon("circle"), tag.displayName(), [self, tagId = tag.id] {
+                                      if (!self)
+                                          return;
+                                      whenDone(self->m_controller.removeTag(tagId), self.data(),
+                                               [self](const std::optional<QString> &error) {
+                                                   if (self && error)
+                                                       showZavorizErrorSnackbar(
+                                                           self, QStringLiteral("Error"),
+                                                           QStringLiteral("Failed to remove tag: ") + *error);
+                                               });
+                                  }};
+            entry.iconColor = readKindColor(tag.color);
+            remove << entry;
+        }
+        items << ZavorizMenuItem{
+            materialIcon("delete_outline"), QStringLiteral("Remove tag"), {}, remove, submenu};
+    }
+    return items;
 }
 
 QString DataTableWithQuery::removeSessionQuestion(const Value &row)

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "common_components/views/zavoriz_context_menu.h"
 #include "core/value.h"
+#include "tags/abstract_tag_model.h"
+#include "tags/tag_model.h"
+
+#include <QFuture>
+#include <QList>
 
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -37,6 +44,11 @@ public:
 
 private:
     void render();
+    // The row menu: the table's entries, and for a training session its tag entries before
+    // "Remove session", once the session's tags and the kinds of tag are read.
+    QFuture<QList<ZavorizMenuItem>> rowMenuItems(const Value &row);
+    QList<ZavorizMenuItem> tagMenuItems(const Value &row, const std::vector<TagModel> &tags,
+                                        const std::vector<AbstractTagModel> &kinds);
 
     DataTableWithDataQueryController &m_controller;
     QVBoxLayout *m_layout = nullptr;
