@@ -109,7 +109,7 @@ TEST_P(KeyboardJourney, TheFocusComesBackToTheButtonThatOpenedADialog)
 {
     ASSERT_NO_FATAL_FAILURE(openEditedDashboard(
         newClassicWidget(QStringLiteral("Keys ") + sizeName(), ZavorizWidgetType::ProgressBar)));
-    KitButton *rename = topAction({}, 1);   // the pencil: "Rename dashboard"
+    KitButton *rename = topAction({}, 1); // the pencil: "Rename dashboard"
     ASSERT_NE(rename, nullptr);
     rename->setFocus(Qt::TabFocusReason);
     press(rename, Qt::Key_Return);
@@ -126,5 +126,5 @@ TEST_P(KeyboardJourney, TheFocusComesBackToTheButtonThatOpenedADialog)
 
 JOURNEY_AT_BOTH_SIZES(KeyboardJourney);
 
-}  // namespace
-}  // namespace zavoriz::testing
+} // namespace
+} // namespace zavoriz::testing

@@ -130,15 +130,17 @@ TEST_P(HomeLayout, ThePremadeDashboardsAndTheOtherKindsOverRecentData)
                                    ZavorizWidgetType::BasicCalendar, ZavorizWidgetType::ClockGraph}) {
         ZavorizWidget widget = newClassicWidget(widgetTypeDisplayName(type), type);
         if (type == ZavorizWidgetType::CircularProgressBar)
-            widget.progressTarget = ProgressTarget{CalculationType::Sum, ProgressTargetGranularity::Monthly, 30,
-                                                   QStringLiteral("garmin.training.distance"), LimitType::LessThan};
+            widget.progressTarget =
+                ProgressTarget{CalculationType::Sum, ProgressTargetGranularity::Monthly, 30,
+                               QStringLiteral("garmin.training.distance"), LimitType::LessThan};
         if (type == ZavorizWidgetType::QueryValue)
-            widget.queryVariable = TextQueryVariable{QStringLiteral("garmin.training.distance"), CalculationType::Sum,
-                                                     CalculationTimeType::Daily};
+            widget.queryVariable = TextQueryVariable{QStringLiteral("garmin.training.distance"),
+                                                     CalculationType::Sum, CalculationTimeType::Daily};
         if (type == ZavorizWidgetType::ClockGraph) {
             ClockGraphConfiguration clock;
             clock.id = widget.id;
-            clock.variables = {QStringLiteral("oura.sleep.bedtime_start"), QStringLiteral("oura.sleep.bedtime_end"),
+            clock.variables = {QStringLiteral("oura.sleep.bedtime_start"),
+                               QStringLiteral("oura.sleep.bedtime_end"),
                                QStringLiteral("garmin.training.start_time")};
             widget.clockGraphConfiguration = clock;
         }
@@ -148,14 +150,16 @@ TEST_P(HomeLayout, ThePremadeDashboardsAndTheOtherKindsOverRecentData)
     checkView(QStringLiteral("dashboard_other_kinds"));
     // The names a card shortens with "…" keep their words at the default size: the sport, the
     // night's date, the value.
-    const auto shownWhole = [this](ZavorizWidgetType type, const std::function<bool(const ElidingLabel *)> &judged) {
+    const auto shownWhole = [this](ZavorizWidgetType type,
+                                   const std::function<bool(const ElidingLabel *)> &judged) {
         DashboardWidgetWithActionButtons *item = itemOf(type);
         ASSERT_NE(item, nullptr) << widgetTypeDisplayName(type).toStdString();
         int seen = 0;
         for (const ElidingLabel *label : item->findChildren<ElidingLabel *>())
             if (label->isVisible() && !label->fullText().isEmpty() && judged(label)) {
                 ++seen;
-                EXPECT_EQ(label->shownText(), label->fullText()) << widgetTypeDisplayName(type).toStdString();
+                EXPECT_EQ(label->shownText().toStdString(), label->fullText().toStdString())
+                    << widgetTypeDisplayName(type).toStdString();
             }
         EXPECT_GT(seen, 0) << widgetTypeDisplayName(type).toStdString();
     };

@@ -85,8 +85,8 @@ QSize ElidingLabel::minimumSizeHint() const
     const QMargins m = contentsMargins();
     if (m_smallestScale < 1.0) {
         const QFontMetrics smallest(scaledFont(m_smallestScale));
-        const QString kept = m_text.size() > m_keepCharacters ? m_text.left(m_keepCharacters) + QStringLiteral("…")
-                                                              : m_text;
+        const QString kept =
+            m_text.size() > m_keepCharacters ? m_text.left(m_keepCharacters) + QStringLiteral("…") : m_text;
         return {std::min(hint.width(), smallest.horizontalAdvance(kept) + m.left() + m.right() + 1),
                 smallest.height() + m.top() + m.bottom()};
     }

@@ -392,8 +392,8 @@ void ZavorizDialog::finish(const Result &result)
     m_window->removeEventFilter(this);
     qApp->removeEventFilter(this);
     openDialogs().removeAll(this);
-    const bool hadFocus = QApplication::focusWidget() && (QApplication::focusWidget() == this ||
-                                                            isAncestorOf(QApplication::focusWidget()));
+    const bool hadFocus = QApplication::focusWidget() &&
+                          (QApplication::focusWidget() == this || isAncestorOf(QApplication::focusWidget()));
     hide();
     // Back to the control that opened the dialog, unless the focus has gone elsewhere already.
     if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled() &&

@@ -187,7 +187,7 @@ void SleepCardWithFuture::showFound(const std::vector<Sleep> &sleeps)
     if (sleeps.empty()) {
         auto *label = new QLabel(QStringLiteral("No sleep data for last night"), this);
         label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);   // on a small card the sentence takes two lines
+        label->setWordWrap(true); // on a small card the sentence takes two lines
         showState(label, label->text());
     } else {
         m_card = new SleepCard(sleeps.front(), m_database, this);
