@@ -15,7 +15,9 @@
 #include "common_components/graph/views/graph_data_selector.h"
 #include "common_components/graph/views/graph_limit_editor.h"
 #include "activity/components/views/activity_details_view.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/zavoriz_button.h"
+#include "training/components/views/training_session_card.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/views/zavoriz_window_manager_widget.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
@@ -120,13 +122,56 @@ TEST_P(HomeLayout, ThePremadeDashboardsAndTheOtherKindsOverRecentData)
         ASSERT_NO_FATAL_FAILURE(openDashboard(dashboard.name, dashboard.widgets));
         checkView(QStringLiteral("dashboard_") + dashboard.name.section(QLatin1Char(' '), 0, 0).toLower());
     }
+    // Each other kind at its default size, showing what an athlete's data gives it: a progress
+    // far over its target, a sum of many metres, a week of runs, the nights' bed and wake times.
     std::vector<ZavorizWidget> others;
-    for (ZavorizWidgetType type : {ZavorizWidgetType::CircularProgressBar, ZavorizWidgetType::RecentTraining,
-                                   ZavorizWidgetType::RecentSleep, ZavorizWidgetType::BasicCalendar,
-                                   ZavorizWidgetType::ClockGraph})
-        others.push_back(newClassicWidget(widgetTypeDisplayName(type), type));
+    for (ZavorizWidgetType type : {ZavorizWidgetType::CircularProgressBar, ZavorizWidgetType::QueryValue,
+                                   ZavorizWidgetType::RecentTraining, ZavorizWidgetType::RecentSleep,
+                                   ZavorizWidgetType::BasicCalendar, ZavorizWidgetType::ClockGraph}) {
+        ZavorizWidget widget = newClassicWidget(widgetTypeDisplayName(type), type);
+        if (type == ZavorizWidgetType::CircularProgressBar)
+            widget.progressTarget =
+                ProgressTarget{CalculationType::Sum, ProgressTargetGranularity::Monthly, 30,
+                               QStringLiteral("garmin.training.distance"), LimitType::LessThan};
+        if (type == ZavorizWidgetType::QueryValue)
+            widget.queryVariable = TextQueryVariable{QStringLiteral("garmin.training.distance"),
+                                                     CalculationType::Sum, CalculationTimeType::Daily};
+        if (type == ZavorizWidgetType::ClockGraph) {
+            ClockGraphConfiguration clock;
+            clock.id = widget.id;
+            clock.variables = {QStringLiteral("oura.sleep.bedtime_start"),
+                               QStringLiteral("oura.sleep.bedtime_end"),
+                               QStringLiteral("garmin.training.start_time")};
+            widget.clockGraphConfiguration = clock;
+        }
+        others.push_back(std::move(widget));
+    }
     ASSERT_NO_FATAL_FAILURE(openDashboard(QStringLiteral("Other kinds"), others));
     checkView(QStringLiteral("dashboard_other_kinds"));
+    // The names a card shortens with "…" keep their words at the default size: the sport, the
+    // night's date, the value.
+    const auto shownWhole = [this](ZavorizWidgetType type,
+                                   const std::function<bool(const ElidingLabel *)> &judged) {
+        DashboardWidgetWithActionButtons *item = itemOf(type);
+        ASSERT_NE(item, nullptr) << widgetTypeDisplayName(type).toStdString();
+        int seen = 0;
+        for (const ElidingLabel *label : item->findChildren<ElidingLabel *>())
+            if (label->isVisible() && !label->fullText().isEmpty() && judged(label)) {
+                ++seen;
+                EXPECT_EQ(label->shownText().toStdString(), label->fullText().toStdString())
+                    << widgetTypeDisplayName(type).toStdString();
+            }
+        EXPECT_GT(seen, 0) << widgetTypeDisplayName(type).toStdString();
+    };
+    if (!isNarrow()) {
+        shownWhole(ZavorizWidgetType::RecentTraining, [](const ElidingLabel *label) {
+            auto *card = qobject_cast<TrainingSessionCard *>(label->parentWidget());
+            return card && label->fullText() == card->titleText();
+        });
+        shownWhole(ZavorizWidgetType::RecentSleep, [](const ElidingLabel *) { return true; });
+        shownWhole(ZavorizWidgetType::QueryValue,
+                   [](const ElidingLabel *label) { return label->objectName() == QStringLiteral("value"); });
+    }
 }
 
 TEST_P(HomeLayout, AGraphFullScreenAndTheWidgetPanels)

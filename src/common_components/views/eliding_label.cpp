@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zavoriz {
 
@@ -25,9 +26,50 @@ void ElidingLabel::setFullText(const QString &text)
     update();
 }
 
+void ElidingLabel::setShrinkToFit(double smallestScale, int keepCharacters)
+{
+    m_smallestScale = std::clamp(smallestScale, 0.1, 1.0);
+    m_keepCharacters = std::max(1, keepCharacters);
+    // A shrinking label may also be lower than its font's line, down to its smallest size's.
+    setSizePolicy(QSizePolicy::Preferred, m_smallestScale < 1.0 ? QSizePolicy::Maximum : QSizePolicy::Fixed);
+    updateGeometry();
+    updateTooltip();
+    update();
+}
+
+QFont ElidingLabel::scaledFont(double scale) const
+{
+    QFont scaled = font();
+    if (scaled.pixelSize() > 0)
+        scaled.setPixelSize(std::max(1, int(std::floor(scaled.pixelSize() * scale))));
+    else
+        scaled.setPointSizeF(std::max(1.0, scaled.pointSizeF() * scale));
+    return scaled;
+}
+
+QFont ElidingLabel::shownFont() const
+{
+    const int room = std::max(0, contentsRect().width());
+    const int height = std::max(0, contentsRect().height());
+    const auto fits = [&](const QFont &candidate) {
+        const QFontMetrics metrics(candidate);
+        return metrics.horizontalAdvance(m_text) <= room && metrics.height() <= height;
+    };
+    if (m_smallestScale >= 1.0 || fits(font()))
+        return font();
+    // Down in steps of 5 % until the whole text fits its width and height; the smallest size
+    // shortens it.
+    for (double scale = 0.95; scale > m_smallestScale; scale -= 0.05) {
+        const QFont candidate = scaledFont(scale);
+        if (fits(candidate))
+            return candidate;
+    }
+    return scaledFont(m_smallestScale);
+}
+
 QString ElidingLabel::shownText() const
 {
-    return fontMetrics().elidedText(m_text, Qt::ElideRight, std::max(0, contentsRect().width()));
+    return QFontMetrics(shownFont()).elidedText(m_text, Qt::ElideRight, std::max(0, contentsRect().width()));
 }
 
 QSize ElidingLabel::sizeHint() const
@@ -41,6 +83,13 @@ QSize ElidingLabel::minimumSizeHint() const
 {
     const QSize hint = sizeHint();
     const QMargins m = contentsMargins();
+    if (m_smallestScale < 1.0) {
+        const QFontMetrics smallest(scaledFont(m_smallestScale));
+        const QString kept =
+            m_text.size() > m_keepCharacters ? m_text.left(m_keepCharacters) + QStringLiteral("…") : m_text;
+        return {std::min(hint.width(), smallest.horizontalAdvance(kept) + m.left() + m.right() + 1),
+                smallest.height() + m.top() + m.bottom()};
+    }
     return {std::min(hint.width(), fontMetrics().horizontalAdvance(QStringLiteral("Ab…")) + m.left() + m.right()),
             hint.height()};
 }
@@ -48,7 +97,7 @@ QSize ElidingLabel::minimumSizeHint() const
 void ElidingLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setFont(font());
+    painter.setFont(shownFont());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }

@@ -8,15 +8,20 @@ namespace zavoriz {
 // A one-line label that shortens its text with "…" where it has less room than the text needs,
 // instead of cutting it or pushing its layout wider; the whole text is then its tooltip. It
 // asks for the text's width and needs only a few characters. Plain text only. UI thread.
-class ElidingLabel final : public QLabel {
+class ElidingLabel : public QLabel {
     Q_OBJECT
 public:
     explicit ElidingLabel(const QString &text = {}, QWidget *parent = nullptr);
 
     void setFullText(const QString &text);
+    // Before shortening its text the label draws it smaller, down to this share of its font's
+    // size (1, the default: never smaller). Its least width is then the text's at that size, up
+    // to `keepCharacters` characters of it.
+    void setShrinkToFit(double smallestScale, int keepCharacters = 8);
     const QString &fullText() const { return m_text; }
-    // The text as shown now (shortened or whole).
+    // The text as shown now (shortened or whole), and the font it is drawn in.
     QString shownText() const;
+    QFont shownFont() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -29,7 +34,11 @@ protected:
 private:
     void updateTooltip();
 
+    QFont scaledFont(double scale) const;
+
     QString m_text;
+    double m_smallestScale = 1.0;
+    int m_keepCharacters = 8;
 };
 
 } // namespace zavoriz

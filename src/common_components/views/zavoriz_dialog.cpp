@@ -78,6 +78,8 @@ ZavorizDialog::ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOpt
     if (m_options.draggableSheet)
         m_sheetFraction = std::clamp(m_options.draggableSheet->initial, m_options.draggableSheet->minimum,
                                      m_options.draggableSheet->maximum);
+    if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == window)
+        m_returnFocus = focused;
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
@@ -390,7 +392,13 @@ void ZavorizDialog::finish(const Result &result)
     m_window->removeEventFilter(this);
     qApp->removeEventFilter(this);
     openDialogs().removeAll(this);
+    const bool hadFocus = QApplication::focusWidget() &&
+                          (QApplication::focusWidget() == this || isAncestorOf(QApplication::focusWidget()));
     hide();
+    // Back to the control that opened the dialog, unless the focus has gone elsewhere already.
+    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled() &&
+        (hadFocus || !QApplication::focusWidget()))
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
     m_state->promise.addResult(result);
     m_state->promise.finish();
     deleteLater();

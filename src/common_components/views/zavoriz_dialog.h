@@ -141,6 +141,8 @@ private:
     ZavorizDialogOptions m_options;
     ZavorizDialogForm m_form;
     QList<QAbstractButton *> m_actionButtons;
+    // The control that had the keyboard focus when the dialog opened; it gets it back on close.
+    QPointer<QWidget> m_returnFocus;
     bool m_finished = false;
     bool m_relayoutPending = false;
     double m_sheetFraction = 0.0;

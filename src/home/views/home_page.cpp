@@ -22,8 +22,10 @@
 #include "utils/then_in.h"
 #include "utils/when_done.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -173,6 +175,7 @@ void HomePage::renderPanels()
         if (m_panelShown) {
             m_panelShown = false;
             placePanel(true);   // hidden once it has slid out
+            returnFocusFromPanel();
         }
         m_panelContent = nullptr;
         return;
@@ -187,6 +190,59 @@ void HomePage::renderPanels()
     m_panel->show();
     m_panel->raise();
     placePanel(!wasShown);
+    focusPanel(content);
+}
+
+void HomePage::focusPanel(QWidget *content)
+{
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusInPanel = focused && m_panel->isAncestorOf(focused);
+    if (!focusInPanel)
+        m_focusBeforePanel = focused;
+    else if (focused != content && content->isAncestorOf(focused))
+        return; // the panel built anew over a save keeps its focused control
+    // The first control Tab would reach in the panel; the panel itself when it has none yet, so
+    // Tab and Escape still start from inside it.
+    QWidget *first = nullptr;
+    for (QWidget *w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+        if (!content->isAncestorOf(w))
+            break;
+        if (w->isVisibleTo(m_panel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+            !w->focusProxy()) {
+            first = w;
+            break;
+        }
+    }
+    if (first) {
+        first->setFocus(Qt::TabFocusReason);
+    } else {
+        m_panel->setFocusPolicy(Qt::StrongFocus);
+        m_panel->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void HomePage::returnFocusFromPanel()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && !m_panel->isAncestorOf(focused) && focused != m_panel)
+        return; // the focus has moved on by itself
+    QWidget *back = m_focusBeforePanel.data();
+    m_focusBeforePanel.clear();
+    if (back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+void HomePage::keyPressEvent(QKeyEvent *event)
+{
+    // Escape anywhere on the page closes the open side panel, as its close button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_panelShown) {
+        m_controller.setAddWidgetPanelShown(false);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HomePage::placePanel(bool animated)

@@ -72,6 +72,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -82,6 +83,9 @@ private:
     // The panel slid out leaves the screen, its content with it.
     void dropPanel();
     void addWidgetFromPanel(const ZavorizWidget &widget);
+    // The keyboard focus goes into the panel just shown, and back where it was once it closes.
+    void focusPanel(QWidget *content);
+    void returnFocusFromPanel();
 
     HomePageController &m_controller;
     Shell m_shell;
@@ -94,6 +98,7 @@ private:
     // The view of the edit panel that just left, for the one built again over its widget.
     std::optional<std::pair<QString, EditWidgetPanel::ViewState>> m_leftEditPanel;
     bool m_panelShown = false;
+    QPointer<QWidget> m_focusBeforePanel; // what had the focus when the panel opened
     std::optional<int> m_pullStart; // where a pull from the top of the mobile grid began
     bool m_pulled = false;
     QVariantAnimation *m_slide = nullptr;

@@ -24,7 +24,7 @@ QColor faded(QColor c, double alpha)
     return c;
 }
 
-// A legend entry: a 14 x 14 dot in the item's colour, then "<label> (<mean> avg)".
+// A legend entry: a 14 x 14 dot in the item's colour, then "<label> (<mean> avg)", wrapped.
 QWidget *legendEntry(const LegendItem &item)
 {
     const ThemeColors &t = currentTheme();
@@ -41,8 +41,9 @@ QWidget *legendEntry(const LegendItem &item)
     label->setObjectName(QStringLiteral("legendText"));
     label->setFont(textFont(TextStyle::SmallLabel));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name()));
-    label->setToolTip(text);
-    label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, 260));
+    // Whole, on two lines where the legend is narrower than the text.
+    label->setWordWrap(true);
+    label->setText(text);
     label->setProperty("fullText", text);
     row->addWidget(dot);
     row->addWidget(label, 1);
@@ -139,6 +140,8 @@ void ClockGraphWidget::placeChildren()
 void ClockGraphWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // The dial follows the theme shown now (the theme may change while the clock is shown).
+    m_settings.clockColor = isDarkTheme() ? 0xFFFFFFFF : 0xFF000000;
     const QRect clock = clockRect();
     p.fillRect(clock, QColor::fromRgba(m_settings.backgroundColor));
     p.translate(clock.topLeft());

@@ -7,6 +7,7 @@
 #include "common_components/value_formatting.h"
 
 #include <QHBoxLayout>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -156,7 +157,12 @@ void ProgressRing::paintEvent(QPaintEvent *)
     }
 
     const QString text = centreText();
-    const QFont font = textFont(TextStyle::MediumTitle, 0, 600);
+    // A long percentage ("489.19%") is drawn smaller until its box fits inside the ring.
+    QFont font = textFont(TextStyle::MediumTitle, 0, 600);
+    const double room = std::max(1.0, 2 * radius - line);
+    for (int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+         size > 7 && QFontMetricsF(font).horizontalAdvance(text) + 10 > room; --size)
+        font.setPixelSize(size - 1);
     const QFontMetricsF fm(font);
     const QSizeF box(fm.horizontalAdvance(text) + 10, fm.height() + 4);
     const QRectF boxRect(c.x() - box.width() / 2, c.y() - box.height() / 2, box.width(), box.height());

@@ -1,5 +1,7 @@
 #include "common_components/query/views/text_query_widget.h"
 
+#include "common_components/views/eliding_label.h"
+
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
@@ -31,22 +33,25 @@ TextQueryWidget::TextQueryWidget(TextQueryWidgetController *controller, QWidget 
     setObjectName(QStringLiteral("textQueryWidget"));
     auto *valuePage = new QWidget;
     auto *valueLayout = new QVBoxLayout(valuePage);
+    valueLayout->setContentsMargins(4, 4, 4, 4);
     valueLayout->addStretch(1);
-    m_value = new KitThemed<QLabel>([](QLabel *l) {
+    // A long value is drawn smaller until it fits: a number is never cut at either end.
+    m_value = new KitThemed<ElidingLabel>([](ElidingLabel *l) {
         l->setFont(textFont(TextStyle::LargeTitle, 28));
         l->setStyleSheet(colorCss(currentTheme().onSurface));
     });
     m_value->setAlignment(Qt::AlignCenter);
     m_value->setObjectName(QStringLiteral("value"));
-    m_value->setMinimumWidth(1);
-    m_count = new KitThemed<QLabel>([](QLabel *l) {
+    m_value->setShrinkToFit(0.35, 1);
+    m_count = new KitThemed<ElidingLabel>([](ElidingLabel *l) {
         l->setFont(textFont(TextStyle::SmallLabel));
         l->setStyleSheet(colorCss(currentTheme().onSurface));
     });
     m_count->setAlignment(Qt::AlignCenter);
     m_count->setObjectName(QStringLiteral("count"));
+    m_count->setShrinkToFit(0.6, 1);
     valueLayout->addWidget(m_value);
-    valueLayout->addSpacing(8);
+    valueLayout->addSpacing(4);
     valueLayout->addWidget(m_count);
     valueLayout->addStretch(1);
 
@@ -112,7 +117,7 @@ void TextQueryWidget::render()
     animateValue(result && result->value.isNumber() ? std::optional<double>(result->value.number())
                                                     : std::nullopt,
                  result && result->value.isInt());
-    m_count->setText(QStringLiteral("%1 data points").arg(result ? result->count : 0));
+    m_count->setFullText(QStringLiteral("%1 data points").arg(result ? result->count : 0));
 }
 
 // A number that changes counts to the new one in 200 ms; anything else is shown at once.
@@ -124,17 +129,17 @@ void TextQueryWidget::animateValue(std::optional<double> target, bool whole)
     if (target)
         m_shownNumber = target;
     if (!target || !from || *from == *target) {
-        m_value->setText(m_valueText);
+        m_value->setFullText(m_valueText);
         return;
     }
     const QString variable = m_controller ? m_controller->query().variable : QString();
     m_animation->disconnect(this);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this, variable, whole](const QVariant &v) {
         const double x = v.toDouble();
-        m_value->setText(
+        m_value->setFullText(
             attemptToFormatVariableData(variable, whole ? Value(qint64(std::llround(x))) : Value(x)));
     });
-    connect(m_animation, &QVariantAnimation::finished, this, [this] { m_value->setText(m_valueText); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { m_value->setFullText(m_valueText); });
     m_animation->setStartValue(*from);
     m_animation->setEndValue(*target);
     m_animation->start();

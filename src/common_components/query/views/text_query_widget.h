@@ -12,6 +12,8 @@ class QVariantAnimation;
 
 namespace zavoriz {
 
+class ElidingLabel;
+
 class TextQueryWidgetController;
 
 // The value widget's content: the value in large type over "<n> data points", or the error
@@ -32,8 +34,8 @@ private:
 
     QPointer<TextQueryWidgetController> m_controller;
     QStackedLayout *m_stack = nullptr;
-    QLabel *m_value = nullptr;
-    QLabel *m_count = nullptr;
+    ElidingLabel *m_value = nullptr;
+    ElidingLabel *m_count = nullptr;
     QLabel *m_errorIcon = nullptr;
     QLabel *m_error = nullptr;
     QVariantAnimation *m_animation = nullptr;

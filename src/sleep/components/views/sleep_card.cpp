@@ -43,11 +43,13 @@ QString sleepCardCap(const QString &text)
     return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1).toLower();
 }
 
-// Shortened with "…" on a narrow card (its tooltip whole).
+// Drawn smaller on a narrow card, then shortened with "…" (its tooltip whole); a date keeps
+// its ten characters.
 QLabel *sleepCardTitle(const QString &text, QWidget *parent)
 {
     auto *label = new ElidingLabel(text, parent);
     label->setFont(textFont(TextStyle::LargeTitle));
+    label->setShrinkToFit(0.6, 10);
     return label;
 }
 
@@ -185,6 +187,7 @@ void SleepCardWithFuture::showFound(const std::vector<Sleep> &sleeps)
     if (sleeps.empty()) {
         auto *label = new QLabel(QStringLiteral("No sleep data for last night"), this);
         label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true); // on a small card the sentence takes two lines
         showState(label, label->text());
     } else {
         m_card = new SleepCard(sleeps.front(), m_database, this);

@@ -36,9 +36,11 @@ TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trail
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
     m_icon = new QLabel(QString(materialIcon(sportIconName(sportKindOf(m_session.type)))));
-    // On a narrow card the date and the sport are shortened (their tooltips whole).
+    // On a narrow card the sport's name is drawn smaller before the date and then the name are
+    // shortened (their tooltips whole): the name keeps its first eight letters.
     m_date = new ElidingLabel;
     m_title = new ElidingLabel(cap(m_session.type));
+    m_title->setShrinkToFit(0.6);
     first->addWidget(m_icon);
     first->addWidget(m_date);
     first->addWidget(m_title);
