@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -115,6 +116,32 @@ TEST(ClockGraphWidget, LegendBesideInAWideAreaAndBelowInATallOne)
     EXPECT_EQ(clock->clockRect().size(), QSize(280, 280));
     EXPECT_GE(clock->legendRect().top(), clock->clockRect().bottom());
     EXPECT_EQ(clock->legendTexts(), (QStringList{"Start Time (23:05 avg)", "End Time (06:40 avg)"}));
+}
+
+// A theme switch while the clock is shown restyles its legend: the panel and the texts take the
+// new theme's surface and text colours.
+TEST(ClockGraphWidget, TheLegendFollowsAThemeSwitch)
+{
+    applyApplicationTheme(false);
+    QWidget host;
+    ClockGraphWidget *clock = clockWith(host);
+    clock->resize(800, 300);
+    host.show();
+    auto *panel = clock->findChild<QScrollArea *>(QStringLiteral("clockLegend"));
+    ASSERT_NE(panel, nullptr);
+    const auto styledWith = [&](const ThemeColors &t) {
+        if (!panel->styleSheet().contains(t.surface.name()))
+            return false;
+        for (const QLabel *label : panel->findChildren<QLabel *>(QStringLiteral("legendText")))
+            if (!label->styleSheet().contains(t.onSurface.name()))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(styledWith(currentTheme()));
+    applyApplicationTheme(true);
+    EXPECT_TRUE(styledWith(currentTheme())) << panel->styleSheet().toStdString();
+    applyApplicationTheme(false);
+    EXPECT_TRUE(styledWith(currentTheme()));
 }
 
 WidgetMetricQuery sleepTimes()

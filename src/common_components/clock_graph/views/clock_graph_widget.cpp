@@ -27,20 +27,18 @@ QColor faded(QColor c, double alpha)
 // A legend entry: a 14 x 14 dot in the item's colour, then "<label> (<mean> avg)", wrapped.
 QWidget *legendEntry(const LegendItem &item)
 {
-    const ThemeColors &t = currentTheme();
     auto *entry = new QWidget;
     auto *row = new QHBoxLayout(entry);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto *dot = new QLabel;
+    dot->setObjectName(QStringLiteral("legendDot"));
+    dot->setProperty("dotColor", item.color);
     dot->setFixedSize(14, 14);
-    dot->setStyleSheet(QStringLiteral("background: %1; border: 0.5px solid %2; border-radius: 7px;")
-                           .arg(item.color.name(QColor::HexArgb), faded(t.outline, 0.3).name(QColor::HexArgb)));
     const QString text = QStringLiteral("%1 (%2 avg)").arg(item.label, item.meanTime);
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("legendText"));
     label->setFont(textFont(TextStyle::SmallLabel));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name()));
     // Whole, on two lines where the legend is narrower than the text.
     label->setWordWrap(true);
     label->setText(text);
@@ -61,13 +59,10 @@ ClockGraphWidget::ClockGraphWidget(ClockGraphConfiguration settings, std::vector
     m_lines = clockDensityLines(m_points, m_settings.clockFormat);
 
     if (!m_legend.empty()) {
-        const ThemeColors &t = currentTheme();
         m_legendPanel = new QScrollArea(this);
         m_legendPanel->setObjectName(QStringLiteral("clockLegend"));
         m_legendPanel->setWidgetResizable(true);
         m_legendPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_legendPanel->setStyleSheet(QStringLiteral("QScrollArea#clockLegend { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                         .arg(t.surface.name(), faded(t.outline, 0.2).name(QColor::HexArgb)));
         auto *entries = new QWidget;
         entries->setStyleSheet(QStringLiteral("background: transparent;"));
         // A flow: entries side by side while they fit, 4 apart and 4 between lines.
@@ -76,6 +71,7 @@ ClockGraphWidget::ClockGraphWidget(ClockGraphConfiguration settings, std::vector
         for (const LegendItem &item : m_legend)
             flow->addWidget(legendEntry(item));
         m_legendPanel->setWidget(entries);
+        styleLegend();
     }
 
     m_animation = new QVariantAnimation(this);
@@ -129,6 +125,28 @@ void ClockGraphWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeChildren();
+}
+
+void ClockGraphWidget::refreshKitStyle()
+{
+    styleLegend();
+    update();
+}
+
+void ClockGraphWidget::styleLegend()
+{
+    if (!m_legendPanel)
+        return;
+    const ThemeColors &t = currentTheme();
+    m_legendPanel->setStyleSheet(
+        QStringLiteral("QScrollArea#clockLegend { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(t.surface.name(), faded(t.outline, 0.2).name(QColor::HexArgb)));
+    for (QLabel *dot : m_legendPanel->findChildren<QLabel *>(QStringLiteral("legendDot")))
+        dot->setStyleSheet(QStringLiteral("background: %1; border: 0.5px solid %2; border-radius: 7px;")
+                               .arg(dot->property("dotColor").value<QColor>().name(QColor::HexArgb),
+                                    faded(t.outline, 0.3).name(QColor::HexArgb)));
+    for (QLabel *label : m_legendPanel->findChildren<QLabel *>(QStringLiteral("legendText")))
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name()));
 }
 
 void ClockGraphWidget::placeChildren()
