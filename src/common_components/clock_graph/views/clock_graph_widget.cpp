@@ -139,7 +139,8 @@ void ClockGraphWidget::styleLegend()
         return;
     const ThemeColors &t = currentTheme();
     m_legendPanel->setStyleSheet(
-        QStringLiteral("QScrollArea#clockLegend { background: %1; border: 1px solid %2; border-radius: 8px; }")
+        QStringLiteral(
+            "QScrollArea#clockLegend { background: %1; border: 1px solid %2; border-radius: 8px; }")
             .arg(t.surface.name(), faded(t.outline, 0.2).name(QColor::HexArgb)));
     for (QLabel *dot : m_legendPanel->findChildren<QLabel *>(QStringLiteral("legendDot")))
         dot->setStyleSheet(QStringLiteral("background: %1; border: 0.5px solid %2; border-radius: 7px;")
