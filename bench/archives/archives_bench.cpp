@@ -9,11 +9,9 @@
 #include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 #include "packages/fit_codec/wellness_files.h"
 #include "training/fit_import/fit_activity_writer.h"
-#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -293,13 +291,3 @@ BENCHMARK(BM_PolarExportImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRea
 
 } // namespace
 } // namespace zavoriz
-
-int main(int argc, char **argv)
-{
-    zavoriz::setUpHeap();   // as the app does first thing
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

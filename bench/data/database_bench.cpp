@@ -5,11 +5,9 @@
 #include "data/tables/device_entity.h"
 #include "data/tables/session_lap.h"
 #include "data/tables/training_session_entity.h"
-#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -120,13 +118,3 @@ void BM_SelectSessionWithLaps(benchmark::State &state)
 BENCHMARK(BM_SelectSessionWithLaps)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    zavoriz::setUpHeap();   // as the app does first thing
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

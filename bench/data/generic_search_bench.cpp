@@ -11,11 +11,9 @@
 #include "data/tables/polar_sleep.h"
 #include "data/tables/tag.h"
 #include "data/tables/training_session_entity.h"
-#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 using namespace zavoriz;
@@ -162,13 +160,3 @@ void BM_TextQuery(benchmark::State &state)
 BENCHMARK(BM_TextQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    zavoriz::setUpHeap();   // as the app does first thing
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,11 +4,9 @@
 #include "data/database.h"
 #include "data/icloud_backup_service.h"
 #include "platform/icloud_documents.h"
-#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -72,13 +70,3 @@ void BM_BackupDatabaseToiCloud(benchmark::State &state)
 BENCHMARK(BM_BackupDatabaseToiCloud)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    zavoriz::setUpHeap();   // as the app does first thing
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

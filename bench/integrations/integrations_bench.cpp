@@ -11,11 +11,9 @@
 #include "platform/health_kit_bridge.h"
 #include "platform/preferences_store.h"
 #include "utils/await_future.h"
-#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
@@ -136,13 +134,3 @@ void BM_AppleHealthVitalsOfAYear(benchmark::State &state)
 BENCHMARK(BM_AppleHealthVitalsOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    zavoriz::setUpHeap();   // as the app does first thing
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 #include "data/database.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "metrics/metrics_page_controller.h"
-#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,13 +122,3 @@ void BM_JointQueryAllTime(benchmark::State &state)
 
 BENCHMARK(BM_JointQueryAllTime)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UpdateDataFourGraphsAllTime)->Unit(benchmark::kMillisecond)->Iterations(40);
-
-int main(int argc, char **argv)
-{
-    zavoriz::setUpHeap();   // as the app does first thing
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,11 +6,9 @@
 #include "activity/provider_json.h"
 #include "sleep/oura/oura_sleep_sync.h"
 #include "sleep/polar/polar_sleep_sync.h"
-#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDate>
 
 namespace zavoriz {
@@ -69,13 +67,3 @@ BENCHMARK(BM_OuraDaysMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace zavoriz
-
-int main(int argc, char **argv)
-{
-    zavoriz::setUpHeap();   // as the app does first thing
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

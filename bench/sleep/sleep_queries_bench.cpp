@@ -8,11 +8,9 @@
 #include "data/tables/polar_sleep.h"
 #include "sleep/data/get_sleep_for_range_map.h"
 #include "sleep/oura/oura_sleep_entity.h"
-#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -103,13 +101,3 @@ BENCHMARK(BM_OuraSleepForAYear)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 
 } // namespace
 } // namespace zavoriz
-
-int main(int argc, char **argv)
-{
-    zavoriz::setUpHeap();   // as the app does first thing
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,11 +6,9 @@
 #include "data/database.h"
 #include "training/data/queries/get_training_sessions.h"
 #include "training/data/save_training_session.h"
-#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
 #include <QTime>
@@ -134,13 +132,3 @@ void BM_ReadRangeOfHourSessions(benchmark::State &state)
 BENCHMARK(BM_ReadRangeOfHourSessions)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    zavoriz::setUpHeap();   // as the app does first thing
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

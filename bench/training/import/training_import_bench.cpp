@@ -3,11 +3,9 @@
 #include "training/import/import_training_files.h"
 #include "training/fit/import/fit_parser.h"
 #include "training/fit_import/fit_activity_writer.h"
-#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -170,13 +168,3 @@ BENCHMARK(ImportFileOfHeartRateRecords)
     ->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    zavoriz::setUpHeap();   // as the app does first thing
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
