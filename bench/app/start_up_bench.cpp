@@ -1,13 +1,17 @@
-// Start-up of the whole app to the home page shown, and its memory once settled, with an empty
-// database (the anchor) and with ten years of data: 3,000 one-hour sessions with one-second
+// Start-up of the whole app to the home page shown, and its memory once settled, beside a Qt
+// Widgets hello world's first frame (the anchor of the app's own start), with an empty database
+// and with ten years of data: 3,000 one-hour sessions with one-second
 // samples and ten years of daily Garmin records (activity summary with its heart rate, sleep,
 // stress). Each run is a fresh process with a home of its own, pinned to one core, started as
 // main starts the app (offscreen). The target: within 1.2x the empty start's time and 1.3x its
-// memory.
+// memory; and the empty start within 2.5x the hello world's.
 //
-//     build/bench/bench_start_up [--runs 5] [--core N] [--sessions 3000] [--days 3653]
+//     build/bench/bench_start_up [--runs 5] [--core N] [--sessions 3000] [--days 3653] [--ten-years 0]
 //
-// - "shown": from the process's start to the end of the first paint of the home page;
+// (`--ten-years 0` leaves the ten-year side out: the hello world and the empty start only.)
+//
+// - "shown": from the process's start to the end of the first paint of the home page (of the
+//   hello world's label, a window of its own with one line of text);
 // - "settled": the resident memory once the app is idle (its CPU time grew by less than 20 ms in
 //   the last second and no worker pool runs a task), at most 60 s after the page showed.
 // Before the measured runs each home is started once, so every measured run opens the app as
@@ -41,6 +45,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -141,6 +146,40 @@ private:
     qint64 m_shownCpuNs = 0;
     std::vector<qint64> m_cpuHistory;
 };
+
+// The anchor: a Qt Widgets hello world, measured as the app is (its first paint and the rest of
+// that frame; "settled" is its time shown, it has nothing more to do).
+int runHelloWorld(int argc, char **argv, qint64 since)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    auto *label = new QLabel(QStringLiteral("Hello, world"), &window);
+    label->move(20, 20);
+    window.resize(1400, 900);
+    struct FirstPaint final : QObject {
+        qint64 since = 0;
+        bool shown = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !shown) {
+                shown = true;
+                QTimer::singleShot(0, this, [this] {
+                    const qint64 shownNs = monotonicNanoseconds() - since;
+                    std::printf("%.1f %.1f %lld %.1f\n", double(shownNs) / 1e6, double(shownNs) / 1e6,
+                                static_cast<long long>(residentKibibytes()),
+                                double(monotonicNanoseconds(CLOCK_PROCESS_CPUTIME_ID)) / 1e6);
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                });
+            }
+            return false;
+        }
+    } probe;
+    probe.since = since;
+    label->installEventFilter(&probe);
+    window.show();
+    return app.exec();
+}
 
 // What main does, with the probe on the home page.
 int runApp(int argc, char **argv, qint64 since)
@@ -396,8 +435,8 @@ struct RunFigures {
     double cpuAtShownMs = -1;
 };
 
-// One start of the app over `home`, pinned to `core`.
-std::optional<RunFigures> runOnce(const QString &self, const QString &home, int core)
+// One start of the app (or with `mode` "--hello", of the hello world) over `home`, pinned to `core`.
+std::optional<RunFigures> runOnce(const QString &self, const QString &home, int core, const char *mode = "--app")
 {
     int output[2];
     if (::pipe(output) != 0)
@@ -444,7 +483,7 @@ std::optional<RunFigures> runOnce(const QString &self, const QString &home, int 
         }
         ::close(output[0]);
         ::close(output[1]);
-        char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>("--app"),
+        char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>(mode),
                         const_cast<char *>(sinceText.c_str()), nullptr};
         ::execve(program.c_str(), argv, envp.data());
         ::_exit(127);
@@ -482,6 +521,7 @@ struct Side {
     const char *name;
     QString home;
     std::vector<RunFigures> runs;
+    const char *mode = "--app";
 
     std::vector<double> column(double RunFigures::*member) const
     {
@@ -520,6 +560,7 @@ int runBench(int argc, char **argv)
     int core = lastAllowedCore();
     int sessions = 3000;
     int days = 3653;
+    bool withTenYears = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const int value = std::atoi(argv[i + 1]);
@@ -531,6 +572,8 @@ int runBench(int argc, char **argv)
             sessions = std::max(0, value);
         else if (option == "--days")
             days = std::max(1, value);
+        else if (option == "--ten-years")
+            withTenYears = value != 0;
     }
     QString self;
     {
@@ -541,7 +584,7 @@ int runBench(int argc, char **argv)
         self = QString::fromLocal8Bit(path, int(n));
     }
     QString source;
-    {
+    if (withTenYears) {
         QCoreApplication app(argc, argv);
         pinLocalTimeZone();
         source = tenYearDatabase(sessions, days);
@@ -549,48 +592,58 @@ int runBench(int argc, char **argv)
             return 1;
     }
     QTemporaryDir homes;
+    Side hello{"hello", homes.filePath(QStringLiteral("hello")), {}, "--hello"};
     Side empty{"empty", homes.filePath(QStringLiteral("empty")), {}};
     Side tenYears{"ten years", homes.filePath(QStringLiteral("ten-years")), {}};
-    for (const Side *side : {&empty, &tenYears}) {
+    std::vector<Side *> sides{&hello, &empty};
+    if (withTenYears)
+        sides.push_back(&tenYears);
+    for (const Side *side : sides) {
         QDir().mkpath(side->home + QStringLiteral("/.runtime"));
         QFile::setPermissions(side->home + QStringLiteral("/.runtime"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QDir().mkpath(side->home + QStringLiteral("/Documents/zavoriz"));
     }
-    if (!QFile::copy(QDir(source).filePath(getDatabaseFileName()),
-                     tenYears.home + QStringLiteral("/Documents/zavoriz/") + getDatabaseFileName())) {
+    if (withTenYears && !QFile::copy(QDir(source).filePath(getDatabaseFileName()),
+                                     tenYears.home + QStringLiteral("/Documents/zavoriz/") + getDatabaseFileName())) {
         std::fprintf(stderr, "could not copy the database\n");
         return 1;
     }
     std::printf("start-up to the home page shown and settled memory; %d runs each, pinned to core %d\n", runs, core);
-    std::printf("ten years: %d sessions, %d days (%s)\n", sessions, days, qPrintable(source));
-    for (Side *side : {&empty, &tenYears}) {
+    if (withTenYears)
+        std::printf("ten years: %d sessions, %d days (%s)\n", sessions, days, qPrintable(source));
+    for (Side *side : sides) {
         // The first start of a home (its settings, its dashboards) is not measured.
-        const std::optional<RunFigures> first = runOnce(self, side->home, core);
+        const std::optional<RunFigures> first = runOnce(self, side->home, core, side->mode);
         if (!first)
             return 1;
         std::printf("%-10s first start %7.0f ms %6.1f MiB\n", side->name, first->shownMs, first->rssMib);
     }
     for (int run = 0; run < runs; ++run) {
-        for (Side *side : {&empty, &tenYears}) {
-            const std::optional<RunFigures> figures = runOnce(self, side->home, core);
+        for (Side *side : sides) {
+            const std::optional<RunFigures> figures = runOnce(self, side->home, core, side->mode);
             if (!figures)
                 return 1;
             side->runs.push_back(*figures);
         }
     }
-    printSide(empty);
-    printSide(tenYears);
+    for (const Side *side : sides)
+        printSide(*side);
     std::printf("\n%-10s %12s %12s %12s %14s\n", "", "shown (ms)", "CPU (ms)", "settled (s)", "memory (MiB)");
-    for (const Side *side : {&empty, &tenYears})
+    for (const Side *side : sides)
         std::printf("%-10s %12.0f %12.0f %12.1f %14.1f\n", side->name, median(side->column(&RunFigures::shownMs)),
                     median(side->column(&RunFigures::cpuAtShownMs)),
                     median(side->column(&RunFigures::settledMs)) / 1000, median(side->column(&RunFigures::rssMib)));
-    const double timeRatio = median(tenYears.column(&RunFigures::shownMs)) / median(empty.column(&RunFigures::shownMs));
-    const double memoryRatio = median(tenYears.column(&RunFigures::rssMib)) / median(empty.column(&RunFigures::rssMib));
-    std::printf("ratio      %12.2fx %12.2fx %12s %13.2fx   (target: 1.2x time, 1.3x memory)\n", timeRatio,
-                median(tenYears.column(&RunFigures::cpuAtShownMs)) / median(empty.column(&RunFigures::cpuAtShownMs)),
-                "", memoryRatio);
+    const auto ratio = [](const Side &of, const Side &to, double RunFigures::*member) {
+        return median(of.column(member)) / median(to.column(member));
+    };
+    std::printf("empty/hello %11.2fx %12.2fx %12s %13.2fx   (target: 2.5x time)\n",
+                ratio(empty, hello, &RunFigures::shownMs), ratio(empty, hello, &RunFigures::cpuAtShownMs), "",
+                ratio(empty, hello, &RunFigures::rssMib));
+    if (withTenYears)
+        std::printf("ten/empty  %12.2fx %12.2fx %12s %13.2fx   (target: 1.2x time, 1.3x memory)\n",
+                    ratio(tenYears, empty, &RunFigures::shownMs), ratio(tenYears, empty, &RunFigures::cpuAtShownMs),
+                    "", ratio(tenYears, empty, &RunFigures::rssMib));
     return 0;
 }
 
@@ -601,5 +654,7 @@ int main(int argc, char **argv)
     zavoriz::setUpHeap();   // as the app does first thing
     if (argc >= 3 && std::strcmp(argv[1], "--app") == 0)
         return runApp(argc, argv, std::strtoll(argv[2], nullptr, 10));
+    if (argc >= 3 && std::strcmp(argv[1], "--hello") == 0)
+        return runHelloWorld(argc, argv, std::strtoll(argv[2], nullptr, 10));
     return runBench(argc, argv);
 }
