@@ -204,8 +204,8 @@ private:
 };
 
 // Serves the complete request at the front of the connection's reader on the calling thread;
-// whether the connection must end after it.
-// With `collect`, the answer is appended there instead of written to the socket.
+// whether the connection must end after it. With `collect`, the answer is appended there
+// instead of written to the socket.
 bool serveOne(const HttpConnectionDispatcher::Serve &serve, const Connection &c,
               std::chrono::milliseconds writeTimeout, std::string *collect = nullptr)
 {
