@@ -1,5 +1,6 @@
 // Start-up of the whole app to the home page shown, and its memory once settled, beside a Qt
-// Widgets hello world's first frame (the anchor of the app's own start), with an empty database
+// Widgets hello world's first frame (the anchor of the app's own start: bench_hello_world, a
+// program of its own linked with Qt Widgets alone, started and timed the same way), with an empty database
 // and with ten years of data: 3,000 one-hour sessions with one-second
 // samples and ten years of daily Garmin records (activity summary with its heart rate, sleep,
 // stress). Each run is a fresh process with a home of its own, pinned to one core, started as
@@ -45,7 +46,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -146,40 +147,6 @@ private:
     qint64 m_shownCpuNs = 0;
     std::vector<qint64> m_cpuHistory;
 };
-
-// The anchor: a Qt Widgets hello world, measured as the app is (its first paint and the rest of
-// that frame; "settled" is its time shown, it has nothing more to do).
-int runHelloWorld(int argc, char **argv, qint64 since)
-{
-    QApplication app(argc, argv);
-    QWidget window;
-    auto *label = new QLabel(QStringLiteral("Hello, world"), &window);
-    label->move(20, 20);
-    window.resize(1400, 900);
-    struct FirstPaint final : QObject {
-        qint64 since = 0;
-        bool shown = false;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && !shown) {
-                shown = true;
-                QTimer::singleShot(0, this, [this] {
-                    const qint64 shownNs = monotonicNanoseconds() - since;
-                    std::printf("%.1f %.1f %lld %.1f\n", double(shownNs) / 1e6, double(shownNs) / 1e6,
-                                static_cast<long long>(residentKibibytes()),
-                                double(monotonicNanoseconds(CLOCK_PROCESS_CPUTIME_ID)) / 1e6);
-                    std::fflush(stdout);
-                    QCoreApplication::quit();
-                });
-            }
-            return false;
-        }
-    } probe;
-    probe.since = since;
-    label->installEventFilter(&probe);
-    window.show();
-    return app.exec();
-}
 
 // What main does, with the probe on the home page.
 int runApp(int argc, char **argv, qint64 since)
@@ -435,8 +402,8 @@ struct RunFigures {
     double cpuAtShownMs = -1;
 };
 
-// One start of the app (or with `mode` "--hello", of the hello world) over `home`, pinned to `core`.
-std::optional<RunFigures> runOnce(const QString &self, const QString &home, int core, const char *mode = "--app")
+// One start of `self` (the app, or the hello world) over `home`, pinned to `core`.
+std::optional<RunFigures> runOnce(const QString &self, const QString &home, int core)
 {
     int output[2];
     if (::pipe(output) != 0)
@@ -483,7 +450,7 @@ std::optional<RunFigures> runOnce(const QString &self, const QString &home, int 
         }
         ::close(output[0]);
         ::close(output[1]);
-        char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>(mode),
+        char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>("--app"),
                         const_cast<char *>(sinceText.c_str()), nullptr};
         ::execve(program.c_str(), argv, envp.data());
         ::_exit(127);
@@ -521,7 +488,7 @@ struct Side {
     const char *name;
     QString home;
     std::vector<RunFigures> runs;
-    const char *mode = "--app";
+    QString program; // empty: this program, the app's side
 
     std::vector<double> column(double RunFigures::*member) const
     {
@@ -592,7 +559,9 @@ int runBench(int argc, char **argv)
             return 1;
     }
     QTemporaryDir homes;
-    Side hello{"hello", homes.filePath(QStringLiteral("hello")), {}, "--hello"};
+    // The hello world is a program of its own, linked with Qt Widgets alone.
+    Side hello{"hello", homes.filePath(QStringLiteral("hello")), {},
+               QFileInfo(self).dir().filePath(QStringLiteral("bench_hello_world"))};
     Side empty{"empty", homes.filePath(QStringLiteral("empty")), {}};
     Side tenYears{"ten years", homes.filePath(QStringLiteral("ten-years")), {}};
     std::vector<Side *> sides{&hello, &empty};
@@ -614,14 +583,14 @@ int runBench(int argc, char **argv)
         std::printf("ten years: %d sessions, %d days (%s)\n", sessions, days, qPrintable(source));
     for (Side *side : sides) {
         // The first start of a home (its settings, its dashboards) is not measured.
-        const std::optional<RunFigures> first = runOnce(self, side->home, core, side->mode);
+        const std::optional<RunFigures> first = runOnce(side->program.isEmpty() ? self : side->program, side->home, core);
         if (!first)
             return 1;
         std::printf("%-10s first start %7.0f ms %6.1f MiB\n", side->name, first->shownMs, first->rssMib);
     }
     for (int run = 0; run < runs; ++run) {
         for (Side *side : sides) {
-            const std::optional<RunFigures> figures = runOnce(self, side->home, core, side->mode);
+            const std::optional<RunFigures> figures = runOnce(side->program.isEmpty() ? self : side->program, side->home, core);
             if (!figures)
                 return 1;
             side->runs.push_back(*figures);
@@ -654,7 +623,5 @@ int main(int argc, char **argv)
     zavoriz::setUpHeap();   // as the app does first thing
     if (argc >= 3 && std::strcmp(argv[1], "--app") == 0)
         return runApp(argc, argv, std::strtoll(argv[2], nullptr, 10));
-    if (argc >= 3 && std::strcmp(argv[1], "--hello") == 0)
-        return runHelloWorld(argc, argv, std::strtoll(argv[2], nullptr, 10));
     return runBench(argc, argv);
 }
