@@ -1,13 +1,18 @@
-// Start-up of the whole app to the home page shown, and its memory once settled, with an empty
-// database (the anchor) and with ten years of data: 3,000 one-hour sessions with one-second
+// Start-up of the whole app to the home page shown, and its memory once settled, beside a Qt
+// Widgets hello world's first frame (the anchor of the app's own start: bench_hello_world, a
+// program of its own linked with Qt Widgets alone, started and timed the same way), with an empty database
+// and with ten years of data: 3,000 one-hour sessions with one-second
 // samples and ten years of daily Garmin records (activity summary with its heart rate, sleep,
 // stress). Each run is a fresh process with a home of its own, pinned to one core, started as
 // main starts the app (offscreen). The target: within 1.2x the empty start's time and 1.3x its
-// memory.
+// memory; and the empty start within 2.5x the hello world's.
 //
-//     build/bench/bench_start_up [--runs 5] [--core N] [--sessions 3000] [--days 3653]
+//     build/bench/bench_start_up [--runs 5] [--core N] [--sessions 3000] [--days 3653] [--ten-years 0]
 //
-// - "shown": from the process's start to the end of the first paint of the home page;
+// (`--ten-years 0` leaves the ten-year side out: the hello world and the empty start only.)
+//
+// - "shown": from the process's start to the end of the first paint of the home page (of the
+//   hello world's label, a window of its own with one line of text);
 // - "settled": the resident memory once the app is idle (its CPU time grew by less than 20 ms in
 //   the last second and no worker pool runs a task), at most 60 s after the page showed.
 // Before the measured runs each home is started once, so every measured run opens the app as
@@ -41,6 +46,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -396,7 +402,7 @@ struct RunFigures {
     double cpuAtShownMs = -1;
 };
 
-// One start of the app over `home`, pinned to `core`.
+// One start of `self` (the app, or the hello world) over `home`, pinned to `core`.
 std::optional<RunFigures> runOnce(const QString &self, const QString &home, int core)
 {
     int output[2];
@@ -482,6 +488,7 @@ struct Side {
     const char *name;
     QString home;
     std::vector<RunFigures> runs;
+    QString program; // empty: this program, the app's side
 
     std::vector<double> column(double RunFigures::*member) const
     {
@@ -520,6 +527,7 @@ int runBench(int argc, char **argv)
     int core = lastAllowedCore();
     int sessions = 3000;
     int days = 3653;
+    bool withTenYears = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const int value = std::atoi(argv[i + 1]);
@@ -531,6 +539,8 @@ int runBench(int argc, char **argv)
             sessions = std::max(0, value);
         else if (option == "--days")
             days = std::max(1, value);
+        else if (option == "--ten-years")
+            withTenYears = value != 0;
     }
     QString self;
     {
@@ -541,7 +551,7 @@ int runBench(int argc, char **argv)
         self = QString::fromLocal8Bit(path, int(n));
     }
     QString source;
-    {
+    if (withTenYears) {
         QCoreApplication app(argc, argv);
         pinLocalTimeZone();
         source = tenYearDatabase(sessions, days);
@@ -549,48 +559,60 @@ int runBench(int argc, char **argv)
             return 1;
     }
     QTemporaryDir homes;
+    // The hello world is a program of its own, linked with Qt Widgets alone.
+    Side hello{"hello", homes.filePath(QStringLiteral("hello")), {},
+               QFileInfo(self).dir().filePath(QStringLiteral("bench_hello_world"))};
     Side empty{"empty", homes.filePath(QStringLiteral("empty")), {}};
     Side tenYears{"ten years", homes.filePath(QStringLiteral("ten-years")), {}};
-    for (const Side *side : {&empty, &tenYears}) {
+    std::vector<Side *> sides{&hello, &empty};
+    if (withTenYears)
+        sides.push_back(&tenYears);
+    for (const Side *side : sides) {
         QDir().mkpath(side->home + QStringLiteral("/.runtime"));
         QFile::setPermissions(side->home + QStringLiteral("/.runtime"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QDir().mkpath(side->home + QStringLiteral("/Documents/zavoriz"));
     }
-    if (!QFile::copy(QDir(source).filePath(getDatabaseFileName()),
-                     tenYears.home + QStringLiteral("/Documents/zavoriz/") + getDatabaseFileName())) {
+    if (withTenYears && !QFile::copy(QDir(source).filePath(getDatabaseFileName()),
+                                     tenYears.home + QStringLiteral("/Documents/zavoriz/") + getDatabaseFileName())) {
         std::fprintf(stderr, "could not copy the database\n");
         return 1;
     }
     std::printf("start-up to the home page shown and settled memory; %d runs each, pinned to core %d\n", runs, core);
-    std::printf("ten years: %d sessions, %d days (%s)\n", sessions, days, qPrintable(source));
-    for (Side *side : {&empty, &tenYears}) {
+    if (withTenYears)
+        std::printf("ten years: %d sessions, %d days (%s)\n", sessions, days, qPrintable(source));
+    for (Side *side : sides) {
         // The first start of a home (its settings, its dashboards) is not measured.
-        const std::optional<RunFigures> first = runOnce(self, side->home, core);
+        const std::optional<RunFigures> first = runOnce(side->program.isEmpty() ? self : side->program, side->home, core);
         if (!first)
             return 1;
         std::printf("%-10s first start %7.0f ms %6.1f MiB\n", side->name, first->shownMs, first->rssMib);
     }
     for (int run = 0; run < runs; ++run) {
-        for (Side *side : {&empty, &tenYears}) {
-            const std::optional<RunFigures> figures = runOnce(self, side->home, core);
+        for (Side *side : sides) {
+            const std::optional<RunFigures> figures = runOnce(side->program.isEmpty() ? self : side->program, side->home, core);
             if (!figures)
                 return 1;
             side->runs.push_back(*figures);
         }
     }
-    printSide(empty);
-    printSide(tenYears);
+    for (const Side *side : sides)
+        printSide(*side);
     std::printf("\n%-10s %12s %12s %12s %14s\n", "", "shown (ms)", "CPU (ms)", "settled (s)", "memory (MiB)");
-    for (const Side *side : {&empty, &tenYears})
+    for (const Side *side : sides)
         std::printf("%-10s %12.0f %12.0f %12.1f %14.1f\n", side->name, median(side->column(&RunFigures::shownMs)),
                     median(side->column(&RunFigures::cpuAtShownMs)),
                     median(side->column(&RunFigures::settledMs)) / 1000, median(side->column(&RunFigures::rssMib)));
-    const double timeRatio = median(tenYears.column(&RunFigures::shownMs)) / median(empty.column(&RunFigures::shownMs));
-    const double memoryRatio = median(tenYears.column(&RunFigures::rssMib)) / median(empty.column(&RunFigures::rssMib));
-    std::printf("ratio      %12.2fx %12.2fx %12s %13.2fx   (target: 1.2x time, 1.3x memory)\n", timeRatio,
-                median(tenYears.column(&RunFigures::cpuAtShownMs)) / median(empty.column(&RunFigures::cpuAtShownMs)),
-                "", memoryRatio);
+    const auto ratio = [](const Side &of, const Side &to, double RunFigures::*member) {
+        return median(of.column(member)) / median(to.column(member));
+    };
+    std::printf("empty/hello %11.2fx %12.2fx %12s %13.2fx   (target: 2.5x time)\n",
+                ratio(empty, hello, &RunFigures::shownMs), ratio(empty, hello, &RunFigures::cpuAtShownMs), "",
+                ratio(empty, hello, &RunFigures::rssMib));
+    if (withTenYears)
+        std::printf("ten/empty  %12.2fx %12.2fx %12s %13.2fx   (target: 1.2x time, 1.3x memory)\n",
+                    ratio(tenYears, empty, &RunFigures::shownMs), ratio(tenYears, empty, &RunFigures::cpuAtShownMs),
+                    "", ratio(tenYears, empty, &RunFigures::rssMib));
     return 0;
 }
 

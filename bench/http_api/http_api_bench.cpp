@@ -1,15 +1,25 @@
 // Throughput of the local HTTP API: /health over 16 keep-alive connections with Basic
 // authentication (a success is cached per header), alone and while 4 more connections keep
-// sending wrong passwords (each one a full hash check, at most two at once).
+// sending wrong passwords (each one a full hash check, at most two at once); /health over one
+// keep-alive connection beside its anchor, the same request chain called in this process (and
+// the server's own reading, parsing and writing of the same bytes without a socket), with and
+// without authentication; and a good client among a thousand hostile connections.
 #include "http_api/hostile_crowd.h"
 #include "http_api/http_api_test_support.h"
+#include "http_api/middleware/http_api_middleware.h"
+#include "http_api/routes/http_api_routes.h"
 #include "utils/heap_settings.h"
+#include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,6 +108,173 @@ void BM_HealthWhileWrongPasswordsArrive(benchmark::State &state)
 {
     healthLoad(state, 4);
 }
+double percentileOf(std::vector<double> values, int p)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[std::min(values.size() - 1, values.size() * std::size_t(p) / 100)];
+}
+
+// A client of one kept connection that does no more than a client must: it writes the request's
+// bytes and reads the answer up to the end its Content-Length gives (the toolkit's client parses
+// every header into a map and checks the socket before each request).
+class RawKeptClient {
+public:
+    explicit RawKeptClient(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int yes = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RawKeptClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // The status of the answer, or 0 when the connection failed.
+    int request(const std::string &bytes)
+    {
+        if (m_fd < 0 || ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size()))
+            return 0;
+        m_input.clear();
+        for (;;) {
+            const std::size_t headEnd = m_input.find("\r\n\r\n");
+            if (headEnd != std::string::npos) {
+                const std::size_t at = m_input.find("Content-Length: ");
+                const std::size_t length =
+                    at < headEnd ? std::size_t(std::strtoul(m_input.c_str() + at + 16, nullptr, 10)) : 0;
+                if (m_input.size() >= headEnd + 4 + length)
+                    return m_input.size() > 12 ? std::atoi(m_input.c_str() + 9) : 0;
+            }
+            char chunk[4096];
+            const ssize_t n = ::recv(m_fd, chunk, sizeof(chunk), 0);
+            if (n <= 0)
+                return 0;
+            m_input.append(chunk, std::size_t(n));
+        }
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_input;
+};
+
+// /health over one kept connection against the same request chain called in this process, in
+// turns of `batch` requests each (so both sides see the same moment of the machine): the
+// counters give each side's rate, the ratio, and the connection's p50 and p99 per request. The
+// server's own reading, parsing and writing of the same request's bytes without a socket
+// (serveBytes) is a third side. With `state.range(0)`, Basic authentication (the header
+// accepted before); with `state.range(1)`, the connection's client is RawKeptClient instead of
+// the toolkit's, so that less of the time measured is the client's.
+void BM_HealthOneKeptConnectionAgainstChain(benchmark::State &state)
+{
+    const bool withAuthentication = state.range(0) != 0;
+    std::optional<HttpServerSettings> authentication;
+    if (withAuthentication)
+        authentication = credentials();
+    HttpApiFixture api(authentication);
+    const std::string authorization = basicHeader("athlete:secret");
+    httplib::Headers headers;
+    if (withAuthentication)
+        headers.emplace("Authorization", authorization);
+
+    // The chain as the server builds it, over the same services.
+    HttpApiServices services;
+    services.database = &api.database;
+    services.dataDirectory = api.dir.path();
+    services.queryContext.database = &api.database;
+    const std::shared_ptr<BasicAuthGuard> guard =
+        withAuthentication ? std::make_shared<BasicAuthGuard>(*authentication) : nullptr;
+    const ApiHandler chain = createHttpApiHandler(createHttpApiRouter(services), guard);
+    ApiRequest request;
+    request.method = "GET";
+    request.path = QStringLiteral("/health");
+    request.headers = {{"Host", "127.0.0.1"},
+                       {"Accept", "*/*"},
+                       {"User-Agent", "cpp-httplib/0.11"},
+                       {"Connection", "keep-alive"}};
+    if (withAuthentication)
+        request.headers.append({"Authorization", QByteArray::fromStdString(authorization)});
+    request.peerAddress = QStringLiteral("127.0.0.1");
+    request.requestedUri = QStringLiteral("http://127.0.0.1/health");
+    std::string bytes = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n"
+                        "User-Agent: cpp-httplib/0.11\r\nConnection: keep-alive\r\n";
+    if (withAuthentication)
+        bytes += "Authorization: " + authorization + "\r\n";
+    bytes += "\r\n";
+    const std::vector<std::string_view> reads{bytes};
+
+    httplib::Client kept("127.0.0.1", api.server->port());
+    kept.set_keep_alive(true);
+    RawKeptClient raw(api.server->port());
+    const bool rawClient = state.range(1) != 0;
+    const auto overTheConnection = [&] {
+        if (rawClient)
+            return raw.request(bytes) == 200;
+        auto r = kept.Get("/health", headers);
+        return r && r->status == 200;
+    };
+    long failed = 0;
+    // The first answers: the credentials checked once and remembered, each side warmed up.
+    for (int i = 0; i < 100; ++i) {
+        failed += overTheConnection() ? 0 : 1;
+        failed += chain(request).statusCode == 200 ? 0 : 1;
+        failed += api.server->serveBytes(reads).find("200 OK") != std::string::npos ? 0 : 1;
+    }
+    constexpr int batch = 2000;
+    std::vector<double> micros;
+    double socketSeconds = 0, chainSeconds = 0, bytesSeconds = 0;
+    long requests = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int i = 0; i < batch; ++i)
+            failed += chain(request).statusCode == 200 ? 0 : 1;
+        chainSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        for (int i = 0; i < batch; ++i)
+            failed += api.server->serveBytes(reads).size() > 0 ? 0 : 1;
+        bytesSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        for (int i = 0; i < batch; ++i) {
+            const auto one = Clock::now();
+            const bool ok = overTheConnection();
+            micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - one).count());
+            failed += ok ? 0 : 1;
+        }
+        socketSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        requests += batch;
+    }
+    if (failed)
+        state.SkipWithError("a /health request failed");
+    const double socketRate = double(requests) / socketSeconds;
+    const double chainRate = double(requests) / chainSeconds;
+    state.counters["socket_req_per_s"] = socketRate;
+    state.counters["chain_calls_per_s"] = chainRate;
+    state.counters["serve_bytes_per_s"] = double(requests) / bytesSeconds;
+    state.counters["ratio_to_chain"] = chainRate / socketRate;
+    state.counters["ratio_to_serve_bytes"] = (double(requests) / bytesSeconds) / socketRate;
+    state.counters["p50_us"] = percentileOf(micros, 50);
+    state.counters["p99_us"] = percentileOf(micros, 99);
+}
+BENCHMARK(BM_HealthOneKeptConnectionAgainstChain)
+    ->ArgNames({"auth", "raw_client"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
 // A line of the process's status from /proc ("VmRSS", "RssAnon"), in MiB.
 double statusMiB(const std::string &name = "VmRSS")
 {
@@ -354,6 +531,7 @@ BENCHMARK(BM_HealthWhileWrongPasswordsArrive)->Unit(benchmark::kMillisecond)->Us
 int main(int argc, char **argv)
 {
     zavoriz::setUpHeap(); // as the app does first thing
+    zavoriz::pinLocalTimeZone(); // and as it does before any log line
     if (argc > 1 && std::strcmp(argv[1], "--hostile-crowd") == 0)
         return zavoriz::runCrowdProcess(argc, argv);
     QCoreApplication app(argc, argv);

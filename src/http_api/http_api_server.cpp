@@ -91,6 +91,19 @@ std::optional<QByteArray> headerValue(std::string_view head, std::string_view na
     return std::nullopt;
 }
 
+// Whether the request line at the front of a head ("GET /health HTTP/1.1") asks a quick route.
+bool isQuickRequestLine(std::string_view head)
+{
+    const std::string_view line = head.substr(0, head.find("\r\n"));
+    const std::size_t methodEnd = line.find(' ');
+    if (methodEnd == std::string_view::npos)
+        return false;
+    const std::size_t targetEnd = line.find(' ', methodEnd + 1);
+    if (targetEnd == std::string_view::npos)
+        return false;
+    return isQuickRoute(line.substr(0, methodEnd), line.substr(methodEnd + 1, targetEnd - methodEnd - 1));
+}
+
 // The toolkit's request processing behind our own connection handling: its accept loop hands
 // each socket to the dispatcher, whose workers give it complete requests only.
 class DispatchedServer final : public httplib::Server {
@@ -251,18 +264,25 @@ void HttpApiServer::start()
         // cap of unauthenticated ones: wrong passwords, each a slow hash check, and a crowd of
         // connections from the same address then cannot keep it waiting. Credentials not
         // accepted before wait out their source's back-off in the reader.
-        HttpConnectionDispatcher::Classify classify;
-        if (const std::shared_ptr<BasicAuthGuard> guard = m_impl->guard)
-            classify = [guard](std::string_view head, const std::string &client) {
-                HttpConnectionDispatcher::Verdict verdict;
-                const std::optional<QByteArray> header = headerValue(head, "authorization");
-                if (!header)
-                    return verdict;
-                verdict.authenticated = guard->isRemembered(*header);
-                if (!verdict.authenticated)
-                    verdict.hold = guard->backOff(QString::fromStdString(client));
+        // A quick route is answered on the reader thread when nothing slow can come before its
+        // answer: without authentication, or with credentials accepted before.
+        HttpConnectionDispatcher::Classify classify = [guard = m_impl->guard](std::string_view head,
+                                                                              const std::string &client) {
+            HttpConnectionDispatcher::Verdict verdict;
+            const bool quick = isQuickRequestLine(head);
+            if (!guard) {
+                verdict.quick = quick;
                 return verdict;
-            };
+            }
+            const std::optional<QByteArray> header = headerValue(head, "authorization");
+            if (!header)
+                return verdict;
+            verdict.authenticated = guard->isRemembered(*header);
+            if (!verdict.authenticated)
+                verdict.hold = guard->backOff(QString::fromStdString(client));
+            verdict.quick = quick && verdict.authenticated;
+            return verdict;
+        };
         m_impl->dispatcher = std::make_unique<HttpConnectionDispatcher>(
             connectionLimits(),
             [&server](httplib::Stream &stream, bool &close) { server.serve(stream, close); },

@@ -19,7 +19,8 @@ namespace zavoriz {
 // The local HTTP API: cpp-httplib on 127.0.0.1 only. One reader thread takes every connection's
 // bytes until its request is complete (bounded head, body and time, a cap of unauthenticated
 // connections per client; see HttpConnectionDispatcher); the workers then run the request chain
-// (which reaches the core through futures and blocks only those workers). Bodies over 1 MiB are
+// (which reaches the core through futures and blocks only those workers), except for the quick
+// routes of a client that passed, or needs no, authentication: the reader answers those itself. Bodies over 1 MiB are
 // refused with 413; every refusal gets a JSON body. Basic authentication applies when the
 // settings hold both a user name and a password (hashed). start() and stop() from one thread;
 // the destructor stops.

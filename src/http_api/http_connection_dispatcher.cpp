@@ -60,6 +60,18 @@ void sendNow(int fd, std::string_view bytes)
     [[maybe_unused]] const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// The text and port of an IPv4 address; nothing for another family.
+void ipv4Text(const sockaddr_storage &address, std::string &ip, int &port)
+{
+    if (address.ss_family != AF_INET)
+        return;
+    const auto *in = reinterpret_cast<const sockaddr_in *>(&address);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
+    ip = text;
+    port = ntohs(in->sin_port);
+}
+
 struct Connection {
     // See the class comment for how a connection moves between these.
     enum class State { Reading, Held, Busy, Draining };
@@ -70,6 +82,8 @@ struct Connection {
     std::string *sink = nullptr; // where answers go instead of the socket (serveBytes)
     std::string client;          // the peer's address: the key of the per-client caps and turns
     int port = 0;
+    std::string localAddress; // the server's end, asked once (the toolkit asks it of every request)
+    int localPort = 0;
     State state = State::Reading;
     HttpRequestReader reader;
     Clock::time_point deadline; // of the time-out of its state; of a hold, its end
@@ -82,6 +96,9 @@ struct Connection {
     bool peerClosed = false;
     std::size_t drainBudget = 0;
     bool closeAfter = false; // set by the worker
+    // The part of an answer made on the reader thread that the socket did not take at once: a
+    // worker sends it (and nothing else) before the connection reads again.
+    std::string unsent;
     // Its places in the lists of connections that may be closed to admit others (the
     // unauthenticated ones; see Impl::Closable), or -1. A Busy one stays listed while it waits in
     // the queue; once a worker has it, it is dropped from the lists when met there.
@@ -95,16 +112,19 @@ using ConnectionPtr = std::shared_ptr<Connection>;
 // One buffered request to the toolkit's request processing; the answer goes to the socket.
 class BufferedStream final : public httplib::Stream {
 public:
-    BufferedStream(const Connection &connection, std::chrono::milliseconds writeTimeout)
-        : m_connection(connection), m_request(connection.reader.request()),
-          m_writeDeadline(Clock::now() + writeTimeout), m_swallowContinue(connection.reader.continueSent())
+    // With `collect`, the answer is appended there instead of written to the socket.
+    BufferedStream(const Connection &connection, std::chrono::milliseconds writeTimeout,
+                   std::string *collect = nullptr)
+        : m_connection(connection), m_collect(collect ? collect : connection.sink),
+          m_request(connection.reader.request()), m_writeDeadline(Clock::now() + writeTimeout),
+          m_swallowContinue(connection.reader.continueSent())
     {
     }
 
     bool failed() const { return m_failed; }
 
     bool is_readable() const override { return m_read < m_request.size(); }
-    bool is_writable() const override { return m_connection.sink || waitWritable(); }
+    bool is_writable() const override { return m_collect || waitWritable(); }
 
     ssize_t read(char *ptr, size_t size) override
     {
@@ -121,8 +141,8 @@ public:
             m_swallowContinue = false;
             return ssize_t(size);
         }
-        if (m_connection.sink) {
-            m_connection.sink->append(ptr, size);
+        if (m_collect) {
+            m_collect->append(ptr, size);
             return ssize_t(size);
         }
         std::size_t sent = 0;
@@ -150,19 +170,8 @@ public:
 
     void get_local_ip_and_port(std::string &ip, int &port) const override
     {
-        sockaddr_storage address{};
-        socklen_t length = sizeof(address);
-        ip.clear();
-        port = 0;
-        if (m_connection.fd < 0 ||
-            ::getsockname(m_connection.fd, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
-            address.ss_family != AF_INET)
-            return;
-        const auto *in = reinterpret_cast<const sockaddr_in *>(&address);
-        char text[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
-        ip = text;
-        port = ntohs(in->sin_port);
+        ip = m_connection.localAddress;
+        port = m_connection.localPort;
     }
 
     // The toolkit refuses sockets from FD_SETSIZE on, as it would select() on them; this stream
@@ -186,6 +195,7 @@ private:
     }
 
     const Connection &m_connection;
+    std::string *m_collect = nullptr;
     std::string_view m_request;
     Clock::time_point m_writeDeadline;
     bool m_swallowContinue = false;
@@ -194,11 +204,12 @@ private:
 };
 
 // Serves the complete request at the front of the connection's reader on the calling thread;
-// whether the connection must end after it.
+// whether the connection must end after it. With `collect`, the answer is appended there
+// instead of written to the socket.
 bool serveOne(const HttpConnectionDispatcher::Serve &serve, const Connection &c,
-              std::chrono::milliseconds writeTimeout)
+              std::chrono::milliseconds writeTimeout, std::string *collect = nullptr)
 {
-    BufferedStream stream(c, writeTimeout);
+    BufferedStream stream(c, writeTimeout, collect);
     bool close = false;
     try {
         serve(stream, close);
@@ -276,6 +287,8 @@ struct HttpConnectionDispatcher::Impl {
     bool readFrom(const ConnectionPtr &c);
     void examine(const ConnectionPtr &c, HttpRequestReader::State state);
     void dispatch(const ConnectionPtr &c);
+    bool answerHere(const ConnectionPtr &c);
+    HttpRequestReader::State resumeReading(const ConnectionPtr &c);
     void refuse(const ConnectionPtr &c, int status, const QString &message, std::size_t drainBudget);
     void enqueue(const ConnectionPtr &c, bool first);
     bool dequeue(Connection &c);
@@ -335,14 +348,11 @@ void HttpConnectionDispatcher::adopt(int socket)
     c->fd = socket;
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
-    if (::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
-        address.ss_family == AF_INET) {
-        const auto *in = reinterpret_cast<const sockaddr_in *>(&address);
-        char text[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
-        c->client = text;
-        c->port = ntohs(in->sin_port);
-    }
+    if (::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        ipv4Text(address, c->client, c->port);
+    length = sizeof(address);
+    if (::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        ipv4Text(address, c->localAddress, c->localPort);
     ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
     int yes = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
@@ -552,20 +562,70 @@ void HttpConnectionDispatcher::Impl::examine(const ConnectionPtr &c, HttpRequest
 }
 
 // A complete request: served at once by the workers, or held first when its client is in a
-// back-off (without a worker, and still closable to make room).
+// back-off (without a worker, and still closable to make room), or answered here when it is
+// quick (and so the pipelined ones after it that are quick too).
 void HttpConnectionDispatcher::Impl::dispatch(const ConnectionPtr &c)
 {
-    const Verdict verdict = classify ? classify(c->reader.head(), c->client) : Verdict{};
-    if (verdict.authenticated)
-        markAuthenticated(*c);
-    if (!c->authenticated && verdict.hold.count() > 0) {
-        c->state = Connection::State::Held;
-        c->deadline = Clock::now() + verdict.hold;
-        list(*c);
-        ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
-        return;
+    for (;;) {
+        const Verdict verdict = classify ? classify(c->reader.head(), c->client) : Verdict{};
+        if (verdict.authenticated)
+            markAuthenticated(*c);
+        if (!c->authenticated && verdict.hold.count() > 0) {
+            c->state = Connection::State::Held;
+            c->deadline = Clock::now() + verdict.hold;
+            list(*c);
+            ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
+            return;
+        }
+        if (!verdict.quick || c->reader.request().size() != c->reader.head().size()) {
+            enqueue(c, verdict.authenticated);
+            return;
+        }
+        if (!answerHere(c))
+            return;
+        const HttpRequestReader::State state = resumeReading(c);
+        if (!c->reader.hasBytes())
+            return;
+        if (state != HttpRequestReader::State::Complete) {
+            examine(c, state);
+            return;
+        }
+        if (c->reader.takeContinue())
+            sendNow(c->fd, continueLine);
     }
-    enqueue(c, verdict.authenticated);
+}
+
+// Serves the complete request at the front on this thread and sends the answer without waiting;
+// false when the connection is closed or a worker now sends the rest of the answer.
+bool HttpConnectionDispatcher::Impl::answerHere(const ConnectionPtr &c)
+{
+    std::string answer;
+    const bool mustClose = serveOne(serve, *c, limits.writeTimeout, &answer);
+    c->closeAfter = mustClose || c->peerClosed;
+    std::size_t sent = 0;
+    while (sent < answer.size()) {
+        const ssize_t n = ::send(c->fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += std::size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            close(c);
+            return false;
+        }
+    }
+    if (sent < answer.size()) {
+        c->unsent = answer.substr(sent);
+        enqueue(c, true);
+        return false;
+    }
+    if (c->closeAfter) {
+        close(c);
+        return false;
+    }
+    return true;
 }
 
 void HttpConnectionDispatcher::Impl::refuse(const ConnectionPtr &c, int status, const QString &message,
@@ -652,8 +712,16 @@ void HttpConnectionDispatcher::Impl::runWorker(bool preferredOnly)
         }
         // Only this worker touches the connection until it is returned: the reader leaves Busy
         // connections alone, and a queued one is only closed while no worker has it.
-        const bool close = serveOne(serve, *c, limits.writeTimeout);
-        c->closeAfter = close || c->peerClosed;
+        if (c->unsent.empty()) {
+            const bool close = serveOne(serve, *c, limits.writeTimeout);
+            c->closeAfter = close || c->peerClosed;
+        } else {
+            // The rest of an answer made on the reader thread.
+            BufferedStream stream(*c, limits.writeTimeout);
+            const bool written = stream.write(c->unsent.data(), c->unsent.size()) >= 0;
+            c->unsent.clear();
+            c->closeAfter = c->closeAfter || !written || c->peerClosed;
+        }
         {
             std::lock_guard lock(mutex);
             returned.push_back(std::move(c));
@@ -671,6 +739,19 @@ void HttpConnectionDispatcher::Impl::takeBack(const ConnectionPtr &c)
     // Credentials that this request was the first to carry are known now.
     if (!c->authenticated && classify && classify(c->reader.head(), c->client).authenticated)
         markAuthenticated(*c);
+    const HttpRequestReader::State state = resumeReading(c);
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.fd = c->fd;
+    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, c->fd, &event);
+    if (c->reader.hasBytes())
+        examine(c, state); // the next request was read with this one
+}
+
+// An answered connection reads again: its request is dropped, what follows it is scanned (the
+// state of the next request) and its idle or request time-out starts.
+HttpRequestReader::State HttpConnectionDispatcher::Impl::resumeReading(const ConnectionPtr &c)
+{
     const HttpRequestReader::State state = c->reader.next();
     if (c->reader.capacity() > 64 * 1024)
         trimPending = true;
@@ -678,12 +759,7 @@ void HttpConnectionDispatcher::Impl::takeBack(const ConnectionPtr &c)
     c->since = Clock::now();
     c->deadline = c->since + (c->reader.hasBytes() ? limits.requestTimeout : limits.idleTimeout);
     list(*c);
-    epoll_event event{};
-    event.events = EPOLLIN | EPOLLRDHUP;
-    event.data.fd = c->fd;
-    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, c->fd, &event);
-    if (c->reader.hasBytes())
-        examine(c, state); // the next request was read with this one
+    return state;
 }
 
 void HttpConnectionDispatcher::Impl::close(const ConnectionPtr &connection)

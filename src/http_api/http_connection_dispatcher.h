@@ -44,7 +44,11 @@ struct HttpConnectionLimits {
 // in turn, authenticated requests first (with workers of their own, so that requests stuck
 // behind a slow check cannot hold them). A connection that is slow, idle or half-open therefore
 // holds no worker, and one client's flood waits behind the others' requests rather than in front
-// of them. A connection's life on the reader thread:
+// of them. A cheap request (the server says which) without a body is answered on the reader
+// thread at once instead, from an authenticated client or where the server asks no credentials:
+// handing it to a worker and back would cost more than its answer. Its answer is sent without
+// waiting; what the socket does not take at once a worker sends (a client that does not read
+// cannot hold the reader). A connection's life on the reader thread:
 //   adopt() -> Reading (idle, or its request arriving; bounded by the idle and request time-outs)
 //           -> Held (complete, waiting out its client's back-off; no worker) -> Busy (queued, then
 //              at a worker) -> back to Reading for the next request, or closed;
@@ -66,6 +70,9 @@ public:
         // Served only after this long, waiting without a worker (the back-off of a client whose
         // passwords were wrong).
         std::chrono::milliseconds hold{0};
+        // Cheap to answer (no database, no disk, no hash check) and allowed: answered on the
+        // reader thread when it has no body.
+        bool quick = false;
     };
     using Classify = std::function<Verdict(std::string_view head, const std::string &client)>;
 

@@ -153,13 +153,15 @@ private:
     int m_stalled = 0;
 };
 
-// Requests carrying "X-Key: good" are authenticated; "X-Hold" ones wait two seconds.
+// Requests carrying "X-Key: good" are authenticated; "X-Hold" ones wait two seconds; "X-Quick"
+// ones may be answered by the reader.
 HttpConnectionDispatcher::Verdict classify(std::string_view head, const std::string &)
 {
     HttpConnectionDispatcher::Verdict verdict;
     verdict.authenticated = head.find("X-Key: good") != std::string_view::npos;
     if (head.find("X-Hold") != std::string_view::npos)
         verdict.hold = 2s;
+    verdict.quick = head.find("X-Quick") != std::string_view::npos;
     return verdict;
 }
 
@@ -263,6 +265,79 @@ TEST_F(HttpConnectionDispatcherTest, OnlyAnAuthenticatedRequestPassesAClientWhos
     server.release();
     for (const int fd : busy)
         EXPECT_EQ(readFrom(fd, 10s).bytes.substr(0, 15), "HTTP/1.1 200 OK");
+}
+
+// Quick requests are answered where they are read: while every worker is held, and pipelined
+// ones each in turn; one with a body still goes to a worker.
+TEST_F(HttpConnectionDispatcherTest, QuickRequestsAreAnsweredWhileEveryWorkerIsHeld)
+{
+    limits.workerCount = 1;
+    limits.preferredWorkerCount = 1;
+    start();
+    const int first = open(request("/stall", "X-Key: good\r\nX-Stall: 1\r\n"));
+    const int second = open(request("/stall", "X-Key: good\r\nX-Stall: 1\r\n"));
+    ASSERT_TRUE(server.waitStalled(2));
+    const int quick = open(request("/quick", "X-Key: good\r\nX-Quick: 1\r\n"));
+    EXPECT_NE(readFrom(quick, 10s).bytes.find("GET /quick"), std::string::npos);
+    const std::string pipelined = request("/one", "X-Quick: 1\r\n") + request("/two", "X-Quick: 1\r\n");
+    ::send(quick, pipelined.data(), pipelined.size(), MSG_NOSIGNAL);
+    std::string both;
+    for (int i = 0; i < 2 && both.find("GET /two") == std::string::npos; ++i)
+        both += readFrom(quick, 10s).bytes;
+    EXPECT_LT(both.find("GET /one"), both.find("GET /two")) << both;
+    const std::string withBody = "POST /body HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Quick: 1\r\nContent-Length: 2\r\n\r\n{}";
+    const int bodied = open(withBody);
+    EXPECT_TRUE(readFrom(bodied, 200ms).bytes.empty()); // waits for a worker
+    server.release();
+    EXPECT_NE(readFrom(bodied, 30s).bytes.find("POST /body"), std::string::npos);
+    for (const int fd : {first, second})
+        EXPECT_NE(readFrom(fd, 30s).bytes.find("GET /stall"), std::string::npos);
+}
+
+// A client that sends quick requests faster than it reads their answers gets every answer whole
+// and in order: what its socket cannot take at once a worker sends, and the reader reads on.
+TEST_F(HttpConnectionDispatcherTest, QuickAnswersThatTheSocketCannotTakeAtOnceAllArriveInOrder)
+{
+    start();
+    const int fd = listener.connect();
+    int small = 2048;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    const int serverEnd = listener.accept();
+    ::setsockopt(serverEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    dispatcher->adopt(serverEnd);
+    constexpr int count = 3000;
+    std::string requests;
+    for (int i = 0; i < count; ++i)
+        requests += request("/q" + std::to_string(i), "X-Key: good\r\nX-Quick: 1\r\n");
+    std::string answers;
+    std::size_t sent = 0;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    const std::string last = "GET /q" + std::to_string(count - 1) + " ";
+    while (answers.find(last) == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, short(POLLIN | (sent < requests.size() ? POLLOUT : 0)), 0};
+        if (::poll(&p, 1, 1000) <= 0)
+            continue;
+        if ((p.revents & POLLOUT) && sent < requests.size()) {
+            const ssize_t n = ::send(fd, requests.data() + sent, requests.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent += std::size_t(n);
+        }
+        if (p.revents & POLLIN) {
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n == 0)
+                break;
+            if (n > 0)
+                answers.append(buffer, std::size_t(n));
+        }
+    }
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t found = answers.find("GET /q" + std::to_string(i) + " ", at);
+        ASSERT_NE(found, std::string::npos) << "answer " << i << " of " << count;
+        at = found;
+    }
+    EXPECT_EQ(answers.substr(answers.size() - 2), "\r\n");
 }
 
 TEST_F(HttpConnectionDispatcherTest, AHeadThatNeverEndsIsRefusedAndClosedAtItsDeadline)

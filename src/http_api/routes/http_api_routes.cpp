@@ -447,6 +447,12 @@ ApiResponse handleCreateTemplate(const HttpApiServices &services, const ApiReque
     }
 }
 
+bool isQuickRoute(std::string_view method, std::string_view target)
+{
+    const std::string_view path = target.substr(0, target.find('?'));
+    return method == "GET" && (path == "/health" || path == "/");
+}
+
 ApiHandler createHttpApiRouter(HttpApiServices services)
 {
     return [services](const ApiRequest &request) -> ApiResponse {

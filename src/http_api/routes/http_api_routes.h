@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace zavoriz {
 
 class ZavorizDatabase;
@@ -17,8 +19,12 @@ struct HttpApiServices {
     MetricQueryContext queryContext;
 };
 
-// The router: the routes in order, then the catch-all 404. Runs on the server's workers.
+// The router: the routes in order, then the catch-all 404. Runs on the server's workers (and,
+// for the quick routes, on its connection reader).
 ApiHandler createHttpApiRouter(HttpApiServices services);
+// Whether the route of a request line's method and target (its query aside) answers from
+// nothing but the request: no database, no disk, no wait ("GET /health" and "GET /").
+bool isQuickRoute(std::string_view method, std::string_view target);
 
 // The handlers, each raising ApiException for what it refuses.
 ApiResponse handleQuery(const HttpApiServices &services, const ApiRequest &request);

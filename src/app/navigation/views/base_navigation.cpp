@@ -125,7 +125,7 @@ BaseNavigation::BaseNavigation(QWidget *parent)
     });
     connect(&m_navigation, &MainNavigationController::selectedIndexChanged, this, [this](int index) {
         if (m_pages)
-            m_pages->setCurrentIndex(index);
+            m_pages->setCurrentWidget(page(index));
         if (m_sidebar)
             m_sidebar->setSelectedIndex(index);
         renderCompactBars();
@@ -155,9 +155,20 @@ BaseNavigation::BaseNavigation(QWidget *parent)
 
 BaseNavigation::~BaseNavigation() = default;
 
-QWidget *BaseNavigation::page(int index) const
+QWidget *BaseNavigation::page(int index)
 {
-    return m_pages ? m_pages->widget(index) : nullptr;
+    if (!m_pages || index < 0 || index >= int(m_madePages.size()))
+        return m_pages ? m_pages->widget(index) : nullptr;
+    if (!m_madePages[std::size_t(index)]) {
+        // Made on first use; the empty stand-in kept its place in the stack until now.
+        QWidget *standIn = m_pages->widget(index);
+        QWidget *made = makePage(index);
+        m_madePages[std::size_t(index)] = made;
+        m_pages->insertWidget(index, made);
+        m_pages->removeWidget(standIn);
+        delete standIn;
+    }
+    return m_madePages[std::size_t(index)];
 }
 
 QWidget *BaseNavigation::currentPage() const
@@ -219,9 +230,10 @@ void BaseNavigation::buildLayout()
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_sidebarHost);
     m_pages = new QStackedWidget;
+    m_madePages.assign(std::size_t(kPageCount), nullptr);
     for (int index = 0; index < kPageCount; ++index)
-        m_pages->addWidget(makePage(index));
-    m_pages->setCurrentIndex(m_navigation.selectedIndex());
+        m_pages->addWidget(new QWidget);
+    m_pages->setCurrentWidget(page(m_navigation.selectedIndex()));
     row->addWidget(new IOSSwipeBackDetector(m_pages), 1);
     m_column->addLayout(row, 1);
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -22,8 +24,8 @@ class ZavorizWindowManagerWidget;
 
 // The frame of the main window: the desktop layout (top bar, sidebar, page area) from 600
 // wide, the compact layout (app bar, top bar, page area, tab bar) below; the in-app windows
-// float over all of it. All thirteen pages are made with the first build and kept; the page of
-// the selected index is shown. Bound to the registered MainNavigationController; registers a
+// float over all of it. Each of the thirteen pages is made when it is first shown (or asked
+// for) and kept; the page of the selected index is shown. Bound to the registered MainNavigationController; registers a
 // window manager when none is registered. UI thread.
 class BaseNavigation final : public QWidget, public KitControl {
     Q_OBJECT
@@ -32,7 +34,8 @@ public:
     ~BaseNavigation() override;
 
     bool isCompactLayout() const { return m_compact; }
-    QWidget *page(int index) const;
+    // The page of an index, made now if it was not yet.
+    QWidget *page(int index);
     QWidget *currentPage() const;
     DesktopSidebarNavigation *sidebar() const { return m_sidebar; }
     DesktopWindowTopBar *topBar() const { return m_topBar; }
@@ -70,6 +73,7 @@ private:
     ZavorizAppBar *m_appBar = nullptr;
     IOSTabBar *m_tabBar = nullptr;
     QStackedWidget *m_pages = nullptr;
+    std::vector<QWidget *> m_madePages; // by index; null until made (an empty stand-in holds its place)
     ZavorizWindowManagerWidget *m_layer = nullptr;
 };
 

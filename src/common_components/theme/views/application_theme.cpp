@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace zavoriz {
 
@@ -53,36 +54,93 @@ QPalette paletteFor(const ThemeColors &t)
     return p;
 }
 
-// The application's style sheet: the same in both themes, its colours taken from the palettes
-// (the application's, and those of the menu, tooltip and scroll-bar classes below). A new style
-// sheet restyles every widget of the application, which takes seconds once the pages are full;
-// a new palette does not.
-QString styleSheet()
+// The style sheet rules of the classes that the kit does not draw itself: menus, tooltips,
+// scroll bars and scroll areas. The same in both themes, their colours taken from the palettes
+// (the application's, and those of the menu, tooltip and scroll-bar classes below). Each widget
+// of these classes carries its class's rules in its own sheet (see ClassRules): as the sheet of
+// the application they would make every widget a style-sheet widget, which made the start-up and
+// every page built twice as slow.
+struct ClassSheet {
+    const char *className; // what QWidget::inherits() is asked (a tooltip is a QTipLabel)
+    QString rules;
+};
+
+const std::vector<ClassSheet> &classSheets()
 {
-    const QString mono = monospaceFamily();
-    return QStringLiteral(
-               "QToolTip { color: palette(tooltip-text); background: palette(tooltip-base); border: 1px "
-               "solid "
-               "palette(dark); padding: 4px 6px; font-family: '%1'; font-size: 11px; }"
-               "QMenu { background: palette(window); color: palette(window-text); border: 1px solid "
-               "palette(dark); "
-               "border-radius: 6px; padding: 4px; font-family: '%1'; font-size: 11px; }"
-               "QMenu::item { padding: 6px 24px 6px 10px; border-radius: 4px; min-width: 108px; }"
-               "QMenu::item:selected { background: palette(highlight); color: palette(window-text); }"
-               "QMenu::item:disabled { color: palette(mid); }"
-               "QMenu::icon { padding-left: 6px; }"
-               "QMenu::separator { height: 1px; background: palette(dark); margin: 4px 6px; }"
-               "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-               "QScrollBar::handle:vertical { background: palette(mid); border-radius: 4px; min-height: "
-               "24px; }"
-               "QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; }"
-               "QScrollBar::handle:horizontal { background: palette(mid); border-radius: 4px; min-width: "
-               "24px; }"
-               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
-               "QScrollArea { background: transparent; border: none; }")
-        .arg(mono);
+    static const std::vector<ClassSheet> sheets = [] {
+        const QString mono = monospaceFamily();
+        return std::vector<ClassSheet>{
+            {"QTipLabel",
+             QStringLiteral("QToolTip { color: palette(tooltip-text); background: palette(tooltip-base); border: "
+                            "1px solid palette(dark); padding: 4px 6px; font-family: '%1'; font-size: 11px; }")
+                 .arg(mono)},
+            {"QMenu",
+             QStringLiteral(
+                 "QMenu { background: palette(window); color: palette(window-text); border: 1px solid "
+                 "palette(dark); border-radius: 6px; padding: 4px; font-family: '%1'; font-size: 11px; }"
+                 "QMenu::item { padding: 6px 24px 6px 10px; border-radius: 4px; min-width: 108px; }"
+                 "QMenu::item:selected { background: palette(highlight); color: palette(window-text); }"
+                 "QMenu::item:disabled { color: palette(mid); }"
+                 "QMenu::icon { padding-left: 6px; }"
+                 "QMenu::separator { height: 1px; background: palette(dark); margin: 4px 6px; }")
+                 .arg(mono)},
+            {"QScrollBar",
+             QStringLiteral(
+                 "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                 "QScrollBar::handle:vertical { background: palette(mid); border-radius: 4px; min-height: 24px; }"
+                 "QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; }"
+                 "QScrollBar::handle:horizontal { background: palette(mid); border-radius: 4px; min-width: 24px; }"
+                 "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                 "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")},
+            {"QScrollArea", QStringLiteral("QScrollArea { background: transparent; border: none; }")},
+        };
+    }();
+    return sheets;
 }
+
+// Puts the rules of its class at the front of the sheet of every menu, tooltip, scroll bar and
+// scroll area when it is first polished, and again whenever its own code sets a sheet of its own
+// (those rules come after the class's, so they win, as a widget's sheet won over the
+// application's). Lives for the application; UI thread.
+class ClassRules final : public QObject {
+public:
+    explicit ClassRules(QObject *parent) : QObject(parent) {}
+
+    // The class rules of `widget`, or none for a widget of another class.
+    static const QString *rulesFor(const QWidget *widget)
+    {
+        for (const ClassSheet &sheet : classSheets()) {
+            if (widget->inherits(sheet.className))
+                return &sheet.rules;
+        }
+        return nullptr;
+    }
+
+    static void apply(QWidget *widget)
+    {
+        const QString *rules = rulesFor(widget);
+        if (!rules)
+            return;
+        const QString own = widget->styleSheet();
+        if (!own.startsWith(*rules))
+            widget->setStyleSheet(*rules + own);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Before the widget's own handling of the event polishes it with its style.
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Polish || type == QEvent::StyleChange) && watched->isWidgetType() && !m_applying) {
+            m_applying = true;
+            apply(static_cast<QWidget *>(watched));
+            m_applying = false;
+        }
+        return false;
+    }
+
+private:
+    bool m_applying = false;
+};
 
 // The palettes the style sheet reads for menus, tooltips and scroll bars.
 struct ClassPalette {
@@ -148,6 +206,9 @@ void applyApplicationTheme(bool dark)
         styled = true;
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setFont(textFont(TextStyle::SmallBody, 12, 400));
+        app->installEventFilter(new ClassRules(app));
+        for (QWidget *widget : QApplication::allWidgets())
+            ClassRules::apply(widget);
     }
     QApplication::setPalette(paletteFor(t));
     const QList<ClassPalette> classPalettes = classPalettesFor(t);
@@ -162,24 +223,19 @@ void applyApplicationTheme(bool dark)
         for (QWidget *child : top->findChildren<QWidget *>())
             QCoreApplication::sendEvent(child, &changed);
     }
-    const QString sheet = styleSheet();
-    if (app->styleSheet() != sheet) {
-        app->setStyleSheet(sheet);
-    } else {
-        // A widget that a style sheet styles keeps the palette the sheet gave it when it was
-        // polished: those widgets (the classes of the application's sheet, and widgets with a
-        // sheet of their own) are polished again, each alone.
-        for (QWidget *widget : QApplication::allWidgets()) {
-            const bool styled =
-                !widget->styleSheet().isEmpty() || widget->inherits("QAbstractScrollArea") ||
-                std::any_of(classPalettes.begin(), classPalettes.end(),
-                            [widget](const ClassPalette &e) { return widget->inherits(e.className); });
-            if (!styled)
-                continue;
-            widget->style()->unpolish(widget);
-            widget->style()->polish(widget);
-            widget->update();
-        }
+    // A widget that a style sheet styles keeps the palette the sheet gave it when it was
+    // polished: those widgets (the classes with rules of their own, and widgets with a sheet of
+    // their own) are polished again, each alone.
+    for (QWidget *widget : QApplication::allWidgets()) {
+        const bool styled =
+            !widget->styleSheet().isEmpty() || widget->inherits("QAbstractScrollArea") ||
+            std::any_of(classPalettes.begin(), classPalettes.end(),
+                        [widget](const ClassPalette &e) { return widget->inherits(e.className); });
+        if (!styled)
+            continue;
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
     }
     // A control may close (and delete) a window of its own while restyling, a pop-up say:
     // guard every window.
