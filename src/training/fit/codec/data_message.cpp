@@ -347,10 +347,66 @@ std::optional<std::string> DataMessage::getText(uint8_t number) const
 
 std::vector<FieldValue> DataMessage::getValues(uint8_t number) const
 {
-    const auto f = getField(number);
-    if (!f || f->size() == 0)
-        return {};
-    return f->getValues();
+    std::vector<FieldValue> values;
+    appendValues(number, values);
+    return values;
+}
+
+void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) const
+{
+    if (!m_layout) {
+        const auto f = getField(number);
+        if (f && f->size() != 0) {
+            for (FieldValue &v : f->getValues())
+                out.push_back(std::move(v));
+        }
+        return;
+    }
+    const auto v = view(number);
+    if (!v || v->size == 0)
+        return;
+    if (v->type == BaseType::String) {
+        for (std::string &text : detail::readStrings({v->bytes, v->size}))
+            out.emplace_back(std::move(text));
+        return;
+    }
+    // What a field made for it decodes from its raw values: every one, the invalid ones included,
+    // without sub-field. The layout keeps only sizes that hold whole values.
+    const double scale = v->def ? v->def->scale : 1;
+    const double offset = v->def ? v->def->offset : 0;
+    const BaseType type = v->type;
+    const size_t width = size_t(baseTypeSize(type));
+    const size_t count = v->size / width;
+    const size_t first = out.size();
+    out.resize(first + count);
+    FieldValue *values = out.data() + first;
+    const auto bitsAt = [&](size_t i) { return readRawBits(v->bytes + i * width, type, m_endian); };
+    if (scale != 1 || offset != 0) {
+        const bool dateTime = v->def->isDateTime();
+        for (size_t i = 0; i < count; ++i) {
+            const double number = std::visit([](auto n) { return double(n); }, detail::numberFromBits(bitsAt(i), type));
+            const double value = number / scale - offset;
+            if (dateTime)
+                values[i] = int64_t(std::round(value));
+            else
+                values[i] = value;
+        }
+    } else if (isFloat(type)) {
+        for (size_t i = 0; i < count; ++i)
+            values[i] = std::get<double>(detail::numberFromBits(bitsAt(i), type));
+    } else if (type == BaseType::UInt64 || type == BaseType::UInt64z) {
+        for (size_t i = 0; i < count; ++i)
+            values[i] = bitsAt(i);
+    } else if (type == BaseType::SInt8 || type == BaseType::SInt16 || type == BaseType::SInt32) {
+        // Sign-extended from the type's width, as numberFromBits does.
+        const int shift = 64 - int(width) * 8;
+        for (size_t i = 0; i < count; ++i)
+            values[i] = int64_t(bitsAt(i) << shift) >> shift;
+    } else {
+        // Unsigned integers of up to 32 bits, SINT64 and bytes: their bits.
+        for (size_t i = 0; i < count; ++i)
+            values[i] = int64_t(bitsAt(i));
+    }
 }
 
 std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
@@ -367,6 +423,21 @@ std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
         return seconds ? std::optional<int64_t>((*seconds + kFitEpochSeconds) * 1000) : std::nullopt;
     }
     return getInteger(number);
+}
+
+std::optional<uint32_t> DataMessage::timestampSeconds() const
+{
+    if (m_layout && m_layout->timestampIsRawSeconds) {
+        const auto v = view(253);
+        if (v && v->size != 0) {
+            const uint64_t bits = readRawBits(v->bytes, v->type, m_endian);
+            if (bits == invalidRawValue(v->type))
+                return std::nullopt;
+            return uint32_t(bits);
+        }
+    }
+    const auto ms = getTimestamp(253);
+    return ms ? std::optional<uint32_t>(uint32_t(*ms / 1000 - kFitEpochSeconds)) : std::nullopt;
 }
 
 void DataMessage::materialise()
@@ -535,14 +606,18 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
     const std::string messageName(layout->profile ? layout->profile->name : std::string_view("generic"));
     uint32_t offset = 0;
     if (layout->profile) {
-        layout->fieldSlots.resize(layout->profile->fields.size());
-        for (const profile::FieldDef &def : layout->profile->fields) {
-            if (layout->indexByNumber[def.number] == detail::MessageLayout::kNone)
-                layout->indexByNumber[def.number] = uint8_t(layout->profile->indexOf(def.number));
+        const profile::MessageDef &message = *layout->profile;
+        layout->fieldSlots.resize(message.fields.size());
+        // indexOf for every number at once: the first entry of each number in number order.
+        for (const uint8_t index : message.byNumber) {
+            uint8_t &entry = layout->indexByNumber[message.fields[index].number];
+            if (entry == detail::MessageLayout::kNone)
+                entry = index;
         }
-        std::vector<bool> seen(layout->profile->fields.size(), false);
+        std::vector<bool> seen(message.fields.size(), false);
         for (const FieldDefinition &fd : definition->fieldDefinitions()) {
-            const int index = layout->profile->indexOf(fd.number);
+            const uint8_t entry = layout->indexByNumber[fd.number];
+            const int index = entry == detail::MessageLayout::kNone ? -1 : int(entry);
             if (index >= 0 && !seen[size_t(index)]) {
                 const profile::FieldDef &def = layout->profile->fields[size_t(index)];
                 seen[size_t(index)] = true;
@@ -558,6 +633,10 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
             }
             offset += fd.size;
         }
+        for (size_t i = 0; i < layout->profile->fields.size(); ++i) {
+            if (layout->fieldSlots[i].size != 0)
+                layout->filledNumbers.push_back(layout->profile->fields[i].number);
+        }
     } else {
         for (const FieldDefinition &fd : definition->fieldDefinitions()) {
             if (fd.size == 0)
@@ -569,6 +648,7 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
             if (layout->indexByNumber[fd.number] == detail::MessageLayout::kNone)
                 layout->indexByNumber[fd.number] = uint8_t(layout->genericFields.size());
             layout->genericFields.push_back({fd, offset});
+            layout->filledNumbers.push_back(fd.number);
             layout->fieldsSize += fd.size;
             offset += fd.size;
         }
@@ -606,12 +686,20 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
     if (layout->profile) {
         const profile::FieldDef *timestamp = layout->profile->field(253);
         layout->timestampIsDateTime = timestamp && timestamp->isDateTime();
+        // Raw seconds r decode to round(r / 0.001 + 631065600000) ms, which is exactly
+        // (r + kFitEpochSeconds) * 1000 for every uint32 r: the error of the division is far
+        // below a millisecond's half.
+        layout->timestampIsRawSeconds = layout->timestampIsDateTime && timestamp->type == BaseType::UInt32 &&
+                                        timestamp->scale == 0.001 &&
+                                        timestamp->offset == -double(kFitEpochSeconds) * 1000 &&
+                                        timestamp->subFields.empty();
     } else if (const uint8_t index = layout->indexByNumber[253]; index != detail::MessageLayout::kNone) {
         // Field 253 is the timestamp of every message, those the profile does not know included
         // (devices write some of their own): whole seconds since the FIT epoch, a uint32.
         const FieldDefinition &timestamp = layout->genericFields[index].definition;
         layout->timestampIsDateTime = timestamp.size == 4 && (timestamp.type == BaseType::UInt32 ||
                                                               timestamp.type == BaseType::UInt32z);
+        layout->timestampIsRawSeconds = layout->timestampIsDateTime;
     }
     layout->definition = std::move(definition);
     return std::shared_ptr<const detail::MessageLayout>(std::move(layout));

@@ -60,12 +60,23 @@ public:
     std::optional<int64_t> getInteger(uint8_t number) const;  // a fractional value is rounded
     std::optional<double> getReal(uint8_t number) const;
     std::optional<std::string> getText(uint8_t number) const;
+    // Every value of the field with that number, as getField(number)->getValues() gives them.
+    // A decoded message reads them in place from the record's bytes; appendValues adds them to
+    // `out`, so a reader of many fields reuses one vector.
     std::vector<FieldValue> getValues(uint8_t number) const;
+    void appendValues(uint8_t number, std::vector<FieldValue> &out) const;
+    // Calls visit(number) for each field that holds bytes, in fields() order (a number the
+    // definition gives twice, twice), without making the fields.
+    template <typename Visit> void forEachFieldNumber(Visit &&visit) const;
     // A date_time field in Unix milliseconds; when the definition lacks it, the time of the
     // record's compressed-timestamp header, if it had one. Field 253 of a message the profile
     // does not know is its timestamp too (a uint32 of seconds since the FIT epoch).
     std::optional<int64_t> getTimestamp(uint8_t number) const;
     std::optional<int64_t> impliedTimestamp() const;
+    // Field 253 of a message whose field 253 is a date_time (MessageLayout::timestampIsDateTime),
+    // in seconds since the FIT epoch: what getTimestamp(253) gives, read from its raw bits where
+    // they are those seconds. The decoder follows compressed timestamps with it.
+    std::optional<uint32_t> timestampSeconds() const;
     void setImpliedTimestamp(std::optional<int64_t> unixMilliseconds);
 
     // The setter rule: stores the value as raw value 0 with the sub-field that applies now.
@@ -165,13 +176,30 @@ struct MessageLayout {
     static constexpr uint8_t kNone = 0xFF;
     std::array<uint8_t, 256> indexByNumber{};
     std::vector<GenericSlot> genericFields;  // generic messages: every definition entry
+    std::vector<uint8_t> filledNumbers;      // the numbers of the fields given bytes, in field order
     std::vector<DeveloperSlot> developer;
     int fieldsSize = 0;  // bytes of the profile (or generic) fields and developer fields
     // Field 253 is a timestamp that a full timestamp sets: the profile's date_time, or the
     // uint32 field 253 of a message the profile does not know.
     bool timestampIsDateTime = false;
+    // Its raw value is a uint32 of whole seconds since the FIT epoch (the profile's date_time
+    // scale and offset, or the plain field of a message the profile does not know).
+    bool timestampIsRawSeconds = false;
 };
 
 }  // namespace detail
+
+template <typename Visit> void DataMessage::forEachFieldNumber(Visit &&visit) const
+{
+    if (m_layout) {
+        for (const uint8_t number : m_layout->filledNumbers)
+            visit(number);
+        return;
+    }
+    for (const Field &f : owned().fields) {
+        if (f.size() != 0)
+            visit(f.id());
+    }
+}
 
 }  // namespace fit
