@@ -1,5 +1,6 @@
 #include "training/fit/codec/data_message.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fit {
@@ -9,6 +10,8 @@ struct DataMessage::View {
     BaseType type = BaseType::UInt8;
     const uint8_t *bytes = nullptr;
     uint16_t size = 0;
+    bool dateTime = false;  // def->isDateTime()
+    uint64_t invalid = 0;   // invalidRawValue(type)
 };
 
 DataMessage DataMessage::forWriting(uint16_t globalNumber)
@@ -60,14 +63,15 @@ void DataMessage::setImpliedTimestamp(std::optional<int64_t> unixMilliseconds)
 }
 
 DataMessage DataMessage::decoded(std::shared_ptr<const detail::MessageLayout> layout,
-                                 std::shared_ptr<const std::vector<uint8_t>> storage, size_t offset)
+                                 const std::shared_ptr<const std::vector<uint8_t>> &storage, size_t offset)
 {
     DataMessage m;
     m.m_profile = layout->profile;
     m.m_globalId = layout->definition->globalId();
     m.m_endian = layout->definition->endian();
     m.m_layout = std::move(layout);
-    m.m_storage = std::move(storage);
+    if (storage != m.m_layout->storage)
+        m.m_storage = storage;
     m.m_offset = offset;
     return m;
 }
@@ -112,7 +116,7 @@ std::vector<Field> DataMessage::fields() const
     if (!m_layout)
         return owned().fields;
     std::vector<Field> out;
-    const uint8_t *content = m_storage->data() + m_offset;
+    const uint8_t *content = this->content();
     if (m_profile) {
         out.reserve(m_profile->fields.size());
         for (size_t i = 0; i < m_profile->fields.size(); ++i) {
@@ -141,7 +145,7 @@ std::optional<Field> DataMessage::getField(uint8_t number) const
         }
         return std::nullopt;
     }
-    const uint8_t *content = m_storage->data() + m_offset;
+    const uint8_t *content = this->content();
     if (m_profile) {
         const int index = m_profile->indexOf(number);
         if (index < 0)
@@ -166,7 +170,7 @@ std::vector<DeveloperField> DataMessage::developerFields() const
     if (!m_layout)
         return owned().developerFields;
     std::vector<DeveloperField> out;
-    const uint8_t *content = m_storage->data() + m_offset;
+    const uint8_t *content = this->content();
     for (const auto &d : m_layout->developer) {
         DeveloperField f = d.prototype;
         (void)f.field.readAllFromBytes({content + d.offset, size_t(f.field.size())}, m_endian);
@@ -184,19 +188,24 @@ std::optional<DeveloperField> DataMessage::getDeveloperField(uint8_t developerDa
     return std::nullopt;
 }
 
+const uint8_t *DataMessage::content() const
+{
+    return (m_storage ? *m_storage : *m_layout->storage).data() + m_offset;
+}
+
 std::optional<DataMessage::View> DataMessage::view(uint8_t number) const
 {
     const uint8_t index = m_layout->indexByNumber[number];
     if (index == detail::MessageLayout::kNone)
         return std::nullopt;
-    const uint8_t *content = m_storage->data() + m_offset;
+    const uint8_t *content = this->content();
     if (m_profile) {
         const auto &slot = m_layout->fieldSlots[index];
         const profile::FieldDef &def = m_profile->fields[index];
-        return View{&def, def.type, content + slot.offset, slot.size};
+        return View{&def, def.type, content + slot.offset, slot.size, slot.dateTime, slot.invalid};
     }
     const auto &g = m_layout->genericFields[index];
-    return View{nullptr, g.definition.type, content + g.offset, g.definition.size};
+    return View{nullptr, g.definition.type, content + g.offset, g.definition.size, false, g.invalid};
 }
 
 std::optional<DataMessage::Number> DataMessage::viewNumber(const View &v, const SubField *subField) const
@@ -206,22 +215,20 @@ std::optional<DataMessage::Number> DataMessage::viewNumber(const View &v, const 
     // What readRaw, isInvalid and decodeRaw give, without making a raw value: for every type other
     // than String the invalid test compares the bits read with the invalid pattern.
     const uint64_t bits = readRawBits(v.bytes, v.type, m_endian);
-    if (bits == invalidRawValue(v.type))
+    if (bits == v.invalid)
         return std::nullopt;
     const Number raw = detail::numberFromBits(bits, v.type);
     double scale = 1;
     double offset = 0;
-    bool dateTime = false;
     if (v.def) {
         scale = subField ? subField->scale : v.def->scale;
         offset = subField ? subField->offset : v.def->offset;
-        dateTime = v.def->isDateTime();
     }
     if (scale == 1 && offset == 0)
         return raw;
     const double number = std::visit([](auto n) { return double(n); }, raw);
     const double value = number / scale - offset;
-    if (dateTime)
+    if (v.dateTime)
         return Number(int64_t(std::round(value)));
     return Number(value);
 }
@@ -377,35 +384,34 @@ void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) con
     const BaseType type = v->type;
     const size_t width = size_t(baseTypeSize(type));
     const size_t count = v->size / width;
-    const size_t first = out.size();
-    out.resize(first + count);
-    FieldValue *values = out.data() + first;
+    if (out.capacity() - out.size() < count) // grown as push_back grows it, so appends stay linear
+        out.reserve(std::max(out.size() + count, 2 * out.capacity()));
     const auto bitsAt = [&](size_t i) { return readRawBits(v->bytes + i * width, type, m_endian); };
     if (scale != 1 || offset != 0) {
-        const bool dateTime = v->def->isDateTime();
+        const bool dateTime = v->dateTime;
         for (size_t i = 0; i < count; ++i) {
             const double number = std::visit([](auto n) { return double(n); }, detail::numberFromBits(bitsAt(i), type));
             const double value = number / scale - offset;
             if (dateTime)
-                values[i] = int64_t(std::round(value));
+                out.emplace_back(int64_t(std::round(value)));
             else
-                values[i] = value;
+                out.emplace_back(value);
         }
     } else if (isFloat(type)) {
         for (size_t i = 0; i < count; ++i)
-            values[i] = std::get<double>(detail::numberFromBits(bitsAt(i), type));
+            out.emplace_back(std::get<double>(detail::numberFromBits(bitsAt(i), type)));
     } else if (type == BaseType::UInt64 || type == BaseType::UInt64z) {
         for (size_t i = 0; i < count; ++i)
-            values[i] = bitsAt(i);
+            out.emplace_back(bitsAt(i));
     } else if (type == BaseType::SInt8 || type == BaseType::SInt16 || type == BaseType::SInt32) {
         // Sign-extended from the type's width, as numberFromBits does.
         const int shift = 64 - int(width) * 8;
         for (size_t i = 0; i < count; ++i)
-            values[i] = int64_t(bitsAt(i) << shift) >> shift;
+            out.emplace_back(int64_t(bitsAt(i) << shift) >> shift);
     } else {
         // Unsigned integers of up to 32 bits, SINT64 and bytes: their bits.
         for (size_t i = 0; i < count; ++i)
-            values[i] = int64_t(bitsAt(i));
+            out.emplace_back(int64_t(bitsAt(i)));
     }
 }
 
@@ -530,7 +536,7 @@ void DataMessage::setDefinitionMessage(std::shared_ptr<const DefinitionMessage> 
 Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
 {
     if (m_layout) {
-        const uint8_t *content = m_storage->data() + m_offset;
+        const uint8_t *content = this->content();
         out.insert(out.end(), content, content + m_layout->definition->definedDataSize());
         return {};
     }
@@ -598,9 +604,11 @@ bool fitsType(BaseType type, int size) { return bool(Field::getLengthFromSize(ty
 }  // namespace
 
 Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
-    std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields)
+    std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields,
+    std::shared_ptr<const std::vector<uint8_t>> storage)
 {
     auto layout = std::make_shared<detail::MessageLayout>();
+    layout->storage = std::move(storage);
     layout->indexByNumber.fill(detail::MessageLayout::kNone);
     layout->profile = profile::findMessage(definition->globalId());
     const std::string messageName(layout->profile ? layout->profile->name : std::string_view("generic"));
@@ -608,6 +616,10 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
     if (layout->profile) {
         const profile::MessageDef &message = *layout->profile;
         layout->fieldSlots.resize(message.fields.size());
+        for (size_t i = 0; i < message.fields.size(); ++i) {
+            layout->fieldSlots[i].dateTime = message.fields[i].isDateTime();
+            layout->fieldSlots[i].invalid = invalidRawValue(message.fields[i].type);
+        }
         // indexOf for every number at once: the first entry of each number in number order.
         for (const uint8_t index : message.byNumber) {
             uint8_t &entry = layout->indexByNumber[message.fields[index].number];
@@ -627,7 +639,8 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
                 // one byte); such a field reads absent and its bytes are skipped, so the rest of
                 // the message and of the file still decode.
                 if (fitsType(def.type, fd.size)) {
-                    layout->fieldSlots[size_t(index)] = {offset, fd.size};
+                    layout->fieldSlots[size_t(index)].offset = offset;
+                    layout->fieldSlots[size_t(index)].size = fd.size;
                     layout->fieldsSize += fd.size;
                 }
             }
@@ -647,7 +660,7 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
             }
             if (layout->indexByNumber[fd.number] == detail::MessageLayout::kNone)
                 layout->indexByNumber[fd.number] = uint8_t(layout->genericFields.size());
-            layout->genericFields.push_back({fd, offset});
+            layout->genericFields.push_back({fd, offset, invalidRawValue(fd.type)});
             layout->filledNumbers.push_back(fd.number);
             layout->fieldsSize += fd.size;
             offset += fd.size;

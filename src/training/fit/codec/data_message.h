@@ -108,7 +108,7 @@ public:
 
     // Used by the decoder.
     static DataMessage decoded(std::shared_ptr<const detail::MessageLayout> layout,
-                               std::shared_ptr<const std::vector<uint8_t>> storage, size_t offset);
+                               const std::shared_ptr<const std::vector<uint8_t>> &storage, size_t offset);
 
 private:
     struct View;
@@ -121,12 +121,14 @@ private:
     // sub-field that applies; nothing for a text field, as for a missing or invalid one.
     std::optional<Number> decodedNumber(uint8_t number) const;
     const SubField *validSubField(const profile::FieldDef &def) const;
+    // The first byte of a decoded message's fields.
+    const uint8_t *content() const;
     void materialise();
     Field *ownedField(uint8_t number);
 
     // decoded
     std::shared_ptr<const detail::MessageLayout> m_layout;
-    std::shared_ptr<const std::vector<uint8_t>> m_storage;
+    std::shared_ptr<const std::vector<uint8_t>> m_storage;  // null where the layout holds the bytes
     size_t m_offset = 0;
     const profile::MessageDef *m_profile = nullptr;
     uint16_t m_globalId = 0;
@@ -149,27 +151,35 @@ struct MessageFactory {
     // The layout of the data records of `definition`, with the registered developer fields it
     // names. Fails as building the message would: a size that is no multiple of its profile
     // type, an empty field, an undescribed developer field.
+    // `storage`: the bytes the records lie in, for a layout made while decoding them (its messages
+    // then keep no share of their own).
     static Result<std::shared_ptr<const detail::MessageLayout>> layoutFor(
-        std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields);
+        std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields,
+        std::shared_ptr<const std::vector<uint8_t>> storage = nullptr);
 };
 
 namespace detail {
 
 // Where each field of one definition's data records lies; shared by all of them.
 struct MessageLayout {
+    // What every read of a field needs, worked out once per definition.
     struct Slot {
         uint32_t offset = 0;
         uint16_t size = 0;
+        bool dateTime = false;  // the profile field is a date_time
+        uint64_t invalid = 0;   // the invalid raw bits of its type
     };
     struct GenericSlot {
         FieldDefinition definition;
         uint32_t offset = 0;
+        uint64_t invalid = 0;
     };
     struct DeveloperSlot {
         DeveloperField prototype;  // size from the definition, no values
         uint32_t offset = 0;
     };
     std::shared_ptr<const DefinitionMessage> definition;
+    std::shared_ptr<const std::vector<uint8_t>> storage;  // the decoded bytes, when given
     const profile::MessageDef *profile = nullptr;
     std::vector<Slot> fieldSlots;                 // per profile field index
     // Field number -> index into the profile's fields (or genericFields); kNone where absent.

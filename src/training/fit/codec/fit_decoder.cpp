@@ -216,7 +216,7 @@ Status PartDecoder::makeLayout(int local)
         if (it != m_developerFields.end())
             named.push_back(it->second);
     }
-    auto made = MessageFactory::layoutFor(definition, named);
+    auto made = MessageFactory::layoutFor(definition, named, m_storage);
     if (!made)
         return made.error();
     cached = std::move(made).value();
