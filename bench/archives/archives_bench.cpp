@@ -174,27 +174,20 @@ void resetPeakResident()
         clear.write("5");
 }
 
-double phasePeakResidentMiB()
+// A size line of /proc/self/status ("VmHWM:", "VmRSS:") in MiB.
+double statusMiB(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
 
-double currentResidentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+double phasePeakResidentMiB() { return statusMiB("VmHWM:"); }
+double currentResidentMiB() { return statusMiB("VmRSS:"); }
 
 HistoryImportCounts importGarminExport(ZavorizDatabase &database, const QString &path)
 {
