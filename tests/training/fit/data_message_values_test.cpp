@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <bit>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,21 @@ bool sameValues(const std::vector<fit::FieldValue> &a, const std::vector<fit::Fi
     return true;
 }
 
+// A value as an integer, a real rounded; none for a text or a real no int64 holds.
+std::optional<int64_t> roundedInteger(const fit::FieldValue &value)
+{
+    if (const auto *i = std::get_if<int64_t>(&value))
+        return *i;
+    if (const auto *u = std::get_if<uint64_t>(&value))
+        return int64_t(*u);
+    if (const auto *d = std::get_if<double>(&value)) {
+        const double rounded = std::round(*d);
+        if (rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)
+            return int64_t(rounded);
+    }
+    return std::nullopt;
+}
+
 // Compares the in-place reads of every message of the file with its field objects; counts the
 // values compared.
 void expectInPlaceReadsMatchFields(const fit::FitFile &file, const std::string &name, size_t &compared)
@@ -109,6 +125,16 @@ void expectInPlaceReadsMatchFields(const fit::FitFile &file, const std::string &
             appended.erase(appended.begin());
             EXPECT_TRUE(sameValues(appended, expected)) << where << ", field " << int(f.id());
             compared += expected.size();
+            // The typed getters give what the message's value of the field gives.
+            const std::optional<fit::FieldValue> value = message->value(f.id());
+            const std::optional<double> real = value ? fit::toDouble(*value) : std::nullopt;
+            const std::optional<double> gotReal = message->getReal(f.id());
+            EXPECT_EQ(gotReal.has_value(), real.has_value()) << where << ", field " << int(f.id());
+            if (gotReal && real)
+                EXPECT_EQ(std::bit_cast<uint64_t>(*gotReal), std::bit_cast<uint64_t>(*real))
+                    << where << ", field " << int(f.id());
+            EXPECT_EQ(message->getInteger(f.id()), value ? roundedInteger(*value) : std::nullopt)
+                << where << ", field " << int(f.id());
         }
         const auto ms = message->getTimestamp(253);
         const std::optional<uint32_t> seconds =

@@ -319,10 +319,45 @@ template <typename V> std::optional<int64_t> integerOf(const V &value)
 
 } // namespace
 
+std::optional<DataMessage::Plain> DataMessage::plainNumber(uint8_t number) const
+{
+    const uint8_t index = m_layout->indexByNumber[number];
+    if (index == detail::MessageLayout::kNone || !m_profile)
+        return std::nullopt;
+    const profile::FieldDef &def = m_profile->fields[index];
+    const auto &slot = m_layout->fieldSlots[index];
+    if (!def.subFields.empty() || def.type == BaseType::String || slot.size == 0)
+        return std::nullopt;
+    const uint64_t bits = readRawBits(content() + slot.offset, def.type, m_endian);
+    return Plain{&def, bits, bits == slot.invalid, slot.dateTime};
+}
+
+namespace {
+
+// The bits of a number of the type (not String) as a real, as numberFromBits's value converts.
+double realOfBits(uint64_t bits, BaseType type)
+{
+    return std::visit([](auto n) { return double(n); }, detail::numberFromBits(bits, type));
+}
+
+} // namespace
+
 std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
 {
-    // A decoded message reads the number without making a FieldValue.
+    // A decoded message reads the number without making a FieldValue; a profile field without
+    // sub-fields straight from its bits, as decodedNumber and integerOf would give it.
     if (m_layout) {
+        if (const auto plain = plainNumber(number)) {
+            if (plain->invalid)
+                return std::nullopt;
+            const profile::FieldDef &def = *plain->def;
+            if (!def.isScaled())
+                return integerOf(detail::numberFromBits(plain->bits, def.type));
+            const double value = realOfBits(plain->bits, def.type) / def.scale - def.offset;
+            if (plain->dateTime)
+                return int64_t(std::round(value));
+            return roundedInteger(value);
+        }
         const auto n = decodedNumber(number);
         return n ? integerOf(*n) : std::nullopt;
     }
@@ -333,6 +368,18 @@ std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
 std::optional<double> DataMessage::getReal(uint8_t number) const
 {
     if (m_layout) {
+        if (const auto plain = plainNumber(number)) {
+            if (plain->invalid)
+                return std::nullopt;
+            const profile::FieldDef &def = *plain->def;
+            const double raw = realOfBits(plain->bits, def.type);
+            if (!def.isScaled())
+                return raw;
+            const double value = raw / def.scale - def.offset;
+            if (plain->dateTime)
+                return double(int64_t(std::round(value)));
+            return value;
+        }
         const auto n = decodedNumber(number);
         if (!n)
             return std::nullopt;

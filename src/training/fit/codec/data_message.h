@@ -120,6 +120,16 @@ private:
     // The number a getter reads from a decoded message: its field of that number, through the
     // sub-field that applies; nothing for a text field, as for a missing or invalid one.
     std::optional<Number> decodedNumber(uint8_t number) const;
+    // A profile field without sub-fields that holds a number: its attributes, the bits of its
+    // first value and what its slot says of them; none for any other field (decodedNumber reads
+    // those).
+    struct Plain {
+        const profile::FieldDef *def = nullptr;
+        uint64_t bits = 0;
+        bool invalid = false; // the type's invalid pattern
+        bool dateTime = false;
+    };
+    std::optional<Plain> plainNumber(uint8_t number) const;
     const SubField *validSubField(const profile::FieldDef &def) const;
     // The first byte of a decoded message's fields.
     const uint8_t *content() const;
