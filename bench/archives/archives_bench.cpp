@@ -151,16 +151,16 @@ const QString &tenYearExport()
     return path;
 }
 
-QString &tenYearStoredRows()
-{
-    static QString path;
-    return path;
-}
+// Where the ten-year import left the rows it stored, for the anchor that runs after it.
+struct StoredRows {
+    QString file;
+    QString directory;
+};
 
-QString &tenYearStoredDirectory()
+StoredRows &tenYearStored()
 {
-    static QString path;
-    return path;
+    static StoredRows stored;
+    return stored;
 }
 
 // The peak resident size of the process is measured per phase: the kernel's high-water mark is
@@ -372,9 +372,9 @@ void BM_GarminTenYearImport(benchmark::State &state)
         const QString stored = database->filePath();
         database.reset();
         // Kept for the anchor, which runs next in the same process.
-        tenYearStoredRows() = stored;
+        tenYearStored().file = stored;
         databaseDirectory.setAutoRemove(false);
-        tenYearStoredDirectory() = databaseDirectory.path();
+        tenYearStored().directory = databaseDirectory.path();
         state.ResumeTiming();
     }
 }
@@ -382,7 +382,7 @@ BENCHMARK(BM_GarminTenYearImport)->Unit(benchmark::kSecond)->Iterations(1)->UseR
 
 void BM_GarminTenYearRawInserts(benchmark::State &state)
 {
-    if (tenYearStoredRows().isEmpty()) {
+    if (tenYearStored().file.isEmpty()) {
         state.SkipWithError("runs after BM_GarminTenYearImport, on the rows it stored");
         return;
     }
@@ -396,13 +396,13 @@ void BM_GarminTenYearRawInserts(benchmark::State &state)
         resetPeakResident();
         const double before = currentResidentMiB();
         state.ResumeTiming();
-        const int64_t rows = RawRowCopy(tenYearStoredRows(), target).run();
+        const int64_t rows = RawRowCopy(tenYearStored().file, target).run();
         state.PauseTiming();
         state.counters["peakMiB"] = phasePeakResidentMiB() - before;
         state.counters["rows"] = double(rows);
         state.ResumeTiming();
     }
-    QDir(tenYearStoredDirectory()).removeRecursively();
+    QDir(tenYearStored().directory).removeRecursively();
 }
 BENCHMARK(BM_GarminTenYearRawInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -415,12 +415,8 @@ void BM_GarminExportImport(benchmark::State &state)
         QTemporaryDir settingsDirectory;
         auto database = std::make_unique<ZavorizDatabase>(databaseDirectory.path());
         database->open().waitForFinished();
-        GarminHistoryImportOptions options;
-        options.path = path;
-        options.kinds = {GarminHistoryFileType::TrainingSession, GarminHistoryFileType::DailyActivity,
-                         GarminHistoryFileType::DailyWellness, GarminHistoryFileType::SleepData};
         state.ResumeTiming();
-        const HistoryImportCounts counts = GarminHistoryDataParseAndSave::run(*database, options);
+        const HistoryImportCounts counts = importGarminExport(*database, path);
         benchmark::DoNotOptimize(counts);
         state.PauseTiming();
         state.counters["sessions"] = double(counts.count(QStringLiteral("trainingSession")) ? counts.at(QStringLiteral("trainingSession")) : 0);
