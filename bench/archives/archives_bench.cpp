@@ -2,6 +2,8 @@
 // 1,095 monitoring days (a heart rate every minute), the daily summaries and the nights as JSON.
 // Targets: the whole import under 30 s; unpacking at 150 MB/s or more. And on a generated
 // three-year Polar Flow export (minute heart rate, 1,095 nights): under 30 s and 1 GB.
+// The ten-year Garmin export (2,183 runs, 3,650 days) runs beside its anchor, raw inserts of the
+// rows it stored (BM_GarminTenYearRawInserts): compare time and peakMiB of the two.
 
 #include "data/database.h"
 #include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
@@ -13,16 +15,24 @@
 #include <benchmark/benchmark.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTime>
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace zavoriz {
 namespace {
@@ -63,18 +73,24 @@ QByteArray readBenchFile(const QString &path)
     return file.readAll();
 }
 
-// Writes the export once per process and gives its path.
-const QString &benchExport()
+// Writes an export of `days` monitoring days and `activities` one-hour runs spread over them.
+QString writeBenchExport(const QTemporaryDir &directory, int days, int activities)
 {
-    static QTemporaryDir directory;   // removed when the process ends
-    static const QString path = [] {
+    {
         const QString uploaded = directory.filePath(QStringLiteral("uploaded.zip"));
         {
             BenchZipWriter inner(uploaded);
-            const QByteArray run = benchBytes(fitwrite::runActivity(3600, 900));
-            for (int i = 0; i < kArchiveBenchActivities; ++i)
-                inner.add(QStringLiteral("user_%1.fit").arg(100000 + i), run);
-            for (int d = 0; d < kArchiveBenchDays; ++d) {
+            // Runs at 07:00 UTC, spread evenly over the days; each its own activity (its own start).
+            const int64_t firstMorning =
+                QDateTime(kArchiveBenchFirstDay, QTime(7, 0), Qt::UTC).toMSecsSinceEpoch();
+            for (int i = 0; i < activities; ++i) {
+                const int64_t start = firstMorning + int64_t(i) * days / activities * 86'400'000;
+                fitwrite::FileIdParams file;
+                file.timeCreated = start;
+                inner.add(QStringLiteral("user_%1.fit").arg(100000 + i),
+                          benchBytes(fitwrite::runActivity(3600, 900, true, false, file, start)));
+            }
+            for (int d = 0; d < days; ++d) {
                 const QDate day = kArchiveBenchFirstDay.addDays(d);
                 const int64_t midnight = wellness::localMs(day.year(), day.month(), day.day(), 0, 0);
                 std::vector<fit::DataMessage> messages;
@@ -88,7 +104,7 @@ const QString &benchExport()
         }
         QByteArray uds = "[";
         QByteArray sleep = "[";
-        for (int d = 0; d < kArchiveBenchDays; ++d) {
+        for (int d = 0; d < days; ++d) {
             const QString date = kArchiveBenchFirstDay.addDays(d).toString(Qt::ISODate);
             const QString before = kArchiveBenchFirstDay.addDays(d - 1).toString(Qt::ISODate);
             if (d > 0) {
@@ -105,16 +121,290 @@ const QString &benchExport()
         }
         uds += ']';
         sleep += ']';
+        const QString last = kArchiveBenchFirstDay.addDays(days - 1).toString(Qt::ISODate);
         const QString outer = directory.filePath(QStringLiteral("export.zip"));
         BenchZipWriter archive(outer);
         archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), readBenchFile(uploaded));
-        archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_2021-01-01_2023-12-31.json"), uds);
-        archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/2021-01-01_2023-12-31_1_sleepData.json"), sleep);
+        archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_2021-01-01_%1.json").arg(last), uds);
+        archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/2021-01-01_%1_1_sleepData.json").arg(last), sleep);
         archive.close();
         return outer;
-    }();
+    }
+}
+
+// The three-year export, written once per process.
+const QString &benchExport()
+{
+    static QTemporaryDir directory; // removed when the process ends
+    static const QString path = writeBenchExport(directory, kArchiveBenchDays, kArchiveBenchActivities);
     return path;
 }
+
+// A ten-year export: 3,650 monitoring days and 2,183 one-hour runs (one every 1.7 days).
+constexpr int kTenYearDays = 3650;
+constexpr int kTenYearActivities = 2183;
+
+const QString &tenYearExport()
+{
+    static QTemporaryDir directory;
+    static const QString path = writeBenchExport(directory, kTenYearDays, kTenYearActivities);
+    return path;
+}
+
+// Where the ten-year import left the rows it stored, for the anchor that runs after it.
+struct StoredRows {
+    QString file;
+    QString directory;
+};
+
+StoredRows &tenYearStored()
+{
+    static StoredRows stored;
+    return stored;
+}
+
+// The peak resident size of the process is measured per phase: the kernel's high-water mark is
+// set back to the current size before the phase (Linux: "5" into /proc/self/clear_refs) and read
+// after it (VmHWM), so each phase's peak counts what it held itself on top of what was there.
+void resetPeakResident()
+{
+    malloc_trim(0); // what earlier phases freed goes back, so it is not counted as resident
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// A size line of /proc/self/status ("VmHWM:", "VmRSS:") in MiB.
+double statusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+double phasePeakResidentMiB() { return statusMiB("VmHWM:"); }
+double currentResidentMiB() { return statusMiB("VmRSS:"); }
+
+HistoryImportCounts importGarminExport(ZavorizDatabase &database, const QString &path)
+{
+    GarminHistoryImportOptions options;
+    options.path = path;
+    options.kinds = {GarminHistoryFileType::TrainingSession, GarminHistoryFileType::DailyActivity,
+                     GarminHistoryFileType::DailyWellness, GarminHistoryFileType::SleepData};
+    return GarminHistoryDataParseAndSave::run(database, options);
+}
+
+double countOf(const HistoryImportCounts &counts, const char *key)
+{
+    const auto it = counts.find(QString::fromUtf8(key));
+    return it == counts.end() ? 0.0 : double(it->second);
+}
+
+// The rows an import stored, copied into an empty database of the same schema with plain
+// prepared INSERTs: one transaction per training session (its row and every row that refers to
+// it), one per other stored row (a day, a night). What storing the same rows costs at the least.
+class RawRowCopy {
+public:
+    RawRowCopy(const QString &from, const QString &to)
+    {
+        sqlite3_open_v2(QFile::encodeName(from).constData(), &m_from, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(QFile::encodeName(to).constData(), &m_to, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~RawRowCopy()
+    {
+        sqlite3_close(m_from);
+        sqlite3_close(m_to);
+    }
+
+    // The stored rows copied.
+    int64_t run()
+    {
+        exec(m_to, "PRAGMA foreign_keys = OFF");
+        const std::vector<std::string> tables = tablesWithRows();
+        // The tables whose rows refer to a training session, with the column that does.
+        std::vector<std::pair<std::string, std::string>> children;
+        for (const std::string &table : tables)
+            for (const auto &[column, parent] : foreignKeys(table))
+                if (parent == "training_sessions" && table != "training_sessions")
+                    children.emplace_back(table, column);
+        int64_t copied = 0;
+        std::vector<std::string> sessionIds;
+        {
+            Statement ids(m_from, "SELECT id FROM training_sessions ORDER BY rowid");
+            while (sqlite3_step(ids.get()) == SQLITE_ROW)
+                sessionIds.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(ids.get(), 0)));
+        }
+        for (const std::string &id : sessionIds) {
+            exec(m_to, "BEGIN");
+            copied += copy("training_sessions", "id", id);
+            for (const auto &[table, column] : children)
+                copied += copy(table, column, id);
+            exec(m_to, "COMMIT");
+        }
+        for (const std::string &table : tables) {
+            if (table == "training_sessions" ||
+                std::any_of(children.begin(), children.end(), [&](const auto &c) { return c.first == table; }))
+                continue;
+            copied += copyEachRowAlone(table);
+        }
+        return copied;
+    }
+
+private:
+    class Statement {
+    public:
+        Statement(sqlite3 *db, const std::string &sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &m_statement, nullptr); }
+        ~Statement() { sqlite3_finalize(m_statement); }
+        sqlite3_stmt *get() const { return m_statement; }
+
+    private:
+        sqlite3_stmt *m_statement = nullptr;
+    };
+
+    static void exec(sqlite3 *db, const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+    std::vector<std::string> tablesWithRows()
+    {
+        std::vector<std::string> tables;
+        Statement list(m_from, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        while (sqlite3_step(list.get()) == SQLITE_ROW) {
+            const std::string name = reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0));
+            Statement any(m_from, "SELECT 1 FROM \"" + name + "\" LIMIT 1");
+            Statement empty(m_to, "SELECT 1 FROM \"" + name + "\" LIMIT 1");
+            // Rows the fresh database has already (its schema's own) are not the import's.
+            if (sqlite3_step(any.get()) == SQLITE_ROW && sqlite3_step(empty.get()) != SQLITE_ROW)
+                tables.push_back(name);
+        }
+        return tables;
+    }
+
+    std::vector<std::pair<std::string, std::string>> foreignKeys(const std::string &table)
+    {
+        std::vector<std::pair<std::string, std::string>> keys;
+        Statement list(m_from, "SELECT \"from\", \"table\" FROM pragma_foreign_key_list('" + table + "')");
+        while (sqlite3_step(list.get()) == SQLITE_ROW)
+            keys.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0)),
+                              reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 1)));
+        return keys;
+    }
+
+    // The INSERT of every column of the table, prepared once.
+    sqlite3_stmt *insertInto(const std::string &table, int columns)
+    {
+        auto &statement = m_inserts[table];
+        if (!statement) {
+            std::string sql = "INSERT INTO \"" + table + "\" VALUES (";
+            for (int i = 0; i < columns; ++i)
+                sql += i == 0 ? "?" : ", ?";
+            statement = std::make_unique<Statement>(m_to, sql + ")");
+        }
+        return statement->get();
+    }
+
+    int64_t insertRowsOf(sqlite3_stmt *select, const std::string &table)
+    {
+        int64_t rows = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(select);
+            sqlite3_stmt *insert = insertInto(table, columns);
+            for (int i = 0; i < columns; ++i)
+                sqlite3_bind_value(insert, i + 1, sqlite3_column_value(select, i));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            ++rows;
+        }
+        return rows;
+    }
+
+    int64_t copy(const std::string &table, const std::string &column, const std::string &value)
+    {
+        Statement select(m_from, "SELECT * FROM \"" + table + "\" WHERE \"" + column + "\" = ? ORDER BY rowid");
+        sqlite3_bind_text(select.get(), 1, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
+        return insertRowsOf(select.get(), table);
+    }
+
+    int64_t copyEachRowAlone(const std::string &table)
+    {
+        Statement select(m_from, "SELECT * FROM \"" + table + "\" ORDER BY rowid");
+        int64_t rows = 0;
+        while (sqlite3_step(select.get()) == SQLITE_ROW) {
+            exec(m_to, "BEGIN");
+            const int columns = sqlite3_column_count(select.get());
+            sqlite3_stmt *insert = insertInto(table, columns);
+            for (int i = 0; i < columns; ++i)
+                sqlite3_bind_value(insert, i + 1, sqlite3_column_value(select.get(), i));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            exec(m_to, "COMMIT");
+            ++rows;
+        }
+        return rows;
+    }
+
+    sqlite3 *m_from = nullptr;
+    sqlite3 *m_to = nullptr;
+    std::map<std::string, std::unique_ptr<Statement>> m_inserts;
+};
+
+// The ten-year import, then the anchor on the rows it stored, in one process and on one core:
+// time and each phase's own peak resident size.
+void BM_GarminTenYearImport(benchmark::State &state)
+{
+    const QString path = tenYearExport();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir databaseDirectory;
+        auto database = std::make_unique<ZavorizDatabase>(databaseDirectory.path());
+        database->open().waitForFinished();
+        resetPeakResident();
+        const double before = currentResidentMiB();
+        state.ResumeTiming();
+        const HistoryImportCounts counts = importGarminExport(*database, path);
+        state.PauseTiming();
+        state.counters["peakMiB"] = phasePeakResidentMiB() - before;
+        state.counters["sessions"] = countOf(counts, "trainingSession");
+        state.counters["days"] = countOf(counts, "dailyActivity");
+        state.counters["nights"] = countOf(counts, "sleepData");
+        const QString stored = database->filePath();
+        database.reset();
+        // Kept for the anchor, which runs next in the same process.
+        tenYearStored().file = stored;
+        databaseDirectory.setAutoRemove(false);
+        tenYearStored().directory = databaseDirectory.path();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GarminTenYearImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_GarminTenYearRawInserts(benchmark::State &state)
+{
+    if (tenYearStored().file.isEmpty()) {
+        state.SkipWithError("runs after BM_GarminTenYearImport, on the rows it stored");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir databaseDirectory;
+        auto database = std::make_unique<ZavorizDatabase>(databaseDirectory.path());
+        database->open().waitForFinished();
+        const QString target = database->filePath();
+        database.reset(); // the schema made by the real migrations, then closed
+        resetPeakResident();
+        const double before = currentResidentMiB();
+        state.ResumeTiming();
+        const int64_t rows = RawRowCopy(tenYearStored().file, target).run();
+        state.PauseTiming();
+        state.counters["peakMiB"] = phasePeakResidentMiB() - before;
+        state.counters["rows"] = double(rows);
+        state.ResumeTiming();
+    }
+    QDir(tenYearStored().directory).removeRecursively();
+}
+BENCHMARK(BM_GarminTenYearRawInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_GarminExportImport(benchmark::State &state)
 {
@@ -125,12 +415,8 @@ void BM_GarminExportImport(benchmark::State &state)
         QTemporaryDir settingsDirectory;
         auto database = std::make_unique<ZavorizDatabase>(databaseDirectory.path());
         database->open().waitForFinished();
-        GarminHistoryImportOptions options;
-        options.path = path;
-        options.kinds = {GarminHistoryFileType::TrainingSession, GarminHistoryFileType::DailyActivity,
-                         GarminHistoryFileType::DailyWellness, GarminHistoryFileType::SleepData};
         state.ResumeTiming();
-        const HistoryImportCounts counts = GarminHistoryDataParseAndSave::run(*database, options);
+        const HistoryImportCounts counts = importGarminExport(*database, path);
         benchmark::DoNotOptimize(counts);
         state.PauseTiming();
         state.counters["sessions"] = double(counts.count(QStringLiteral("trainingSession")) ? counts.at(QStringLiteral("trainingSession")) : 0);

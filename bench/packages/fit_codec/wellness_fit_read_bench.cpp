@@ -1,5 +1,6 @@
 #include "fit_codec/fit_file.h"
 #include "fit_codec/parsers/monitoring_parser.h"
+#include "fit_codec/utils/crc.h"
 
 #include "packages/fit_codec/wellness_files.h"
 
@@ -31,6 +32,26 @@ const wellness::Bytes &monitoringDay()
     }();
     return bytes;
 }
+
+// The first day parsed in a fresh process (run with --benchmark_filter=cold to see it alone).
+void parseMonitoringDayCold(benchmark::State &state)
+{
+    const wellness::Bytes &bytes = monitoringDay();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fit_codec::parseDailyActivity(bytes));
+    state.SetBytesProcessed(int64_t(bytes.size()));
+}
+BENCHMARK(parseMonitoringDayCold)->Name("parseMonitoringDay_cold")->Iterations(1);
+
+// The anchor: one CRC pass over the same bytes, which the reader must make.
+void crcOfMonitoringDay(benchmark::State &state)
+{
+    const wellness::Bytes &bytes = monitoringDay();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fit_codec::crc16(bytes, 0));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(crcOfMonitoringDay);
 
 void readMonitoringFile(benchmark::State &state)
 {

@@ -1,59 +1,256 @@
-// MB/s of FitFile::fromBytes on a four-hour activity file with one record per second (position,
-// altitude, heart rate, cadence, distance, speed, power, a developer field), laps and a session.
+// The FIT codec against the floor any decoder must pay: one CRC-16 pass over the same bytes (the
+// decoder checks every file's CRC), measured in the same run. Two inputs:
+// - the real files of the fixtures (devices' own files), all in memory: decoding, and every value
+//   of every field through the generic API (the field numbers of each message, then the values
+//   of each);
+// - a generated four-hour activity file with one record per second (position, altitude, heart
+//   rate, cadence, distance, speed, power, a developer field), laps and a session: decoding, and
+//   the typed reads of the values an activity import takes from every record.
+// Compare each bytes_per_second with its input's crc16 line; "cold" is the first pass of the
+// process (run the binary with --benchmark_filter=cold to see it alone).
+#include "training/fit/codec/crc.h"
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/codec/messages/record_message.h"
 #include "training/fit/fit_sample_file.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
-const std::vector<uint8_t> &activity()
+using Bytes = std::vector<uint8_t>;
+
+const Bytes &activity()
 {
-    static const std::vector<uint8_t> bytes = fittest::makeActivityFile(4 * 3600);
+    static const Bytes bytes = fittest::makeActivityFile(4 * 3600);
     return bytes;
 }
 
-void fitDecode(benchmark::State &state)
+// Every .fit file of the fixture folders whose CRC holds (a file with a broken CRC is left out:
+// the decoder stops at its end), in name order. Read only, so the cold passes find nothing decoded.
+const std::vector<Bytes> &realFiles()
 {
-    const std::vector<uint8_t> &bytes = activity();
-    for (auto _ : state) {
-        auto file = fit::FitFile::fromBytes(bytes);
-        if (!file)
-            state.SkipWithError(file.error().message.c_str());
-        benchmark::DoNotOptimize(file);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    static const std::vector<Bytes> files = [] {
+        std::vector<std::filesystem::path> paths;
+        for (const char *folder : {"tests/fixtures/fit", "tests/training/fit/fixtures"}) {
+            const std::filesystem::path dir = std::filesystem::path(ZAVORIZ_SOURCE_DIR) / folder;
+            std::error_code error;
+            for (const auto &entry : std::filesystem::directory_iterator(dir, error))
+                if (entry.path().extension() == ".fit")
+                    paths.push_back(entry.path());
+        }
+        std::sort(paths.begin(), paths.end());
+        std::vector<Bytes> out;
+        for (const auto &path : paths) {
+            std::ifstream in(path, std::ios::binary);
+            Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            // The CRC of a whole file, its stored CRC included, is 0 when they agree.
+            if (bytes.size() > 14 && fit::crc16(bytes) == 0)
+                out.push_back(std::move(bytes));
+        }
+        return out;
+    }();
+    return files;
 }
 
-// Decoding plus reading the values an activity import reads from every record.
-void fitDecodeAndReadRecords(benchmark::State &state)
+int64_t byteCount(const std::vector<Bytes> &files)
 {
-    const std::vector<uint8_t> &bytes = activity();
+    int64_t total = 0;
+    for (const Bytes &b : files)
+        total += int64_t(b.size());
+    return total;
+}
+
+// The anchor: the CRC of each file, as the decoder computes it.
+uint64_t crcPass(const std::vector<Bytes> &files)
+{
+    uint64_t sum = 0;
+    for (const Bytes &b : files)
+        sum += fit::crc16(b);
+    return sum;
+}
+
+uint64_t decodeAll(const std::vector<Bytes> &files)
+{
+    uint64_t records = 0;
+    for (const Bytes &b : files) {
+        auto file = fit::FitFile::fromBytes(b);
+        records += file ? file->records.size() : 0;
+    }
+    return records;
+}
+
+// Every value of every field of every data message, through the generic API.
+double readEveryValue(const fit::FitFile &file, std::vector<fit::FieldValue> &values)
+{
+    double sum = 0;
+    for (const fit::FitRecord &r : file.records) {
+        if (r.isDefinition())
+            continue;
+        const fit::DataMessage &message = r.message;
+        message.forEachFieldNumber([&](uint8_t number) {
+            values.clear();
+            message.appendValues(number, values);
+            for (const fit::FieldValue &v : values)
+                sum += fit::toDouble(v).value_or(1);
+        });
+        for (const fit::DeveloperField &d : message.developerFields())
+            sum += d.field.getValue() ? 1 : 0;
+    }
+    return sum;
+}
+
+// The same through field objects: fields(), then each field's own values.
+double readEveryValueThroughFields(const fit::FitFile &file)
+{
+    double sum = 0;
+    for (const fit::FitRecord &r : file.records) {
+        if (r.isDefinition())
+            continue;
+        for (const fit::Field &f : r.message.fields())
+            for (const fit::FieldValue &v : f.getValues())
+                sum += fit::toDouble(v).value_or(1);
+        for (const fit::DeveloperField &d : r.message.developerFields())
+            sum += d.field.getValue() ? 1 : 0;
+    }
+    return sum;
+}
+
+double decodeAndReadEveryValue(const std::vector<Bytes> &files)
+{
+    double sum = 0;
+    std::vector<fit::FieldValue> values;
+    for (const Bytes &b : files) {
+        auto file = fit::FitFile::fromBytes(b);
+        if (file)
+            sum += readEveryValue(file.value(), values);
+    }
+    return sum;
+}
+
+// The values an activity import reads from every record.
+double readRecords(const fit::FitFile &file)
+{
+    double sum = 0;
+    for (const fit::FitRecord &r : file.records) {
+        if (r.isDefinition() || r.message.globalId() != fit::RecordMessage::globalNumber)
+            continue;
+        const fit::RecordMessage record{r.message};
+        sum += double(record.timestamp().value_or(0)) + record.heartRate().value_or(0) + record.power().value_or(0) +
+               record.cadence().value_or(0) + record.speed().value_or(0) + record.distance().value_or(0) +
+               record.altitude().value_or(0) + record.positionLat().value_or(0) + record.positionLong().value_or(0);
+    }
+    return sum;
+}
+
+double decodeAndReadRecords(const Bytes &bytes)
+{
+    auto file = fit::FitFile::fromBytes(bytes);
+    return file ? readRecords(file.value()) : 0;
+}
+
+template <typename Run> void measure(benchmark::State &state, int64_t bytes, Run run)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run());
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
+// One pass in a fresh process: what the first file a person opens costs.
+template <typename Run> void measureCold(benchmark::State &state, int64_t bytes, Run run)
+{
+    static bool done = false;
     for (auto _ : state) {
-        auto file = fit::FitFile::fromBytes(bytes);
-        if (!file) {
-            state.SkipWithError(file.error().message.c_str());
+        if (done) {
+            state.SkipWithError("cold runs once per process");
             break;
         }
-        double sum = 0;
-        for (const fit::FitRecord &r : file->records) {
-            if (r.isDefinition() || r.message.globalId() != fit::RecordMessage::globalNumber)
-                continue;
-            const fit::RecordMessage record{r.message};
-            sum += double(record.timestamp().value_or(0)) + record.heartRate().value_or(0) +
-                   record.power().value_or(0) + record.cadence().value_or(0) + record.speed().value_or(0) +
-                   record.distance().value_or(0) + record.altitude().value_or(0) +
-                   record.positionLat().value_or(0) + record.positionLong().value_or(0);
-        }
-        benchmark::DoNotOptimize(sum);
+        done = true;
+        benchmark::DoNotOptimize(run());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    state.SetBytesProcessed(bytes);
 }
 
-}  // namespace
+void realCrc(benchmark::State &state)
+{
+    const auto &files = realFiles();
+    measure(state, byteCount(files), [&] { return crcPass(files); });
+    state.counters["files"] = double(files.size());
+}
 
-BENCHMARK(fitDecode)->Name("fit_decode")->Unit(benchmark::kMillisecond);
-BENCHMARK(fitDecodeAndReadRecords)->Name("fit_decode_and_read_records")->Unit(benchmark::kMillisecond);
+void realDecode(benchmark::State &state)
+{
+    const auto &files = realFiles();
+    measure(state, byteCount(files), [&] { return decodeAll(files); });
+}
+
+void realEveryValue(benchmark::State &state)
+{
+    const auto &files = realFiles();
+    measure(state, byteCount(files), [&] { return decodeAndReadEveryValue(files); });
+}
+
+void realEveryValueThroughFields(benchmark::State &state)
+{
+    const auto &files = realFiles();
+    measure(state, byteCount(files), [&] {
+        double sum = 0;
+        for (const Bytes &b : files)
+            if (auto file = fit::FitFile::fromBytes(b))
+                sum += readEveryValueThroughFields(file.value());
+        return sum;
+    });
+}
+
+void realEveryValueCold(benchmark::State &state)
+{
+    const auto &files = realFiles();
+    measureCold(state, byteCount(files), [&] { return decodeAndReadEveryValue(files); });
+}
+
+void activityCrc(benchmark::State &state)
+{
+    const Bytes &bytes = activity();
+    measure(state, int64_t(bytes.size()), [&] { return fit::crc16(bytes); });
+}
+
+void activityDecode(benchmark::State &state)
+{
+    const Bytes &bytes = activity();
+    measure(state, int64_t(bytes.size()), [&] {
+        auto file = fit::FitFile::fromBytes(bytes);
+        return file ? file->records.size() : 0;
+    });
+}
+
+void activityDecodeAndReadRecords(benchmark::State &state)
+{
+    const Bytes &bytes = activity();
+    measure(state, int64_t(bytes.size()), [&] { return decodeAndReadRecords(bytes); });
+}
+
+void activityDecodeAndReadRecordsCold(benchmark::State &state)
+{
+    const Bytes &bytes = activity();
+    measureCold(state, int64_t(bytes.size()), [&] { return decodeAndReadRecords(bytes); });
+}
+
+} // namespace
+
+// The cold passes first, before anything else has warmed the allocator and the caches.
+BENCHMARK(realEveryValueCold)->Name("real_files/every_value_cold")->Iterations(1);
+BENCHMARK(activityDecodeAndReadRecordsCold)->Name("activity/decode_and_read_records_cold")->Iterations(1);
+BENCHMARK(realCrc)->Name("real_files/crc16");
+BENCHMARK(realDecode)->Name("real_files/decode");
+BENCHMARK(realEveryValue)->Name("real_files/decode_and_every_value");
+BENCHMARK(realEveryValueThroughFields)->Name("real_files/decode_and_every_value_through_fields");
+BENCHMARK(activityCrc)->Name("activity/crc16")->Unit(benchmark::kMillisecond);
+BENCHMARK(activityDecode)->Name("fit_decode")->Unit(benchmark::kMillisecond);
+BENCHMARK(activityDecodeAndReadRecords)->Name("fit_decode_and_read_records")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "fit_codec/profile/messages/message_factory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace fit_codec {
@@ -52,14 +53,23 @@ const SubField *DataMessage::subFieldOf(const FieldLayout::Stored &stored, bool 
 std::optional<Number> DataMessage::numberOf(const FieldLayout::Stored &stored, const SubField *subField) const
 {
     const uint64_t bits = fit::readRawBits(bytesOf(stored).data(), stored.type, endian());
-    if (stored.plainInteger && subField == nullptr) {
+    if (stored.integer) {
         // What numberOfBits gives for it, without its call: most fields of a record are such.
         if (bits == stored.invalid)
             return std::nullopt;
-        if (stored.signBits == 0)
-            return Number(int64_t(bits));
-        const int shift = 64 - stored.signBits;
-        return Number(int64_t(bits << shift) >> shift);
+        int64_t raw = int64_t(bits);
+        if (stored.signBits != 0) {
+            const int shift = 64 - stored.signBits;
+            raw = int64_t(bits << shift) >> shift;
+        }
+        const double scale = subField ? subField->scale : stored.valueScale;
+        const double offset = subField ? subField->offset : stored.valueOffset;
+        if (scale == 1 && offset == 0)
+            return Number(raw);
+        const double result = double(raw) / scale - offset;
+        if (stored.dateTime)
+            return Number(int64_t(std::llround(result)));
+        return Number(result);
     }
     return Field::numberOfBits(*stored.info, bits, subField);
 }

@@ -3,6 +3,8 @@
 #include "fit_codec/error.h"
 #include "fit_codec/profile/message_descriptor.h"
 
+#include <string_view>
+
 namespace fit_codec {
 namespace {
 
@@ -28,9 +30,10 @@ void placeFields(FieldLayout &layout, std::span<const FieldDefinition> definitio
         stored.single = stored.type != BaseType::String && stored.size == fit::baseTypeSize(stored.type);
         stored.hasSubFields = !stored.info->subFields.empty();
         const BaseType t = stored.type;
-        stored.plainInteger = stored.single && !fit::isFloat(t) && t != BaseType::UInt64 &&
-                              t != BaseType::UInt64z && stored.info->scale.value_or(1.0) == 1 &&
-                              stored.info->offset.value_or(0.0) == 0;
+        stored.integer = stored.single && !fit::isFloat(t) && t != BaseType::UInt64 && t != BaseType::UInt64z;
+        stored.valueScale = stored.info->scale.value_or(1.0);
+        stored.valueOffset = stored.info->offset.value_or(0.0);
+        stored.dateTime = std::string_view(stored.info->mainTypeName) == "date_time";
         stored.signBits = t == BaseType::SInt8    ? 8
                           : t == BaseType::SInt16 ? 16
                           : t == BaseType::SInt32 ? 32
@@ -66,8 +69,11 @@ FieldLayout FieldLayout::forProfile(std::span<const FieldDefinition> definitions
         if (!fitsType(descriptor.fields[size_t(index)]->type, d.size))
             continue;
         if (layout.byNumber[d.id] == 0) {
-            layout.stored.push_back({uint16_t(index), d.size, false, false, BaseType::UInt8, false, 0, 0, 0,
-                                     descriptor.fields[size_t(index)].get()});
+            FieldLayout::Stored stored;
+            stored.field = uint16_t(index);
+            stored.size = d.size;
+            stored.info = descriptor.fields[size_t(index)].get();
+            layout.stored.push_back(stored);
             layout.byNumber[d.id] = uint8_t(layout.stored.size());
         }
         layout.storedOfEntry[i] = int16_t(layout.byNumber[d.id] - 1);
@@ -88,8 +94,11 @@ FieldLayout FieldLayout::forGeneric(std::span<const FieldDefinition> definitions
         if (d.size == 0 || !fitsType(d.type, d.size))
             continue;
         layout.storedOfEntry[i] = int16_t(layout.stored.size());
-        layout.stored.push_back(
-            {uint16_t(i), d.size, false, false, BaseType::UInt8, false, 0, 0, 0, infos[i].get()});
+        FieldLayout::Stored stored;
+        stored.field = uint16_t(i);
+        stored.size = d.size;
+        stored.info = infos[i].get();
+        layout.stored.push_back(stored);
     }
     placeFields(layout, definitions);
     return layout;

@@ -35,11 +35,15 @@ struct FieldLayout {
         bool single = false; // holds one number (not a text): decoded straight from its bytes
         bool hasSubFields = false;
         BaseType type = BaseType::UInt8; // the attributes' type
-        // A single integer of up to 32 bits (or a signed 64-bit one) without scale or offset: its
-        // value is its bits, sign-extended from signBits (0: none), unless they are `invalid`.
-        bool plainInteger = false;
+        // A single integer of up to 32 bits (or a signed 64-bit one): its raw value is its bits,
+        // sign-extended from signBits (0: none), unless they are `invalid`; its value is that with
+        // the attributes' scale and offset (or a sub-field's), rounded for a date_time.
+        bool integer = false;
         uint8_t signBits = 0;
         uint64_t invalid = 0;
+        bool dateTime = false;
+        double valueScale = 1;
+        double valueOffset = 0;
         uint32_t offset = 0; // in the record body, of the last entry that fills it (its bytes hold)
         const FieldInfo *info = nullptr; // its attributes, which outlive the layout
     };

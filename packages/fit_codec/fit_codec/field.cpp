@@ -3,6 +3,7 @@
 #include "fit_codec/data_message.h"
 #include "fit_codec/error.h"
 #include "fit_codec/utils/utf8.h"
+#include "training/fit/codec/field.h"
 
 #include <array>
 #include <bit>
@@ -136,25 +137,8 @@ RawValue Field::getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian 
 
 RawValue Field::rawFromBits(BaseType type, uint64_t bits)
 {
-    switch (type) {
-    case BaseType::SInt8:
-        return int64_t(int8_t(uint8_t(bits)));
-    case BaseType::SInt16:
-        return int64_t(int16_t(uint16_t(bits)));
-    case BaseType::SInt32:
-        return int64_t(int32_t(uint32_t(bits)));
-    case BaseType::SInt64:
-        return int64_t(bits);
-    case BaseType::UInt64:
-    case BaseType::UInt64z:
-        return bits;
-    case BaseType::Float32:
-        return double(std::bit_cast<float>(uint32_t(bits)));
-    case BaseType::Float64:
-        return std::bit_cast<double>(bits);
-    default:
-        return int64_t(bits);
-    }
+    // The app codec's reading of the bits; its alternatives are the raw value's numbers.
+    return std::visit([](auto number) { return RawValue(number); }, fit::detail::numberFromBits(bits, type));
 }
 
 void Field::readAllFromBytes(std::span<const uint8_t> bytes, Endian endian)

@@ -3,6 +3,7 @@
 #include "data/tables/garmin_daily_activity.h"
 #include "data/tables/garmin_sleep.h"
 #include "data/tables/training_session_entity.h"
+#include "integrations/garmin/history_file_parsing/garmin_daily_activity_fit.h"
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
 #include "integrations/history/archive_fixture.h"
 #include "integrations/history_import_controller.h"
@@ -141,6 +142,45 @@ protected:
     std::vector<double> m_progress;
     std::vector<HistoryImportFileResult> m_files;
 };
+
+// Days wait in memory until every file is read; a day's heart rate every minute (a long text)
+// is stored as the FIT parser made it, whether the day has a JSON summary to merge with or not.
+TEST_F(GarminHistoryImportTest, LongSampleTextsOfDaysAreStoredAsParsed)
+{
+    using namespace wellness;
+    const auto day = [](int dayOfMonth) {
+        std::vector<fit::DataMessage> minutes;
+        const int64_t midnight = localMs(2024, 3, dayOfMonth, 0, 0);
+        for (int m = 0; m < 1440; ++m)
+            minutes.push_back(monitoring(midnight + int64_t(m) * 60000,
+                                         {{5, 6}, {3, double(m * 7)}, {27, double(50 + (m * 13 + dayOfMonth) % 70)}}));
+        return bytesOf(encode(minutes));
+    };
+    const QByteArray merged = day(5);
+    const QByteArray alone = day(6);
+    const QByteArray uploaded = ZipFixture()
+                                    .file(QStringLiteral("1_monitoring.fit"), merged)
+                                    .file(QStringLiteral("2_monitoring.fit"), alone)
+                                    .bytes();
+    const QString path = m_work.filePath(QStringLiteral("days.zip"));
+    ZipFixture()
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), uploaded)
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_1.json"),
+              R"([{"calendarDate": "2024-03-05", "totalSteps": 0, "minHeartRate": 50, "maxHeartRate": 150}])")
+        .write(path);
+    import(options(path, {GarminHistoryFileType::DailyActivity, GarminHistoryFileType::DailyWellness}));
+
+    const std::vector<GarminDailyActivity> days =
+        selectRows(m_db, garminDailyActivityEntitiesTable(), QStringLiteral("ORDER BY day")).result();
+    ASSERT_EQ(days.size(), 2u);
+    for (const auto &[stored, bytes] : {std::pair{days[0], merged}, std::pair{days[1], alone}}) {
+        const std::optional<Value> parsed = parseDailyActivityFromFitBytes(bytes);
+        ASSERT_TRUE(parsed);
+        const QString expected = (*parsed)["timeOffsetHeartRateSamples"].toQString();
+        EXPECT_GT(expected.size(), 10000);
+        EXPECT_EQ(stored.timeOffsetHeartRateSamples, expected) << stored.summaryId.toStdString();
+    }
+}
 
 TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
 {

@@ -15,6 +15,7 @@
 #include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,26 +32,52 @@ Logger garminHistoryLog()
 
 using Result = HistoryImportFileResult::Result;
 
-// Records of one source by calendar date, in the order dates were first seen.
+// Records of one source by calendar date, in the order dates were first seen. They wait here
+// until every file is read (a day's records of both sources are merged before it is saved), so a
+// record's long texts, such as a day's heart-rate samples (tens of kilobytes each, thousands of
+// days in an archive of years), are kept deflated meanwhile and given back as they were.
 class DatedRecords {
 public:
     void put(const QString &date, Value record)
     {
+        Stored stored;
+        if (record.isMap()) {
+            for (auto &[key, value] : record.asMap()) {
+                if (!value.isString() || value.toQStringView().size() < kPackedTextChars)
+                    continue;
+                const QByteArray utf8 = value.toQStringView().toUtf8();
+                if (QString::fromUtf8(utf8) != value.toQStringView())
+                    continue; // only a text that comes back the same
+                stored.packed.emplace_back(key, qCompress(utf8, 1));
+                value = Value(QString());
+            }
+        }
+        stored.record = std::move(record);
         if (!m_records.contains(date))
             m_order.append(date);
-        m_records.insert(date, std::move(record));
+        m_records.insert(date, std::move(stored));
     }
     bool contains(const QString &date) const { return m_records.contains(date); }
     std::optional<Value> get(const QString &date) const
     {
         const auto it = m_records.constFind(date);
-        return it == m_records.constEnd() ? std::nullopt : std::optional<Value>(*it);
+        if (it == m_records.constEnd())
+            return std::nullopt;
+        Value record = it->record;
+        for (const auto &[key, deflated] : it->packed)
+            record.asMap().insert(key, Value(QString::fromUtf8(qUncompress(deflated))));
+        return record;
     }
     const QStringList &dates() const { return m_order; }
 
 private:
+    static constexpr qsizetype kPackedTextChars = 1024;
+    struct Stored {
+        Value record;                                       // a packed text's place holds ""
+        std::vector<std::pair<QString, QByteArray>> packed; // key -> its text, UTF-8 deflated
+    };
     QStringList m_order;
-    QHash<QString, Value> m_records;
+    QHash<QString, Stored> m_records;
 };
 
 QString sessionIdOfFile(const QString &fileName)

@@ -1,5 +1,6 @@
 #include "training/fit/codec/data_message.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fit {
@@ -9,6 +10,8 @@ struct DataMessage::View {
     BaseType type = BaseType::UInt8;
     const uint8_t *bytes = nullptr;
     uint16_t size = 0;
+    bool dateTime = false;  // def->isDateTime()
+    uint64_t invalid = 0;   // invalidRawValue(type)
 };
 
 DataMessage DataMessage::forWriting(uint16_t globalNumber)
@@ -60,14 +63,15 @@ void DataMessage::setImpliedTimestamp(std::optional<int64_t> unixMilliseconds)
 }
 
 DataMessage DataMessage::decoded(std::shared_ptr<const detail::MessageLayout> layout,
-                                 std::shared_ptr<const std::vector<uint8_t>> storage, size_t offset)
+                                 const std::shared_ptr<const std::vector<uint8_t>> &storage, size_t offset)
 {
     DataMessage m;
     m.m_profile = layout->profile;
     m.m_globalId = layout->definition->globalId();
     m.m_endian = layout->definition->endian();
     m.m_layout = std::move(layout);
-    m.m_storage = std::move(storage);
+    if (storage != m.m_layout->storage)
+        m.m_storage = storage;
     m.m_offset = offset;
     return m;
 }
@@ -112,7 +116,7 @@ std::vector<Field> DataMessage::fields() const
     if (!m_layout)
         return owned().fields;
     std::vector<Field> out;
-    const uint8_t *content = m_storage->data() + m_offset;
+    const uint8_t *content = this->content();
     if (m_profile) {
         out.reserve(m_profile->fields.size());
         for (size_t i = 0; i < m_profile->fields.size(); ++i) {
@@ -141,7 +145,7 @@ std::optional<Field> DataMessage::getField(uint8_t number) const
         }
         return std::nullopt;
     }
-    const uint8_t *content = m_storage->data() + m_offset;
+    const uint8_t *content = this->content();
     if (m_profile) {
         const int index = m_profile->indexOf(number);
         if (index < 0)
@@ -166,7 +170,7 @@ std::vector<DeveloperField> DataMessage::developerFields() const
     if (!m_layout)
         return owned().developerFields;
     std::vector<DeveloperField> out;
-    const uint8_t *content = m_storage->data() + m_offset;
+    const uint8_t *content = this->content();
     for (const auto &d : m_layout->developer) {
         DeveloperField f = d.prototype;
         (void)f.field.readAllFromBytes({content + d.offset, size_t(f.field.size())}, m_endian);
@@ -184,19 +188,24 @@ std::optional<DeveloperField> DataMessage::getDeveloperField(uint8_t developerDa
     return std::nullopt;
 }
 
+const uint8_t *DataMessage::content() const
+{
+    return (m_storage ? *m_storage : *m_layout->storage).data() + m_offset;
+}
+
 std::optional<DataMessage::View> DataMessage::view(uint8_t number) const
 {
     const uint8_t index = m_layout->indexByNumber[number];
     if (index == detail::MessageLayout::kNone)
         return std::nullopt;
-    const uint8_t *content = m_storage->data() + m_offset;
+    const uint8_t *content = this->content();
     if (m_profile) {
         const auto &slot = m_layout->fieldSlots[index];
         const profile::FieldDef &def = m_profile->fields[index];
-        return View{&def, def.type, content + slot.offset, slot.size};
+        return View{&def, def.type, content + slot.offset, slot.size, slot.dateTime, slot.invalid};
     }
     const auto &g = m_layout->genericFields[index];
-    return View{nullptr, g.definition.type, content + g.offset, g.definition.size};
+    return View{nullptr, g.definition.type, content + g.offset, g.definition.size, false, g.invalid};
 }
 
 std::optional<DataMessage::Number> DataMessage::viewNumber(const View &v, const SubField *subField) const
@@ -206,22 +215,20 @@ std::optional<DataMessage::Number> DataMessage::viewNumber(const View &v, const 
     // What readRaw, isInvalid and decodeRaw give, without making a raw value: for every type other
     // than String the invalid test compares the bits read with the invalid pattern.
     const uint64_t bits = readRawBits(v.bytes, v.type, m_endian);
-    if (bits == invalidRawValue(v.type))
+    if (bits == v.invalid)
         return std::nullopt;
     const Number raw = detail::numberFromBits(bits, v.type);
     double scale = 1;
     double offset = 0;
-    bool dateTime = false;
     if (v.def) {
         scale = subField ? subField->scale : v.def->scale;
         offset = subField ? subField->offset : v.def->offset;
-        dateTime = v.def->isDateTime();
     }
     if (scale == 1 && offset == 0)
         return raw;
     const double number = std::visit([](auto n) { return double(n); }, raw);
     const double value = number / scale - offset;
-    if (dateTime)
+    if (v.dateTime)
         return Number(int64_t(std::round(value)));
     return Number(value);
 }
@@ -312,10 +319,45 @@ template <typename V> std::optional<int64_t> integerOf(const V &value)
 
 } // namespace
 
+std::optional<DataMessage::Plain> DataMessage::plainNumber(uint8_t number) const
+{
+    const uint8_t index = m_layout->indexByNumber[number];
+    if (index == detail::MessageLayout::kNone || !m_profile)
+        return std::nullopt;
+    const profile::FieldDef &def = m_profile->fields[index];
+    const auto &slot = m_layout->fieldSlots[index];
+    if (!def.subFields.empty() || def.type == BaseType::String || slot.size == 0)
+        return std::nullopt;
+    const uint64_t bits = readRawBits(content() + slot.offset, def.type, m_endian);
+    return Plain{&def, bits, bits == slot.invalid, slot.dateTime};
+}
+
+namespace {
+
+// The bits of a number of the type (not String) as a real, as numberFromBits's value converts.
+double realOfBits(uint64_t bits, BaseType type)
+{
+    return std::visit([](auto n) { return double(n); }, detail::numberFromBits(bits, type));
+}
+
+} // namespace
+
 std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
 {
-    // A decoded message reads the number without making a FieldValue.
+    // A decoded message reads the number without making a FieldValue; a profile field without
+    // sub-fields straight from its bits, as decodedNumber and integerOf would give it.
     if (m_layout) {
+        if (const auto plain = plainNumber(number)) {
+            if (plain->invalid)
+                return std::nullopt;
+            const profile::FieldDef &def = *plain->def;
+            if (!def.isScaled())
+                return integerOf(detail::numberFromBits(plain->bits, def.type));
+            const double value = realOfBits(plain->bits, def.type) / def.scale - def.offset;
+            if (plain->dateTime)
+                return int64_t(std::round(value));
+            return roundedInteger(value);
+        }
         const auto n = decodedNumber(number);
         return n ? integerOf(*n) : std::nullopt;
     }
@@ -326,6 +368,18 @@ std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
 std::optional<double> DataMessage::getReal(uint8_t number) const
 {
     if (m_layout) {
+        if (const auto plain = plainNumber(number)) {
+            if (plain->invalid)
+                return std::nullopt;
+            const profile::FieldDef &def = *plain->def;
+            const double raw = realOfBits(plain->bits, def.type);
+            if (!def.isScaled())
+                return raw;
+            const double value = raw / def.scale - def.offset;
+            if (plain->dateTime)
+                return double(int64_t(std::round(value)));
+            return value;
+        }
         const auto n = decodedNumber(number);
         if (!n)
             return std::nullopt;
@@ -347,10 +401,65 @@ std::optional<std::string> DataMessage::getText(uint8_t number) const
 
 std::vector<FieldValue> DataMessage::getValues(uint8_t number) const
 {
-    const auto f = getField(number);
-    if (!f || f->size() == 0)
-        return {};
-    return f->getValues();
+    std::vector<FieldValue> values;
+    appendValues(number, values);
+    return values;
+}
+
+void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) const
+{
+    if (!m_layout) {
+        const auto f = getField(number);
+        if (f && f->size() != 0) {
+            for (FieldValue &v : f->getValues())
+                out.push_back(std::move(v));
+        }
+        return;
+    }
+    const auto v = view(number);
+    if (!v || v->size == 0)
+        return;
+    if (v->type == BaseType::String) {
+        for (std::string &text : detail::readStrings({v->bytes, v->size}))
+            out.emplace_back(std::move(text));
+        return;
+    }
+    // What a field made for it decodes from its raw values: every one, the invalid ones included,
+    // without sub-field. The layout keeps only sizes that hold whole values.
+    const double scale = v->def ? v->def->scale : 1;
+    const double offset = v->def ? v->def->offset : 0;
+    const BaseType type = v->type;
+    const size_t width = size_t(baseTypeSize(type));
+    const size_t count = v->size / width;
+    if (out.capacity() - out.size() < count) // grown as push_back grows it, so appends stay linear
+        out.reserve(std::max(out.size() + count, 2 * out.capacity()));
+    const auto bitsAt = [&](size_t i) { return readRawBits(v->bytes + i * width, type, m_endian); };
+    if (scale != 1 || offset != 0) {
+        const bool dateTime = v->dateTime;
+        for (size_t i = 0; i < count; ++i) {
+            const double number = std::visit([](auto n) { return double(n); }, detail::numberFromBits(bitsAt(i), type));
+            const double value = number / scale - offset;
+            if (dateTime)
+                out.emplace_back(int64_t(std::round(value)));
+            else
+                out.emplace_back(value);
+        }
+    } else if (isFloat(type)) {
+        for (size_t i = 0; i < count; ++i)
+            out.emplace_back(std::get<double>(detail::numberFromBits(bitsAt(i), type)));
+    } else if (type == BaseType::UInt64 || type == BaseType::UInt64z) {
+        for (size_t i = 0; i < count; ++i)
+            out.emplace_back(bitsAt(i));
+    } else if (type == BaseType::SInt8 || type == BaseType::SInt16 || type == BaseType::SInt32) {
+        // Sign-extended from the type's width, as numberFromBits does.
+        const int shift = 64 - int(width) * 8;
+        for (size_t i = 0; i < count; ++i)
+            out.emplace_back(int64_t(bitsAt(i) << shift) >> shift);
+    } else {
+        // Unsigned integers of up to 32 bits, SINT64 and bytes: their bits.
+        for (size_t i = 0; i < count; ++i)
+            out.emplace_back(int64_t(bitsAt(i)));
+    }
 }
 
 std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
@@ -367,6 +476,21 @@ std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
         return seconds ? std::optional<int64_t>((*seconds + kFitEpochSeconds) * 1000) : std::nullopt;
     }
     return getInteger(number);
+}
+
+std::optional<uint32_t> DataMessage::timestampSeconds() const
+{
+    if (m_layout && m_layout->timestampIsRawSeconds) {
+        const auto v = view(253);
+        if (v && v->size != 0) {
+            const uint64_t bits = readRawBits(v->bytes, v->type, m_endian);
+            if (bits == invalidRawValue(v->type))
+                return std::nullopt;
+            return uint32_t(bits);
+        }
+    }
+    const auto ms = getTimestamp(253);
+    return ms ? std::optional<uint32_t>(uint32_t(*ms / 1000 - kFitEpochSeconds)) : std::nullopt;
 }
 
 void DataMessage::materialise()
@@ -459,7 +583,7 @@ void DataMessage::setDefinitionMessage(std::shared_ptr<const DefinitionMessage> 
 Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
 {
     if (m_layout) {
-        const uint8_t *content = m_storage->data() + m_offset;
+        const uint8_t *content = this->content();
         out.insert(out.end(), content, content + m_layout->definition->definedDataSize());
         return {};
     }
@@ -527,22 +651,32 @@ bool fitsType(BaseType type, int size) { return bool(Field::getLengthFromSize(ty
 }  // namespace
 
 Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
-    std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields)
+    std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields,
+    std::shared_ptr<const std::vector<uint8_t>> storage)
 {
     auto layout = std::make_shared<detail::MessageLayout>();
+    layout->storage = std::move(storage);
     layout->indexByNumber.fill(detail::MessageLayout::kNone);
     layout->profile = profile::findMessage(definition->globalId());
     const std::string messageName(layout->profile ? layout->profile->name : std::string_view("generic"));
     uint32_t offset = 0;
     if (layout->profile) {
-        layout->fieldSlots.resize(layout->profile->fields.size());
-        for (const profile::FieldDef &def : layout->profile->fields) {
-            if (layout->indexByNumber[def.number] == detail::MessageLayout::kNone)
-                layout->indexByNumber[def.number] = uint8_t(layout->profile->indexOf(def.number));
+        const profile::MessageDef &message = *layout->profile;
+        layout->fieldSlots.resize(message.fields.size());
+        for (size_t i = 0; i < message.fields.size(); ++i) {
+            layout->fieldSlots[i].dateTime = message.fields[i].isDateTime();
+            layout->fieldSlots[i].invalid = invalidRawValue(message.fields[i].type);
         }
-        std::vector<bool> seen(layout->profile->fields.size(), false);
+        // indexOf for every number at once: the first entry of each number in number order.
+        for (const uint8_t index : message.byNumber) {
+            uint8_t &entry = layout->indexByNumber[message.fields[index].number];
+            if (entry == detail::MessageLayout::kNone)
+                entry = index;
+        }
+        std::vector<bool> seen(message.fields.size(), false);
         for (const FieldDefinition &fd : definition->fieldDefinitions()) {
-            const int index = layout->profile->indexOf(fd.number);
+            const uint8_t entry = layout->indexByNumber[fd.number];
+            const int index = entry == detail::MessageLayout::kNone ? -1 : int(entry);
             if (index >= 0 && !seen[size_t(index)]) {
                 const profile::FieldDef &def = layout->profile->fields[size_t(index)];
                 seen[size_t(index)] = true;
@@ -552,11 +686,16 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
                 // one byte); such a field reads absent and its bytes are skipped, so the rest of
                 // the message and of the file still decode.
                 if (fitsType(def.type, fd.size)) {
-                    layout->fieldSlots[size_t(index)] = {offset, fd.size};
+                    layout->fieldSlots[size_t(index)].offset = offset;
+                    layout->fieldSlots[size_t(index)].size = fd.size;
                     layout->fieldsSize += fd.size;
                 }
             }
             offset += fd.size;
+        }
+        for (size_t i = 0; i < layout->profile->fields.size(); ++i) {
+            if (layout->fieldSlots[i].size != 0)
+                layout->filledNumbers.push_back(layout->profile->fields[i].number);
         }
     } else {
         for (const FieldDefinition &fd : definition->fieldDefinitions()) {
@@ -568,7 +707,8 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
             }
             if (layout->indexByNumber[fd.number] == detail::MessageLayout::kNone)
                 layout->indexByNumber[fd.number] = uint8_t(layout->genericFields.size());
-            layout->genericFields.push_back({fd, offset});
+            layout->genericFields.push_back({fd, offset, invalidRawValue(fd.type)});
+            layout->filledNumbers.push_back(fd.number);
             layout->fieldsSize += fd.size;
             offset += fd.size;
         }
@@ -606,12 +746,20 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
     if (layout->profile) {
         const profile::FieldDef *timestamp = layout->profile->field(253);
         layout->timestampIsDateTime = timestamp && timestamp->isDateTime();
+        // Raw seconds r decode to round(r / 0.001 + 631065600000) ms, which is exactly
+        // (r + kFitEpochSeconds) * 1000 for every uint32 r: the error of the division is far
+        // below a millisecond's half.
+        layout->timestampIsRawSeconds = layout->timestampIsDateTime && timestamp->type == BaseType::UInt32 &&
+                                        timestamp->scale == 0.001 &&
+                                        timestamp->offset == -double(kFitEpochSeconds) * 1000 &&
+                                        timestamp->subFields.empty();
     } else if (const uint8_t index = layout->indexByNumber[253]; index != detail::MessageLayout::kNone) {
         // Field 253 is the timestamp of every message, those the profile does not know included
         // (devices write some of their own): whole seconds since the FIT epoch, a uint32.
         const FieldDefinition &timestamp = layout->genericFields[index].definition;
         layout->timestampIsDateTime = timestamp.size == 4 && (timestamp.type == BaseType::UInt32 ||
                                                               timestamp.type == BaseType::UInt32z);
+        layout->timestampIsRawSeconds = layout->timestampIsDateTime;
     }
     layout->definition = std::move(definition);
     return std::shared_ptr<const detail::MessageLayout>(std::move(layout));

@@ -60,12 +60,23 @@ public:
     std::optional<int64_t> getInteger(uint8_t number) const;  // a fractional value is rounded
     std::optional<double> getReal(uint8_t number) const;
     std::optional<std::string> getText(uint8_t number) const;
+    // Every value of the field with that number, as getField(number)->getValues() gives them.
+    // A decoded message reads them in place from the record's bytes; appendValues adds them to
+    // `out`, so a reader of many fields reuses one vector.
     std::vector<FieldValue> getValues(uint8_t number) const;
+    void appendValues(uint8_t number, std::vector<FieldValue> &out) const;
+    // Calls visit(number) for each field that holds bytes, in fields() order (a number the
+    // definition gives twice, twice), without making the fields.
+    template <typename Visit> void forEachFieldNumber(Visit &&visit) const;
     // A date_time field in Unix milliseconds; when the definition lacks it, the time of the
     // record's compressed-timestamp header, if it had one. Field 253 of a message the profile
     // does not know is its timestamp too (a uint32 of seconds since the FIT epoch).
     std::optional<int64_t> getTimestamp(uint8_t number) const;
     std::optional<int64_t> impliedTimestamp() const;
+    // Field 253 of a message whose field 253 is a date_time (MessageLayout::timestampIsDateTime),
+    // in seconds since the FIT epoch: what getTimestamp(253) gives, read from its raw bits where
+    // they are those seconds. The decoder follows compressed timestamps with it.
+    std::optional<uint32_t> timestampSeconds() const;
     void setImpliedTimestamp(std::optional<int64_t> unixMilliseconds);
 
     // The setter rule: stores the value as raw value 0 with the sub-field that applies now.
@@ -97,7 +108,7 @@ public:
 
     // Used by the decoder.
     static DataMessage decoded(std::shared_ptr<const detail::MessageLayout> layout,
-                               std::shared_ptr<const std::vector<uint8_t>> storage, size_t offset);
+                               const std::shared_ptr<const std::vector<uint8_t>> &storage, size_t offset);
 
 private:
     struct View;
@@ -109,13 +120,25 @@ private:
     // The number a getter reads from a decoded message: its field of that number, through the
     // sub-field that applies; nothing for a text field, as for a missing or invalid one.
     std::optional<Number> decodedNumber(uint8_t number) const;
+    // A profile field without sub-fields that holds a number: its attributes, the bits of its
+    // first value and what its slot says of them; none for any other field (decodedNumber reads
+    // those).
+    struct Plain {
+        const profile::FieldDef *def = nullptr;
+        uint64_t bits = 0;
+        bool invalid = false; // the type's invalid pattern
+        bool dateTime = false;
+    };
+    std::optional<Plain> plainNumber(uint8_t number) const;
     const SubField *validSubField(const profile::FieldDef &def) const;
+    // The first byte of a decoded message's fields.
+    const uint8_t *content() const;
     void materialise();
     Field *ownedField(uint8_t number);
 
     // decoded
     std::shared_ptr<const detail::MessageLayout> m_layout;
-    std::shared_ptr<const std::vector<uint8_t>> m_storage;
+    std::shared_ptr<const std::vector<uint8_t>> m_storage;  // null where the layout holds the bytes
     size_t m_offset = 0;
     const profile::MessageDef *m_profile = nullptr;
     uint16_t m_globalId = 0;
@@ -138,40 +161,65 @@ struct MessageFactory {
     // The layout of the data records of `definition`, with the registered developer fields it
     // names. Fails as building the message would: a size that is no multiple of its profile
     // type, an empty field, an undescribed developer field.
+    // `storage`: the bytes the records lie in, for a layout made while decoding them (its messages
+    // then keep no share of their own).
     static Result<std::shared_ptr<const detail::MessageLayout>> layoutFor(
-        std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields);
+        std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields,
+        std::shared_ptr<const std::vector<uint8_t>> storage = nullptr);
 };
 
 namespace detail {
 
 // Where each field of one definition's data records lies; shared by all of them.
 struct MessageLayout {
+    // What every read of a field needs, worked out once per definition.
     struct Slot {
         uint32_t offset = 0;
         uint16_t size = 0;
+        bool dateTime = false;  // the profile field is a date_time
+        uint64_t invalid = 0;   // the invalid raw bits of its type
     };
     struct GenericSlot {
         FieldDefinition definition;
         uint32_t offset = 0;
+        uint64_t invalid = 0;
     };
     struct DeveloperSlot {
         DeveloperField prototype;  // size from the definition, no values
         uint32_t offset = 0;
     };
     std::shared_ptr<const DefinitionMessage> definition;
+    std::shared_ptr<const std::vector<uint8_t>> storage;  // the decoded bytes, when given
     const profile::MessageDef *profile = nullptr;
     std::vector<Slot> fieldSlots;                 // per profile field index
     // Field number -> index into the profile's fields (or genericFields); kNone where absent.
     static constexpr uint8_t kNone = 0xFF;
     std::array<uint8_t, 256> indexByNumber{};
     std::vector<GenericSlot> genericFields;  // generic messages: every definition entry
+    std::vector<uint8_t> filledNumbers;      // the numbers of the fields given bytes, in field order
     std::vector<DeveloperSlot> developer;
     int fieldsSize = 0;  // bytes of the profile (or generic) fields and developer fields
     // Field 253 is a timestamp that a full timestamp sets: the profile's date_time, or the
     // uint32 field 253 of a message the profile does not know.
     bool timestampIsDateTime = false;
+    // Its raw value is a uint32 of whole seconds since the FIT epoch (the profile's date_time
+    // scale and offset, or the plain field of a message the profile does not know).
+    bool timestampIsRawSeconds = false;
 };
 
 }  // namespace detail
+
+template <typename Visit> void DataMessage::forEachFieldNumber(Visit &&visit) const
+{
+    if (m_layout) {
+        for (const uint8_t number : m_layout->filledNumbers)
+            visit(number);
+        return;
+    }
+    for (const Field &f : owned().fields) {
+        if (f.size() != 0)
+            visit(f.id());
+    }
+}
 
 }  // namespace fit

@@ -10,29 +10,6 @@ namespace fit {
 
 namespace detail {
 
-std::variant<int64_t, uint64_t, double> numberFromBits(uint64_t bits, BaseType type)
-{
-    switch (type) {
-    case BaseType::SInt8:
-        return int64_t(int8_t(bits));
-    case BaseType::SInt16:
-        return int64_t(int16_t(bits));
-    case BaseType::SInt32:
-        return int64_t(int32_t(bits));
-    case BaseType::SInt64:
-        return int64_t(bits);
-    case BaseType::UInt64:
-    case BaseType::UInt64z:
-        return bits;
-    case BaseType::Float32:
-        return double(std::bit_cast<float>(uint32_t(bits)));
-    case BaseType::Float64:
-        return std::bit_cast<double>(bits);
-    default:
-        return int64_t(bits);
-    }
-}
-
 RawValue readRaw(const uint8_t *bytes, BaseType type, Endian endian)
 {
     const uint64_t bits = readRawBits(bytes, type, endian);

@@ -4,6 +4,7 @@
 #include "training/fit/codec/field_value.h"
 #include "training/fit/profile/profile.h"
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -96,7 +97,29 @@ struct DeveloperField {
 namespace detail {
 // The value of the bits of one raw value of a non-string type: a signed or unsigned integer as
 // int64_t (an unsigned 64-bit one as uint64_t), a float as double.
-std::variant<int64_t, uint64_t, double> numberFromBits(uint64_t bits, BaseType type);
+// Inline: the zero-copy readers decode every value through it.
+inline std::variant<int64_t, uint64_t, double> numberFromBits(uint64_t bits, BaseType type)
+{
+    switch (type) {
+    case BaseType::SInt8:
+        return int64_t(int8_t(bits));
+    case BaseType::SInt16:
+        return int64_t(int16_t(bits));
+    case BaseType::SInt32:
+        return int64_t(int32_t(bits));
+    case BaseType::SInt64:
+        return int64_t(bits);
+    case BaseType::UInt64:
+    case BaseType::UInt64z:
+        return bits;
+    case BaseType::Float32:
+        return double(std::bit_cast<float>(uint32_t(bits)));
+    case BaseType::Float64:
+        return std::bit_cast<double>(bits);
+    default:
+        return int64_t(bits);
+    }
+}
 // Raw value `index` of a non-string type from `bytes` (which hold at least (index + 1) * type size).
 RawValue readRaw(const uint8_t *bytes, BaseType type, Endian endian);
 bool isInvalid(const RawValue &raw, BaseType type);

@@ -11,7 +11,6 @@
 namespace fit {
 namespace {
 
-constexpr uint8_t kTimestampField = 253;
 constexpr uint16_t kFieldDescription = 206;
 
 Error at(Error error, size_t offset)
@@ -54,7 +53,8 @@ public:
 
 private:
     Status registerDeveloperField(const DataMessage &description, size_t offset);
-    Result<std::shared_ptr<const detail::MessageLayout>> layout(int local);
+    // Makes m_layouts[local] the layout of the local type's data records, unless it is already.
+    Status makeLayout(int local);
     // Follows the time of the records for compressed timestamps; `timestampIsDateTime`: the
     // message's field 253 is a date_time that a full timestamp sets.
     void noteTimestamp(FitRecord &record, bool timestampIsDateTime);
@@ -117,14 +117,25 @@ Status PartDecoder::run(size_t &pos)
             return truncatedAt(rangeError("Truncated file: " + std::to_string(remaining) +
                                           " bytes of records missing at byte " + std::to_string(offset)),
                                offset, declaredEnd, n);
-        FitRecord record;
-        record.header = RecordHeader::fromByte(m_bytes[offset]);
-        const int local = record.header.localId;
+        const RecordHeader header = RecordHeader::fromByte(m_bytes[offset]);
+        const int local = header.localId;
         size_t length = 0;
-        if (record.header.isDefinition) {
-            auto definition =
-                DefinitionMessage::fromBytes({m_bytes.data() + offset + 1, n - offset - 1},
-                                             record.header.hasDeveloperFields, m_options.unknownTypesAsBytes);
+        // Each record is made in one piece: its message is not assigned after the fact.
+        const auto keep = [&](FitRecord &&record) -> Status {
+            if (length > n - offset)
+                return cutInside(length);
+            ++m_recordCount;
+            if (m_visit)
+                (*m_visit)(record);
+            else
+                m_file.records.push_back(std::move(record));
+            offset += length;
+            remaining = length >= remaining ? 0 : remaining - length;
+            return {};
+        };
+        if (header.isDefinition) {
+            auto definition = DefinitionMessage::fromBytes({m_bytes.data() + offset + 1, n - offset - 1},
+                                                           header.hasDeveloperFields, m_options.unknownTypesAsBytes);
             if (!definition) {
                 // The definition is read from the rest of the file: too few bytes means the file ends in it.
                 if (definition.error().kind == ErrorKind::Range)
@@ -139,43 +150,35 @@ Status PartDecoder::run(size_t &pos)
                                           std::to_string(definition.value().globalId()) + " at byte " +
                                           std::to_string(offset) + " gives " + std::to_string(unknown) +
                                           " field(s) a base type the format does not know; read as bytes");
-            record.definition = std::make_shared<const DefinitionMessage>(std::move(definition).value());
+            FitRecord record{header, std::make_shared<const DefinitionMessage>(std::move(definition).value()), {}};
             m_definitions[size_t(local)] = record.definition;
             m_layouts[size_t(local)].reset();
             if (m_firstLocal < 0)
                 m_firstLocal = local;
-        } else {
-            int used = local;
-            if (!m_definitions[size_t(used)]) {
-                if (m_firstLocal < 0)
-                    return at(stateError("DefinitionMessage not defined for localId: " + std::to_string(local)),
-                              offset);
-                used = m_firstLocal;
-            }
-            length = 1 + size_t(m_definitions[size_t(used)]->definedDataSize());
-            if (length > n - offset || (length > remaining && !crcFollows(offset + length)))
-                return cutInside(length);
-            auto messageLayout = layout(used);
-            if (!messageLayout)
-                return at(messageLayout.error(), offset);
-            std::shared_ptr<const detail::MessageLayout> made = std::move(messageLayout).value();
-            const bool timestampIsDateTime = made->timestampIsDateTime;
-            record.message = DataMessage::decoded(std::move(made), m_storage, offset + 1);
-            noteTimestamp(record, timestampIsDateTime);
-            if (record.message.globalId() == kFieldDescription) {
-                if (Status s = registerDeveloperField(record.message, offset); !s)
-                    return s;
-            }
+            if (Status s = keep(std::move(record)); !s)
+                return s;
+            continue;
         }
-        if (length > n - offset)
+        int used = local;
+        if (!m_definitions[size_t(used)]) {
+            if (m_firstLocal < 0)
+                return at(stateError("DefinitionMessage not defined for localId: " + std::to_string(local)), offset);
+            used = m_firstLocal;
+        }
+        length = 1 + size_t(m_definitions[size_t(used)]->definedDataSize());
+        if (length > n - offset || (length > remaining && !crcFollows(offset + length)))
             return cutInside(length);
-        ++m_recordCount;
-        if (m_visit)
-            (*m_visit)(record);
-        else
-            m_file.records.push_back(std::move(record));
-        offset += length;
-        remaining = length >= remaining ? 0 : remaining - length;
+        if (Status s = makeLayout(used); !s)
+            return at(s.error(), offset);
+        const std::shared_ptr<const detail::MessageLayout> &made = m_layouts[size_t(used)];
+        FitRecord record{header, nullptr, DataMessage::decoded(made, m_storage, offset + 1)};
+        noteTimestamp(record, made->timestampIsDateTime);
+        if (record.message.globalId() == kFieldDescription) {
+            if (Status s = registerDeveloperField(record.message, offset); !s)
+                return s;
+        }
+        if (Status s = keep(std::move(record)); !s)
+            return s;
     }
 
     if (n - offset < 2)
@@ -198,13 +201,13 @@ Status PartDecoder::run(size_t &pos)
     return {};
 }
 
-Result<std::shared_ptr<const detail::MessageLayout>> PartDecoder::layout(int local)
+Status PartDecoder::makeLayout(int local)
 {
     const auto &definition = m_definitions[size_t(local)];
     auto &cached = m_layouts[size_t(local)];
     const bool usesDeveloperFields = !definition->developerFieldDefinitions().empty();
     if (cached && (!usesDeveloperFields || m_layoutGeneration[size_t(local)] == m_generation))
-        return cached;
+        return {};
     // The registered fields this definition names, in its order (so the factory finds each at once).
     std::vector<DeveloperField> named;
     named.reserve(definition->developerFieldDefinitions().size());
@@ -213,12 +216,12 @@ Result<std::shared_ptr<const detail::MessageLayout>> PartDecoder::layout(int loc
         if (it != m_developerFields.end())
             named.push_back(it->second);
     }
-    auto made = MessageFactory::layoutFor(definition, named);
+    auto made = MessageFactory::layoutFor(definition, named, m_storage);
     if (!made)
         return made.error();
-    cached = made.value();
+    cached = std::move(made).value();
     m_layoutGeneration[size_t(local)] = m_generation;
-    return cached;
+    return {};
 }
 
 void PartDecoder::noteTimestamp(FitRecord &record, bool timestampIsDateTime)
@@ -238,8 +241,8 @@ void PartDecoder::noteTimestamp(FitRecord &record, bool timestampIsDateTime)
     }
     if (!timestampIsDateTime)
         return;
-    if (const auto ms = message.getTimestamp(kTimestampField))
-        m_lastTimestamp = uint32_t(*ms / 1000 - kFitEpochSeconds);
+    if (const auto seconds = message.timestampSeconds())
+        m_lastTimestamp = *seconds;
 }
 
 Status PartDecoder::registerDeveloperField(const DataMessage &description, size_t offset)
