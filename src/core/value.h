@@ -169,6 +169,8 @@ public:
     ~ValueMap();
 
     void reserve(size_t count);
+    // Removes every entry, keeping the memory for the next ones.
+    void clear();
 
     bool isEmpty() const { return m_entries.empty(); }
     size_t size() const { return m_entries.size(); }

@@ -64,6 +64,12 @@ void ValueMap::reserve(size_t count)
     m_entries.reserve(count);
 }
 
+void ValueMap::clear()
+{
+    m_entries.clear();
+    m_slots.clear();
+}
+
 ptrdiff_t ValueMap::indexOf(const QString &key) const
 {
     if (m_slots.empty()) {
