@@ -59,7 +59,9 @@ struct BenchDatabase {
         dir = QDir::temp().filePath(QStringLiteral("zavoriz_metric_query_bench/%1").arg(perDay));
         const QString marker = QDir(dir).filePath(QStringLiteral("complete"));
         if (QFile::exists(marker)) {
+            // Opened as the app opens it at start-up, before its first query.
             database = std::make_unique<ZavorizDatabase>(dir);
+            database->open().waitForFinished();
             return;
         }
         g_warmed = true;
