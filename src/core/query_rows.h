@@ -62,9 +62,9 @@ public:
     RowsPerDay(const RowsPerDay &) = delete;
     RowsPerDay &operator=(const RowsPerDay &) = delete;
 
-    // Moves the row in when it opens a day (returns true; `row` is left a null value), else copies
-    // its keys over the day's row and leaves it as it was (returns false), so the caller may make
-    // its next row in the same map.
+    // Moves the row in when it opens a day (returns true; `row` is left a null value); else copies
+    // its keys over the day's row, or drops it when it has no date-time, and leaves it as it was
+    // (returns false).
     bool add(Value &row);
     // The same for a map that is the caller's own: its values are moved, not copied, and it is
     // left holding what the caller must clear before making its next row in it.
