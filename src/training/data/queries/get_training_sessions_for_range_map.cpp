@@ -2,6 +2,7 @@
 
 #include "core/interned_text.h"
 #include "core/query_rows.h"
+#include "core/value_keys.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/tables/training_session_entity.h"
@@ -203,6 +204,7 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             QString text;        // "<integration>.training." or "training."
             std::vector<QString> keys;
             std::vector<bool> repeatedKey;   // two columns of one metric name: the later value holds
+            bool anyRepeatedKey = false;
         };
         std::vector<Prefix> prefixes;   // one per integration; a handful at most
         struct SportType {
@@ -240,9 +242,9 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
         const QString deviceName = QStringLiteral("device.name");
         const QString deviceModel = QStringLiteral("device.model");
         const QString deviceManufacturer = QStringLiteral("device.manufacturer");
-        const auto appendDevice = [&](ValueMap &out, const Session &session) {
+        const auto deviceOf = [&](const Session &session) -> const DeviceValues * {
             if (!session.hasDevice || session.deviceId < 1)
-                return;
+                return nullptr;
             auto known = devices.constFind(session.deviceId);
             if (known == devices.constEnd()) {
                 std::optional<DeviceValues> values;
@@ -258,19 +260,14 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                 }
                 known = devices.insert(session.deviceId, std::move(values));
             }
-            if (!known->has_value())
-                return;
-            // No column's key is without the integration's prefix: these are new.
-            out.append(deviceName, (*known)->name);
-            out.append(deviceModel, (*known)->model);
-            out.append(deviceManufacturer, (*known)->manufacturer);
+            return known->has_value() ? &**known : nullptr;
         };
         const QString trailKey = QStringLiteral("crumbTrailLocations");
         const QString domainTypeKey = QStringLiteral("domainType");
         const Value trainingDomain(QStringLiteral("training"));
         const Value noTrail = Value::list();   // shared by the rows without positions; copies detach on change
         RowsPerDay days;
-        ValueMap made;   // the row being read, when combined as read: its map serves row after row
+        ValueMap reading;   // the row being read, when combined as read: its map serves row after row
         {
             Statement statement = c.prepare(sql);
             statement.bindAll(parameters);
@@ -305,6 +302,8 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                                                        made.keys.end());
                             made.keys.push_back(std::move(key));
                         }
+                        made.anyRepeatedKey =
+                            std::find(made.repeatedKey.begin(), made.repeatedKey.end(), true) != made.repeatedKey.end();
                         prefixes.push_back(std::move(made));
                     }
                 }
@@ -335,9 +334,28 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                     }
                 }
                 ValueMap fresh;
-                ValueMap &out = combineAsRead ? made : fresh;
-                out.clear();
+                ValueMap &out = combineAsRead ? reading : fresh;
+                // A row combined as read is written over the last one where their keys agree
+                // (rows of one query mostly hold the same ones), which spares taking the last
+                // row's entries down and making them again; a key that may come twice is inserted.
+                size_t written = 0;
+                const bool overwrite = combineAsRead && !prefix.anyRepeatedKey;
+                if (!overwrite)
+                    out.clear();
                 out.reserve(columns.size() + 6);
+                const auto put = [&](const QString &key, Value &&value) {
+                    if (overwrite && written < out.size()) {
+                        auto &entry = *(out.begin() + ptrdiff_t(written));
+                        if (isSameKey(entry.first, key)) {
+                            entry.second = std::move(value);
+                            ++written;
+                            return;
+                        }
+                        out.truncate(written);
+                    }
+                    out.append(key, std::move(value));
+                    ++written;
+                };
                 for (size_t index = 0; index < columns.size(); ++index) {
                     Value value = index == IntegrationColumn ? prefix.integration
                                   : index == TypeColumn      ? sportType
@@ -368,13 +386,19 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                     if (prefix.repeatedKey[index])
                         out.insert(keys[index], std::move(value));
                     else
-                        out.append(keys[index], std::move(value));
+                        put(keys[index], std::move(value));
                 }
                 if (combineAsRead) {
-                    appendDevice(out, session);
-                    out.append(trailKey, noTrail);
-                    out.append(domainTypeKey, trainingDomain);
-                    days.add(std::move(made));
+                    if (const DeviceValues *device = deviceOf(session)) {
+                        put(deviceName, Value(device->name));
+                        put(deviceModel, Value(device->model));
+                        put(deviceManufacturer, Value(device->manufacturer));
+                    }
+                    put(trailKey, Value(noTrail));
+                    put(domainTypeKey, Value(trainingDomain));
+                    if (overwrite)
+                        out.truncate(written);
+                    days.add(std::move(reading));
                     continue;
                 }
                 result.emplace_back(std::move(out));
@@ -417,7 +441,12 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             // The row's map is this list's alone: changed in place.
             ValueMap &out = result[row].asMap();
             const QString &prefix = prefixes[session.prefix].text;
-            appendDevice(out, session);
+            if (const DeviceValues *device = deviceOf(session)) {
+                // No column's key is without the integration's prefix: these are new.
+                out.append(deviceName, device->name);
+                out.append(deviceModel, device->model);
+                out.append(deviceManufacturer, device->manufacturer);
+            }
             Value trail = noTrail;
             const auto store = needSamples ? samples.find(sessionIdTexts[row]) : samples.end();
             if (store != samples.end()) {
