@@ -221,7 +221,8 @@ void compare(benchmark::State &state, Raw raw, SqlRows sqlRows, Query query, siz
     state.counters["query_cpu_ms"] = benchmark::Counter(querySeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = rawSeconds > 0 ? querySeconds / rawSeconds : 0;
     if constexpr (!std::is_same_v<SqlRows, std::nullptr_t>) {
-        state.counters["sql_rows_cpu_ms"] = benchmark::Counter(sqlSeconds * 1000, benchmark::Counter::kAvgIterations);
+        state.counters["sql_rows_cpu_ms"] =
+            benchmark::Counter(sqlSeconds * 1000, benchmark::Counter::kAvgIterations);
         state.counters["sql_rows_ratio"] = sqlSeconds > 0 ? querySeconds / sqlSeconds : 0;
     }
 }
@@ -237,8 +238,9 @@ std::string sessionSelect(const char *column)
 // min() comes from the row of the minimum), newest day first.
 std::string daySelect(const char *column)
 {
-    return std::string("SELECT date(start_time, 'unixepoch', 'localtime') AS day, min(start_time), id, end_time, "
-                       "integration, device_id, type, ") +
+    return std::string(
+               "SELECT date(start_time, 'unixepoch', 'localtime') AS day, min(start_time), id, end_time, "
+               "integration, device_id, type, ") +
            column +
            " FROM training_sessions WHERE start_time BETWEEN ? AND ? AND integration IN (?) GROUP BY day "
            "ORDER BY day DESC";
@@ -253,11 +255,12 @@ std::string weekSelect(const char *column)
            column + ") FROM days GROUP BY week ORDER BY week DESC";
 }
 
-void sessionCase(benchmark::State &state, const char *column, const QString &variable, MetricQueryOptions options,
-                 size_t expectedRows, bool cold = false)
+void sessionCase(benchmark::State &state, const char *column, const QString &variable,
+                 MetricQueryOptions options, size_t expectedRows, bool cold = false)
 {
     if (cold && g_warmed) {
-        state.SkipWithError("not a fresh process (or the database was made in it): run the case alone, once more");
+        state.SkipWithError(
+            "not a fresh process (or the database was made in it): run the case alone, once more");
         for (auto _ : state) {
         }
         return;
@@ -279,7 +282,8 @@ void sessionCase(benchmark::State &state, const char *column, const QString &var
     compare(
         state, [&] { return rawSelect(raw.get(), sql.c_str(), bounds, {"garmin"}); },
         [&] { return rawSelect(raw.get(), rowsSql.c_str(), bounds, {"garmin"}); },
-        [&] { return zavorizMetricQuery(context, {variable}, range, options).result().size(); }, expectedRows);
+        [&] { return zavorizMetricQuery(context, {variable}, range, options).result().size(); },
+        expectedRows);
     state.counters["sessions"] = double(kDays) * double(state.range(0));
 }
 
@@ -339,15 +343,35 @@ void BM_SamplesInFiveMinuteAverages(benchmark::State &state)
     // 288 five-minute buckets; the activity row itself shares the first one.
     compare(
         state,
-        [&] { return rawSelect(raw.get(), kSampleSelect, {range.start.toSecsSinceEpoch(), range.end.toSecsSinceEpoch()}); },
-        nullptr, [&] { return zavorizMetricQuery(context, {"garmin.activity.hr_samples"}, range, options).result().size(); },
+        [&] {
+            return rawSelect(raw.get(), kSampleSelect,
+                             {range.start.toSecsSinceEpoch(), range.end.toSecsSinceEpoch()});
+        },
+        nullptr,
+        [&] {
+            return zavorizMetricQuery(context, {"garmin.activity.hr_samples"}, range, options)
+                .result()
+                .size();
+        },
         size_t(kSamples / 300));
 }
 
 BENCHMARK(BM_DailyCaloriesOverTenYears)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_WeeklyTrainingLoadOverTenYears)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_DailyCaloriesCold)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_WeeklyTrainingLoadCold)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DailyCaloriesCold)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_WeeklyTrainingLoadCold)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_SamplesInFiveMinuteAverages)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

@@ -25,7 +25,8 @@ Registry &registry()
 
 } // namespace
 
-void registerDomainFetch(QueryPipeline pipeline, const QString &domain, DomainFetch fetch, bool combinesPerDay)
+void registerDomainFetch(QueryPipeline pipeline, const QString &domain, DomainFetch fetch,
+                         bool combinesPerDay)
 {
     Registry &r = registry();
     std::lock_guard lock(r.mutex);
@@ -70,7 +71,8 @@ const DomainFetch *findDomainFetch(const MetricQueryContext &context, QueryPipel
     return nullptr;
 }
 
-bool domainFetchCombinesPerDay(const MetricQueryContext &context, QueryPipeline pipeline, const QString &domain)
+bool domainFetchCombinesPerDay(const MetricQueryContext &context, QueryPipeline pipeline,
+                               const QString &domain)
 {
     if (context.fetchOverrides.contains(domain))
         return false;

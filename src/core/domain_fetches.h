@@ -49,7 +49,7 @@ struct DomainFetchEntry {
     QueryPipeline pipeline = QueryPipeline::MetricQuery;
     QString domain; // "training", "sleep", "activity", "stress", "sensing", "tag", "apple_health"
     DomainFetch fetch;
-    bool combinesPerDay = false;   // honours DomainFetchRequest::combinePerDay
+    bool combinesPerDay = false; // honours DomainFetchRequest::combinePerDay
 };
 
 // Registers the fetch of a domain for one pipeline; a domain registered again for the same
@@ -67,7 +67,8 @@ const DomainFetch *findDomainFetch(const MetricQueryContext &context, const QStr
 const DomainFetch *findDomainFetch(const MetricQueryContext &context, QueryPipeline pipeline,
                                    const QString &domain);
 // Whether that fetch combines its rows per day when asked (a context's override never does).
-bool domainFetchCombinesPerDay(const MetricQueryContext &context, QueryPipeline pipeline, const QString &domain);
+bool domainFetchCombinesPerDay(const MetricQueryContext &context, QueryPipeline pipeline,
+                               const QString &domain);
 
 // The rows of records read as a list of a domain's model: each record's toMapDomainPrefixed(), in
 // order. Runs where the read finishes.

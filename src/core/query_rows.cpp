@@ -361,7 +361,8 @@ RowsPerDay::~RowsPerDay() = default;
 std::optional<RowsPerDay::Day> RowsPerDay::dayOf(const ValueMap &row)
 {
     State &s = *m_state;
-    const std::optional<LocalTimeCache::Fields> fields = getSuitableLocalFieldsFromDataPoint(row, s.cache, &s.dateKeys);
+    const std::optional<LocalTimeCache::Fields> fields =
+        getSuitableLocalFieldsFromDataPoint(row, s.cache, &s.dateKeys);
     if (!fields)
         return std::nullopt;
     const auto [index, isNew] = s.dayNumbers.find(fields->days);

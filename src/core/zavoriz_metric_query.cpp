@@ -167,10 +167,10 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
     }
     // Where one domain's rows go straight from its fetch to day combining, the fetch combines
     // them as it reads them.
-    const bool fetchCombinesPerDay = options.performDateCombining && !options.filters && !expandsSamples &&
-                                     !manualFetch && domainFetchList.size() == 1 &&
-                                     domainFetchCombinesPerDay(context, QueryPipeline::MetricQuery,
-                                                               domainFetchList.front().first);
+    const bool fetchCombinesPerDay =
+        options.performDateCombining && !options.filters && !expandsSamples && !manualFetch &&
+        domainFetchList.size() == 1 &&
+        domainFetchCombinesPerDay(context, QueryPipeline::MetricQuery, domainFetchList.front().first);
     request.combinePerDay = fetchCombinesPerDay;
 
     // Every fetch is started before any is awaited.

@@ -29,7 +29,7 @@ QDateTime localTime(const QDate &day, int hour, int minute = 0)
 struct Shape {
     std::string name;
     MetricQueryOptions options;
-    bool filtered = false;   // calories below 450 through the row filter
+    bool filtered = false; // calories below 450 through the row filter
 };
 
 void PrintTo(const Shape &shape, std::ostream *os)
@@ -50,16 +50,19 @@ std::vector<Shape> shapes()
                                                                    {"week", RollupTimeframe::Week},
                                                                    {"month", RollupTimeframe::Month},
                                                                    {"year", RollupTimeframe::Year}};
-    const std::pair<const char *, RollupType> types[] = {{"avg", RollupType::Avg}, {"min", RollupType::Min},
-                                                         {"max", RollupType::Max}, {"count", RollupType::Count},
+    const std::pair<const char *, RollupType> types[] = {{"avg", RollupType::Avg},
+                                                         {"min", RollupType::Min},
+                                                         {"max", RollupType::Max},
+                                                         {"count", RollupType::Count},
                                                          {"sum", RollupType::Sum}};
     for (const auto &[timeframeName, timeframe] : timeframes) {
         for (const auto &[typeName, type] : types) {
             const std::string name = std::string(timeframeName) + "_" + typeName;
             all.push_back({name, {.rollupTimeframe = timeframe, .rollupType = type}});
             // Without day combining the roll-up runs over the sessions themselves.
-            all.push_back({name + "_of_sessions",
-                           {.performDateCombining = false, .rollupTimeframe = timeframe, .rollupType = type}});
+            all.push_back(
+                {name + "_of_sessions",
+                 {.performDateCombining = false, .rollupTimeframe = timeframe, .rollupType = type}});
         }
     }
     return all;
@@ -88,7 +91,7 @@ protected:
             for (int s = 0; s < sessions; ++s, ++n) {
                 QDateTime start = localTime(date, 6 + 5 * s, (n * 13) % 60);
                 if (day == 5 && s == 1)
-                    start = localTime(date, 6, (n - 1) * 13 % 60);   // the same second as the one before
+                    start = localTime(date, 6, (n - 1) * 13 % 60); // the same second as the one before
                 if (day == 9 && s == sessions - 1)
                     start = localTime(date, 23, 59);
                 const Value calories = n % 5 == 2 ? Value() : Value(200 + n * 17 % 300);
@@ -100,8 +103,8 @@ protected:
                     ->execute("INSERT INTO training_sessions (id, type, integration, start_time, end_time, "
                               "device_id, calories_total, exercise_load, total_distance) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                              {QStringLiteral("s%1").arg(n), n % 2 ? "running" : "cycling", integration, start,
-                               start.addSecs(2400), device, calories, load, distance})
+                              {QStringLiteral("s%1").arg(n), n % 2 ? "running" : "cycling", integration,
+                               start, start.addSecs(2400), device, calories, load, distance})
                     .waitForFinished();
             }
         }
@@ -119,12 +122,13 @@ protected:
         MetricQueryContext context{.database = s_database, .trainingZones = TrainingZones::defaults()};
         MetricQueryOptions options = shape.options;
         if (shape.filtered) {
-            options.filters = ZavorizFilters{
-                ZavorizFilter("garmin.training.calories", QuerableItemFilterComparison::LessThan, {"450"}, "f")};
+            options.filters = ZavorizFilters{ZavorizFilter(
+                "garmin.training.calories", QuerableItemFilterComparison::LessThan, {"450"}, "f")};
             context.rowFilter = [](const ValueList &rows, const ZavorizFilters &) {
                 ValueList kept;
                 for (const Value &row : rows)
-                    if (row["garmin.training.calories"].isNumber() && row["garmin.training.calories"].toInt() < 450)
+                    if (row["garmin.training.calories"].isNumber() &&
+                        row["garmin.training.calories"].toInt() < 450)
                         kept.push_back(row);
                 return kept;
             };
@@ -150,7 +154,7 @@ protected:
         for (size_t i = 0; i < rows.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "row " << i << ": " << expected[i].toString().toStdString());
             EXPECT_EQ(rows[i], expected[i]) << rows[i].toString().toStdString();
-            EXPECT_EQ(keysOf(rows[i]), keysOf(expected[i]));   // in the same order, too
+            EXPECT_EQ(keysOf(rows[i]), keysOf(expected[i])); // in the same order, too
         }
     }
 
@@ -170,7 +174,7 @@ TEST_P(TrainingDayRows, AreThoseOfTheRowsPerSessionCombined)
         {"garmin.training.exercise_load"},
         {"garmin.training.calories", "garmin.training.exercise_load", "polar.training.distance"},
         {"garmin.training.type", "polar.training.duration"},
-        {"garmin.training.hr_zone_2"},   // reads lap samples: combined after the sessions are whole
+        {"garmin.training.hr_zone_2"}, // reads lap samples: combined after the sessions are whole
     };
     for (const QStringList &variables : variableSets) {
         SCOPED_TRACE(variables.join(QStringLiteral(", ")).toStdString());
@@ -184,14 +188,14 @@ TEST_P(TrainingDayRows, AreThoseOfTheRowsPerSessionCombinedOverPartsOfTheRange)
 {
     const Shape &shape = GetParam();
     const std::vector<DateTimeRange> ranges{
-        {localTime(QDate(2023, 12, 24), 12), localTime(QDate(2023, 12, 26), 0)},   // the fetch reads a day on
+        {localTime(QDate(2023, 12, 24), 12), localTime(QDate(2023, 12, 26), 0)}, // the fetch reads a day on
         {localTime(QDate(2023, 12, 29), 23, 59), localTime(QDate(2023, 12, 29), 23, 59)},
-        {localTime(QDate(2022, 1, 1), 0), localTime(QDate(2022, 2, 1), 0)},         // no sessions
+        {localTime(QDate(2022, 1, 1), 0), localTime(QDate(2022, 2, 1), 0)}, // no sessions
     };
     for (const DateTimeRange &range : ranges) {
         SCOPED_TRACE(range.start.toString(Qt::ISODate).toStdString());
-        const auto [rows, expected] = bothRows({"garmin.training.calories", "garmin.training.exercise_load"}, shape,
-                                               range);
+        const auto [rows, expected] =
+            bothRows({"garmin.training.calories", "garmin.training.exercise_load"}, shape, range);
         expectSameRows(rows, expected);
     }
 }

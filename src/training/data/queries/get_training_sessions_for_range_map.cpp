@@ -265,9 +265,9 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
         const QString trailKey = QStringLiteral("crumbTrailLocations");
         const QString domainTypeKey = QStringLiteral("domainType");
         const Value trainingDomain(QStringLiteral("training"));
-        const Value noTrail = Value::list();   // shared by the rows without positions; copies detach on change
+        const Value noTrail = Value::list(); // shared by the rows without positions; copies detach on change
         RowsPerDay days;
-        ValueMap reading;   // the row being read, when combined as read: its map serves row after row
+        ValueMap reading; // the row being read, when combined as read: its map serves row after row
         {
             Statement statement = c.prepare(sql);
             statement.bindAll(parameters);
@@ -302,8 +302,8 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                                                        made.keys.end());
                             made.keys.push_back(std::move(key));
                         }
-                        made.anyRepeatedKey =
-                            std::find(made.repeatedKey.begin(), made.repeatedKey.end(), true) != made.repeatedKey.end();
+                        made.anyRepeatedKey = std::find(made.repeatedKey.begin(), made.repeatedKey.end(),
+                                                        true) != made.repeatedKey.end();
                         prefixes.push_back(std::move(made));
                     }
                 }
