@@ -4,10 +4,15 @@
 //  - weekly training load over ten years: garmin.training.exercise_load summed per week;
 //  - a per-sample metric over a long recording: 86,400 one-second heart rates in five-minute
 //    averages, read by a fetch of generic_period_entities.
-// The anchor prepares, binds and steps the statement the query's fetch runs and reads every
-// column as its type: what any program must pay for the same rows. Each case reports
-// "ratio": the query's CPU time (the process's) over the anchor's (its thread's); the target is at
-// most 3.
+// Two anchors: the plain select ("raw_cpu_ms", "ratio"), which prepares, binds and steps the
+// statement the query's fetch runs and reads every column as its type; and SQLite computing the
+// same rows out ("sql_rows_cpu_ms", "sql_rows_ratio"): every session read, grouped per local day
+// (the day's earliest session, whose values the day row keeps) and for the weekly load summed
+// per Monday-week, the result rows read. Both run beside the query in the same iteration.
+// The ...Cold cases measure the first query of a fresh process, on a database left by an
+// earlier run (/tmp/zavoriz_metric_query_bench/<sessions per day>): run each alone, e.g.
+//   bench_metric_query --benchmark_filter='DailyCaloriesCold/100$'
+// (a first run that has to make the database says so and must be repeated).
 
 #include "core/zavoriz_metric_query.h"
 #include "data/connection.h"
@@ -20,12 +25,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
+
+#include <QFile>
 
 #include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 using namespace zavoriz;
 
@@ -36,15 +43,31 @@ constexpr int kSamples = 86'400;
 
 const QDateTime kFirstDay(QDate(2014, 1, 1), QTime(0, 0), Qt::LocalTime);
 
-// Ten years of days with `perDay` one-hour sessions each, and one day of one-second samples.
+// Whether this process has made a database or run a query: a cold case then measures no first
+// call.
+bool g_warmed = false;
+
+// Ten years of days with `perDay` one-hour sessions each, and one day of one-second samples; kept
+// between runs (a marker file says it is whole), so that a fresh process can query it cold.
 struct BenchDatabase {
-    QTemporaryDir dir;
+    QString dir;
     std::unique_ptr<ZavorizDatabase> database;
     int perDay = 1;
 
     explicit BenchDatabase(int sessionsPerDay) : perDay(sessionsPerDay)
     {
-        database = std::make_unique<ZavorizDatabase>(dir.path());
+        dir = QDir::temp().filePath(QStringLiteral("zavoriz_metric_query_bench/%1").arg(perDay));
+        const QString marker = QDir(dir).filePath(QStringLiteral("complete"));
+        if (QFile::exists(marker)) {
+            // Opened as the app opens it at start-up, before its first query.
+            database = std::make_unique<ZavorizDatabase>(dir);
+            database->open().waitForFinished();
+            return;
+        }
+        g_warmed = true;
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        database = std::make_unique<ZavorizDatabase>(dir);
         database->transaction<void>([this](Connection &c) {
             c.execute("INSERT INTO devices (id, serial_number, manufacturer, product, device_type) VALUES (1, 's', "
                       "'garmin', 'fr', 'watch')");
@@ -76,9 +99,11 @@ struct BenchDatabase {
         if (sqlite3_open_v2(path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
             sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        QFile done(marker);
+        done.open(QIODevice::WriteOnly);
     }
 
-    QString path() const { return QDir(dir.path()).filePath(getDatabaseFileName()); }
+    QString path() const { return QDir(dir).filePath(getDatabaseFileName()); }
 };
 
 BenchDatabase &benchDatabase(int perDay)
@@ -168,24 +193,38 @@ double cpuSeconds(clockid_t clock)
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-template <typename Raw, typename Query> void compare(benchmark::State &state, Raw raw, Query query, size_t expectedRows)
+// Runs the anchors and the query in turn, each iteration. `sqlRows` (may be null) gives the rows
+// the query gives, computed in SQL; its row count must be the query's.
+template <typename Raw, typename SqlRows, typename Query>
+void compare(benchmark::State &state, Raw raw, SqlRows sqlRows, Query query, size_t expectedRows)
 {
-    double rawSeconds = 0, querySeconds = 0;
+    double rawSeconds = 0, sqlSeconds = 0, querySeconds = 0;
     for (auto _ : state) {
         const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const size_t rawRows = raw();
         const double t1 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        size_t sqlRowCount = expectedRows;
+        if constexpr (!std::is_same_v<SqlRows, std::nullptr_t>)
+            sqlRowCount = sqlRows();
+        const double t2 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double p0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const size_t rows = query();
         const double p1 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        g_warmed = true;
         rawSeconds += t1 - t0;
+        sqlSeconds += t2 - t1;
         querySeconds += p1 - p0;
-        if (rows != expectedRows || rawRows == 0)
+        if (rows != expectedRows || rawRows == 0 || sqlRowCount != expectedRows)
             state.SkipWithError("unexpected row count");
     }
     state.counters["raw_cpu_ms"] = benchmark::Counter(rawSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["query_cpu_ms"] = benchmark::Counter(querySeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = rawSeconds > 0 ? querySeconds / rawSeconds : 0;
+    if constexpr (!std::is_same_v<SqlRows, std::nullptr_t>) {
+        state.counters["sql_rows_cpu_ms"] =
+            benchmark::Counter(sqlSeconds * 1000, benchmark::Counter::kAvgIterations);
+        state.counters["sql_rows_ratio"] = sqlSeconds > 0 ? querySeconds / sqlSeconds : 0;
+    }
 }
 
 // The statement the training fetch runs for one column of the sessions of a range.
@@ -195,21 +234,56 @@ std::string sessionSelect(const char *column)
            " FROM training_sessions WHERE start_time BETWEEN ? AND ? AND integration IN (?) ORDER BY start_time DESC";
 }
 
-void sessionCase(benchmark::State &state, const char *column, const QString &variable, MetricQueryOptions options,
-                 size_t expectedRows)
+// The day rows in SQL: per local day the values of its earliest session (a bare column beside
+// min() comes from the row of the minimum), newest day first.
+std::string daySelect(const char *column)
 {
+    return std::string(
+               "SELECT date(start_time, 'unixepoch', 'localtime') AS day, min(start_time), id, end_time, "
+               "integration, device_id, type, ") +
+           column +
+           " FROM training_sessions WHERE start_time BETWEEN ? AND ? AND integration IN (?) GROUP BY day "
+           "ORDER BY day DESC";
+}
+
+// The day rows' values summed per Monday-week in SQL.
+std::string weekSelect(const char *column)
+{
+    return "WITH days AS (" + daySelect(column) +
+           ") SELECT date(day, '-' || ((CAST(strftime('%w', day) AS INTEGER) + 6) % 7) || ' days') AS week, "
+           "min(day), sum(" +
+           column + ") FROM days GROUP BY week ORDER BY week DESC";
+}
+
+void sessionCase(benchmark::State &state, const char *column, const QString &variable,
+                 MetricQueryOptions options, size_t expectedRows, bool cold = false)
+{
+    if (cold && g_warmed) {
+        state.SkipWithError(
+            "not a fresh process (or the database was made in it): run the case alone, once more");
+        for (auto _ : state) {
+        }
+        return;
+    }
     BenchDatabase &bench = benchDatabase(int(state.range(0)));
+    if (cold && g_warmed) {
+        state.SkipWithError("the database was made in this process: run the case once more");
+        for (auto _ : state) {
+        }
+        return;
+    }
     MetricQueryContext context{.database = bench.database.get(), .trainingZones = TrainingZones::defaults()};
     const DateTimeRange range{kFirstDay, kFirstDay.addDays(kDays)};
     RawConnection raw(bench.path());
     const std::string sql = sessionSelect(column);
+    const std::string rowsSql = options.rollupTimeframe ? weekSelect(column) : daySelect(column);
+    const std::initializer_list<sqlite3_int64> bounds{range.start.toSecsSinceEpoch(),
+                                                      range.end.addSecs(86400).toSecsSinceEpoch()};
     compare(
-        state,
-        [&] {
-            return rawSelect(raw.get(), sql.c_str(),
-                             {range.start.toSecsSinceEpoch(), range.end.addSecs(86400).toSecsSinceEpoch()}, {"garmin"});
-        },
-        [&] { return zavorizMetricQuery(context, {variable}, range, options).result().size(); }, expectedRows);
+        state, [&] { return rawSelect(raw.get(), sql.c_str(), bounds, {"garmin"}); },
+        [&] { return rawSelect(raw.get(), rowsSql.c_str(), bounds, {"garmin"}); },
+        [&] { return zavorizMetricQuery(context, {variable}, range, options).result().size(); },
+        expectedRows);
     state.counters["sessions"] = double(kDays) * double(state.range(0));
 }
 
@@ -218,11 +292,22 @@ void BM_DailyCaloriesOverTenYears(benchmark::State &state)
     sessionCase(state, "calories_total", QStringLiteral("garmin.training.calories"), {}, kDays);
 }
 
+const MetricQueryOptions kWeekly{.rollupTimeframe = RollupTimeframe::Week, .rollupType = RollupType::Sum};
+
 void BM_WeeklyTrainingLoadOverTenYears(benchmark::State &state)
 {
-    const MetricQueryOptions weekly{.rollupTimeframe = RollupTimeframe::Week, .rollupType = RollupType::Sum};
     // 3,653 days from a Wednesday: 523 weeks, the first and last partly.
-    sessionCase(state, "exercise_load", QStringLiteral("garmin.training.exercise_load"), weekly, 523);
+    sessionCase(state, "exercise_load", QStringLiteral("garmin.training.exercise_load"), kWeekly, 523);
+}
+
+void BM_DailyCaloriesCold(benchmark::State &state)
+{
+    sessionCase(state, "calories_total", QStringLiteral("garmin.training.calories"), {}, kDays, true);
+}
+
+void BM_WeeklyTrainingLoadCold(benchmark::State &state)
+{
+    sessionCase(state, "exercise_load", QStringLiteral("garmin.training.exercise_load"), kWeekly, 523, true);
 }
 
 const char *const kSampleSelect =
@@ -258,13 +343,35 @@ void BM_SamplesInFiveMinuteAverages(benchmark::State &state)
     // 288 five-minute buckets; the activity row itself shares the first one.
     compare(
         state,
-        [&] { return rawSelect(raw.get(), kSampleSelect, {range.start.toSecsSinceEpoch(), range.end.toSecsSinceEpoch()}); },
-        [&] { return zavorizMetricQuery(context, {"garmin.activity.hr_samples"}, range, options).result().size(); },
+        [&] {
+            return rawSelect(raw.get(), kSampleSelect,
+                             {range.start.toSecsSinceEpoch(), range.end.toSecsSinceEpoch()});
+        },
+        nullptr,
+        [&] {
+            return zavorizMetricQuery(context, {"garmin.activity.hr_samples"}, range, options)
+                .result()
+                .size();
+        },
         size_t(kSamples / 300));
 }
 
 BENCHMARK(BM_DailyCaloriesOverTenYears)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_WeeklyTrainingLoadOverTenYears)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DailyCaloriesCold)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_WeeklyTrainingLoadCold)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_SamplesInFiveMinuteAverages)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

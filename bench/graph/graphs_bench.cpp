@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QMouseEvent>
 
+#include <chrono>
 #include <cmath>
 
 using namespace zavoriz;
@@ -170,6 +171,46 @@ void BM_SecondRowsToGraph(benchmark::State &state)
     state.counters["rows"] = double(p.rows.size());
 }
 
+// The series step beside its anchor, one read of its rows (the value of every query row summed),
+// in the same iteration, at 1x, 10x and 100x four hours of seconds. "ratio" is over all
+// iterations; "first_ratio" over the first, which meets memory this process never touched for
+// rows of that size. Run a size alone (--benchmark_filter='SeriesStepBesideOneRead/100$') for the
+// first pass of a fresh process.
+void BM_SeriesStepBesideOneRead(benchmark::State &state)
+{
+    const Prepared p = minutes(int(state.range(0)));
+    const ZavorizVariable &variable = p.config.variables.front();
+    double readSeconds = 0, stepSeconds = 0, firstRead = 0, firstStep = 0;
+    bool first = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ValueList rows = p.rows;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(getSumForVariable(variable.variable, rows));
+        const auto t1 = std::chrono::steady_clock::now();
+        ZavorizVariableWithData data =
+            SeriesDataProcessor::processVariableData(p.range, false, p.config, std::move(rows), variable);
+        benchmark::DoNotOptimize(data.seriesData.size());
+        const auto t2 = std::chrono::steady_clock::now();
+        const double read = std::chrono::duration<double>(t1 - t0).count();
+        const double step = std::chrono::duration<double>(t2 - t1).count();
+        if (first) {
+            firstRead = read;
+            firstStep = step;
+            first = false;
+        }
+        readSeconds += read;
+        stepSeconds += step;
+    }
+    state.counters["read_ms"] = benchmark::Counter(readSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["step_ms"] = benchmark::Counter(stepSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = readSeconds > 0 ? stepSeconds / readSeconds : 0;
+    state.counters["first_step_ms"] = firstStep * 1000;
+    state.counters["first_ratio"] = firstRead > 0 ? firstStep / firstRead : 0;
+    state.counters["rows"] = double(p.rows.size());
+}
+
 // The kit alone: one line of n points, with or without markers.
 void BM_KitLine(benchmark::State &state)
 {
@@ -211,6 +252,7 @@ BENCHMARK(BM_BuildDaily)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSecondRows)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SecondChartRowsReadAnchor)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SecondRowsToGraph)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeriesStepBesideOneRead)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitLine)->Args({14400, 2})->Args({14400, 1})->Args({3653, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrackballMove)->Unit(benchmark::kMicrosecond);
 

@@ -25,23 +25,25 @@ Registry &registry()
 
 } // namespace
 
-void registerDomainFetch(QueryPipeline pipeline, const QString &domain, DomainFetch fetch)
+void registerDomainFetch(QueryPipeline pipeline, const QString &domain, DomainFetch fetch,
+                         bool combinesPerDay)
 {
     Registry &r = registry();
     std::lock_guard lock(r.mutex);
     for (DomainFetchEntry &entry : r.entries) {
         if (entry.pipeline == pipeline && entry.domain == domain) {
             entry.fetch = std::move(fetch);
+            entry.combinesPerDay = combinesPerDay;
             return;
         }
     }
-    r.entries.push_back({pipeline, domain, std::move(fetch)});
+    r.entries.push_back({pipeline, domain, std::move(fetch), combinesPerDay});
 }
 
-void registerDomainFetch(const QString &domain, const DomainFetch &fetch)
+void registerDomainFetch(const QString &domain, const DomainFetch &fetch, bool combinesPerDay)
 {
-    registerDomainFetch(QueryPipeline::MetricQuery, domain, fetch);
-    registerDomainFetch(QueryPipeline::VariableStringQuery, domain, fetch);
+    registerDomainFetch(QueryPipeline::MetricQuery, domain, fetch, combinesPerDay);
+    registerDomainFetch(QueryPipeline::VariableStringQuery, domain, fetch, combinesPerDay);
 }
 
 std::vector<DomainFetchEntry> domainFetches()
@@ -67,6 +69,19 @@ const DomainFetch *findDomainFetch(const MetricQueryContext &context, QueryPipel
         if (entry.pipeline == pipeline && entry.domain == domain)
             return &entry.fetch;
     return nullptr;
+}
+
+bool domainFetchCombinesPerDay(const MetricQueryContext &context, QueryPipeline pipeline,
+                               const QString &domain)
+{
+    if (context.fetchOverrides.contains(domain))
+        return false;
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const DomainFetchEntry &entry : r.entries)
+        if (entry.pipeline == pipeline && entry.domain == domain)
+            return entry.combinesPerDay;
+    return false;
 }
 
 void registerManualInputFetch(ManualInputFetch fetch)

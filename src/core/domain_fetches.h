@@ -36,6 +36,10 @@ struct DomainFetchRequest {
     QStringList integrations;     // the integrations the variables name, in order; may be empty
     bool sleepSamples = false;    // the sleep fetch also reads its sample series
     bool activitySamples = false; // the activity fetch also reads its sample series
+    // The rows go straight to day combining and nowhere else: the fetch gives them combined per
+    // local day, exactly as combineRowsPerDay would, so that years of records never stand in
+    // memory one row each. Asked only of a fetch registered as combining.
+    bool combinePerDay = false;
 };
 
 // Started on a worker thread of the pipeline; the future fails with the domain's error.
@@ -45,14 +49,16 @@ struct DomainFetchEntry {
     QueryPipeline pipeline = QueryPipeline::MetricQuery;
     QString domain; // "training", "sleep", "activity", "stress", "sensing", "tag", "apple_health"
     DomainFetch fetch;
+    bool combinesPerDay = false; // honours DomainFetchRequest::combinePerDay
 };
 
 // Registers the fetch of a domain for one pipeline; a domain registered again for the same
 // pipeline gets the new fetch. Call at start-up, before the first query: a fetch is looked up
 // by the queries' worker threads and must not be replaced while one runs.
-void registerDomainFetch(QueryPipeline pipeline, const QString &domain, DomainFetch fetch);
+void registerDomainFetch(QueryPipeline pipeline, const QString &domain, DomainFetch fetch,
+                         bool combinesPerDay = false);
 // The same fetch for both pipelines.
-void registerDomainFetch(const QString &domain, const DomainFetch &fetch);
+void registerDomainFetch(const QString &domain, const DomainFetch &fetch, bool combinesPerDay = false);
 // The registered fetches, in the order of their registration.
 std::vector<DomainFetchEntry> domainFetches();
 // The fetch of a domain for a pipeline: the context's override (which serves both pipelines),
@@ -60,6 +66,9 @@ std::vector<DomainFetchEntry> domainFetches();
 const DomainFetch *findDomainFetch(const MetricQueryContext &context, const QString &domain);
 const DomainFetch *findDomainFetch(const MetricQueryContext &context, QueryPipeline pipeline,
                                    const QString &domain);
+// Whether that fetch combines its rows per day when asked (a context's override never does).
+bool domainFetchCombinesPerDay(const MetricQueryContext &context, QueryPipeline pipeline,
+                               const QString &domain);
 
 // The rows of records read as a list of a domain's model: each record's toMapDomainPrefixed(), in
 // order. Runs where the read finishes.

@@ -156,6 +156,24 @@ void copyEntriesOver(ValueMap &to, const ValueMap &from)
     }
 }
 
+// The same, moving the values of `from`, which is left with what the caller clears.
+void moveEntriesOver(ValueMap &to, ValueMap &from)
+{
+    size_t position = 0;
+    for (auto &[key, value] : from) {
+        if (position < to.size()) {
+            auto &entry = *(to.begin() + ptrdiff_t(position));
+            if (isSameKey(entry.first, key)) {
+                entry.second = std::move(value);
+                ++position;
+                continue;
+            }
+        }
+        to.insert(key, std::move(value));
+        ++position;
+    }
+}
+
 // Combines the numbers of one key over a bucket's rows.
 Value combine(const std::vector<const Value *> &numbers, RollupType type)
 {
@@ -326,8 +344,7 @@ ValueList expandSampleResponse(ValueList &&rows)
     return result;
 }
 
-ValueList combineRowsPerDay(ValueList rows)
-{
+struct RowsPerDay::State {
     LocalTimeCache cache;
     // The day rows are the rows that open each day, kept as they are (their maps are this
     // list's alone, so nothing is copied) and given their "date".
@@ -335,22 +352,67 @@ ValueList combineRowsPerDay(ValueList rows)
     FirstSeenKeys<qint64> dayNumbers;   // days counted from 1 January 1970
     const QString dateKey = QStringLiteral("date");
     RowDateKeys dateKeys;
-    for (Value &row : rows) {
-        const std::optional<LocalTimeCache::Fields> fields =
-            getSuitableLocalFieldsFromDataPoint(std::as_const(row).asMap(), cache, &dateKeys);
-        if (!fields)
-            continue;
-        const auto [index, isNew] = dayNumbers.find(fields->days);
-        if (isNew) {
-            Value &opening = days.emplace_back(std::move(row));
-            ValueMap &first = opening.asMap();
-            first.reserve(first.size() + 1);
-            first.insert(dateKey, cache.localDateTimeValue(fields->date()));
-            continue;
-        }
-        copyEntriesOver(days[index].asMap(), std::as_const(row).asMap());
+};
+
+RowsPerDay::RowsPerDay() : m_state(std::make_unique<State>()) {}
+
+RowsPerDay::~RowsPerDay() = default;
+
+std::optional<RowsPerDay::Day> RowsPerDay::dayOf(const ValueMap &row)
+{
+    State &s = *m_state;
+    const std::optional<LocalTimeCache::Fields> fields =
+        getSuitableLocalFieldsFromDataPoint(row, s.cache, &s.dateKeys);
+    if (!fields)
+        return std::nullopt;
+    const auto [index, isNew] = s.dayNumbers.find(fields->days);
+    return Day{index, isNew, isNew ? fields->date() : QDate()};
+}
+
+void RowsPerDay::open(Value &day, const QDate &date)
+{
+    ValueMap &first = day.asMap();
+    first.reserve(first.size() + 1);
+    first.insert(m_state->dateKey, m_state->cache.localDateTimeValue(date));
+}
+
+bool RowsPerDay::add(Value &row)
+{
+    const std::optional<Day> day = dayOf(std::as_const(row).asMap());
+    if (!day)
+        return false;
+    if (day->isNew) {
+        open(m_state->days.emplace_back(std::move(row)), day->date);
+        row = Value();
+        return true;
     }
-    return days;
+    copyEntriesOver(m_state->days[day->index].asMap(), std::as_const(row).asMap());
+    return false;
+}
+
+void RowsPerDay::add(ValueMap &&row)
+{
+    const std::optional<Day> day = dayOf(row);
+    if (!day)
+        return;
+    if (day->isNew) {
+        open(m_state->days.emplace_back(std::move(row)), day->date);
+        return;
+    }
+    moveEntriesOver(m_state->days[day->index].asMap(), row);
+}
+
+ValueList RowsPerDay::take()
+{
+    return std::move(m_state->days);
+}
+
+ValueList combineRowsPerDay(ValueList rows)
+{
+    RowsPerDay days;
+    for (Value &row : rows)
+        days.add(row);
+    return days.take();
 }
 
 } // namespace zavoriz

@@ -6,9 +6,12 @@
 #include "core/value.h"
 #include "core/zavoriz_variable_string.h"
 
+#include <QDate>
 #include <QException>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace zavoriz {
@@ -47,5 +50,39 @@ ValueList expandSampleResponse(ValueList &&rows);
 // "date" (local midnight), later rows of the day copy their keys over it. Rows without a
 // date-time are dropped.
 ValueList combineRowsPerDay(ValueList rows);
+
+// combineRowsPerDay over rows given one at a time, for a reader that makes rows of years: only
+// the day rows are kept, so memory grows with the days, not with the rows. The rows given in turn
+// and then take() give what combineRowsPerDay gives for the list of them. One reader's; not
+// shared.
+class RowsPerDay {
+public:
+    RowsPerDay();
+    ~RowsPerDay();
+    RowsPerDay(const RowsPerDay &) = delete;
+    RowsPerDay &operator=(const RowsPerDay &) = delete;
+
+    // Moves the row in when it opens a day (returns true; `row` is left a null value); else copies
+    // its keys over the day's row, or drops it when it has no date-time, and leaves it as it was
+    // (returns false).
+    bool add(Value &row);
+    // The same for a map that is the caller's own: its values are moved, not copied, and it is
+    // left holding what the caller must clear before making its next row in it.
+    void add(ValueMap &&row);
+    ValueList take();
+
+private:
+    struct State;
+    // The index of the row's day in the day rows and whether the row opens it; none for a row
+    // without a date-time.
+    struct Day {
+        size_t index;
+        bool isNew;
+        QDate date;
+    };
+    std::optional<Day> dayOf(const ValueMap &row);
+    void open(Value &day, const QDate &date);
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace zavoriz

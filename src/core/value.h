@@ -169,6 +169,10 @@ public:
     ~ValueMap();
 
     void reserve(size_t count);
+    // Removes every entry, keeping the memory for the next ones.
+    void clear();
+    // Keeps the first `count` entries.
+    void truncate(size_t count);
 
     bool isEmpty() const { return m_entries.empty(); }
     size_t size() const { return m_entries.size(); }

@@ -64,6 +64,22 @@ void ValueMap::reserve(size_t count)
     m_entries.reserve(count);
 }
 
+void ValueMap::clear()
+{
+    m_entries.clear();
+    m_slots.clear();
+}
+
+void ValueMap::truncate(size_t count)
+{
+    if (count >= m_entries.size())
+        return;
+    m_entries.erase(m_entries.begin() + ptrdiff_t(count), m_entries.end());
+    // The table may name positions past the end: index again from scratch.
+    m_slots.clear();
+    rebuildIndex();
+}
+
 ptrdiff_t ValueMap::indexOf(const QString &key) const
 {
     if (m_slots.empty()) {

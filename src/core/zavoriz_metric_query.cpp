@@ -155,16 +155,30 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
     });
     request.activitySamples = !requiredActivitySamplesForMetricQuery(working).isEmpty();
 
-    // Every fetch is started before any is awaited.
-    std::vector<QFuture<ValueList>> fetches;
-    if (manualFetch)
-        fetches.push_back(*manualFetch);
+    const bool expandsSamples = std::any_of(working.begin(), working.end(), [](const QString &v) {
+        return v.contains(QLatin1String("hr_samples"));
+    });
+    std::vector<std::pair<QString, const DomainFetch *>> domainFetchList;
     for (const QString &domain : domains.items) {
         if (domain.isEmpty())
             continue;
         if (const DomainFetch *fetch = findDomainFetch(context, domain))
-            fetches.push_back((*fetch)(context, request));
+            domainFetchList.emplace_back(domain, fetch);
     }
+    // Where one domain's rows go straight from its fetch to day combining, the fetch combines
+    // them as it reads them.
+    const bool fetchCombinesPerDay =
+        options.performDateCombining && !options.filters && !expandsSamples && !manualFetch &&
+        domainFetchList.size() == 1 &&
+        domainFetchCombinesPerDay(context, QueryPipeline::MetricQuery, domainFetchList.front().first);
+    request.combinePerDay = fetchCombinesPerDay;
+
+    // Every fetch is started before any is awaited.
+    std::vector<QFuture<ValueList>> fetches;
+    if (manualFetch)
+        fetches.push_back(*manualFetch);
+    for (const auto &[domain, fetch] : domainFetchList)
+        fetches.push_back((*fetch)(context, request));
     ValueList rows;
     for (QFuture<ValueList> &fetch : fetches) {
         // Taken, not copied: the rows are this query's alone, so later steps change them in
@@ -176,7 +190,7 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
             rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
 
-    if (std::any_of(working.begin(), working.end(), [](const QString &v) { return v.contains(QLatin1String("hr_samples")); }))
+    if (expandsSamples)
         rows = expandSampleResponse(std::move(rows));
     if (options.filters) {
         if (context.rowFilter)
@@ -184,7 +198,7 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
         else if (!options.filters->empty())
             queryLogger().warning(QStringLiteral("No row filter is available; %1 filters not applied").arg(options.filters->size()));
     }
-    if (options.performDateCombining)
+    if (options.performDateCombining && !fetchCombinesPerDay)
         rows = combineRowsPerDay(std::move(rows));
     if (options.rollupType && options.rollupTimeframe)
         rows = applyRollup(std::move(rows), *options.rollupType, *options.rollupTimeframe);

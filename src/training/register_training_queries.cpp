@@ -19,11 +19,12 @@ QFuture<ValueList> fetchTraining(const MetricQueryContext &context, const Domain
     ZavorizDatabase *database = context.database;
     if (context.trainingZones)
         return getTrainingSessionsForRangeMap(*database, r.start, r.end, *context.trainingZones, {},
-                                              r.fetchVariables);
+                                              r.fetchVariables, r.combinePerDay);
     // Chained with unwrap: a promise fed by a second continuation started inside the first one
     // crashed (Qt 6.4) as the read's promise went away.
     return unwrapped(andThen(loadTrainingZones(), [database, r](const TrainingZones &zones) {
-        return getTrainingSessionsForRangeMap(*database, r.start, r.end, zones, {}, r.fetchVariables);
+        return getTrainingSessionsForRangeMap(*database, r.start, r.end, zones, {}, r.fetchVariables,
+                                              r.combinePerDay);
     }));
 }
 
@@ -31,7 +32,7 @@ QFuture<ValueList> fetchTraining(const MetricQueryContext &context, const Domain
 
 void registerTrainingQueries()
 {
-    registerDomainFetch(QStringLiteral("training"), fetchTraining);
+    registerDomainFetch(QStringLiteral("training"), fetchTraining, /*combinesPerDay=*/true);
     registerCatalogueTable("polarQuerableTrainingColumns", &polarQuerableTrainingColumns);
 }
 

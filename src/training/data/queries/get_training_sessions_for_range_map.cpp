@@ -1,6 +1,8 @@
 #include "training/data/queries/get_training_sessions_for_range_map.h"
 
 #include "core/interned_text.h"
+#include "core/query_rows.h"
+#include "core/value_keys.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/tables/training_session_entity.h"
@@ -130,7 +132,7 @@ struct SelectedColumn {
 QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, const QDateTime &from,
                                                   const QDateTime &to, const TrainingZones &zones,
                                                   const QStringList &integrationsGiven,
-                                                  const QStringList &variables)
+                                                  const QStringList &variables, bool combinePerDay)
 {
     std::vector<SelectedColumn> columns;
     auto select = [&columns](const QString &name) {
@@ -190,6 +192,9 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
         // here, so nothing per row makes a key text or hashes one.
         enum : size_t { IdColumn, StartColumn, EndColumn, IntegrationColumn, DeviceColumn, TypeColumn };
         const bool needSamples = needSpeed || needHr || needPositions;
+        // Without lap samples each session's row is whole as soon as its columns are read, so
+        // rows asked for per day are combined as they come and never stand in memory one each.
+        const bool combineAsRead = combinePerDay && !needSamples;
         // The integration and the sport type repeat from row to row: each distinct text is one
         // text object that every row holding it shares, found by its stored bytes. Both columns
         // are text columns, so a stored value is text or null.
@@ -199,6 +204,7 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             QString text;        // "<integration>.training." or "training."
             std::vector<QString> keys;
             std::vector<bool> repeatedKey;   // two columns of one metric name: the later value holds
+            bool anyRepeatedKey = false;
         };
         std::vector<Prefix> prefixes;   // one per integration; a handful at most
         struct SportType {
@@ -218,12 +224,50 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
         std::vector<Session> sessions;
         std::vector<QString> sessionIdTexts;   // only when lap samples are read
         ValueList result;
-        // Sized once by a count of the range (no index serves it: the count reads the table's
-        // rows too): years of sessions pass here, and each row's map is made in its place in the
-        // result.
-        const size_t expected = size_t(std::max<qint64>(c.queryValue(countSql, parameters).toInt(), 0));
-        sessions.reserve(expected);
-        result.reserve(expected);
+        if (!combineAsRead) {
+            // Sized once by a count of the range (no index serves it: the count reads the table's
+            // rows too): years of sessions pass here, and each row's map is made in its place in
+            // the result.
+            const size_t expected = size_t(std::max<qint64>(c.queryValue(countSql, parameters).toInt(), 0));
+            sessions.reserve(expected);
+            result.reserve(expected);
+        }
+
+        // What a session's device adds to its row, read when first met; none for a placeholder
+        // device or one that is not stored.
+        struct DeviceValues {
+            Value name, model, manufacturer;
+        };
+        QHash<qint64, std::optional<DeviceValues>> devices;
+        const QString deviceName = QStringLiteral("device.name");
+        const QString deviceModel = QStringLiteral("device.model");
+        const QString deviceManufacturer = QStringLiteral("device.manufacturer");
+        const auto deviceOf = [&](const Session &session) -> const DeviceValues * {
+            if (!session.hasDevice || session.deviceId < 1)
+                return nullptr;
+            auto known = devices.constFind(session.deviceId);
+            if (known == devices.constEnd()) {
+                std::optional<DeviceValues> values;
+                for (const ValueMap &d : selectDeviceRows(c, {session.deviceId})) {
+                    const bool placeholder = d.value(QStringLiteral("serial_number")).toQString().isEmpty() &&
+                                             d.value(QStringLiteral("manufacturer")).toQString().isEmpty() &&
+                                             d.value(QStringLiteral("product")).toQString().isEmpty() &&
+                                             d.value(QStringLiteral("device_type")).toQString().isEmpty();
+                    if (!placeholder)
+                        values = DeviceValues{sharedText(d.value(QStringLiteral("product"))),
+                                              sharedText(d.value(QStringLiteral("device_type"))),
+                                              sharedText(d.value(QStringLiteral("manufacturer")))};
+                }
+                known = devices.insert(session.deviceId, std::move(values));
+            }
+            return known->has_value() ? &**known : nullptr;
+        };
+        const QString trailKey = QStringLiteral("crumbTrailLocations");
+        const QString domainTypeKey = QStringLiteral("domainType");
+        const Value trainingDomain(QStringLiteral("training"));
+        const Value noTrail = Value::list(); // shared by the rows without positions; copies detach on change
+        RowsPerDay days;
+        ValueMap reading; // the row being read, when combined as read: its map serves row after row
         {
             Statement statement = c.prepare(sql);
             statement.bindAll(parameters);
@@ -258,6 +302,8 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                                                        made.keys.end());
                             made.keys.push_back(std::move(key));
                         }
+                        made.anyRepeatedKey = std::find(made.repeatedKey.begin(), made.repeatedKey.end(),
+                                                        true) != made.repeatedKey.end();
                         prefixes.push_back(std::move(made));
                     }
                 }
@@ -287,8 +333,29 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                         }
                     }
                 }
-                ValueMap out;
+                ValueMap fresh;
+                ValueMap &out = combineAsRead ? reading : fresh;
+                // A row combined as read is written over the last one where their keys agree
+                // (rows of one query mostly hold the same ones), which spares taking the last
+                // row's entries down and making them again; a key that may come twice is inserted.
+                size_t written = 0;
+                const bool overwrite = combineAsRead && !prefix.anyRepeatedKey;
+                if (!overwrite)
+                    out.clear();
                 out.reserve(columns.size() + 6);
+                const auto put = [&](const QString &key, Value &&value) {
+                    if (overwrite && written < out.size()) {
+                        auto &entry = *(out.begin() + ptrdiff_t(written));
+                        if (isSameKey(entry.first, key)) {
+                            entry.second = std::move(value);
+                            ++written;
+                            return;
+                        }
+                        out.truncate(written);
+                    }
+                    out.append(key, std::move(value));
+                    ++written;
+                };
                 for (size_t index = 0; index < columns.size(); ++index) {
                     Value value = index == IntegrationColumn ? prefix.integration
                                   : index == TypeColumn      ? sportType
@@ -319,39 +386,32 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                     if (prefix.repeatedKey[index])
                         out.insert(keys[index], std::move(value));
                     else
-                        out.append(keys[index], std::move(value));
+                        put(keys[index], std::move(value));
+                }
+                if (combineAsRead) {
+                    if (const DeviceValues *device = deviceOf(session)) {
+                        put(deviceName, Value(device->name));
+                        put(deviceModel, Value(device->model));
+                        put(deviceManufacturer, Value(device->manufacturer));
+                    }
+                    put(trailKey, Value(noTrail));
+                    put(domainTypeKey, Value(trainingDomain));
+                    if (overwrite)
+                        out.truncate(written);
+                    days.add(std::move(reading));
+                    continue;
                 }
                 result.emplace_back(std::move(out));
                 sessions.push_back(session);
             }
         }
+        if (combineAsRead)
+            return days.take();
         if (sessions.empty())
             return result;
 
         // The session ids are the table's key, so each comes once.
         const QStringList sessionIds(sessionIdTexts.begin(), sessionIdTexts.end());
-        QSet<qint64> deviceIds;
-        for (const Session &s : sessions) {
-            if (s.hasDevice && s.deviceId >= 1)
-                deviceIds.insert(s.deviceId);
-        }
-        // What a session's device adds to its row; none for a placeholder device.
-        struct DeviceValues {
-            Value name, model, manufacturer;
-        };
-        QHash<qint64, std::optional<DeviceValues>> devices;
-        for (const ValueMap &d : selectDeviceRows(c, deviceIds)) {
-            const bool placeholder = d.value(QStringLiteral("serial_number")).toQString().isEmpty() &&
-                                     d.value(QStringLiteral("manufacturer")).toQString().isEmpty() &&
-                                     d.value(QStringLiteral("product")).toQString().isEmpty() &&
-                                     d.value(QStringLiteral("device_type")).toQString().isEmpty();
-            std::optional<DeviceValues> values;
-            if (!placeholder)
-                values = DeviceValues{sharedText(d.value(QStringLiteral("product"))),
-                                      sharedText(d.value(QStringLiteral("device_type"))),
-                                      sharedText(d.value(QStringLiteral("manufacturer")))};
-            devices.insert(d.value(QStringLiteral("id")).toInt(), std::move(values));
-        }
 
         QHash<QString, SampleStore> samples;
         if (needSamples) {
@@ -376,25 +436,16 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             });
         }
 
-        const QString deviceName = QStringLiteral("device.name");
-        const QString deviceModel = QStringLiteral("device.model");
-        const QString deviceManufacturer = QStringLiteral("device.manufacturer");
-        const QString trailKey = QStringLiteral("crumbTrailLocations");
-        const QString domainTypeKey = QStringLiteral("domainType");
-        const Value trainingDomain(QStringLiteral("training"));
-        const Value noTrail = Value::list();   // shared by the rows without positions; copies detach on change
         for (size_t row = 0; row < sessions.size(); ++row) {
             const Session &session = sessions[row];
             // The row's map is this list's alone: changed in place.
             ValueMap &out = result[row].asMap();
             const QString &prefix = prefixes[session.prefix].text;
-            if (session.hasDevice) {
-                if (auto d = devices.constFind(session.deviceId); d != devices.constEnd() && d->has_value()) {
-                    // No column's key is without the integration's prefix: these are new.
-                    out.append(deviceName, (*d)->name);
-                    out.append(deviceModel, (*d)->model);
-                    out.append(deviceManufacturer, (*d)->manufacturer);
-                }
+            if (const DeviceValues *device = deviceOf(session)) {
+                // No column's key is without the integration's prefix: these are new.
+                out.append(deviceName, device->name);
+                out.append(deviceModel, device->model);
+                out.append(deviceManufacturer, device->manufacturer);
             }
             Value trail = noTrail;
             const auto store = needSamples ? samples.find(sessionIdTexts[row]) : samples.end();
@@ -433,6 +484,8 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             out.append(trailKey, std::move(trail));
             out.append(domainTypeKey, trainingDomain);
         }
+        if (combinePerDay)
+            return combineRowsPerDay(std::move(result));
         return result;
     });
 }

@@ -18,10 +18,12 @@ class ZavorizDatabase;
 // device, hr_zone_<n>, pace_max and pace_zone_<n> from lap samples when asked for,
 // "crumbTrailLocations" (a list of {"lat", "lng", "time"}, possibly empty) and "domainType".
 // With no integrations given they are taken from the variables ("polar", "garmin"). A
-// malformed sample item is logged and skipped.
+// malformed sample item is logged and skipped. With `combinePerDay` the rows come combined per
+// local day, exactly as combineRowsPerDay gives them, without a row per session in between.
 QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, const QDateTime &from,
                                                   const QDateTime &to, const TrainingZones &zones,
                                                   const QStringList &integrations = {},
-                                                  const QStringList &variables = {});
+                                                  const QStringList &variables = {},
+                                                  bool combinePerDay = false);
 
 } // namespace zavoriz
