@@ -5,6 +5,7 @@
 #include "journeys/journey.h"
 
 #include "app/navigation/views/base_navigation.h"
+#include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
@@ -54,6 +55,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -221,6 +223,9 @@ protected:
     void assignTagToDay(const AbstractTag &kind, const QDate &day, const QString &screenshotName)
     {
         ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
+        // A notice of an earlier step (an import's) lies over the dialog's lower cards: it goes
+        // first, as a person waits for it to.
+        ASSERT_TRUE(waitUntil([&] { return !toaster().isShowingToast(); }));
         const QList<ZavorizMenuItem> items = wait(getZavorizContextMenuItemsDefault(day, &window()));
         showZavorizContextMenu(&window(), items, QPoint(200, 200));
         QMenu *menu = nullptr;
@@ -244,9 +249,23 @@ protected:
         };
         ASSERT_TRUE(waitUntil([&] { return cardOf() != nullptr; }));
         EXPECT_FALSE(cardOf()->property("chosen").toBool());
+        // The kinds of earlier cases fill the list: the card is scrolled wholly into view, as a
+        // person does, once the list has settled.
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget *card = cardOf();
+            if (!card)
+                return false;
+            for (QWidget *w = card->parentWidget(); w; w = w->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                    scroll->ensureWidgetVisible(card, 0, 0);
+                    break;
+                }
+            return card->visibleRegion().boundingRect() == card->rect();
+        }));
         ASSERT_NO_FATAL_FAILURE(click(cardOf()));
         EXPECT_TRUE(waitUntil([&] { return cardOf() && cardOf()->property("chosen").toBool(); }));
         screenshot(screenshotName);
+        ASSERT_NE(dialog, nullptr);
         QAbstractButton *confirm = nullptr;
         for (QAbstractButton *button : dialog->actionButtons())
             if (button->text() == QStringLiteral("Assign"))
@@ -762,9 +781,9 @@ TEST_P(ActionsJourney, TaggingADayShowsTheChoiceAndSaysSo)
 // point, with the tag's name and colour as stored.
 TEST_P(ActionsJourney, ATaggedDayIsMarkedOnAGraphOverIt)
 {
-    const QString id = importThroughTheExplorer(GetParam().width() < 1200
-                                                    ? QStringLiteral("fit/forerunner735xt_triathlon.fit")
-                                                    : QStringLiteral("fit/edge500_ride_cut_short.fit"));
+    const QString id = importThroughTheExplorer(
+        GetParam().width() < 1200 ? QStringLiteral("fit/forerunner735xt_triathlon.fit")
+                                  : QStringLiteral("fit/forerunner735xt_pool_swim_with_pauses.fit"));
     ASSERT_FALSE(id.isEmpty());
     const SqlRows rows =
         select(QStringLiteral("SELECT start_time, integration FROM training_sessions WHERE id = ?"), {id});
@@ -773,11 +792,6 @@ TEST_P(ActionsJourney, ATaggedDayIsMarkedOnAGraphOverIt)
     const QString integration = rows.front().value(QStringLiteral("integration")).toQString();
     const QDate day = start.toLocalTime().date();
     const AbstractTag kind = insertDayTagKind(QStringLiteral("race_day_"), QStringLiteral("Race "));
-    ASSERT_NO_FATAL_FAILURE(assignTagToDay(kind, day, QStringLiteral("graph_day_tag_chosen")));
-    ASSERT_TRUE(waitUntil([&] {
-        return !select(QStringLiteral("SELECT id FROM tags WHERE abstract_tag_id = ?"), {kind.id}).empty();
-    }));
-    app().tidy();
 
     ZavorizVariable distance;
     distance.key = QStringLiteral("distance");
@@ -806,18 +820,32 @@ TEST_P(ActionsJourney, ATaggedDayIsMarkedOnAGraphOverIt)
     wait(home().switchToDashboard(dashboard));
 
     GraphView *shownGraph = nullptr;
-    const auto marker = [&]() -> const TagPosition * {
+    const auto shown = [&] {
         HomePage *page = homePage();
         auto *query =
             page && home().currentDashboard() == dashboard ? firstShown<GraphWithDataQuery>(page) : nullptr;
         shownGraph = query && query->shownPage() == 2 ? query->graph() : nullptr;
-        if (!shownGraph)
+        return shownGraph != nullptr;
+    };
+    const auto marker = [&]() -> const TagPosition * {
+        if (!shown())
             return nullptr;
         for (const TagPosition &position : shownGraph->tagPositions())
             if (position.tagId == kind.id)
                 return &position;
         return nullptr;
     };
+    // The day has its session and no tag yet.
+    ASSERT_TRUE(waitUntil(shown));
+    EXPECT_EQ(marker(), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(assignTagToDay(kind, day, QStringLiteral("graph_day_tag_chosen")));
+    ASSERT_TRUE(waitUntil([&] {
+        return !select(QStringLiteral("SELECT id FROM tags WHERE abstract_tag_id = ?"), {kind.id}).empty();
+    }));
+    // The dashboard's refresh reads the graph again.
+    ASSERT_NO_FATAL_FAILURE(
+        click(firstShown<QWidget>(navigation().topBar(), QStringLiteral("refreshDashboardButton"))));
     EXPECT_TRUE(waitUntil([&] { return marker() != nullptr; }))
         << (shownGraph ? shownGraph->build().tags.size() : 0) << " tags on the graph";
     screenshot(QStringLiteral("graph_day_tag"));

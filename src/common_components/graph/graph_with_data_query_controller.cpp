@@ -67,7 +67,7 @@ struct GraphWithDataQueryController::Run {
     std::vector<PlannedGraphQuery> queries;   // separate ones first, the joint one last
     std::vector<ValueList> results;
     size_t next = 0;
-    bool tags = false; // the tag rows are read after the queries
+    bool tags = false; // the tag rows are read after the queries, as one more step
     ValueList tagRows;
 };
 
@@ -188,26 +188,7 @@ void GraphWithDataQueryController::startRun()
         const std::shared_ptr<std::function<void()>> step = weakStep.lock();
         if (!step)
             return;
-        if (run->next == run->queries.size() && run->tags) {
-            run->tags = false;
-            QFuture<ValueList> tags;
-            try {
-                tags = m_tagQuery(*run->plan.tagRange);
-            } catch (...) {
-                finishRun({}, fetchErrorText(std::current_exception()));
-                return;
-            }
-            watchFuture(tags, this, [this, run, step](ValueList result, const QString &error) {
-                if (!error.isEmpty()) {
-                    finishRun({}, error);
-                    return;
-                }
-                run->tagRows = std::move(result);
-                (*step)();
-            });
-            return;
-        }
-        if (run->next == run->queries.size()) {
+        if (run->next == run->queries.size() + (run->tags ? 1 : 0)) {
             const GraphConfiguration config = m_configuration;
             using Processed = std::pair<std::vector<ZavorizVariableWithData>, QString>;
             // Filters that left no row of any query show the no-data notice, which names the
@@ -240,20 +221,30 @@ void GraphWithDataQueryController::startRun()
             });
             return;
         }
-        const PlannedGraphQuery &q = run->queries[run->next];
+        // The queries, then the tags of a graph that draws them.
+        const bool tagStep = run->next == run->queries.size();
         QFuture<ValueList> rows;
         try {
-            rows = q.strings.isEmpty() ? QtFuture::makeReadyFuture(ValueList{}) : m_query(q.strings, q.range, q.filters);
+            if (tagStep) {
+                rows = m_tagQuery(*run->plan.tagRange);
+            } else {
+                const PlannedGraphQuery &q = run->queries[run->next];
+                rows = q.strings.isEmpty() ? QtFuture::makeReadyFuture(ValueList{})
+                                           : m_query(q.strings, q.range, q.filters);
+            }
         } catch (...) {
             finishRun({}, fetchErrorText(std::current_exception()));
             return;
         }
-        watchFuture(rows, this, [this, run, step](ValueList result, const QString &error) {
+        watchFuture(rows, this, [this, run, step, tagStep](ValueList result, const QString &error) {
             if (!error.isEmpty()) {
                 finishRun({}, error);
                 return;
             }
-            run->results.push_back(std::move(result));
+            if (tagStep)
+                run->tagRows = std::move(result);
+            else
+                run->results.push_back(std::move(result));
             ++run->next;
             (*step)();
         });
