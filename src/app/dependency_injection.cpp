@@ -58,6 +58,7 @@
 #include "core/zavoriz_metric_query.h"
 #include "platform/icloud_documents.h"
 #include "sleep/sleep_charts_controller.h"
+#include "tags/tag_queries.h"
 
 #include <QPromise>
 
@@ -229,6 +230,12 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                 options.performDateCombining = false;
                 return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
             });
+    });
+    // The stored tags of a range, which the graphs that draw tags read beside their queries.
+    registry.registerLazy<GraphTagQuery>([&registry] {
+        return std::make_shared<GraphTagQuery>([&registry](const DateTimeRange &range) {
+            return getTagRowsForDateRange(registry.get<ZavorizDatabase>(), range.start, range.end);
+        });
     });
     // The catalogue of queryable metrics, lazy: the metric pickers offer it; the graph editors
     // start its loading.

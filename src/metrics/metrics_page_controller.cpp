@@ -72,6 +72,8 @@ MetricsPageServices MetricsPageServices::fromRegistry(ServiceRegistry &registry,
     MetricsPageServices services;
     if (GraphMetricQuery *query = registry.find<GraphMetricQuery>())
         services.query = *query;
+    if (GraphTagQuery *tags = registry.find<GraphTagQuery>())
+        services.tags = *tags;
     services.savedViews = registry.find<AbstractSavedViewsRepository>();
     services.preferences = &preferences;
     services.toasts = registry.find<ToastService>();
@@ -236,6 +238,7 @@ QFuture<void> MetricsPageController::fetchDataForGraph(const QString &graphId)
         GraphQueryPlan plan;
         ValueList jointRows;
         std::vector<ValueList> ownRows;
+        ValueList tagRows;
     };
     auto run = std::make_shared<Run>();
     run->graph = *found;
@@ -255,9 +258,11 @@ QFuture<void> MetricsPageController::fetchDataForGraph(const QString &graphId)
 
     // The queries one after another (joint first), then the processing on a worker thread.
     auto finish = [this, graphId, number, done, run, fail] {
-        QFuture<Outcome<std::vector<ZavorizVariableWithData>>> processed = settle(QtConcurrent::run(
-            [run, ownRows = std::move(run->ownRows), jointRows = std::move(run->jointRows)]() mutable {
-                return run->plan.process(run->graph, std::move(ownRows), std::move(jointRows));
+        QFuture<Outcome<std::vector<ZavorizVariableWithData>>> processed = settle(
+            QtConcurrent::run([run, ownRows = std::move(run->ownRows), jointRows = std::move(run->jointRows),
+                               tagRows = std::move(run->tagRows)]() mutable {
+                return run->plan.process(run->graph, std::move(ownRows), std::move(jointRows),
+                                         std::move(tagRows));
             }));
         // The answers and the records move on from the copy the future hands out: a graph of
         // years of samples copied once more here would hold up this thread.
@@ -272,11 +277,31 @@ QFuture<void> MetricsPageController::fetchDataForGraph(const QString &graphId)
         });
     };
     auto step = std::make_shared<std::function<void(size_t)>>();
-    // Query i: 0 is the joint one (when planned), then the own ones in order.
+    // Query i: 0 is the joint one (when planned), then the own ones in order, then the tags of a
+    // graph that draws them.
     *step = [this, run, finish, fail, weakStep = std::weak_ptr<std::function<void(size_t)>>(step)](size_t i) {
         const auto self = weakStep.lock();
         const size_t offset = run->plan.joint ? 1 : 0;
-        if (!self || i == offset + run->plan.own.size()) {
+        const size_t queries = offset + run->plan.own.size();
+        if (self && i == queries && run->plan.tagRange && m_services.tags) {
+            QFuture<ValueList> tags;
+            try {
+                tags = m_services.tags(*run->plan.tagRange);
+            } catch (...) {
+                fail(describeException(std::current_exception()));
+                return;
+            }
+            whenDone(settle(tags), this, [run, fail, self, i](Outcome<ValueList> answer) {
+                if (!answer.ok()) {
+                    fail(answer.error);
+                    return;
+                }
+                run->tagRows = std::move(*answer.value);
+                (*self)(i + 1);
+            });
+            return;
+        }
+        if (!self || i >= queries) {
             finish();
             return;
         }

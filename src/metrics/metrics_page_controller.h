@@ -41,6 +41,7 @@ template <> struct EnumNames<GraphLayoutMode> {
 // for the query, fetches nothing); the pointees outlive the controller.
 struct MetricsPageServices {
     GraphMetricQuery query;   // one row per record, no day combining
+    GraphTagQuery tags;       // the stored tags of a range, for the graphs that draw them
     AbstractSavedViewsRepository *savedViews = nullptr;
     PreferencesStore *preferences = nullptr;
     ToastService *toasts = nullptr;
@@ -49,7 +50,7 @@ struct MetricsPageServices {
     std::function<GraphWithControlButtonsController *(const QString &graphId)> toolbarController;
     std::function<void(const QString &graphId)> removeToolbarController;
 
-    // The app's services from the registry (the query, the saved views, the toasts, the home
+    // The app's services from the registry (the queries, the saved views, the toasts, the home
     // page and the cards' toolbar controllers by graph id).
     static MetricsPageServices fromRegistry(ServiceRegistry &registry, PreferencesStore &preferences);
 };

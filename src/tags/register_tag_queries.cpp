@@ -10,7 +10,7 @@ namespace {
 
 QFuture<ValueList> fetchTags(const MetricQueryContext &context, const DomainFetchRequest &r)
 {
-    return domainRowsOf(getTagsForDateRange(*context.database, r.start, r.end));
+    return getTagRowsForDateRange(*context.database, r.start, r.end);
 }
 
 } // namespace

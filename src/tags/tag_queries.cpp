@@ -1,5 +1,7 @@
 #include "tags/tag_queries.h"
 
+#include "core/domain_fetches.h"
+
 #include "core/service_registry.h"
 #include "data/database.h"
 #include "tags/tag_rows.h"
@@ -38,6 +40,12 @@ QFuture<std::vector<TagModel>> getTagsForDateRange(ZavorizDatabase &database, co
 QFuture<std::vector<TagModel>> getTagsForDateRange(const QDateTime &start, const QDateTime &end)
 {
     return getTagsForDateRange(registeredDatabase(), start, end);
+}
+
+QFuture<ValueList> getTagRowsForDateRange(ZavorizDatabase &database, const QDateTime &start,
+                                          const QDateTime &end)
+{
+    return domainRowsOf(getTagsForDateRange(database, start, end));
 }
 
 QFuture<std::vector<TagModel>> getTagsForSessions(ZavorizDatabase &database, const QStringList &sessionIds)

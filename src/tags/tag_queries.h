@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/value.h"
 #include "tags/tag_model.h"
 
 #include <QDateTime>
@@ -25,6 +26,11 @@ class ZavorizDatabase;
 QFuture<std::vector<TagModel>> getTagsForDateRange(ZavorizDatabase &database, const QDateTime &start,
                                                    const QDateTime &end);
 QFuture<std::vector<TagModel>> getTagsForDateRange(const QDateTime &start, const QDateTime &end);
+// The same tags as query rows ("domainType" "tag", the fields under "<integration>.tag.<field>"
+// keys, times in milliseconds): what the script history's query and the graphs that draw tags
+// read.
+QFuture<ValueList> getTagRowsForDateRange(ZavorizDatabase &database, const QDateTime &start,
+                                          const QDateTime &end);
 
 // The tags whose session_id is one of the ids, joined with their kinds; empty ids give an empty
 // list without a query.

@@ -5,6 +5,7 @@
 #include "journeys/journey.h"
 
 #include "app/navigation/views/base_navigation.h"
+#include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
@@ -14,6 +15,8 @@
 #include "app/commands/command_palette_controller.h"
 #include "app/commands/views/command_dialog.h"
 #include "common_components/graph/views/graph_data_selector.h"
+#include "common_components/graph/views/graph_view.h"
+#include "common_components/graph/views/graph_with_data_query.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "core/abstract_custom_metric_repository.h"
@@ -52,10 +55,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace zavoriz::testing {
 namespace {
@@ -197,6 +203,75 @@ protected:
         QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(entry).center());
         waitUntil([&] { return entry->menu()->isVisible(); });
         return entry->menu()->isVisible() ? entry->menu() : nullptr;
+    }
+
+    // A kind of tag of this case, stored.
+    AbstractTag insertDayTagKind(const QString &code, const QString &name)
+    {
+        AbstractTag kind;
+        kind.id = code + sizeName();
+        kind.tagTypeCode = code + sizeName();
+        kind.customName = name + sizeName();
+        kind.integration = QStringLiteral("zavoriz");
+        kind.color = QStringLiteral("0xFF98C1D9");
+        wait(insertAbstractTag(database(), kind));
+        return kind;
+    }
+
+    // The day's menu, "Assign Tag", the kind's card (shown chosen once clicked, then grabbed
+    // into the screenshot of that name) and "Assign".
+    void assignTagToDay(const AbstractTag &kind, const QDate &day, const QString &screenshotName)
+    {
+        ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
+        // A notice of an earlier step (an import's) lies over the dialog's lower cards: it goes
+        // first, as a person waits for it to.
+        ASSERT_TRUE(waitUntil([&] { return !toaster().isShowingToast(); }));
+        const QList<ZavorizMenuItem> items = wait(getZavorizContextMenuItemsDefault(day, &window()));
+        showZavorizContextMenu(&window(), items, QPoint(200, 200));
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = openContextMenu(&window())) && menu->isVisible(); }));
+        QAction *assign = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Assign Tag"))
+                assign = action;
+        ASSERT_NE(assign, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(assign).center());
+        ZavorizDialog *dialog = nullptr;
+        auto cardOf = [&]() -> QWidget * {
+            dialog = ZavorizDialog::topmost(&window());
+            if (!dialog)
+                return nullptr;
+            for (QWidget *card : dialog->findChildren<QWidget *>(QStringLiteral("assignTagCard")))
+                for (QLabel *label : card->findChildren<QLabel *>())
+                    if (label->text() == *kind.customName && card->isVisible())
+                        return card;
+            return nullptr;
+        };
+        ASSERT_TRUE(waitUntil([&] { return cardOf() != nullptr; }));
+        EXPECT_FALSE(cardOf()->property("chosen").toBool());
+        // The kinds of earlier cases fill the list: the card is scrolled wholly into view, as a
+        // person does, once the list has settled.
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget *card = cardOf();
+            if (!card)
+                return false;
+            for (QWidget *w = card->parentWidget(); w; w = w->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                    scroll->ensureWidgetVisible(card, 0, 0);
+                    break;
+                }
+            return card->visibleRegion().boundingRect() == card->rect();
+        }));
+        ASSERT_NO_FATAL_FAILURE(click(cardOf()));
+        EXPECT_TRUE(waitUntil([&] { return cardOf() && cardOf()->property("chosen").toBool(); }));
+        screenshot(screenshotName);
+        ASSERT_NE(dialog, nullptr);
+        QAbstractButton *confirm = nullptr;
+        for (QAbstractButton *button : dialog->actionButtons())
+            if (button->text() == QStringLiteral("Assign"))
+                confirm = button;
+        ASSERT_NE(confirm, nullptr);
+        ASSERT_NO_FATAL_FAILURE(click(confirm));
     }
 
     static QStringList entriesOf(const QMenu &menu)
@@ -681,48 +756,10 @@ TEST_P(ActionsJourney, TheSessionMenuTagsWithAKind)
 // day and says so.
 TEST_P(ActionsJourney, TaggingADayShowsTheChoiceAndSaysSo)
 {
-    AbstractTag kind;
-    kind.id = QStringLiteral("rest_day_") + sizeName();
-    kind.tagTypeCode = QStringLiteral("rest_day_") + sizeName();
-    kind.customName = QStringLiteral("Rest ") + sizeName();
-    kind.integration = QStringLiteral("zavoriz");
-    kind.color = QStringLiteral("0xFF98C1D9");
-    wait(insertAbstractTag(database(), kind));
+    const AbstractTag kind = insertDayTagKind(QStringLiteral("rest_day_"), QStringLiteral("Rest "));
     const QDate day = QDate::currentDate().addDays(GetParam().width() < 1200 ? -3 : -4);
-    ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
-    const QList<ZavorizMenuItem> items = wait(getZavorizContextMenuItemsDefault(day, &window()));
-    showZavorizContextMenu(&window(), items, QPoint(200, 200));
-    QMenu *menu = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (menu = openContextMenu(&window())) && menu->isVisible(); }));
-    QAction *assign = nullptr;
-    for (QAction *action : menu->actions())
-        if (action->text() == QStringLiteral("Assign Tag"))
-            assign = action;
-    ASSERT_NE(assign, nullptr);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(assign).center());
-    ZavorizDialog *dialog = nullptr;
-    auto cardOf = [&]() -> QWidget * {
-        dialog = ZavorizDialog::topmost(&window());
-        if (!dialog)
-            return nullptr;
-        for (QWidget *card : dialog->findChildren<QWidget *>(QStringLiteral("assignTagCard")))
-            for (QLabel *label : card->findChildren<QLabel *>())
-                if (label->text() == *kind.customName && card->isVisible())
-                    return card;
-        return nullptr;
-    };
-    ASSERT_TRUE(waitUntil([&] { return cardOf() != nullptr; }));
-    EXPECT_FALSE(cardOf()->property("chosen").toBool());
-    ASSERT_NO_FATAL_FAILURE(click(cardOf()));
-    EXPECT_TRUE(waitUntil([&] { return cardOf() && cardOf()->property("chosen").toBool(); }));
-    screenshot(QStringLiteral("day_tag_chosen"));
-    QAbstractButton *confirm = nullptr;
-    for (QAbstractButton *button : dialog->actionButtons())
-        if (button->text() == QStringLiteral("Assign"))
-            confirm = button;
-    ASSERT_NE(confirm, nullptr);
     QSignalSpy toasts(&toaster(), &ZavorizToaster::toastShown);
-    ASSERT_NO_FATAL_FAILURE(click(confirm));
+    ASSERT_NO_FATAL_FAILURE(assignTagToDay(kind, day, QStringLiteral("day_tag_chosen")));
     SqlRows stored;
     EXPECT_TRUE(waitUntil([&] {
         stored = select(QStringLiteral("SELECT start_time, session_id FROM tags WHERE abstract_tag_id = ?"),
@@ -738,6 +775,90 @@ TEST_P(ActionsJourney, TaggingADayShowsTheChoiceAndSaysSo)
     EXPECT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
     if (!toasts.isEmpty())
         EXPECT_EQ(toasts.last().at(1).toString(), QStringLiteral("Tag assigned to date"));
+}
+
+// A day tagged through the day menu is marked on a dashboard graph over that day, at the day's
+// point, with the tag's name and colour as stored.
+TEST_P(ActionsJourney, ATaggedDayIsMarkedOnAGraphOverIt)
+{
+    const QString id = importThroughTheExplorer(
+        GetParam().width() < 1200 ? QStringLiteral("fit/forerunner735xt_triathlon.fit")
+                                  : QStringLiteral("fit/forerunner735xt_pool_swim_with_pauses.fit"));
+    ASSERT_FALSE(id.isEmpty());
+    const SqlRows rows =
+        select(QStringLiteral("SELECT start_time, integration FROM training_sessions WHERE id = ?"), {id});
+    ASSERT_FALSE(rows.empty());
+    const QDateTime start = storedTime(rows.front().value(QStringLiteral("start_time")));
+    const QString integration = rows.front().value(QStringLiteral("integration")).toQString();
+    const QDate day = start.toLocalTime().date();
+    const AbstractTag kind = insertDayTagKind(QStringLiteral("race_day_"), QStringLiteral("Race "));
+
+    ZavorizVariable distance;
+    distance.key = QStringLiteral("distance");
+    distance.variable = integration + QStringLiteral(".training.distance");
+    distance.name = QStringLiteral("Distance");
+    distance.color = 0xFF1E88E5;
+    distance.type = GraphType::Bar;
+    GraphConfiguration graph;
+    graph.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    graph.variables = {distance};
+    graph.showTags = true;
+    graph.startYAxisFromZero = true;
+    ZavorizWidget widget;
+    widget.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    widget.name = QStringLiteral("Distance");
+    widget.type = ZavorizWidgetType::Graph;
+    widget.width = 4;
+    widget.height = 4;
+    widget.timeRange.start = QDateTime(day.addDays(-3), QTime(0, 0));
+    widget.timeRange.end = QDateTime(day.addDays(3), QTime(23, 59));
+    widget.timeRange.quickSelection = ZavorizWidgetTimeRangeQuickSelection::Custom;
+    widget.graphConfiguration = graph;
+    const QString dashboard = QStringLiteral("Tagged days ") + sizeName();
+    ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
+    wait(home().addDashboard(dashboard, {widget}));
+    wait(home().switchToDashboard(dashboard));
+
+    GraphView *shownGraph = nullptr;
+    const auto shown = [&] {
+        HomePage *page = homePage();
+        auto *query =
+            page && home().currentDashboard() == dashboard ? firstShown<GraphWithDataQuery>(page) : nullptr;
+        shownGraph = query && query->shownPage() == 2 ? query->graph() : nullptr;
+        return shownGraph != nullptr;
+    };
+    const auto marker = [&]() -> const TagPosition * {
+        if (!shown())
+            return nullptr;
+        for (const TagPosition &position : shownGraph->tagPositions())
+            if (position.tagId == kind.id)
+                return &position;
+        return nullptr;
+    };
+    // The day has its session and no tag yet.
+    ASSERT_TRUE(waitUntil(shown));
+    EXPECT_EQ(marker(), nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(assignTagToDay(kind, day, QStringLiteral("graph_day_tag_chosen")));
+    ASSERT_TRUE(waitUntil([&] {
+        return !select(QStringLiteral("SELECT id FROM tags WHERE abstract_tag_id = ?"), {kind.id}).empty();
+    }));
+    // The dashboard's refresh reads the graph again.
+    ASSERT_NO_FATAL_FAILURE(
+        click(firstShown<QWidget>(navigation().topBar(), QStringLiteral("refreshDashboardButton"))));
+    EXPECT_TRUE(waitUntil([&] { return marker() != nullptr; }))
+        << (shownGraph ? shownGraph->build().tags.size() : 0) << " tags on the graph";
+    screenshot(QStringLiteral("graph_day_tag"));
+    ASSERT_NE(shownGraph, nullptr);
+    if (const TagPosition *position = marker())
+        EXPECT_EQ(position->day.date(), day);
+    const auto &tags = shownGraph->build().tags;
+    const auto tag =
+        std::find_if(tags.begin(), tags.end(), [&](const TagDisplayData &t) { return t.tagId == kind.id; });
+    ASSERT_NE(tag, tags.end());
+    EXPECT_EQ(tag->customName, kind.customName);
+    EXPECT_EQ(tag->color, kind.color);
+    EXPECT_EQ(tag->startTime.date(), day);
 }
 
 JOURNEY_AT_BOTH_SIZES(ActionsJourney);

@@ -41,13 +41,14 @@ struct KnownFinding {
 };
 const KnownFinding knownFindings[] = {
     {LayoutFindingKind::LowContrast, "#f57c00 on",
-     "activity metrics are drawn in orange 700 in the light theme, the colour their data domain has everywhere"},
+     "activity metrics are drawn in orange 700 in the light theme, the colour their data domain has "
+     "everywhere"},
     {LayoutFindingKind::LowContrast, "#fb8c00 on",
-     "heart-rate metrics are drawn in orange 600 in the light theme, the colour their data domain has everywhere"},
+     "heart-rate metrics are drawn in orange 600 in the light theme, the colour their data domain has "
+     "everywhere"},
     {LayoutFindingKind::LowContrast, "#e86548 on",
-     "a destructive icon (a graph's remove button) takes the light theme's error colour, 2.6:1 on a grey card"},
-    {LayoutFindingKind::CutText, "BasicCalendarDay",
-     "the basic calendar's six week rows are lower than a line of its day cells at the default 4 x 2 slots"},
+     "a destructive icon (a graph's remove button) takes the light theme's error colour, 2.6:1 on a grey "
+     "card"},
 };
 
 const KnownFinding *knownFinding(const LayoutFinding &finding)

@@ -8,6 +8,9 @@
 #include "common_components/graph/views/data_graph_with_control_buttons.h"
 #include "common_components/graph/views/graph_data_selector.h"
 #include "common_components/graph/views/graph_variable_list.h"
+#include "common_components/graph/graph_editor_rules.h"
+#include "common_components/graph/graph_model.h"
+#include "filter/views/filter_input.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
@@ -32,6 +35,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
@@ -153,6 +158,73 @@ TEST_P(MetricsJourney, AddingAMetricInTheExplorerDrawsItsGraph)
     EXPECT_TRUE(waitUntil([&] { return page->graphCard(graphId) && drawsPoints(page->graphCard(graphId), variable); }))
         << variable.toStdString();
     screenshot(QStringLiteral("metrics_graph"));
+}
+
+// A filter typed into a graph's filter editor and applied without saving it first reaches the
+// graph; a filter that leaves the graph no row shows the notice that names the filters, not
+// series of zeros.
+TEST_P(MetricsJourney, AFilterTypedAndAppliedReachesTheGraph)
+{
+    ASSERT_NO_FATAL_FAILURE(ensureSessions());
+    ASSERT_NO_FATAL_FAILURE(showPage(MetricsExplorerPageIndex));
+    auto *page = qobject_cast<MetricsPage *>(navigation().currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseAllTime(page));
+    auto &controller = app().registry().get<MetricsPageController>();
+    QStringList before;
+    for (const GraphConfiguration &g : controller.graphs())
+        before << g.id;
+    controller.addGraph();
+    QString graphId;
+    for (const GraphConfiguration &g : controller.graphs())
+        if (!before.contains(g.id))
+            graphId = g.id;
+    ASSERT_FALSE(graphId.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return page->graphCard(graphId) != nullptr; }));
+    const QString variable = addMetricWithData(page->graphCard(graphId));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] {
+        return page->graphCard(graphId) && drawsPoints(page->graphCard(graphId), variable);
+    })) << variable.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(click(page->graphCard(graphId)->toolbarControl(ToolbarControl::Filters)));
+    FilterInput *input = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (input = firstShown<FilterInput>(&window(), QStringLiteral("graphFilterInput"))); }));
+    ASSERT_NO_FATAL_FAILURE(click(input->lineEdit()));
+    typeIntoFocus(QStringLiteral("tag = race"));
+    ASSERT_TRUE(waitUntil([&] { return input->isSaveButtonShown(); }));
+    // "Apply" of the same panel, without the save button first.
+    KitButton *apply = nullptr;
+    for (QWidget *panel = input->parentWidget(); panel && !apply; panel = panel->parentWidget())
+        for (KitButton *button : shown<KitButton>(panel))
+            if (button->text() == QStringLiteral("Apply"))
+                apply = button;
+    ASSERT_NE(apply, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(apply));
+    const auto applied = [&] {
+        const GraphConfiguration *graph = controller.graph(graphId);
+        return graph && graph->filters.size() == 1 &&
+               graph->filters.front().dataField() == QStringLiteral("tag") &&
+               graph->filters.front().values() == ValueList{Value(QStringLiteral("race"))};
+    };
+    EXPECT_TRUE(waitUntil(applied));
+    EXPECT_TRUE(waitUntil([&] {
+        DataGraphWithControlButtons *card = page->graphCard(graphId);
+        return card && !card->isShowingGraph() && card->placeholderText() == QString::fromUtf8(kNoDataText) &&
+               firstShown<QLabel>(card, QStringLiteral("graphPlaceholder")) &&
+               firstShown<QLabel>(card, QStringLiteral("graphPlaceholder"))->text() ==
+                   QString::fromUtf8(kNoDataText);
+    }));
+    if (DataGraphWithControlButtons *card = page->graphCard(graphId))
+        for (QWidget *w = card->parentWidget(); w; w = w->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                scroll->ensureWidgetVisible(card, 0, 0);
+                break;
+            }
+    screenshot(QStringLiteral("metrics_graph_filtered_to_nothing"));
+    app().tidy();
+    controller.removeGraph(graphId);
 }
 
 TEST_P(MetricsJourney, AddingAMetricInADashboardGraphWidgetDrawsItsGraph)

@@ -23,7 +23,14 @@
 #include "planning/state/planning_state.h"
 #include "planning/views/planning_page.h"
 #include "planning/views/template_sidebar.h"
+#include "planning/templates/views/complex_template_editor.h"
+#include "planning/templates/views/phase_editor_widget.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_text_field.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -274,6 +281,77 @@ TEST_P(PlanningJourney, ARecordedSessionOfTheCalendarOpensTitledTrainingSession)
     ASSERT_TRUE(waitUntil([&] { return windows.windows().size() == before + 1; }));
     EXPECT_EQ(windows.windows().last().title, QStringLiteral("Training Session"));
     windows.removeDetailViewWindow(int(windows.windows().size()) - 1);
+}
+
+// In a new template, a phase's name typed and then the phase type chosen: the first click on
+// the type opens its list, and the saved template holds both.
+TEST_P(PlanningJourney, APhaseTypeOpensAtTheFirstClickAfterThePhaseNameIsTyped)
+{
+    PlanningPage *page = openPlanner();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(page, QStringLiteral("createTemplateButton"))));
+    ComplexTemplateEditor *editor = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->isEditorShown() && (editor = firstShown<ComplexTemplateEditor>(page)); }));
+    const QString title = QStringLiteral("Hill repeats ") + sizeName();
+    auto *name = firstShown<KitTextField>(editor, QStringLiteral("templateName"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(name->lineEdit()));
+    typeIntoFocus(title);
+    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(editor, QStringLiteral("addFirstPhase"))));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !editor->phaseEditors().empty() && editor->phaseEditors().front()->isVisible(); }));
+    PhaseEditor *phase = editor->phaseEditors().front();
+    auto *phaseName = firstShown<KitTextField>(phase, QStringLiteral("phaseName"));
+    ASSERT_NE(phaseName, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(phaseName->lineEdit()));
+    phaseName->lineEdit()->selectAll();
+    typeIntoFocus(QStringLiteral("Warm-up"));
+
+    auto *type = firstShown<ZavorizDropdownButton>(phase, QStringLiteral("phaseType"));
+    ASSERT_NE(type, nullptr);
+    QPointer<QComboBox> box = type->comboBox();
+    ASSERT_NO_FATAL_FAILURE(click(box));
+    // The list opens and stays open: nothing rebuilt the phase under the pointer.
+    ASSERT_TRUE(waitUntil([&] { return box && box->view()->isVisible(); }));
+    // The typed name reaches the template a moment after the typing; the phase list then
+    // redraws (after the current event).
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<WorkoutStep> steps = editor->controller().structure();
+        return steps.size() == 1 && steps.front().name == QStringLiteral("Warm-up");
+    }));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(editor->phaseEditors().empty());
+    EXPECT_EQ(editor->phaseEditors().front(), phase);
+    ASSERT_TRUE(box && box->view()->isVisible());
+    screenshot(QStringLiteral("template_phase_type_open"));
+    const int rest = box->findText(QStringLiteral("Rest"));
+    ASSERT_GE(rest, 0);
+    QAbstractItemView *list = box->view();
+    // In the open list: down to the entry, then Enter.
+    while (list->currentIndex().row() < rest)
+        press(list, Qt::Key_Down);
+    press(list, Qt::Key_Return);
+    keepWindowActive();
+    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<WorkoutStep> steps = editor->controller().structure();
+        return steps.size() == 1 && steps.front().intensityClass == IntensityClass::Rest;
+    }));
+
+    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(editor, QStringLiteral("saveButton"))));
+    PlanningState &planning = page->planningState();
+    const auto stored = [&]() -> const TrainingSessionTemplate * {
+        for (const TrainingSessionTemplate &t : planning.templates())
+            if (t.title == title)
+                return &t;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return stored() != nullptr; }));
+    ASSERT_EQ(stored()->structure.size(), 1u);
+    EXPECT_EQ(stored()->structure.front().name, QStringLiteral("Warm-up"));
+    EXPECT_EQ(stored()->structure.front().intensityClass, IntensityClass::Rest);
+    app().tidy();
 }
 
 JOURNEY_AT_BOTH_SIZES(PlanningJourney);

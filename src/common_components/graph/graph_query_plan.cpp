@@ -58,12 +58,14 @@ GraphQueryPlan GraphQueryPlan::make(const GraphConfiguration &graph, const Scope
     }
     if (!joint.variables.empty())
         plan.joint = std::move(joint);
+    if (graph.showTags && graph.tagDisplayConfig.mode != TagDisplayMode::None)
+        plan.tagRange = scope.graphRange;
     return plan;
 }
 
 std::vector<ZavorizVariableWithData> GraphQueryPlan::process(const GraphConfiguration &graph,
                                                              std::vector<ValueList> ownRows,
-                                                             ValueList jointRows) const
+                                                             ValueList jointRows, ValueList tagRows) const
 {
     std::vector<ZavorizVariableWithData> out;
     for (size_t i = 0; i < own.size() && i < ownRows.size(); ++i)
@@ -79,6 +81,9 @@ std::vector<ZavorizVariableWithData> GraphQueryPlan::process(const GraphConfigur
                                                                    graph, std::move(rows), v));
         }
     }
+    if (!out.empty() && !tagRows.empty())
+        out.front().rawData.insert(out.front().rawData.end(), std::make_move_iterator(tagRows.begin()),
+                                   std::make_move_iterator(tagRows.end()));
     return out;
 }
 

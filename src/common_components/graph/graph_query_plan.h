@@ -26,11 +26,14 @@ struct PlannedGraphQuery {
 
 // The queries of one graph: the variables without filters or a time range of their own share
 // one joint query over the graph's range and filters with the strings of every variable; each
-// other variable has a query of its own with its strings, range and filters. A graph without
+// other variable has a query of its own with its strings, range and filters. A graph that draws
+// tags also reads the stored tags of its range (the metric query brings none). A graph without
 // variable strings makes no query at all.
 struct GraphQueryPlan {
     std::optional<PlannedGraphQuery> joint;
     std::vector<PlannedGraphQuery> own;   // in variable order
+    // The tags of the graph's range are read: its tag switch is on and its mode is not none.
+    std::optional<DateTimeRange> tagRange;
 
     struct Scope {
         DateTimeRange graphRange;
@@ -47,10 +50,12 @@ struct GraphQueryPlan {
 
     // The series of every variable from the answers of the queries (`ownRows` in the order of
     // `own`): the own variables first, then the joint ones, each of those with the joint rows
-    // where its variable string has a non-null value. The rows move into the records (a caller
-    // that keeps its answers passes copies). Any thread; throws what the processor throws.
+    // where its variable string has a non-null value. The tag rows join the query rows of the
+    // first record, where the graph's tag markers find them. The rows move into the records (a
+    // caller that keeps its answers passes copies). Any thread; throws what the processor throws.
     std::vector<ZavorizVariableWithData> process(const GraphConfiguration &graph,
-                                                 std::vector<ValueList> ownRows, ValueList jointRows) const;
+                                                 std::vector<ValueList> ownRows, ValueList jointRows,
+                                                 ValueList tagRows = {}) const;
 };
 
 }  // namespace zavoriz

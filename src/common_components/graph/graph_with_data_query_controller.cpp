@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QUuid>
 
+#include <algorithm>
 #include <exception>
 
 namespace zavoriz {
@@ -66,6 +67,8 @@ struct GraphWithDataQueryController::Run {
     std::vector<PlannedGraphQuery> queries;   // separate ones first, the joint one last
     std::vector<ValueList> results;
     size_t next = 0;
+    bool tags = false; // the tag rows are read after the queries, as one more step
+    ValueList tagRows;
 };
 
 GraphWithDataQueryController::GraphWithDataQueryController(ZavorizWidget widget, GraphMetricQuery query, QObject *parent)
@@ -172,6 +175,7 @@ void GraphWithDataQueryController::startRun()
         run->queries = run->plan.own;
         if (run->plan.joint)
             run->queries.push_back(*run->plan.joint);
+        run->tags = run->plan.tagRange && m_tagQuery;
     } catch (const std::exception &error) {
         finishRun({}, QString::fromUtf8(error.what()));
         return;
@@ -184,9 +188,16 @@ void GraphWithDataQueryController::startRun()
         const std::shared_ptr<std::function<void()>> step = weakStep.lock();
         if (!step)
             return;
-        if (run->next == run->queries.size()) {
+        if (run->next == run->queries.size() + (run->tags ? 1 : 0)) {
             const GraphConfiguration config = m_configuration;
             using Processed = std::pair<std::vector<ZavorizVariableWithData>, QString>;
+            // Filters that left no row of any query show the no-data notice, which names the
+            // filters, rather than series of nothing.
+            const bool filteredAway =
+                std::all_of(run->queries.begin(), run->queries.end(),
+                            [](const PlannedGraphQuery &q) { return q.filters.has_value(); }) &&
+                std::all_of(run->results.begin(), run->results.end(),
+                            [](const ValueList &rows) { return rows.empty(); });
             // The answers move to the worker and into the records: nothing else reads them.
             ValueList jointRows;
             if (run->plan.joint) {
@@ -195,34 +206,45 @@ void GraphWithDataQueryController::startRun()
             }
             std::vector<ValueList> ownRows = std::move(run->results);
             ownRows.resize(run->plan.own.size());
-            auto work = [run, config, own = std::move(ownRows),
-                         joint = std::move(jointRows)]() mutable -> Processed {
+            auto work = [run, config, own = std::move(ownRows), joint = std::move(jointRows),
+                         tagRows = std::move(run->tagRows)]() mutable -> Processed {
                 try {
-                    return {run->plan.process(config, std::move(own), std::move(joint)), QString()};
+                    return {run->plan.process(config, std::move(own), std::move(joint), std::move(tagRows)),
+                            QString()};
                 } catch (...) {
                     return {{}, fetchErrorText(std::current_exception())};
                 }
             };
             QFuture<Processed> processed = QtConcurrent::run(std::move(work));
-            watchFuture(processed, this, [this](Processed result, const QString &error) {
-                finishRun(std::move(result.first), error.isEmpty() ? result.second : error);
+            watchFuture(processed, this, [this, filteredAway](Processed result, const QString &error) {
+                finishRun(std::move(result.first), error.isEmpty() ? result.second : error, filteredAway);
             });
             return;
         }
-        const PlannedGraphQuery &q = run->queries[run->next];
+        // The queries, then the tags of a graph that draws them.
+        const bool tagStep = run->next == run->queries.size();
         QFuture<ValueList> rows;
         try {
-            rows = q.strings.isEmpty() ? QtFuture::makeReadyFuture(ValueList{}) : m_query(q.strings, q.range, q.filters);
+            if (tagStep) {
+                rows = m_tagQuery(*run->plan.tagRange);
+            } else {
+                const PlannedGraphQuery &q = run->queries[run->next];
+                rows = q.strings.isEmpty() ? QtFuture::makeReadyFuture(ValueList{})
+                                           : m_query(q.strings, q.range, q.filters);
+            }
         } catch (...) {
             finishRun({}, fetchErrorText(std::current_exception()));
             return;
         }
-        watchFuture(rows, this, [this, run, step](ValueList result, const QString &error) {
+        watchFuture(rows, this, [this, run, step, tagStep](ValueList result, const QString &error) {
             if (!error.isEmpty()) {
                 finishRun({}, error);
                 return;
             }
-            run->results.push_back(std::move(result));
+            if (tagStep)
+                run->tagRows = std::move(result);
+            else
+                run->results.push_back(std::move(result));
             ++run->next;
             (*step)();
         });
@@ -230,7 +252,8 @@ void GraphWithDataQueryController::startRun()
     (*step)();
 }
 
-void GraphWithDataQueryController::finishRun(VariablesWithData result, const QString &error)
+void GraphWithDataQueryController::finishRun(VariablesWithData result, const QString &error,
+                                             bool filteredAway)
 {
     if (!error.isEmpty()) {
         getLogger().error(QStringLiteral("Error fetching graph data: ") + error, error);
@@ -239,7 +262,7 @@ void GraphWithDataQueryController::finishRun(VariablesWithData result, const QSt
         result.clear();
     }
     m_variablesWithData = std::move(result);
-    m_hasData = !m_variablesWithData.empty();
+    m_hasData = !m_variablesWithData.empty() && !filteredAway;
     m_loading = false;
     m_fetching = false;
     emit stateChanged();

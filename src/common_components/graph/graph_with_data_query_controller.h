@@ -26,6 +26,10 @@ namespace zavoriz {
 // fetch.
 using GraphMetricQuery = std::function<QFuture<ValueList>(const QStringList &variables, const DateTimeRange &range,
                                                           const std::optional<ZavorizFilters> &filters)>;
+// The tags a graph draws: the query rows of the stored tags (of days and of sessions) whose day
+// lies in the range, their fields under "<integration>.tag.<field>" keys. A failed future fails
+// the fetch.
+using GraphTagQuery = std::function<QFuture<ValueList>(const DateTimeRange &range)>;
 
 // Fetches the data of one dashboard graph widget: runs the metric queries of its variables
 // (one joint query for the variables without filters or time range of their own, one each for
@@ -61,6 +65,8 @@ public:
     QFuture<void> updateWidget(const ZavorizWidget &widget);
     QFuture<VariablesWithData> fetchData();
     void setTrackballPoint(std::optional<QPointF> point);
+    // The tags of a graph that draws them come from here; without it such a graph shows none.
+    void setTagQuery(GraphTagQuery query) { m_tagQuery = std::move(query); }
 
 signals:
     void stateChanged();   // any of the flags, the message or the data
@@ -69,10 +75,13 @@ signals:
 private:
     struct Run;
     void startRun();
-    void finishRun(VariablesWithData result, const QString &error);
+    // filteredAway: the filters of every query left no row; the records stay (the editors read
+    // them) but the graph has no data to show.
+    void finishRun(VariablesWithData result, const QString &error, bool filteredAway = false);
 
     ZavorizWidget m_widget;
     GraphMetricQuery m_query;
+    GraphTagQuery m_tagQuery;
     GraphConfiguration m_configuration;
     ZavorizFilters m_filters;
     DateTimeRange m_timeRange;

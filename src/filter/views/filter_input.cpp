@@ -163,6 +163,14 @@ void FilterInput::selectText()
     addFilter(withoutBlanks(text()));
 }
 
+bool FilterInput::applyPendingEntry()
+{
+    if (!isValidFilter(text()))
+        return false;
+    selectText();
+    return true;
+}
+
 void FilterInput::editFilter(const ZavorizFilter &filter)
 {
     m_edited = filter;

@@ -79,6 +79,10 @@ public:
     void chooseSuggestion(int index);
     // The save button.
     void selectText();
+    // What the owner's "Apply" does first: an entry that is a valid filter but was not yet saved
+    // becomes a filter, as the save button would make it, so that it is applied with the list.
+    // False when there was no such entry.
+    bool applyPendingEntry();
     void editFilter(const ZavorizFilter &filter);
     void removeFilter(const QString &id);
     // The menu's two items.

@@ -209,6 +209,7 @@ TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWi
     header->addStretch();
     auto *create = new ZavorizIconButton(materialIcon("add"), [this] { emit createRequested(); }, 16, this);
     create->setTooltipText(QStringLiteral("New Template"));
+    create->setObjectName(QStringLiteral("createTemplateButton"));
     m_refresh = new ZavorizIconButton(materialIcon("refresh"), [this] { m_planning.refresh(); }, 16, this);
     m_refresh->setTooltipText(QStringLiteral("Refresh Templates"));
     auto *settings = new ZavorizIconButton(materialIcon("settings"), [this] { emit settingsRequested(); }, 16, this);

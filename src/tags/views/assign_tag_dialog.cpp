@@ -72,6 +72,9 @@ protected:
         const QColor primary = currentTheme().primary;
         paintRoundedBox(p, QRectF(rect()).adjusted(1, 1, -1, -1), 8, withOpacity(primary, 0.14), primary, 2);
     }
+    // The press is the card's: passed on, it reached the dialog, which closed when a card low in
+    // a long list of kinds was pressed.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton) {

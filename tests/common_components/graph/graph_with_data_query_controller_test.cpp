@@ -148,6 +148,50 @@ TEST(GraphWithDataQueryController, AFailedQueryShowsTheErrorAndDropsTheData)
     EXPECT_TRUE(controller.variablesWithData().empty());
 }
 
+// Filters that leave no row of any query: the records stay (the editors read them) and the
+// view shows the no-data notice, which names the filters. A query without filters that finds
+// nothing still shows the graph.
+struct NoRowsCase {
+    const char *name;
+    bool graphFilter;    // a filter on the graph's own list
+    bool variableFilter; // a filter on the one variable
+    bool rowsFound;
+    bool hasData;
+};
+class GraphWithNoRows : public ::testing::TestWithParam<NoRowsCase> {};
+
+TEST_P(GraphWithNoRows, ShowsTheGraphUnlessFiltersLeftNothing)
+{
+    const NoRowsCase &c = GetParam();
+    FakeQuery query;
+    if (c.rowsFound)
+        query.rows = rows();
+    const ZavorizFilter tag(QStringLiteral("tag"), QuerableItemFilterComparison::Equal, {"race"}, "id");
+    ZavorizVariable x = var("x", "a.b.x");
+    if (c.variableFilter)
+        x.filters = {tag};
+    ZavorizWidget widget = widgetWith({x, var("y", "a.b.y")});
+    if (c.graphFilter)
+        widget.graphConfiguration->filters = {tag};
+    GraphWithDataQueryController controller(widget, query.function());
+    controller.updateWidget(widget);
+    const auto result = await(controller.fetchData());
+    EXPECT_EQ(controller.hasData(), c.hasData);
+    EXPECT_EQ(result.size(), 2u);
+    EXPECT_FALSE(controller.hasError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GraphWithNoRows,
+                         ::testing::Values(NoRowsCase{"graph_filter_no_rows", true, false, false, false},
+                                           NoRowsCase{"graph_filter_rows", true, false, true, true},
+                                           NoRowsCase{"unfiltered_no_rows", false, false, false, true},
+                                           // The joint query of y runs without filters: its empty answer is
+                                           // no filter's doing.
+                                           NoRowsCase{"one_variable_filtered_no_rows", false, true, false,
+                                                      true},
+                                           NoRowsCase{"both_filtered_no_rows", true, true, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(GraphWithDataQueryController, AFetchAskedForDuringAFetchRunsOnceAfterIt)
 {
     FakeQuery query;

@@ -30,12 +30,26 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
 
 constexpr const char *kNoMetricsText =
     "No metrics to display. Select a timerange and metrics to display graph.";
+
+// Whether a metric's rows hold a value of it (or, for a range, of one of its range metrics).
+bool hasValues(const ZavorizVariableWithData &record)
+{
+    QStringList keys{record.variable.variable};
+    for (const ZavorizVariable &r : record.variable.rangeVariables)
+        keys << r.variable;
+    return std::any_of(record.rawData.begin(), record.rawData.end(), [&keys](const Value &row) {
+        return std::any_of(keys.begin(), keys.end(),
+                           [&row](const QString &key) { return !key.isEmpty() && !row[key].isNull(); });
+    });
+}
 
 // The card's frame: a rounded surface.
 class CardFrame final : public QWidget {
@@ -158,7 +172,16 @@ QString DataGraphWithControlButtons::metricsTitle() const
 
 QString DataGraphWithControlButtons::placeholderText() const
 {
-    return QString::fromUtf8(kNoMetricsText);
+    return QString::fromUtf8(isFilteredToNothing() ? kNoDataText : kNoMetricsText);
+}
+
+bool DataGraphWithControlButtons::isFilteredToNothing() const
+{
+    bool filtered = !m_inputs.configuration.filters.empty();
+    for (const ZavorizVariable &v : m_inputs.variables)
+        filtered = filtered || !v.filters.empty();
+    return filtered && !m_inputs.data.empty() &&
+           std::none_of(m_inputs.data.begin(), m_inputs.data.end(), hasValues);
 }
 
 void DataGraphWithControlButtons::setInputs(Inputs inputs)
@@ -304,6 +327,7 @@ void DataGraphWithControlButtons::openFilterSheet()
     foot->addWidget(new ZavorizButton(
         QStringLiteral("Apply"),
         [this, body] {
+            applyPendingFilterEntries(body);
             if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
                 sheet->dismiss();
             callHandler(m_inputs.onGraphSpecificFiltersChanged, m_controller.filters());
@@ -522,7 +546,7 @@ void DataGraphWithControlButtons::fadeIn(QWidget *widget)
 
 QWidget *DataGraphWithControlButtons::graphArea(QWidget *parent) const
 {
-    if (!m_inputs.data.empty()) {
+    if (!m_inputs.data.empty() && !isFilteredToNothing()) {
         auto *graph = new GraphView(parent);
         GraphInputs inputs;
         inputs.configuration = m_inputs.configuration;
@@ -539,7 +563,7 @@ QWidget *DataGraphWithControlButtons::graphArea(QWidget *parent) const
     auto *bike = new ZavorizIconSvg(ZavorizSvgVariant::Bike, std::nullopt, notice);
     bike->setFixedSize(120, 80);
     layout->addWidget(bike, 0, Qt::AlignHCenter);
-    auto *text = new QLabel(QString::fromUtf8(kNoMetricsText), notice);
+    auto *text = new QLabel(placeholderText(), notice);
     text->setObjectName(QStringLiteral("graphPlaceholder"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);

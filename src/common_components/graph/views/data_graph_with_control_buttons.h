@@ -67,6 +67,9 @@ public:
     GraphVariableList *variableList() const { return m_list; }
     bool isShowingGraph() const;
     QString placeholderText() const;
+    // The graph's own filters, or its metrics', left no metric a value: the card shows the
+    // no-data notice, which names the filters, instead of series of nothing.
+    bool isFilteredToNothing() const;
     PopoverController &filterPopover() const { return *m_filterPopover; }
     // The filter editor of the popover over the working filters, and the graph's own time range.
     FilterInput *filterInput() const { return m_filterInput; }

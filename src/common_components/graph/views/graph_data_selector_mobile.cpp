@@ -344,6 +344,7 @@ void GraphDataSelector::showFilterEditorBottomSheet()
     foot->addWidget(new ZavorizButton(
         QStringLiteral("Apply"),
         [body] {
+            applyPendingFilterEntries(body);
             if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
                 sheet->dismiss();
         },

@@ -5,6 +5,7 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/views/anchored_popover.h"
 #include "common_components/views/zavoriz_button.h"
+#include "filter/views/filter_input.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,12 @@ QLabel *popoverPanelTitle(const QString &text, QWidget *parent)
     auto *title = new QLabel(text, parent);
     title->setFont(textFont(TextStyle::MediumTitle, 0, 600));
     return title;
+}
+
+void applyPendingFilterEntries(QWidget *root)
+{
+    for (FilterInput *input : root->findChildren<FilterInput *>())
+        input->applyPendingEntry();
 }
 
 QWidget *addFilterPopoverPanel(PopoverController &popover, QWidget *anchor, const QString &title,
@@ -41,7 +48,15 @@ QWidget *addFilterPopoverPanel(PopoverController &popover, QWidget *anchor, cons
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     actions->addWidget(new ZavorizTextButton(useGlobalText, std::move(onUseGlobal), panel));
-    actions->addWidget(new ZavorizButton(QStringLiteral("Apply"), std::move(onApply), panel));
+    // A typed filter that was not yet saved is applied with the list, not dropped.
+    actions->addWidget(new ZavorizButton(
+        QStringLiteral("Apply"),
+        [editorBox, onApply = std::move(onApply)] {
+            applyPendingFilterEntries(editorBox);
+            if (onApply)
+                onApply();
+        },
+        panel));
     panelLayout->addLayout(actions);
     new AnchoredPopover(popover, anchor, panel, {540, 400, false});
     return editorBox;

@@ -41,9 +41,14 @@ ZavorizDropdownButton *enumDropdown(const QList<E> &values, E current, const QSt
 // The bold title of a popover panel.
 QLabel *popoverPanelTitle(const QString &text, QWidget *parent);
 
+// What "Apply" of a filter popover or sheet does first: the valid entry typed into a filter
+// editor below root and not yet saved becomes a filter of its list.
+void applyPendingFilterEntries(QWidget *root);
+
 // The panel of a filter popover, anchored at anchor: the title with a close button, an empty box
 // for the caller's filter editor, and the "use global filters" and "Apply" buttons, which run
-// the given actions (the close button only hides the popover). Returns the editor's box.
+// the given actions (the close button only hides the popover); "Apply" takes a typed filter in
+// first. Returns the editor's box.
 QWidget *addFilterPopoverPanel(PopoverController &popover, QWidget *anchor, const QString &title,
                                const QString &useGlobalText, std::function<void()> onUseGlobal,
                                std::function<void()> onApply);

@@ -214,6 +214,7 @@ void DesktopWindowTopBar::renderDashboardControls()
                                      if (guard)
                                          logFailures(guard->loadDashboards(), QStringLiteral("Loading dashboards"));
                                  });
+    refresh->setObjectName(QStringLiteral("refreshDashboardButton"));
     layout->addWidget(refresh);
     static_cast<QHBoxLayout *>(layout)->addSpacing(8);
     const bool editing = state->isEditing();

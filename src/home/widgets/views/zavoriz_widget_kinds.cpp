@@ -53,7 +53,10 @@ ZavorizWidgetKind graphWidgetKind()
         GraphMetricQuery none = [](const QStringList &, const DateTimeRange &, const std::optional<ZavorizFilters> &) {
             return QtFuture::makeReadyFuture<ValueList>(ValueList{});
         };
-        return std::make_shared<GraphWidgetController>(widget, query ? *query : none);
+        auto controller = std::make_shared<GraphWidgetController>(widget, query ? *query : none);
+        if (GraphTagQuery *tags = registry.find<GraphTagQuery>())
+            controller->graphController().setTagQuery(*tags);
+        return controller;
     };
     kind.ownsController = [](const AbstractZavorizWidgetController &controller) {
         return dynamic_cast<const GraphWidgetController *>(&controller) != nullptr;

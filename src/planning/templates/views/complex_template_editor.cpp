@@ -532,6 +532,20 @@ void ComplexTemplateEditor::schedulePhaseRender()
 void ComplexTemplateEditor::renderPhases()
 {
     const QList<TemplateEditorController::Phase> &phases = m_controller->phases();
+    QList<quint64> keys;
+    for (const TemplateEditorController::Phase &phase : phases)
+        keys << phase.key;
+    // The same phases in the same order: one of them was edited. Only the graph follows, and the
+    // editors stay where they are: taking them out of the list and back would close what the
+    // pointer just opened (a name committed as the focus leaves it for a drop-down, whose list
+    // then shut at once).
+    if (!phases.isEmpty() && keys == m_shownPhaseKeys && m_graph &&
+        std::all_of(keys.begin(), keys.end(),
+                    [this](quint64 key) { return m_editorsByKey.count(key) > 0; })) {
+        m_graph->setSteps(m_controller->structure());
+        return;
+    }
+    m_shownPhaseKeys = keys;
     // Editors stay with their phases; a phase replaced by an update has a new key and a fresh editor.
     std::map<quint64, PhaseEditor *> kept;
     for (int i = 0; i < phases.size(); ++i) {
@@ -619,10 +633,15 @@ void ComplexTemplateEditor::renderPhases()
             editor = new PhaseEditor(phases[i].step, 0, last, athlete);
             editor->setObjectName(QStringLiteral("phase_%1").arg(key));
             connect(&editor->state(), &PhaseEditorState::stepUpdated, this,
-                    [this, key](const WorkoutStep &step) { m_controller->updatePhase(key, step); });
-            connect(&editor->state(), &PhaseEditorState::deleteRequested, this, [this, key] { m_controller->deletePhase(key); });
-            connect(&editor->state(), &PhaseEditorState::addSubPhaseRequested, this,
-                    [this, key] { m_controller->addSubPhase(key); });
+                    [this, editor](const WorkoutStep &step) { updatePhaseFrom(editor, step); });
+            connect(&editor->state(), &PhaseEditorState::deleteRequested, this, [this, editor] {
+                if (const std::optional<quint64> current = keyOf(editor))
+                    m_controller->deletePhase(*current);
+            });
+            connect(&editor->state(), &PhaseEditorState::addSubPhaseRequested, this, [this, editor] {
+                if (const std::optional<quint64> current = keyOf(editor))
+                    m_controller->addSubPhase(*current);
+            });
             if (QWidget *grip = editor->dragHandle()) {
                 grip->setProperty("phaseKey", key);
                 grip->installEventFilter(this);
@@ -634,6 +653,40 @@ void ComplexTemplateEditor::renderPhases()
         m_phaseEditors.push_back(editor);
     }
     m_phaseLayout->addWidget(list);
+}
+
+std::optional<quint64> ComplexTemplateEditor::keyOf(const PhaseEditor *editor) const
+{
+    for (const auto &[key, shown] : m_editorsByKey)
+        if (shown == editor)
+            return key;
+    return std::nullopt;
+}
+
+void ComplexTemplateEditor::updatePhaseFrom(PhaseEditor *editor, const WorkoutStep &step)
+{
+    const std::optional<quint64> old = keyOf(editor);
+    if (!old)
+        return;
+    const QList<TemplateEditorController::Phase> &before = m_controller->phases();
+    const auto at = std::find_if(before.begin(), before.end(),
+                                 [&old](const TemplateEditorController::Phase &p) { return p.key == *old; });
+    if (at == before.end())
+        return;
+    const qsizetype index = at - before.begin();
+    m_controller->updatePhase(*old, step);
+    // The phase comes back under a new key with the step this editor made and shows: the editor
+    // takes the new key and stays, so the list is not rebuilt under the pointer.
+    const QList<TemplateEditorController::Phase> &after = m_controller->phases();
+    if (index >= after.size() || after[index].key == *old)
+        return;
+    const quint64 key = after[index].key;
+    m_editorsByKey.erase(*old);
+    m_editorsByKey[key] = editor;
+    editor->setObjectName(QStringLiteral("phase_%1").arg(key));
+    if (QWidget *grip = editor->dragHandle())
+        grip->setProperty("phaseKey", key);
+    std::replace(m_shownPhaseKeys.begin(), m_shownPhaseKeys.end(), *old, key);
 }
 
 bool ComplexTemplateEditor::eventFilter(QObject *watched, QEvent *event)

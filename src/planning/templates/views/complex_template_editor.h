@@ -87,6 +87,9 @@ private:
     void renderExportPath();
     void renderPhases();
     void schedulePhaseRender();
+    // The phase an editor shows (none once it is gone), and an editor's own edit of it.
+    std::optional<quint64> keyOf(const PhaseEditor *editor) const;
+    void updatePhaseFrom(PhaseEditor *editor, const WorkoutStep &step);
     void applyLayout(double v);
     void loadTags();
     QFuture<void> saveTags(const QString &templateId, const QStringList &tagIds);
@@ -125,6 +128,7 @@ private:
     QWidget *m_phaseArea = nullptr;
     QVBoxLayout *m_phaseLayout = nullptr;
     std::vector<PhaseEditor *> m_phaseEditors;
+    QList<quint64> m_shownPhaseKeys; // the phases the list shows, in order
     std::map<quint64, PhaseEditor *> m_editorsByKey;
 };
 

@@ -42,6 +42,16 @@ namespace zavoriz {
 namespace {
 
 constexpr double kPadding = 4;
+constexpr double kHeaderLine = 14;       // the day number and the menu button
+constexpr int kSmallestNumberSize = 7;   // pixels: the day number is not drawn smaller
+constexpr double kSmallestItemLine = 10; // the lowest line of the body (a metric's label)
+
+// Whether a cell of that frame height has room for a line of items below its header row; a
+// lower one shows its day number alone, and its items are in the day's menu.
+bool hasRoomForItems(double frameHeight)
+{
+    return frameHeight - 2 * kPadding >= kHeaderLine + 2 + kSmallestItemLine;
+}
 constexpr double kExpandedGrowth = 1.02;
 constexpr int kGrowthMs = 200;
 constexpr double kShadowDrop = 2;
@@ -306,8 +316,10 @@ BasicCalendarDay::Layout BasicCalendarDay::layoutFor(const QSizeF &inner) const
 
 QStringList BasicCalendarDay::shownTexts() const
 {
-    const Layout layout = layoutFor(QSizeF(width() - 2 * kPadding, height() - 2 * kPadding));
     QStringList texts{QString::number(m_date.day())};
+    if (!hasRoomForItems(height() - 1.5))
+        return texts;
+    const Layout layout = layoutFor(QSizeF(width() - 2 * kPadding, height() - 2 * kPadding));
     texts << layout.metricLines;
     if (!layout.moreMetrics.isEmpty())
         texts << layout.moreMetrics;
@@ -355,14 +367,27 @@ void BasicCalendarDay::paintCell(QPainter &painter) const
     paintRoundedBox(painter, frame, 4, fill, border, (m_hovered || isToday) ? 1.5 : 0.5);
     painter.setClipRect(frame, Qt::IntersectClip);
 
-    const QRectF inner = frame.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    // A cell lower than the header row and its padding (the month at its least size) gives the
+    // day number the room it has: less padding above and below, then a smaller number, so the
+    // number stays whole.
+    const double vertical = std::clamp((frame.height() - kHeaderLine) / 2, 0.0, kPadding);
+    const QRectF inner = frame.adjusted(kPadding, vertical, -kPadding, -vertical);
+    const double numberHeight = std::min(kHeaderLine, inner.height());
     QFont number = textFont(TextStyle::SmallLabel, 10, isToday ? QFont::Bold : QFont::Normal);
+    for (int size = 9; size >= kSmallestNumberSize && QFontMetricsF(number).height() > numberHeight; --size)
+        number.setPixelSize(size);
     painter.setFont(number);
     painter.setPen(isToday ? theme.primary : (future ? withOpacity(theme.onSurface, 0.5) : theme.onSurface));
-    painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::number(m_date.day()));
-    drawIconGlyph(painter, QRectF(inner.right() - 12, inner.top() + 1, 12, 12), materialIcon("more_horiz"),
-                  withOpacity(theme.onSurface, 0.6), 12);
+    painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), numberHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_date.day()));
+    const double glyph = std::min(12.0, numberHeight);
+    drawIconGlyph(painter,
+                  QRectF(inner.right() - glyph, inner.top() + (numberHeight - glyph) / 2, glyph, glyph),
+                  materialIcon("more_horiz"), withOpacity(theme.onSurface, 0.6), int(glyph));
+    if (!hasRoomForItems(frame.height())) {
+        painter.restore();
+        return;
+    }
 
     const Layout layout = layoutFor(inner.size());
     double y = inner.top() + 16;

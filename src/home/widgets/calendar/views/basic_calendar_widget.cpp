@@ -10,6 +10,8 @@
 #include "common_components/views/zavoriz_button.h"
 
 #include <QEasingCurve>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,12 +21,17 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
 
 constexpr int kWeekColumnWidth = 44;
 constexpr int kHeaderRowHeight = 32;
+// A week row as low as a day cell that shows its number whole: the number's line and a pixel
+// of padding above and below it, within the cell's border.
+constexpr int kReadableWeekRow = 18;
 constexpr int kSlideMs = 300;
 
 // The grid of the month that is leaving, drawn over the new one while that slides in. It takes
@@ -109,6 +116,7 @@ BasicCalendarWidget::BasicCalendarWidget(BasicCalendarQueryController &controlle
     m_gridLayout = new QGridLayout(m_grid);
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
     m_gridLayout->setSpacing(1);
+    m_grid->installEventFilter(this);
     column->addWidget(m_grid, 1);
 
     m_leaving = new LeavingMonth(month);
@@ -218,6 +226,7 @@ void BasicCalendarWidget::render()
             m_headers.push_back(label);
         }
         firstRow = 1;
+        fitHeaderRow();
     }
     const QDate start = basicCalendarGridStart(month, configuration.startOnMonday);
     for (int r = 0; r < 6; ++r) {
@@ -301,6 +310,27 @@ void BasicCalendarWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     finishSlide(); // the pictures no longer match the grid
+}
+
+bool BasicCalendarWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::Resize)
+        fitHeaderRow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BasicCalendarWidget::fitHeaderRow()
+{
+    // The weekday row is 32 high while the six weeks keep a readable day number below it; on a
+    // lower grid (the widget at its default size) it gives way, down to one line of its labels.
+    if (m_headers.empty())
+        return;
+    const int line = QFontMetrics(m_headers.front()->font()).height();
+    const int weeks = 6 * (kReadableWeekRow + m_gridLayout->verticalSpacing());
+    const int height = std::clamp(m_grid->height() - weeks, line, kHeaderRowHeight);
+    for (QLabel *label : m_headers)
+        if (label->height() != height || label->minimumHeight() != height)
+            label->setFixedHeight(height);
 }
 
 } // namespace zavoriz

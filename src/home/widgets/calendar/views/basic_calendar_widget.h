@@ -42,8 +42,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitHeaderRow();
     void render();
     void startSlide(const QPixmap &previous, bool forward);
     void applySlide(double progress);
