@@ -174,7 +174,7 @@ QString allSeries()
 TEST(SeriesGolden, EveryAxisCalculationAndOptionGivesTheSameRowsAsBefore)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    if (zone.hasTransitions() || zone.offsetFromUtc(at(2024, 3, 1)) != 0)
+    if (zone.offsetFromUtc(at(2024, 1, 15)) != 0 || zone.offsetFromUtc(at(2024, 7, 15)) != 0)
         GTEST_SKIP() << "the rows were written in UTC; ctest runs this case with TZ=UTC";
     const QString path = zavoriz::testing::fixturePath(QStringLiteral("graph/series_golden.txt"));
     const QString series = allSeries();
