@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 // A few definitions and some hundred small records fit in this (scripts/fuzz passes it as
 // -max_len).
@@ -46,6 +47,14 @@ void readEveryValue(std::span<const uint8_t> bytes)
 }
 
 } // namespace
+
+// The reader writes a line to standard output for each file whose header lacks ".FIT", that is
+// for most fuzzed inputs: a formatted write per run that is none of the reader's work.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fit_codec::FitFile::setNoticeSink([](const std::string &) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
