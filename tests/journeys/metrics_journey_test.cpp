@@ -101,15 +101,19 @@ protected:
             return {};
         QuerableMetricsDropdown2 *picker = row->metricPicker();
         [&] { ASSERT_NO_FATAL_FAILURE(click(picker->trigger())); }();
-        // The picker's list opens with the cursor in its search field.
+        // The picker's list opens with the cursor in its search field. The window's own focus
+        // is asked: a drop-down list closed just before (the time range's) can leave the window
+        // inactive on this platform, and an inactive window gives the application no focus.
+        QLineEdit *search = picker->searchField();
         [&] {
-            ASSERT_TRUE(waitUntil([&] { return picker->isPopoverOpen() && QApplication::focusWidget() == picker->searchField(); }))
+            ASSERT_TRUE(waitUntil([&] { return picker->isPopoverOpen() && search->window()->focusWidget() == search; }))
                 << "open: " << picker->isPopoverOpen() << ", focus on: "
-                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+                << (search->window()->focusWidget() ? search->window()->focusWidget()->metaObject()->className()
+                                                    : "nothing");
         }();
         if (HasFatalFailure())
             return {};
-        typeIntoFocus(QStringLiteral("training.distance"));
+        QTest::keyClicks(search, QStringLiteral("training.distance"));
         int index = -1;
         [&] {
             ASSERT_TRUE(waitUntil([&] {
