@@ -15,18 +15,21 @@ inline QString storedRowsText(const QString &path)
     Connection c;
     c.open(path);
     QStringList tables;
-    for (const ValueMap &row : c.query(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+    for (const ValueMap &row : c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                      "AND name NOT LIKE 'sqlite_%' ORDER BY name")))
         tables.append(row.value(QStringLiteral("name")).toQString());
     QString text;
     for (const QString &table : tables) {
         QStringList columns;
-        for (const ValueMap &row : c.query(QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(table)))
-            columns.append(QStringLiteral("CASE typeof(\"%1\") WHEN 'real' THEN printf('%!.17g', \"%1\") ELSE quote(\"%1\") END")
-                               .arg(row.value(QStringLiteral("name")).toQString()));
-        QStringList rows;
         for (const ValueMap &row :
-             c.query(QStringLiteral("SELECT %1 AS r FROM \"%2\"").arg(columns.join(QStringLiteral(" || ' | ' || ")), table)))
+             c.query(QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(table)))
+            columns.append(
+                QStringLiteral(
+                    "CASE typeof(\"%1\") WHEN 'real' THEN printf('%!.17g', \"%1\") ELSE quote(\"%1\") END")
+                    .arg(row.value(QStringLiteral("name")).toQString()));
+        QStringList rows;
+        for (const ValueMap &row : c.query(QStringLiteral("SELECT %1 AS r FROM \"%2\"")
+                                               .arg(columns.join(QStringLiteral(" || ' | ' || ")), table)))
             rows.append(row.value(QStringLiteral("r")).toQString());
         rows.sort();
         text += QStringLiteral("== %1 (%2 rows)\n").arg(table).arg(rows.size());
