@@ -56,7 +56,7 @@ public:
         stored.window = sleepWindow(record);
         const QByteArray text = record.toJsonText();
         if (const std::optional<Value> back = Value::parseJson(text); back && *back == record) {
-            stored.packedRecord = qCompress(text, 1);
+            stored.packedRecord = deflated(text);
         } else {
             packLongTexts(record, stored);
             stored.record = std::move(record);
@@ -94,6 +94,13 @@ private:
         std::vector<std::pair<QString, QByteArray>> packedTexts; // key -> its text, UTF-8 deflated
         std::optional<std::pair<qint64, qint64>> window;
     };
+    // qCompress leaves the deflated bytes in a buffer of the text's own size; only they are kept.
+    static QByteArray deflated(const QByteArray &bytes)
+    {
+        QByteArray packed = qCompress(bytes, 1);
+        packed.squeeze();
+        return packed;
+    }
     static void packLongTexts(Value &record, Stored &stored)
     {
         if (!record.isMap())
@@ -104,7 +111,7 @@ private:
             const QByteArray utf8 = value.toQStringView().toUtf8();
             if (QString::fromUtf8(utf8) != value.toQStringView())
                 continue; // only a text that comes back the same
-            stored.packedTexts.emplace_back(key, qCompress(utf8, 1));
+            stored.packedTexts.emplace_back(key, deflated(utf8));
             value = Value(QString());
         }
     }
