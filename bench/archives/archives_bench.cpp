@@ -151,16 +151,35 @@ const QString &tenYearExport()
     return path;
 }
 
-// Where the ten-year import left the rows it stored, for the anchor that runs after it.
+// Where the ten-year import left the rows it stored, for the anchor that runs after it: one
+// for the database on the disk, one for the database in memory (tmpfs).
 struct StoredRows {
     QString file;
     QString directory;
 };
 
-StoredRows &tenYearStored()
+StoredRows &tenYearStored(bool inMemory)
 {
-    static StoredRows stored;
-    return stored;
+    static StoredRows stored[2];
+    return stored[inMemory ? 1 : 0];
+}
+
+// Where the databases of a run go: the temporary folder (on the disk), or /dev/shm when the
+// bench's argument is 1, so the time is not mostly the commits' waits on a shared disk.
+std::unique_ptr<QTemporaryDir> databaseFolder(bool inMemory)
+{
+    if (inMemory && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/zavoriz-bench-XXXXXX"));
+    return std::make_unique<QTemporaryDir>();
+}
+
+// CPU seconds of the whole process (every thread: the database's own threads do the writing).
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The peak resident size of the process is measured per phase: the kernel's high-water mark is
@@ -351,20 +370,24 @@ private:
 };
 
 // The ten-year import, then the anchor on the rows it stored, in one process and on one core:
-// time and each phase's own peak resident size.
+// time, the process's CPU time and each phase's own peak resident size. Argument 0: the database
+// on the disk; 1: in memory.
 void BM_GarminTenYearImport(benchmark::State &state)
 {
+    const bool inMemory = state.range(0) == 1;
     const QString path = tenYearExport();
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir databaseDirectory;
-        auto database = std::make_unique<ZavorizDatabase>(databaseDirectory.path());
+        std::unique_ptr<QTemporaryDir> databaseDirectory = databaseFolder(inMemory);
+        auto database = std::make_unique<ZavorizDatabase>(databaseDirectory->path());
         database->open().waitForFinished();
         resetPeakResident();
         const double before = currentResidentMiB();
+        const double cpuBefore = processCpuSeconds();
         state.ResumeTiming();
         const HistoryImportCounts counts = importGarminExport(*database, path);
         state.PauseTiming();
+        state.counters["cpuS"] = processCpuSeconds() - cpuBefore;
         state.counters["peakMiB"] = phasePeakResidentMiB() - before;
         state.counters["sessions"] = countOf(counts, "trainingSession");
         state.counters["days"] = countOf(counts, "dailyActivity");
@@ -372,39 +395,45 @@ void BM_GarminTenYearImport(benchmark::State &state)
         const QString stored = database->filePath();
         database.reset();
         // Kept for the anchor, which runs next in the same process.
-        tenYearStored().file = stored;
-        databaseDirectory.setAutoRemove(false);
-        tenYearStored().directory = databaseDirectory.path();
+        tenYearStored(inMemory).file = stored;
+        databaseDirectory->setAutoRemove(false);
+        tenYearStored(inMemory).directory = databaseDirectory->path();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_GarminTenYearImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_GarminTenYearRawInserts(benchmark::State &state)
 {
-    if (tenYearStored().file.isEmpty()) {
+    const bool inMemory = state.range(0) == 1;
+    if (tenYearStored(inMemory).file.isEmpty()) {
         state.SkipWithError("runs after BM_GarminTenYearImport, on the rows it stored");
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir databaseDirectory;
-        auto database = std::make_unique<ZavorizDatabase>(databaseDirectory.path());
+        std::unique_ptr<QTemporaryDir> databaseDirectory = databaseFolder(inMemory);
+        auto database = std::make_unique<ZavorizDatabase>(databaseDirectory->path());
         database->open().waitForFinished();
         const QString target = database->filePath();
         database.reset(); // the schema made by the real migrations, then closed
         resetPeakResident();
         const double before = currentResidentMiB();
+        const double cpuBefore = processCpuSeconds();
         state.ResumeTiming();
-        const int64_t rows = RawRowCopy(tenYearStored().file, target).run();
+        const int64_t rows = RawRowCopy(tenYearStored(inMemory).file, target).run();
         state.PauseTiming();
+        state.counters["cpuS"] = processCpuSeconds() - cpuBefore;
         state.counters["peakMiB"] = phasePeakResidentMiB() - before;
         state.counters["rows"] = double(rows);
         state.ResumeTiming();
     }
-    QDir(tenYearStored().directory).removeRecursively();
+    QDir(tenYearStored(inMemory).directory).removeRecursively();
 }
-BENCHMARK(BM_GarminTenYearRawInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// Each import runs right before its anchor, on the disk and then in memory.
+BENCHMARK(BM_GarminTenYearImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(0);
+BENCHMARK(BM_GarminTenYearRawInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(0);
+BENCHMARK(BM_GarminTenYearImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(1);
+BENCHMARK(BM_GarminTenYearRawInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(1);
 
 void BM_GarminExportImport(benchmark::State &state)
 {

@@ -15,6 +15,8 @@
 #include "settings/storage_fixture.h"
 #include "support/database_check.h"
 #include "support/log_capture.h"
+#include "support/stored_rows.h"
+#include "support/test_support.h"
 #include "training/data/save_training_session.h"
 #include "training/fit_import/fit_activity_writer.h"
 #include "utils/iso_date_time.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -31,6 +34,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <ctime>
 #include <atomic>
 #include <functional>
 #include <iterator>
@@ -697,6 +701,93 @@ TEST_F(GarminHistoryImportTest, ToolQueriesTheImportedDailySummariesAndNights)
     // The night that ends on the 6th begins on the 5th, and is dated by its start.
     EXPECT_EQ(daily.lines[0]["garmin.sleep.deep_sleep_duration"], Value(3600));
     EXPECT_EQ(daily.lines[1]["garmin.activity.hr_resting"], Value(49));
+}
+
+// Every row of every table after importing an export of a few weeks: activities, monitoring days
+// with a heart rate every minute, nights from FIT files (one overlapping a JSON night of another
+// date, one alone), daily summaries in two files with a date given twice, and zones. The rows are
+// compared with those the import stored before the daily records were kept in their packed form.
+// Set ZAVORIZ_STORED_ROWS_OUT to a path to write the rows this build stores there.
+TEST_F(GarminHistoryImportTest, EveryStoredRowOfAnExportStaysAsBefore)
+{
+    // Local dates and offsets go into the rows: the rows are those of one zone.
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
+    const auto restoreZone = qScopeGuard([&] {
+        if (oldZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldZone);
+        tzset();
+    });
+
+    using namespace wellness;
+    ZipFixture uploaded;
+    for (int day = 1; day <= 12; ++day) {
+        std::vector<fit::DataMessage> minutes;
+        const int64_t midnight = localMs(2024, 4, day, 0, 0);
+        const int step = day % 3 == 0 ? 1 : 15; // every third day a heart rate each minute
+        for (int m = 0; m < 1440; m += step)
+            minutes.push_back(monitoring(midnight + int64_t(m) * 60000,
+                                         {{5, 6}, {3, double(m * 7 + day)}, {27, double(50 + (m * 13 + day) % 70)}}));
+        uploaded.file(QStringLiteral("%1_monitoring.fit").arg(100 + day), bytesOf(encode(minutes)));
+    }
+    for (int night = 2; night <= 10; night += 2) {
+        const int64_t start = localMs(2024, 4, night - 1, 22, 30 + night);
+        std::vector<fit::DataMessage> levels;
+        for (int i = 0; i < 8; ++i)
+            levels.push_back(sleepLevel(start + int64_t(i) * 3600000, 1 + (i + night) % 4));
+        uploaded.file(QStringLiteral("%1_sleep_monitoring.fit").arg(200 + night), bytesOf(encode(levels)));
+    }
+    for (int run = 0; run < 4; ++run) {
+        fitwrite::FileIdParams id;
+        id.timeCreated = fitwrite::kStartMs + int64_t(run) * 86400000;
+        uploaded.file(QStringLiteral("user_%1.fit").arg(3000 + run),
+                      bytesOf(fitwrite::runActivity(60 + run * 30, 60, false, false, id, *id.timeCreated)));
+    }
+    QString nights = QStringLiteral("[");
+    for (int night = 2; night <= 12; night += 3) {
+        nights += QStringLiteral(R"(%1{"calendarDate": "2024-04-%2", "sleepStartTimestampGMT": "2024-04-%3T22:00:00.0",
+            "sleepEndTimestampGMT": "2024-04-%2T06:10:00.0", "deepSleepSeconds": %4, "lightSleepSeconds": 14000,
+            "remSleepSeconds": 5000, "awakeSleepSeconds": 300, "sleepWindowConfirmationType": "ENHANCED_CONFIRMED"})")
+                      .arg(night == 2 ? "" : ",")
+                      .arg(night, 2, 10, QLatin1Char('0'))
+                      .arg(night - 1, 2, 10, QLatin1Char('0'))
+                      .arg(3000 + night * 10);
+    }
+    nights += QStringLiteral("]");
+    const QString path = m_work.filePath(QStringLiteral("weeks.zip"));
+    ZipFixture()
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), uploaded.bytes())
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/1_sleepData.json"), nights.toUtf8())
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_heartRateZones.json"),
+              R"([{"zone1Floor": 100, "zone2Floor": 120, "zone3Floor": 140, "zone4Floor": 160, "zone5Floor": 175, "maxHeartRateUsed": 190}])")
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_1.json"),
+              R"([{"calendarDate": "2024-04-01", "totalSteps": 0, "minHeartRate": 50, "maxHeartRate": 150,
+                   "totalKilocalories": 2500.5, "activeKilocalories": 600, "restingHeartRate": 48},
+                  {"calendarDate": "2024-04-03", "totalSteps": 5000, "averageStressLevel": 31},
+                  {"calendarDate": "2024-04-20", "totalSteps": 4000, "floorsAscendedInMeters": 30.5}])")
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_2.json"),
+              R"([{"calendarDate": "2024-04-03", "totalSteps": 6100, "minHeartRate": 47},
+                  {"calendarDate": "2024-04-21", "totalSteps": 0}])")
+        .write(path);
+    const HistoryImportCounts counts = import(options(path));
+    EXPECT_EQ(counts.at(QStringLiteral("dailyActivity")), 14);
+
+    const QString actual = testing::storedRowsText(m_db.filePath());
+    if (const QByteArray out = qgetenv("ZAVORIZ_STORED_ROWS_OUT"); !out.isEmpty()) {
+        QFile file(QString::fromLocal8Bit(out));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(actual.toUtf8());
+    }
+    QFile golden(testing::fixturePath(QStringLiteral("garmin_history/weeks_export_stored_rows.txt")));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QStringList expectedLines = QString::fromUtf8(golden.readAll()).split(QLatin1Char('\n'));
+    const QStringList actualLines = actual.split(QLatin1Char('\n'));
+    EXPECT_EQ(actualLines.size(), expectedLines.size());
+    for (qsizetype i = 0; i < std::min(actualLines.size(), expectedLines.size()); ++i)
+        ASSERT_EQ(actualLines[i].toStdString(), expectedLines[i].toStdString()) << "line " << i + 1;
 }
 
 } // namespace

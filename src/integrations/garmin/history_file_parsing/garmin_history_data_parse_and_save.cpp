@@ -32,27 +32,35 @@ Logger garminHistoryLog()
 
 using Result = HistoryImportFileResult::Result;
 
+// The night's window in seconds, or none.
+std::optional<std::pair<qint64, qint64>> sleepWindow(const Value &record)
+{
+    const Value &start = record["startTimeInSeconds"];
+    const Value &duration = record["durationInSeconds"];
+    if (!start.isInt())
+        return std::nullopt;
+    return std::make_pair(start.toInt(), start.toInt() + std::max<qint64>(duration.toInt(), 0));
+}
+
 // Records of one source by calendar date, in the order dates were first seen. They wait here
-// until every file is read (a day's records of both sources are merged before it is saved), so a
-// record's long texts, such as a day's heart-rate samples (tens of kilobytes each, thousands of
-// days in an archive of years), are kept deflated meanwhile and given back as they were.
+// until every file is read (a day's records of both sources are merged before it is saved), for
+// thousands of days in an archive of years. A record as a tree of values takes several times the
+// room of its text, so each waits as its JSON text, deflated, and is read back from it when
+// merged. Only a record that comes back from its text exactly (same kinds of value, same keys
+// in the same order) waits so; any other waits as it is, with its long texts deflated.
 class DatedRecords {
 public:
     void put(const QString &date, Value record)
     {
         Stored stored;
-        if (record.isMap()) {
-            for (auto &[key, value] : record.asMap()) {
-                if (!value.isString() || value.toQStringView().size() < kPackedTextChars)
-                    continue;
-                const QByteArray utf8 = value.toQStringView().toUtf8();
-                if (QString::fromUtf8(utf8) != value.toQStringView())
-                    continue; // only a text that comes back the same
-                stored.packed.emplace_back(key, qCompress(utf8, 1));
-                value = Value(QString());
-            }
+        stored.window = sleepWindow(record);
+        const QByteArray text = record.toJsonText();
+        if (const std::optional<Value> back = Value::parseJson(text); back && *back == record) {
+            stored.packedRecord = deflated(text);
+        } else {
+            packLongTexts(record, stored);
+            stored.record = std::move(record);
         }
-        stored.record = std::move(record);
         if (!m_records.contains(date))
             m_order.append(date);
         m_records.insert(date, std::move(stored));
@@ -63,19 +71,50 @@ public:
         const auto it = m_records.constFind(date);
         if (it == m_records.constEnd())
             return std::nullopt;
+        if (!it->packedRecord.isEmpty())
+            return Value::parseJson(qUncompress(it->packedRecord));
         Value record = it->record;
-        for (const auto &[key, deflated] : it->packed)
+        for (const auto &[key, deflated] : it->packedTexts)
             record.asMap().insert(key, Value(QString::fromUtf8(qUncompress(deflated))));
         return record;
+    }
+    // The night's window of the record of the date (see sleepWindow), without reading it back.
+    std::optional<std::pair<qint64, qint64>> window(const QString &date) const
+    {
+        const auto it = m_records.constFind(date);
+        return it == m_records.constEnd() ? std::nullopt : it->window;
     }
     const QStringList &dates() const { return m_order; }
 
 private:
     static constexpr qsizetype kPackedTextChars = 1024;
     struct Stored {
-        Value record;                                       // a packed text's place holds ""
-        std::vector<std::pair<QString, QByteArray>> packed; // key -> its text, UTF-8 deflated
+        QByteArray packedRecord;                                 // the JSON text, deflated; or
+        Value record;                                            // a packed text's place holds ""
+        std::vector<std::pair<QString, QByteArray>> packedTexts; // key -> its text, UTF-8 deflated
+        std::optional<std::pair<qint64, qint64>> window;
     };
+    // qCompress leaves the deflated bytes in a buffer of the text's own size; only they are kept.
+    static QByteArray deflated(const QByteArray &bytes)
+    {
+        QByteArray packed = qCompress(bytes, 1);
+        packed.squeeze();
+        return packed;
+    }
+    static void packLongTexts(Value &record, Stored &stored)
+    {
+        if (!record.isMap())
+            return;
+        for (auto &[key, value] : record.asMap()) {
+            if (!value.isString() || value.toQStringView().size() < kPackedTextChars)
+                continue;
+            const QByteArray utf8 = value.toQStringView().toUtf8();
+            if (QString::fromUtf8(utf8) != value.toQStringView())
+                continue; // only a text that comes back the same
+            stored.packedTexts.emplace_back(key, deflated(utf8));
+            value = Value(QString());
+        }
+    }
     QStringList m_order;
     QHash<QString, Stored> m_records;
 };
@@ -109,16 +148,6 @@ QString recordDate(const Value &record)
 {
     const Value &date = record["calendarDate"];
     return date.isString() ? date.toQString() : QString();
-}
-
-// The night's window in seconds, or none.
-std::optional<std::pair<qint64, qint64>> sleepWindow(const Value &record)
-{
-    const Value &start = record["startTimeInSeconds"];
-    const Value &duration = record["durationInSeconds"];
-    if (!start.isInt())
-        return std::nullopt;
-    return std::make_pair(start.toInt(), start.toInt() + std::max<qint64>(duration.toInt(), 0));
 }
 
 class GarminImportRun {
@@ -439,7 +468,7 @@ private:
         if (!window)
             return ownDate;
         for (const QString &date : m_jsonSleep.dates()) {
-            const std::optional<std::pair<qint64, qint64>> other = sleepWindow(*m_jsonSleep.get(date));
+            const std::optional<std::pair<qint64, qint64>> other = m_jsonSleep.window(date);
             if (other && other->first < window->second && window->first < other->second)
                 return date;
         }
