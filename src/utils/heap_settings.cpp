@@ -2,7 +2,7 @@
 
 #include "utils/huge_page_allocator.h"
 
-#include <cstddef>   // first: it defines __GLIBC__
+#include <cstddef> // first: it defines __GLIBC__
 #include <cstdint>
 
 #if defined(__GLIBC__)
@@ -39,7 +39,7 @@ void reserveLargePageTop()
 }
 #endif
 
-}  // namespace
+} // namespace
 
 void setUpHeap()
 {

@@ -38,7 +38,7 @@ void advise(void *begin, size_t bytes)
     const uintptr_t first = (uintptr_t(begin) + kHugePage - 1) / kHugePage * kHugePage;
     const uintptr_t last = (uintptr_t(begin) + bytes) / kHugePage * kHugePage;
     if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);   // no huge pages still works
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // no huge pages still works
 }
 
 void deallocate(void *block, size_t bytes)
