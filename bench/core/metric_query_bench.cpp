@@ -128,6 +128,7 @@ public:
             return;
         }
         sqlite3_exec(m_db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     }
     ~RawConnection() { sqlite3_close(m_db); }
     RawConnection(const RawConnection &) = delete;
@@ -274,14 +275,17 @@ void sessionCase(benchmark::State &state, const char *column, const QString &var
     }
     MetricQueryContext context{.database = bench.database.get(), .trainingZones = TrainingZones::defaults()};
     const DateTimeRange range{kFirstDay, kFirstDay.addDays(kDays)};
+    // Each anchor on a connection of its own, opened as the database opens its readers: in a cold
+    // case each one's first select is that connection's first, as the query's is its reader's.
     RawConnection raw(bench.path());
+    RawConnection rowsConnection(bench.path());
     const std::string sql = sessionSelect(column);
     const std::string rowsSql = options.rollupTimeframe ? weekSelect(column) : daySelect(column);
     const std::initializer_list<sqlite3_int64> bounds{range.start.toSecsSinceEpoch(),
                                                       range.end.addSecs(86400).toSecsSinceEpoch()};
     compare(
         state, [&] { return rawSelect(raw.get(), sql.c_str(), bounds, {"garmin"}); },
-        [&] { return rawSelect(raw.get(), rowsSql.c_str(), bounds, {"garmin"}); },
+        [&] { return rawSelect(rowsConnection.get(), rowsSql.c_str(), bounds, {"garmin"}); },
         [&] { return zavorizMetricQuery(context, {variable}, range, options).result().size(); },
         expectedRows);
     state.counters["sessions"] = double(kDays) * double(state.range(0));

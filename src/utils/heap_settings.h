@@ -19,6 +19,13 @@ namespace zavoriz {
 // instead of 0.4 s). Up to 1 GiB stays free at the top of the heap, and blocks below 32 MiB
 // (where glibc's own threshold stops growing) come from the heap; larger blocks are mapped and
 // unmapped as before. What stays free goes back with releaseFreeHeap().
+//
+// The first 64 MiB of the heap's growth in 2 MiB pages. A fresh process faults in every page its
+// first lists of rows take (on a virtual machine some 15 us per 4 KiB page), so the first query of
+// ten years of days took three times as long as the same query once more: the heap grows here by
+// 64 MiB of address space, asked to be backed by 2 MiB pages where the system offers them, which
+// takes one fault per 2 MiB. Nothing is resident until used; memory the heap takes past that, or
+// again after releaseFreeHeap(), comes in 4 KiB pages as before.
 void setUpHeap();
 
 // Gives the heap's free memory back to the system: the top and the free pages within it. The app

@@ -29,8 +29,16 @@ void *allocate(size_t bytes)
     const uintptr_t end = start + length + kHugePage;
     if (end > aligned + length)
         munmap(reinterpret_cast<void *>(aligned + length), end - (aligned + length));
-    madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);   // a hint: no huge pages still works
+    advise(reinterpret_cast<void *>(aligned), length);
     return reinterpret_cast<void *>(aligned);
+}
+
+void advise(void *begin, size_t bytes)
+{
+    const uintptr_t first = (uintptr_t(begin) + kHugePage - 1) / kHugePage * kHugePage;
+    const uintptr_t last = (uintptr_t(begin) + bytes) / kHugePage * kHugePage;
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // no huge pages still works
 }
 
 void deallocate(void *block, size_t bytes)

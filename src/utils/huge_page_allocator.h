@@ -16,6 +16,9 @@ namespace huge_pages {
 inline constexpr size_t kHugePageMinimum = size_t(32) << 20;
 void *allocate(size_t bytes);                 // bytes >= kHugePageMinimum; throws std::bad_alloc
 void deallocate(void *block, size_t bytes);   // the same bytes as allocated
+// Asks for the whole 2 MiB pages within [begin, begin + bytes) to be backed by huge pages: a
+// hint, mapped memory only.
+void advise(void *begin, size_t bytes);
 }  // namespace huge_pages
 
 template <typename T> class HugePageAllocator {

@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+#include <QFile>
+
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,32 @@ TEST(HeapSettings, FreedRowsStayForTheNextOnesUntilReleased)
     EXPECT_GE(mallinfo2().keepcost, size_t(48) << 20);
     zavoriz::releaseFreeHeap();
     EXPECT_LT(mallinfo2().keepcost, size_t(1) << 20);
+#endif
+}
+
+// The heap's free top is asked to be backed by 2 MiB pages, so the first lists of rows a process
+// makes take one page fault per 2 MiB rather than one per 4 KiB.
+TEST(HeapSettings, FreeTopIsMarkedForLargePages)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "the settings are the GNU C library's";
+#else
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "the system has no large pages for a process's memory";
+    zavoriz::setUpHeap();
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    bool inHeap = false;
+    bool marked = false;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (line.endsWith("[heap]"))
+            inHeap = true;
+        else if (line.startsWith("VmFlags:")) {
+            marked = marked || (inHeap && line.split(' ').contains("hg"));
+            inHeap = false;
+        }
+    }
+    EXPECT_TRUE(marked);
 #endif
 }
 
