@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -92,7 +93,24 @@ QString LayoutJourney::sizeLabel() const
     return isNarrow() ? QStringLiteral("narrow") : sizeName();
 }
 
-void LayoutJourney::settle()
+namespace {
+
+// Where every shown widget of the open windows is, in its window.
+QList<QRect> shownGeometries()
+{
+    QList<QRect> geometries;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        geometries << top->geometry();
+        for (QWidget *widget : top->findChildren<QWidget *>())
+            if (widget->isVisible())
+                geometries << QRect(widget->mapTo(top, QPoint(0, 0)), widget->size());
+    }
+    return geometries;
+}
+
+void finishAnimationsAndLayouts()
 {
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -105,6 +123,28 @@ void LayoutJourney::settle()
             }
         }
         QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+void LayoutJourney::settle()
+{
+    // A page that reads its data on a worker (the licenses, say) lays itself out again when the
+    // data arrive, which on a busy machine can be after the first rounds: the background work
+    // ends, and the layouts run again until a round moves nothing.
+    QList<QRect> before;
+    for (int pass = 0; pass < 10; ++pass) {
+        finishAnimationsAndLayouts();
+        waitUntil([] {
+            QCoreApplication::processEvents();
+            return QThreadPool::globalInstance()->activeThreadCount() == 0;
+        }, 5000);
+        finishAnimationsAndLayouts();
+        QList<QRect> now = shownGeometries();
+        if (pass > 0 && now == before)
+            return;
+        before = std::move(now);
     }
 }
 
