@@ -13,30 +13,16 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "process_figures.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+using zavoriz::bench::nanoseconds;
+using zavoriz::bench::residentKibibytes;
+
 namespace {
-
-long long nanoseconds(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
-}
-
-long long residentKibibytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 class FirstPaint final : public QObject {
 public:

@@ -22,6 +22,8 @@
 // saver and the Garmin savers) and kept in build/bench-data; delete that folder to make it
 // again. ZAVORIZ_BENCH_VERBOSE=1 lets the app's console output through.
 
+#include "process_figures.h"
+
 #include "app/start_up.h"
 #include "app/uncaught_error_handler.h"
 #include "app/views/zavoriz_app.h"
@@ -69,26 +71,11 @@ using namespace zavoriz;
 
 namespace {
 
-qint64 monotonicNanoseconds(clockid_t clock = CLOCK_MONOTONIC)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
+qint64 monotonicNanoseconds(clockid_t clock = CLOCK_MONOTONIC) { return bench::nanoseconds(clock); }
 
 // ---- The app's side: one start, measured from inside -------------------------------------------
 
-qint64 residentKibibytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
+using bench::residentKibibytes;
 
 // Watches the home page for its first paint, then the app for quiet; prints one line of figures
 // ("shown_ms settled_ms rss_kib cpu_ms") and ends the event loop.
