@@ -1,6 +1,8 @@
 #include "journeys/journey.h"
 
 #include "home/views/home_page.h"
+#include "home/home_page_controller.h"
+#include "core/service_registry.h"
 
 #include "app/views/zavoriz_window.h"
 #include "app/commands/command_palette_controller.h"
@@ -150,6 +152,21 @@ QString Journey::sizeName() const
 bool Journey::waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+void Journey::openDashboardOfItsOwn(const QString &name, const std::vector<ZavorizWidget> &widgets)
+{
+    ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
+    HomePageController &home = app().registry().get<HomePageController>();
+    if (!home.dashboards().contains(name)) {
+        QFuture<void> added = home.addDashboard(name, widgets);
+        ASSERT_TRUE(waitUntil([&] { return added.isFinished(); }));
+    }
+    if (home.currentDashboard() != name) {
+        QFuture<void> switched = home.switchToDashboard(name);
+        ASSERT_TRUE(waitUntil([&] { return switched.isFinished(); }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return homePage() && !home.isLoading(); }));
 }
 
 HomePage *Journey::homePage() const

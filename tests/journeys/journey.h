@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace zavoriz {
 
@@ -31,6 +32,7 @@ class CommandDialog;
 class HomePage;
 class PlanningPage;
 class ZavorizToaster;
+struct ZavorizWidget;
 
 namespace testing {
 
@@ -73,6 +75,9 @@ protected:
     void showPage(int page);
     // The dashboards' page of the navigation; nullptr before it is built.
     HomePage *homePage() const;
+    // The home page on the dashboard of this name, made with these widgets when there is none of
+    // that name; waits until the dashboard has loaded.
+    void openDashboardOfItsOwn(const QString &name, const std::vector<ZavorizWidget> &widgets);
     // The planning page through the sidebar, once its planner (templates and the month) stands;
     // nullptr with a failure when it does not come.
     PlanningPage *openPlanner();

@@ -27,17 +27,7 @@ protected:
     // A dashboard of its own holding one widget, open in edit mode.
     void openEditedDashboard(const ZavorizWidget &widget)
     {
-        ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
-        const QString name = QStringLiteral("Keyboard ") + sizeName();
-        if (!home().dashboards().contains(name)) {
-            QFuture<void> added = home().addDashboard(name, {widget});
-            ASSERT_TRUE(waitUntil([&] { return added.isFinished(); }));
-        }
-        if (home().currentDashboard() != name) {
-            QFuture<void> switched = home().switchToDashboard(name);
-            ASSERT_TRUE(waitUntil([&] { return switched.isFinished(); }));
-        }
-        ASSERT_TRUE(waitUntil([&] { return homePage() && !home().isLoading(); }));
+        ASSERT_NO_FATAL_FAILURE(openDashboardOfItsOwn(QStringLiteral("Keyboard ") + sizeName(), {widget}));
         if (!home().isEditingDashboard())
             home().setEditing(true);
         ASSERT_TRUE(waitUntil([&] { return homePage()->topActions()->controls().size() > 3; }));

@@ -37,17 +37,9 @@ protected:
     // Opens a dashboard of its own holding only this widget, and waits for its grid item.
     void openDashboardWith(const ZavorizWidget &widget)
     {
-        ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
-        const QString name = QStringLiteral("Editor ") + widget.name + QLatin1Char(' ') + sizeName();
-        if (!home().dashboards().contains(name)) {
-            QFuture<void> added = home().addDashboard(name, {widget});
-            ASSERT_TRUE(waitUntil([&] { return added.isFinished(); }));
-        }
-        if (home().currentDashboard() != name) {
-            QFuture<void> switched = home().switchToDashboard(name);
-            ASSERT_TRUE(waitUntil([&] { return switched.isFinished(); }));
-        }
-        ASSERT_TRUE(waitUntil([&] { return homePage() && !home().isLoading() && gridItem(widget.id); }));
+        ASSERT_NO_FATAL_FAILURE(
+            openDashboardOfItsOwn(QStringLiteral("Editor ") + widget.name + QLatin1Char(' ') + sizeName(), {widget}));
+        ASSERT_TRUE(waitUntil([&] { return gridItem(widget.id) != nullptr; }));
     }
     DashboardWidgetWithActionButtons *gridItem(const QString &id) const
     {
