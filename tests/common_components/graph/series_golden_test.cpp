@@ -250,8 +250,13 @@ QString allSeries()
                text(SeriesDataProcessor::fillEmptyDateRangeWithNullValues(
                    variable(CalculationType::Sum, GraphType::Line), axis, range.start, range.end));
     const ZavorizVariable sum = variable(CalculationType::Sum, GraphType::Line);
-    const ValueList sparse{Value::map({{"date", Value::localDateTime(ms(2024, 3, 4))}, {valueKey(sum), 5}}),
-                           Value::map({{"date", Value::localDateTime(ms(2024, 3, 11))}, {valueKey(sum), 2.5}})};
+    auto sparseRow = [&](int day, const Value &value) {
+        return Value::map({{"date", Value::localDateTime(ms(2024, 3, day))},
+                           {valueKey(sum), value},
+                           {sum.variable, value},
+                           {"variable", sum.variable}});
+    };
+    const ValueList sparse{sparseRow(4, 5), sparseRow(11, 2.5)};
     out += QStringLiteral("fill days\n") + text(SeriesDataProcessor::fillMissingDates(sparse, sum, range.start, range.end));
     out += QStringLiteral("fill weeks\n") + text(SeriesDataProcessor::fillMissingWeeks(sparse, sum, range.start, range.end));
     out += QStringLiteral("fill months\n") + text(SeriesDataProcessor::fillMissingMonths(sparse, sum, range.start, range.end));
