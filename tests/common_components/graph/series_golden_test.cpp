@@ -250,16 +250,22 @@ QString allSeries()
                text(SeriesDataProcessor::fillEmptyDateRangeWithNullValues(
                    variable(CalculationType::Sum, GraphType::Line), axis, range.start, range.end));
     const ZavorizVariable sum = variable(CalculationType::Sum, GraphType::Line);
-    auto sparseRow = [&](int day, const Value &value) {
-        return Value::map({{"date", Value::localDateTime(ms(2024, 3, day))},
-                           {valueKey(sum), value},
-                           {sum.variable, value},
-                           {"variable", sum.variable}});
+    // Two rows on a Monday and the next, laid out for the axis.
+    auto sparse = [&](const char *xKey) {
+        auto row = [&](int day, const Value &value) {
+            return Value::map({{xKey, Value::localDateTime(ms(2024, 3, day))},
+                               {valueKey(sum), value},
+                               {sum.variable, value},
+                               {"variable", sum.variable}});
+        };
+        return ValueList{row(4, 5), row(11, 2.5)};
     };
-    const ValueList sparse{sparseRow(4, 5), sparseRow(11, 2.5)};
-    out += QStringLiteral("fill days\n") + text(SeriesDataProcessor::fillMissingDates(sparse, sum, range.start, range.end));
-    out += QStringLiteral("fill weeks\n") + text(SeriesDataProcessor::fillMissingWeeks(sparse, sum, range.start, range.end));
-    out += QStringLiteral("fill months\n") + text(SeriesDataProcessor::fillMissingMonths(sparse, sum, range.start, range.end));
+    out += QStringLiteral("fill days\n") +
+           text(SeriesDataProcessor::fillMissingDates(sparse("date"), sum, range.start, range.end));
+    out += QStringLiteral("fill weeks\n") +
+           text(SeriesDataProcessor::fillMissingWeeks(sparse("week"), sum, range.start, range.end));
+    out += QStringLiteral("fill months\n") +
+           text(SeriesDataProcessor::fillMissingMonths(sparse("month"), sum, range.start, range.end));
     out += QStringLiteral("cumulative by year\n") +
            text(SeriesDataProcessor::calculateCumulativeByYear(plain, variable(CalculationType::Cumulative, GraphType::Line)));
     return out;
