@@ -27,8 +27,14 @@
 namespace zavoriz::series_golden {
 namespace {
 
-QDateTime at(int y, int m, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi)); }
-qint64 ms(int y, int m, int d, int h = 0, int mi = 0) { return at(y, m, d, h, mi).toMSecsSinceEpoch(); }
+QDateTime at(int y, int m, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, mi));
+}
+qint64 ms(int y, int m, int d, int h = 0, int mi = 0)
+{
+    return at(y, m, d, h, mi).toMSecsSinceEpoch();
+}
 
 const QString kVariable = QStringLiteral("garmin.training.distance");
 
@@ -59,17 +65,29 @@ ValueList rows()
     const char *categories[] = {"run", "ride", "swim"};
     for (int i = 0; i < 60; ++i) {
         if (i % 7 == 3)
-            continue;   // a gap
+            continue; // a gap
         const QDate day = QDate(2024, 2, 20).addDays(i * 2 / 3);
         const qint64 time = ms(day.year(), day.month(), day.day(), 5 + (i * 5) % 17, (i * 13) % 60);
         Value value;
         switch (i % 6) {
-        case 0: value = Value(1000 + i * 37); break;
-        case 1: value = Value(512.25 + i); break;
-        case 2: value = i % 4 ? Value(-40 + i) : Value(); break;
-        case 3: value = Value(0); break;
-        case 4: value = i % 5 ? Value(7.5 * i) : Value(QStringLiteral("text")); break;
-        default: value = Value(3.0); break;
+        case 0:
+            value = Value(1000 + i * 37);
+            break;
+        case 1:
+            value = Value(512.25 + i);
+            break;
+        case 2:
+            value = i % 4 ? Value(-40 + i) : Value();
+            break;
+        case 3:
+            value = Value(0);
+            break;
+        case 4:
+            value = i % 5 ? Value(7.5 * i) : Value(QStringLiteral("text"));
+            break;
+        default:
+            value = Value(3.0);
+            break;
         }
         ValueMap row{{QStringLiteral("time"), time}, {QStringLiteral("date"), time}, {kVariable, value}};
         if (i % 9)
@@ -78,7 +96,8 @@ ValueList rows()
     }
     for (int i = 0; i < 5; ++i) {
         const qint64 time = ms(2023, 2, 27 + i % 2, 9 + i);
-        out.push_back(Value::map({{"time", time}, {"date", time}, {kVariable, 100 + i}, {"category", "run"}}));
+        out.push_back(
+            Value::map({{"time", time}, {"date", time}, {kVariable, 100 + i}, {"category", "run"}}));
     }
     return out;
 }
@@ -91,7 +110,8 @@ ValueList intraDayRows()
         ValueMap samples;
         for (int s = 0; s < 20; ++s) {
             const qint64 time = ms(2024, 3, 1 + d, 6 + (s * 7) % 15, (s * 11) % 60);
-            samples.insert(QString::number(time), s % 5 == 0 ? Value(0) : (s % 2 ? Value(s * 3) : Value(s * 1.5)));
+            samples.insert(QString::number(time),
+                           s % 5 == 0 ? Value(0) : (s % 2 ? Value(s * 3) : Value(s * 1.5)));
         }
         out.push_back(Value::map({{"date", ms(2024, 3, 1 + d)}, {kVariable, Value(std::move(samples))}}));
     }
@@ -102,10 +122,12 @@ QString text(const Value &value)
 {
     if (value.isDateTime()) {
         // "@" a local date-time kept as its instant; "@=" one held as a QDateTime, with its time spec.
-        const QString wall = value.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const QString wall =
+            value.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         if (value.localInstant())
             return QStringLiteral("@") + wall;
-        return QStringLiteral("@=") + wall + QStringLiteral(" spec ") + QString::number(int(value.toDateTime().timeSpec()));
+        return QStringLiteral("@=") + wall + QStringLiteral(" spec ") +
+               QString::number(int(value.toDateTime().timeSpec()));
     }
     return value.toString();
 }
@@ -116,7 +138,7 @@ QString text(const std::optional<QDateTime> &time)
 }
 
 // The statistics of a variable's chart rows as the series step gives them with the rows.
-QString statisticsText(const ValueList &chart, const ZavorizVariable &v)
+QString statisticsText(const ChartRows &chart, const ZavorizVariable &v)
 {
     if (chart.empty())
         return {};
@@ -152,25 +174,36 @@ ValueList mixedRows()
     const qint64 base = ms(2024, 3, 1, 6);
     auto time = [&](int minutes) { return base + qint64(minutes) * 60'000; };
     ValueList out;
-    out.push_back(Value::map({{"time", QDateTime::fromMSecsSinceEpoch(time(0), Qt::UTC)}, {kVariable, "text"}}));
+    out.push_back(
+        Value::map({{"time", QDateTime::fromMSecsSinceEpoch(time(0), Qt::UTC)}, {kVariable, "text"}}));
     out.push_back(Value::map({{"time", QDateTime::fromMSecsSinceEpoch(time(1), Qt::OffsetFromUTC, 7200)},
                               {kVariable, Value::map({{"a", 1}, {"b", 2.5}})}}));
     out.push_back(Value::map({{"time", Value::localDateTime(time(2))}, {kVariable, true}}));
     out.push_back(Value::map({{"time", time(3)}, {kVariable, Value::list({1, 2})}}));
-    out.push_back(Value::map({{"time", QDateTime::fromMSecsSinceEpoch(time(4), Qt::LocalTime)}, {kVariable, 5}}));
-    out.push_back(Value::map({{"date", time(5)}, {"week", QDateTime::fromMSecsSinceEpoch(time(5), Qt::UTC)},
-                              {kVariable, 2.5}}));
+    out.push_back(
+        Value::map({{"time", QDateTime::fromMSecsSinceEpoch(time(4), Qt::LocalTime)}, {kVariable, 5}}));
+    out.push_back(Value::map(
+        {{"date", time(5)}, {"week", QDateTime::fromMSecsSinceEpoch(time(5), Qt::UTC)}, {kVariable, 2.5}}));
     out.push_back(Value::map({{"time", time(6)}, {kVariable, Value(Value::Duration(90'000'000))}}));
     out.push_back(Value::map({{"time", time(7)}, {kVariable, Value(qint64(1) << 60)}}));
     out.push_back(Value::map({{"time", time(8)}, {kVariable, std::nan("")}}));
     out.push_back(Value::map({{"time", time(9)}, {kVariable, -1e300}}));
     out.push_back(Value::map({{"time", time(10)}, {kVariable, Value()}}));
-    out.push_back(Value::map({{"time", time(-3)}, {kVariable, 7}, {"category", QDateTime(QDate(2024, 1, 1), QTime())}}));
+    out.push_back(Value::map(
+        {{"time", time(-3)}, {kVariable, 7}, {"category", QDateTime(QDate(2024, 1, 1), QTime())}}));
     out.push_back(Value::map({{"time", time(11)}, {kVariable, 8}, {"category", 12}}));
     return out;
 }
 
-template <typename E> QString nameOf(E e) { return QString::fromLatin1(EnumNames<E>::names[size_t(e)]); }
+QString text(const ChartRows &chart)
+{
+    return text(chart.toValueList());
+}
+
+template <typename E> QString nameOf(E e)
+{
+    return QString::fromLatin1(EnumNames<E>::names[size_t(e)]);
+}
 
 struct Bound {
     const char *name;
@@ -178,7 +211,10 @@ struct Bound {
 };
 const Bound kBounds[] = {{"unbounded", std::nullopt, std::nullopt},
                          {"bounded", at(2024, 2, 22, 13), at(2024, 3, 20, 18)}};
-QDateTime goldenNow() { return at(2024, 6, 15, 12); }
+QDateTime goldenNow()
+{
+    return at(2024, 6, 15, 12);
+}
 
 struct Case {
     QString title;
@@ -196,11 +232,12 @@ template <typename F> void forEachCase(F visit)
     static const ValueList plain = rows();
     static const ValueList intraDay = intraDayRows();
     static const ValueList mixed = mixedRows();
-    for (GraphXAxisType axis : {GraphXAxisType::IntraDay, GraphXAxisType::Minute, GraphXAxisType::Hour,
-                                GraphXAxisType::Date, GraphXAxisType::Month, GraphXAxisType::Week,
-                                GraphXAxisType::Category})
-        for (CalculationType calculation : {CalculationType::Average, CalculationType::Min, CalculationType::Max,
-                                            CalculationType::Sum, CalculationType::Cumulative})
+    for (GraphXAxisType axis :
+         {GraphXAxisType::IntraDay, GraphXAxisType::Minute, GraphXAxisType::Hour, GraphXAxisType::Date,
+          GraphXAxisType::Month, GraphXAxisType::Week, GraphXAxisType::Category})
+        for (CalculationType calculation :
+             {CalculationType::Average, CalculationType::Min, CalculationType::Max, CalculationType::Sum,
+              CalculationType::Cumulative})
             for (GraphType graph : {GraphType::Line, GraphType::Range})
                 for (bool periodOverPeriod : {false, true})
                     for (bool fill : {false, true})
@@ -210,22 +247,23 @@ template <typename F> void forEachCase(F visit)
                                                       .arg(int(periodOverPeriod))
                                                       .arg(int(fill))
                                                       .arg(QString::fromLatin1(bound.name));
-                            visit(Case{title, axis, variable(calculation, graph), periodOverPeriod, fill, &bound,
-                                       axis == GraphXAxisType::IntraDay ? &intraDay : &plain});
+                            visit(Case{title, axis, variable(calculation, graph), periodOverPeriod, fill,
+                                       &bound, axis == GraphXAxisType::IntraDay ? &intraDay : &plain});
                         }
-    for (GraphXAxisType axis : {GraphXAxisType::Minute, GraphXAxisType::Hour, GraphXAxisType::Date,
-                                GraphXAxisType::Category})
+    for (GraphXAxisType axis :
+         {GraphXAxisType::Minute, GraphXAxisType::Hour, GraphXAxisType::Date, GraphXAxisType::Category})
         for (CalculationType calculation : {CalculationType::Average, CalculationType::Sum})
             for (const Bound &bound : kBounds)
-                visit(Case{QStringLiteral("mixed %1 %2 %3").arg(nameOf(axis), nameOf(calculation),
-                                                                QString::fromLatin1(bound.name)),
+                visit(Case{QStringLiteral("mixed %1 %2 %3")
+                               .arg(nameOf(axis), nameOf(calculation), QString::fromLatin1(bound.name)),
                            axis, variable(calculation, GraphType::Line), false, false, &bound, &mixed});
 }
 
-ValueList chartOf(const Case &c, const ZavorizVariable &v)
+ChartRows chartOf(const Case &c, const ZavorizVariable &v)
 {
-    return SeriesDataProcessor::processRawDataToSeriesData(*c.input, c.periodOverPeriod, v, QStringLiteral("category"),
-                                                           c.axis, c.bound->start, c.bound->end, c.fill, goldenNow());
+    return SeriesDataProcessor::processRawDataToSeriesData(*c.input, c.periodOverPeriod, v,
+                                                           QStringLiteral("category"), c.axis, c.bound->start,
+                                                           c.bound->end, c.fill, goldenNow());
 }
 
 // Every case's title followed by its chart rows.
@@ -235,7 +273,7 @@ QString allSeries()
     forEachCase([&](const Case &c) {
         QString body;
         try {
-            const ValueList chart = chartOf(c, c.variable);
+            const ChartRows chart = chartOf(c, c.variable);
             body = text(chart) + statisticsText(chart, c.variable);
         } catch (const std::exception &error) {
             body = QStringLiteral("  throws: ") + QString::fromUtf8(error.what()) + '\n';
@@ -252,13 +290,10 @@ QString allSeries()
     const ZavorizVariable sum = variable(CalculationType::Sum, GraphType::Line);
     // Two rows on a Monday and the next, laid out for the axis.
     auto sparse = [&](const char *xKey) {
-        auto row = [&](int day, const Value &value) {
-            return Value::map({{xKey, Value::localDateTime(ms(2024, 3, day))},
-                               {valueKey(sum), value},
-                               {sum.variable, value},
-                               {"variable", sum.variable}});
-        };
-        return ValueList{row(4, 5), row(11, 2.5)};
+        ChartRows rows(QString::fromLatin1(xKey), valueKey(sum), sum.variable);
+        rows.append(Value::localDateTime(ms(2024, 3, 4)), 5);
+        rows.append(Value::localDateTime(ms(2024, 3, 11)), 2.5);
+        return rows;
     };
     out += QStringLiteral("fill days\n") +
            text(SeriesDataProcessor::fillMissingDates(sparse("date"), sum, range.start, range.end));
@@ -267,7 +302,8 @@ QString allSeries()
     out += QStringLiteral("fill months\n") +
            text(SeriesDataProcessor::fillMissingMonths(sparse("month"), sum, range.start, range.end));
     out += QStringLiteral("cumulative by year\n") +
-           text(SeriesDataProcessor::calculateCumulativeByYear(plain, variable(CalculationType::Cumulative, GraphType::Line)));
+           text(SeriesDataProcessor::calculateCumulativeByYear(
+               plain, variable(CalculationType::Cumulative, GraphType::Line)));
     return out;
 }
 
@@ -276,7 +312,10 @@ QString number(double d)
     return std::isnan(d) ? QStringLiteral("-") : QString::number(d, 'g', 17);
 }
 
-QString text(const std::optional<double> &d) { return d ? number(*d) : QStringLiteral("none"); }
+QString text(const std::optional<double> &d)
+{
+    return d ? number(*d) : QStringLiteral("none");
+}
 
 // What a basic graph draws and says of the chart rows: axes, series with every point and label,
 // legend, correlation, tag anchors.
@@ -318,24 +357,28 @@ QString text(const GraphBuild &build)
                    .arg(label.name, label.color.name(QColor::HexArgb))
                    .arg(int(label.isRange));
         for (const LegendBlock &block : label.blocks)
-            out += QStringLiteral("    %1 max=%2 avg=%3 min=%4\n").arg(block.name, block.max, block.average, block.min);
+            out += QStringLiteral("    %1 max=%2 avg=%3 min=%4\n")
+                       .arg(block.name, block.max, block.average, block.min);
     }
     const CorrelationDisplay &c = build.correlation;
     out += QStringLiteral("  correlation %1 '%2' '%3' '%4' '%5' '%6'\n")
                .arg(int(c.kind))
                .arg(c.message, c.title, c.pairText, c.coefficient, c.words);
     for (const auto &row : c.heatmap.texts)
-        out += QStringLiteral("    ") + QStringList(row.begin(), row.end()).join(QLatin1Char(' ')) + QLatin1Char('\n');
+        out += QStringLiteral("    ") + QStringList(row.begin(), row.end()).join(QLatin1Char(' ')) +
+               QLatin1Char('\n');
     QStringList anchors;
     for (const auto &[day, point] : build.tagAnchors)
-        anchors << QString::number(day) + QLatin1Char('@') + number(point.x()) + QLatin1Char(',') + number(point.y());
-    out += QStringLiteral("  tags %1 anchors %2\n").arg(build.tags.size()).arg(anchors.join(QLatin1Char(' ')));
+        anchors << QString::number(day) + QLatin1Char('@') + number(point.x()) + QLatin1Char(',') +
+                       number(point.y());
+    out +=
+        QStringLiteral("  tags %1 anchors %2\n").arg(build.tags.size()).arg(anchors.join(QLatin1Char(' ')));
     out += QStringLiteral("  hint '%1' message '%2'\n").arg(build.hint, build.message);
     return out;
 }
 
 // A record as the series step makes it: the chart rows and their statistics.
-ZavorizVariableWithData recordOf(const ZavorizVariable &v, const ValueList &input, const ValueList &chart)
+ZavorizVariableWithData recordOf(const ZavorizVariable &v, const ValueList &input, const ChartRows &chart)
 {
     ZavorizVariableWithData record;
     record.variable = v;
@@ -420,7 +463,8 @@ void compareWithGolden(const QString &name, const QString &actualText)
         const QString got = i < actual.size() ? actual[i] : QStringLiteral("<end>");
         if (!want.startsWith(QLatin1Char(' ')))
             title = want;
-        ASSERT_EQ(got.toStdString(), want.toStdString()) << "line " << i + 1 << " of case " << title.toStdString();
+        ASSERT_EQ(got.toStdString(), want.toStdString())
+            << "line " << i + 1 << " of case " << title.toStdString();
     }
 }
 
@@ -444,5 +488,5 @@ TEST(SeriesGolden, EveryShapeDrawsAsBefore)
     compareWithGolden(QStringLiteral("graph/build_golden.txt"), allBuilds());
 }
 
-}  // namespace
-}  // namespace zavoriz::series_golden
+} // namespace
+} // namespace zavoriz::series_golden
