@@ -21,6 +21,8 @@ public:
     void reserve(size_t count);
     void append(const Value &value);
     void appendAbsent();
+    // Value::localDateTime(msecsSinceEpoch), appended without making the Value.
+    void appendLocalDateTime(qint64 msecsSinceEpoch);
     void set(size_t row, const Value &value);
 
     bool has(size_t row) const { return m_kinds[row] != Kind::Absent; }
@@ -34,8 +36,6 @@ public:
         return m_kinds[row] == Kind::Int ? std::optional<qint64>(m_bits[row]) : std::nullopt;
     }
     std::optional<double> real(size_t row) const; // a real cell's value; none for any other cell
-    // A local date-time kept as its instant (as Value::localDateTime(msecsSinceEpoch)).
-    void appendLocalDateTime(qint64 msecsSinceEpoch);
 
     // Keeps the cells of `rows` in that order (an index may not repeat).
     void keep(const std::vector<size_t> &rows);

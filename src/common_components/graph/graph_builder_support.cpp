@@ -50,25 +50,6 @@ ChartLineStyle noGrid()
     return style;
 }
 
-QString getXKey(GraphXAxisType type)
-{
-    switch (type) {
-    case GraphXAxisType::IntraDay:
-    case GraphXAxisType::Minute:
-    case GraphXAxisType::Hour:
-        return QStringLiteral("time");
-    case GraphXAxisType::Date:
-        return QStringLiteral("date");
-    case GraphXAxisType::Month:
-        return QStringLiteral("month");
-    case GraphXAxisType::Week:
-        return QStringLiteral("week");
-    case GraphXAxisType::Category:
-        return QStringLiteral("category");
-    }
-    return QStringLiteral("date");
-}
-
 double chartRowX(const Value &row, GraphXAxisType type)
 {
     return ChartRowX(type)(row);

@@ -33,8 +33,7 @@ QColor faded(const QColor &color, double opacity);
 ChartLineStyle dashedGrid();
 ChartLineStyle noGrid();
 
-// Reading rows (graph_builder_support.cpp).
-QString getXKey(GraphXAxisType type);
+// Reading rows (graph_builder_support.cpp; getXKey in graph_rows.h).
 
 // The instant of a date-time (read without a QDateTime where the value keeps it), or integer
 // milliseconds.

@@ -22,25 +22,6 @@ constexpr int kMaxGeneratedRows = 100'000;
 
 enum class Period { Day, Week, Month };
 
-QString xKeyOf(GraphXAxisType type)
-{
-    switch (type) {
-    case GraphXAxisType::IntraDay:
-    case GraphXAxisType::Minute:
-    case GraphXAxisType::Hour:
-        return QStringLiteral("time");
-    case GraphXAxisType::Date:
-        return QStringLiteral("date");
-    case GraphXAxisType::Month:
-        return QStringLiteral("month");
-    case GraphXAxisType::Week:
-        return QStringLiteral("week");
-    case GraphXAxisType::Category:
-        return QStringLiteral("category");
-    }
-    return QStringLiteral("date");
-}
-
 QDate periodStart(const QDate &day, Period period)
 {
     switch (period) {
@@ -450,7 +431,7 @@ ChartRows SeriesDataProcessor::processRawDataToSeriesData(
     const std::optional<QDateTime> &queryStartDate, const std::optional<QDateTime> &queryEndDate,
     bool fillMissingPoints, const QDateTime &now)
 {
-    const QString xKey = xKeyOf(xAxisType);
+    const QString xKey = getXKey(xAxisType);
     switch (xAxisType) {
     case GraphXAxisType::Date:
         return periodSeries(rows, periodOverPeriodComparison, variable, Period::Day, xKey, queryStartDate,
@@ -554,7 +535,7 @@ ChartRows SeriesDataProcessor::fillEmptyDateRangeWithNullValues(
     default:
         return {};
     }
-    ChartRows rows = chartRowsFor(xKeyOf(xAxisType), variable);
+    ChartRows rows = chartRowsFor(getXKey(xAxisType), variable);
     QDate cursor = periodStart(localDayOf(*queryStartDate), period);
     const QDate limit = periodStart(localDayOf(*queryEndDate), period);
     for (int guard = 0; cursor <= limit && guard < kMaxGeneratedRows;

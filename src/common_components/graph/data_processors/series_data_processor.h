@@ -20,8 +20,9 @@ namespace zavoriz {
 // with running sums for cumulative variables and, where the graph asks, null rows for missing
 // days, weeks and months. A chart row holds the x key ("time", "date", "week", "month",
 // "category"), "<v>.<calculation>", "<v>", "variable" and, for range variables, one
-// "<r>.<calculation>" per range variable. Dates are local; calendar steps (a day is a calendar
-// day also across a daylight-saving change). Static and stateless; any thread.
+// "<r>.<calculation>" per range variable; the rows are kept as columns (ChartRows), each row's
+// map made where a reader asks for it. Dates are local; calendar steps (a day is a calendar day
+// also across a daylight-saving change). Static and stateless; any thread.
 class SeriesDataProcessor final {
 public:
     // The variable's chart rows and statistics. `range` is the caller's fetch range; the
