@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 namespace fit {
@@ -112,7 +113,19 @@ private:
     void noteTimestamp(FitRecord &record, const detail::MessageLayout &layout);
     // The record to fill next: a new one at the end of the file's records, or the one handed to
     // the visitor. Growing the file's records moves their views as views.
-    FitRecord &nextRecord();
+    FitRecord &nextRecord()
+    {
+        if (m_visit)
+            return m_visited;
+        if (m_file.records.size() == m_file.records.capacity())
+            growRecords();
+        return m_file.records.emplace_back();
+    }
+    void growRecords();
+    // An earlier definition of the part with the same bytes as the one at `offset` (devices
+    // define the same layout again and again), or null.
+    struct Known;
+    Known *knownDefinition(size_t offset, bool developerFlag);
 
     const std::shared_ptr<const std::vector<uint8_t>> &m_storage;
     const std::vector<uint8_t> &m_bytes;
@@ -126,6 +139,18 @@ private:
     std::array<size_t, 16> m_recordLength{}; // of a data record of each local type
     std::array<std::shared_ptr<const detail::MessageLayout>, 16> m_layouts{};
     std::array<uint64_t, 16> m_layoutGeneration{};
+    // The definitions read last, by their bytes, each with its layout once one was made for it
+    // without developer fields: a definition read again takes both.
+    struct Known {
+        size_t offset = 0; // of its bytes (after the record header) in the file
+        size_t size = 0;
+        bool developerFlag = false;
+        std::shared_ptr<const DefinitionMessage> definition;
+        std::shared_ptr<const detail::MessageLayout> layout;
+    };
+    std::array<Known, 8> m_known{};
+    size_t m_nextKnown = 0;
+    std::array<Known *, 16> m_knownOfLocal{}; // the entry of each local type's definition
     int m_firstLocal = -1;
     // Registered developer fields by (developer data index << 8 | field number).
     std::unordered_map<uint16_t, DeveloperField> m_developerFields;
@@ -243,24 +268,32 @@ Status PartDecoder::readDefinition(const Span &span, size_t offset, uint64_t rem
     const size_t n = m_bytes.size();
     const RecordHeader header = RecordHeader::fromByte(m_bytes[offset]);
     const int local = header.localId;
-    auto definition = DefinitionMessage::fromBytes({m_bytes.data() + offset + 1, n - offset - 1},
-                                                   header.hasDeveloperFields, m_options.unknownTypesAsBytes);
+    Known *known = knownDefinition(offset, header.hasDeveloperFields);
+    std::shared_ptr<const DefinitionMessage> definition = known ? known->definition : nullptr;
     if (!definition) {
-        // The definition is read from the rest of the file: too few bytes means the file ends in it.
-        if (definition.error().kind == ErrorKind::Range)
-            return truncatedAt(definition.error(), offset, span.declaredEnd, n, true);
-        return at(definition.error(), offset);
+        auto read = DefinitionMessage::fromBytes({m_bytes.data() + offset + 1, n - offset - 1},
+                                                 header.hasDeveloperFields, m_options.unknownTypesAsBytes);
+        if (!read) {
+            // The definition is read from the rest of the file: too few bytes means the file ends in it.
+            if (read.error().kind == ErrorKind::Range)
+                return truncatedAt(read.error(), offset, span.declaredEnd, n, true);
+            return at(read.error(), offset);
+        }
+        definition = std::make_shared<const DefinitionMessage>(std::move(read).value());
     }
-    length = 1 + size_t(definition.value().size());
+    length = 1 + size_t(definition->size());
     if (length > remaining && !crcFollows(span, offset + length))
         return cutInside(span, offset, remaining, length);
-    if (const int unknown = definition.value().unknownTypeCount(); unknown > 0)
-        m_file.warnings.push_back("A definition of message " + std::to_string(definition.value().globalId()) +
+    if (known && !known->definition)
+        known->definition = definition;
+    if (const int unknown = definition->unknownTypeCount(); unknown > 0)
+        m_file.warnings.push_back("A definition of message " + std::to_string(definition->globalId()) +
                                   " at byte " + std::to_string(offset) + " gives " + std::to_string(unknown) +
                                   " field(s) a base type the format does not know; read as bytes");
-    m_recordLength[size_t(local)] = 1 + size_t(definition.value().definedDataSize());
-    m_definitions[size_t(local)] = std::make_shared<const DefinitionMessage>(std::move(definition).value());
-    m_layouts[size_t(local)].reset();
+    m_recordLength[size_t(local)] = 1 + size_t(definition->definedDataSize());
+    m_definitions[size_t(local)] = std::move(definition);
+    m_knownOfLocal[size_t(local)] = known;
+    m_layouts[size_t(local)] = known ? known->layout : nullptr;
     if (m_firstLocal < 0)
         m_firstLocal = local;
     FitRecord &record = nextRecord();
@@ -294,6 +327,8 @@ Status PartDecoder::makeLayout(int local)
     cached = std::move(made).value();
     if (m_views)
         m_views->layouts.push_back(cached);
+    if (Known *known = m_knownOfLocal[size_t(local)]; known && !usesDeveloperFields)
+        known->layout = cached;
     m_layoutGeneration[size_t(local)] = m_generation;
     return {};
 }
@@ -329,23 +364,48 @@ void PartDecoder::noteTimestamp(FitRecord &record, const detail::MessageLayout &
         m_lastTimestamp = *seconds;
 }
 
-FitRecord &PartDecoder::nextRecord()
+void PartDecoder::growRecords()
 {
-    if (m_visit)
-        return m_visited;
     std::vector<FitRecord> &records = m_file.records;
-    if (records.size() == records.capacity()) {
-        std::vector<FitRecord> bigger;
-        bigger.reserve(std::max<size_t>(64, 2 * records.capacity()));
-        for (FitRecord &r : records) {
-            FitRecord &to = bigger.emplace_back();
-            to.header = r.header;
-            to.definition = std::move(r.definition);
-            DecoderAccess::relocate(to.message, r.message);
-        }
-        records.swap(bigger);
+    std::vector<FitRecord> bigger;
+    bigger.reserve(std::max<size_t>(64, 2 * records.capacity()));
+    for (FitRecord &r : records) {
+        FitRecord &to = bigger.emplace_back();
+        to.header = r.header;
+        to.definition = std::move(r.definition);
+        DecoderAccess::relocate(to.message, r.message);
     }
-    return records.emplace_back();
+    records.swap(bigger);
+}
+
+PartDecoder::Known *PartDecoder::knownDefinition(size_t offset, bool developerFlag)
+{
+    // The size of the definition's bytes, where they are all in the file (else the definition is
+    // read as new, and fails as a new one would).
+    const size_t n = m_bytes.size();
+    const size_t start = offset + 1;
+    if (n - start < 5)
+        return nullptr;
+    size_t size = 5 + 3 * size_t(m_bytes[start + 4]);
+    if (developerFlag) {
+        if (n - start < size + 1)
+            return nullptr;
+        size += 1 + 3 * size_t(m_bytes[start + size]);
+    }
+    if (n - start < size)
+        return nullptr;
+    for (Known &known : m_known) {
+        if (known.definition && known.size == size && known.developerFlag == developerFlag &&
+            std::memcmp(m_bytes.data() + known.offset, m_bytes.data() + start, size) == 0)
+            return &known;
+    }
+    Known &made = m_known[m_nextKnown];
+    m_nextKnown = (m_nextKnown + 1) % m_known.size();
+    for (Known *&of : m_knownOfLocal)
+        if (of == &made)
+            of = nullptr;
+    made = Known{start, size, developerFlag, nullptr, nullptr};
+    return &made;
 }
 
 Status PartDecoder::registerDeveloperField(const DataMessage &description, size_t offset)
