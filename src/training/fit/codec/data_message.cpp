@@ -1,7 +1,12 @@
 #include "training/fit/codec/data_message.h"
 
+#include "training/fit/codec/slot_reads.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace fit {
 
@@ -237,6 +242,8 @@ std::vector<DeveloperField> DataMessage::developerFields() const
 {
     if (!m_layout)
         return owned().developerFields;
+    if (m_layout->developer.empty())
+        return {};
     std::vector<DeveloperField> out;
     out.reserve(m_layout->developer.size());
     for (const auto &d : m_layout->developer) {
@@ -351,15 +358,6 @@ std::optional<FieldValue> DataMessage::value(uint8_t number) const
 
 namespace {
 
-// A real as an integer: rounded; nothing when no int64 holds it (NaN, an infinity, a huge float).
-std::optional<int64_t> roundedInteger(double d)
-{
-    const double rounded = std::round(d);
-    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
-        return std::nullopt;
-    return int64_t(rounded);
-}
-
 // The integer of a decoded value (a FieldValue, or one without text): a real is rounded, a text
 // has none.
 template <typename V> std::optional<int64_t> integerOf(const V &value)
@@ -369,18 +367,8 @@ template <typename V> std::optional<int64_t> integerOf(const V &value)
     if (const auto *u = std::get_if<uint64_t>(&value))
         return int64_t(*u);
     if (const auto *d = std::get_if<double>(&value))
-        return roundedInteger(*d);
+        return detail::roundedInteger(*d);
     return std::nullopt;
-}
-
-} // namespace
-
-namespace {
-
-// The bits of a number of the type (not String) as a real, as numberFromBits's value converts.
-double realOfBits(uint64_t bits, BaseType type)
-{
-    return std::visit([](auto n) { return double(n); }, detail::numberFromBits(bits, type));
 }
 
 } // namespace
@@ -390,17 +378,8 @@ std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
     // A decoded message reads the number without making a FieldValue; a profile field without
     // sub-fields straight from its bits, as decodedNumber and integerOf would give it.
     if (m_layout) {
-        if (const detail::MessageLayout::Slot *slot = m_layout->slot(number); slot && slot->plain) {
-            const uint64_t bits = readRawBits(m_content + slot->offset, slot->type, m_layout->endian);
-            if (bits == slot->invalid)
-                return std::nullopt;
-            if (slot->scale == 1 && slot->valueOffset == 0)
-                return integerOf(detail::numberFromBits(bits, slot->type));
-            const double value = realOfBits(bits, slot->type) / slot->scale - slot->valueOffset;
-            if (slot->dateTime)
-                return int64_t(std::round(value));
-            return roundedInteger(value);
-        }
+        if (const detail::MessageLayout::Slot *slot = m_layout->slot(number); slot && slot->plain)
+            return detail::plainInteger(*slot, m_content, m_layout->endian);
         const auto n = decodedNumber(number);
         return n ? integerOf(*n) : std::nullopt;
     }
@@ -411,18 +390,8 @@ std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
 std::optional<double> DataMessage::getReal(uint8_t number) const
 {
     if (m_layout) {
-        if (const detail::MessageLayout::Slot *slot = m_layout->slot(number); slot && slot->plain) {
-            const uint64_t bits = readRawBits(m_content + slot->offset, slot->type, m_layout->endian);
-            if (bits == slot->invalid)
-                return std::nullopt;
-            const double raw = realOfBits(bits, slot->type);
-            if (slot->scale == 1 && slot->valueOffset == 0)
-                return raw;
-            const double value = raw / slot->scale - slot->valueOffset;
-            if (slot->dateTime)
-                return double(int64_t(std::round(value)));
-            return value;
-        }
+        if (const detail::MessageLayout::Slot *slot = m_layout->slot(number); slot && slot->plain)
+            return detail::plainReal(*slot, m_content, m_layout->endian);
         const auto n = decodedNumber(number);
         if (!n)
             return std::nullopt;
@@ -449,61 +418,111 @@ std::vector<FieldValue> DataMessage::getValues(uint8_t number) const
     return values;
 }
 
-void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) const
+namespace {
+
+using detail::Bits;
+using detail::loadBits;
+
+// Every raw value of a number field, as a field made for it decodes them: the invalid ones
+// included, without sub-field (the layout keeps only sizes that hold whole values).
+template <int Width>
+void appendNumbers(const detail::MessageLayout::Slot &slot, const uint8_t *bytes, bool big,
+                   std::vector<FieldValue> &out)
 {
-    if (!m_layout) {
-        const auto f = getField(number);
-        if (f && f->size() != 0) {
-            for (FieldValue &v : f->getValues())
-                out.push_back(std::move(v));
-        }
+    const size_t count = slot.count;
+    if (slot.rawSeconds) {
+        // Raw seconds r decode to round(r / 0.001 + 631065600000) ms, which is exactly
+        // (r + kFitEpochSeconds) * 1000 for every uint32 r (see MessageLayout::timestampIsRawSeconds).
+        for (size_t i = 0; i < count; ++i)
+            out.emplace_back((int64_t(loadBits<Width>(bytes + i * Width, big)) + kFitEpochSeconds) * 1000);
         return;
     }
-    const auto v = view(number);
-    if (!v || v->size == 0)
-        return;
-    if (v->type == BaseType::String) {
-        for (std::string &text : detail::readStrings({v->bytes, v->size}))
-            out.emplace_back(std::move(text));
-        return;
-    }
-    // What a field made for it decodes from its raw values: every one, the invalid ones included,
-    // without sub-field. The layout keeps only sizes that hold whole values.
-    const double scale = v->def ? v->def->scale : 1;
-    const double offset = v->def ? v->def->offset : 0;
-    const BaseType type = v->type;
-    const size_t width = size_t(baseTypeSize(type));
-    const size_t count = v->size / width;
-    if (out.capacity() - out.size() < count) // grown as push_back grows it, so appends stay linear
-        out.reserve(std::max(out.size() + count, 2 * out.capacity()));
-    const Endian endian = m_layout->endian;
-    const auto bitsAt = [&](size_t i) { return readRawBits(v->bytes + i * width, type, endian); };
-    if (scale != 1 || offset != 0) {
-        const bool dateTime = v->dateTime;
+    if (slot.scaled) {
         for (size_t i = 0; i < count; ++i) {
-            const double number =
-                std::visit([](auto n) { return double(n); }, detail::numberFromBits(bitsAt(i), type));
-            const double value = number / scale - offset;
-            if (dateTime)
+            const double value =
+                detail::realOfBits<Width>(loadBits<Width>(bytes + i * Width, big), slot.bits) / slot.scale -
+                slot.valueOffset;
+            if (slot.dateTime)
                 out.emplace_back(int64_t(std::round(value)));
             else
                 out.emplace_back(value);
         }
-    } else if (isFloat(type)) {
+        return;
+    }
+    switch (slot.bits) {
+    case Bits::Float:
         for (size_t i = 0; i < count; ++i)
-            out.emplace_back(std::get<double>(detail::numberFromBits(bitsAt(i), type)));
-    } else if (type == BaseType::UInt64 || type == BaseType::UInt64z) {
+            out.emplace_back(detail::realOfBits<Width>(loadBits<Width>(bytes + i * Width, big), Bits::Float));
+        return;
+    case Bits::UInt64:
         for (size_t i = 0; i < count; ++i)
-            out.emplace_back(bitsAt(i));
-    } else if (type == BaseType::SInt8 || type == BaseType::SInt16 || type == BaseType::SInt32) {
+            out.emplace_back(loadBits<Width>(bytes + i * Width, big));
+        return;
+    case Bits::Signed: {
         // Sign-extended from the type's width, as numberFromBits does.
-        const int shift = 64 - int(width) * 8;
+        constexpr int shift = 64 - Width * 8;
         for (size_t i = 0; i < count; ++i)
-            out.emplace_back(int64_t(bitsAt(i) << shift) >> shift);
-    } else {
+            out.emplace_back(int64_t(loadBits<Width>(bytes + i * Width, big) << shift) >> shift);
+        return;
+    }
+    case Bits::Unsigned:
         // Unsigned integers of up to 32 bits, SINT64 and bytes: their bits.
         for (size_t i = 0; i < count; ++i)
-            out.emplace_back(int64_t(bitsAt(i)));
+            out.emplace_back(int64_t(loadBits<Width>(bytes + i * Width, big)));
+        return;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The rare parts of appendValues, out of its way: texts, and room for more values.
+[[gnu::noinline]] void appendTexts(const uint8_t *bytes, size_t size, std::vector<FieldValue> &out)
+{
+    for (std::string &text : detail::readStrings({bytes, size}))
+        out.emplace_back(std::move(text));
+}
+
+[[gnu::noinline]] void makeRoom(std::vector<FieldValue> &out, size_t count)
+{
+    // Grown as push_back grows it, so appends stay linear.
+    out.reserve(std::max(out.size() + count, 2 * out.capacity()));
+}
+
+} // namespace
+
+void DataMessage::appendBuiltValues(uint8_t number, std::vector<FieldValue> &out) const
+{
+    const auto f = getField(number);
+    if (f && f->size() != 0) {
+        for (FieldValue &v : f->getValues())
+            out.push_back(std::move(v));
+    }
+}
+
+void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) const
+{
+    if (!m_layout)
+        return appendBuiltValues(number, out);
+    const detail::MessageLayout::Slot *slot = m_layout->slot(number);
+    if (!slot)
+        return;
+    const uint8_t *bytes = m_content + slot->offset;
+    if (slot->type == BaseType::String)
+        return appendTexts(bytes, slot->size, out);
+    if (out.capacity() - out.size() < slot->count)
+        makeRoom(out, slot->count);
+    const bool big = m_layout->endian == Endian::Big;
+    switch (slot->width) {
+    case 2:
+        return appendNumbers<2>(*slot, bytes, big, out);
+    case 4:
+        return appendNumbers<4>(*slot, bytes, big, out);
+    case 8:
+        return appendNumbers<8>(*slot, bytes, big, out);
+    default:
+        return appendNumbers<1>(*slot, bytes, big, out);
     }
 }
 
@@ -694,6 +713,35 @@ Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
 namespace {
 
 // Whether `size` bytes hold a whole number of values of `type`.
+// The width, count and kind of bits of a slot whose type, size, scale and offset are set.
+void setBits(detail::MessageLayout::Slot &slot)
+{
+    using Bits = detail::MessageLayout::Slot::Bits;
+    slot.width = uint8_t(baseTypeSize(slot.type));
+    slot.count = uint16_t(slot.size / slot.width);
+    slot.scaled = slot.scale != 1 || slot.valueOffset != 0;
+    slot.rawSeconds = slot.dateTime && slot.type == BaseType::UInt32 && slot.scale == 0.001 &&
+                      slot.valueOffset == -double(kFitEpochSeconds) * 1000;
+    switch (slot.type) {
+    case BaseType::Float32:
+    case BaseType::Float64:
+        slot.bits = Bits::Float;
+        break;
+    case BaseType::UInt64:
+    case BaseType::UInt64z:
+        slot.bits = Bits::UInt64;
+        break;
+    case BaseType::SInt8:
+    case BaseType::SInt16:
+    case BaseType::SInt32:
+        slot.bits = Bits::Signed;
+        break;
+    default:
+        slot.bits = Bits::Unsigned;
+        break;
+    }
+}
+
 bool fitsType(BaseType type, int size)
 {
     return type == BaseType::String || size % baseTypeSize(type) == 0; // as Field::getLengthFromSize
@@ -746,6 +794,7 @@ MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
                     slot.invalid = invalidRawValue(def.type);
                     slot.scale = def.scale;
                     slot.valueOffset = def.offset;
+                    setBits(slot);
                     layout->entries.push_back(slot);
                     layout->fieldsSize += fd.size;
                 }
@@ -773,6 +822,7 @@ MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
             slot.number = fd.number;
             slot.type = fd.type;
             slot.invalid = invalidRawValue(fd.type);
+            setBits(slot);
             layout->entries.push_back(slot);
             layout->fieldsSize += fd.size;
             offset += fd.size;

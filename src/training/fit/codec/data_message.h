@@ -119,6 +119,7 @@ public:
 
 private:
     friend struct detail::DecoderAccess;
+    friend class FieldPlan;
     struct View;
     // A value that is not a text: the other alternatives of FieldValue.
     using Number = std::variant<int64_t, uint64_t, double>;
@@ -129,6 +130,7 @@ private:
     // sub-field that applies; nothing for a text field, as for a missing or invalid one.
     std::optional<Number> decodedNumber(uint8_t number) const;
     const SubField *validSubField(const profile::FieldDef &def) const;
+    [[gnu::noinline]] void appendBuiltValues(uint8_t number, std::vector<FieldValue> &out) const;
     void materialise();
     Field *ownedField(uint8_t number);
     // A view of the decoder's (see the class comment) becomes a message that keeps its bytes.
@@ -187,6 +189,16 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
         // A profile number without sub-fields that is not a text: getInteger and getReal read it
         // straight from its bits with `scale` and `valueOffset`.
         bool plain = false;
+        // How its raw values read (not for String): their width in bytes, how many it holds,
+        // how the bits make a number, and whether scale or offset apply.
+        enum class Bits : uint8_t { Unsigned, Signed, UInt64, Float };
+        uint8_t width = 1;
+        uint16_t count = 0;
+        Bits bits = Bits::Unsigned;
+        bool scaled = false;
+        // A date_time of uint32 seconds since the FIT epoch (the profile's scale and offset): its
+        // value is (seconds + kFitEpochSeconds) * 1000 exactly, with no division.
+        bool rawSeconds = false;
         uint64_t invalid = 0; // the invalid raw bits of its type
         double scale = 1;
         double valueOffset = 0;
