@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <algorithm>
 
 namespace fit {
 
@@ -153,7 +153,19 @@ private:
     std::array<Known *, 16> m_knownOfLocal{}; // the entry of each local type's definition
     int m_firstLocal = -1;
     // Registered developer fields by (developer data index << 8 | field number).
-    std::unordered_map<uint16_t, DeveloperField> m_developerFields;
+    // Sorted by key; a file describes few, so a sorted list serves where a hash map would allocate
+    // for each.
+    struct Registered {
+        uint16_t key = 0;
+        DeveloperField field;
+    };
+    std::vector<Registered> m_developerFields;
+    const Registered *registered(uint16_t key) const
+    {
+        const auto it = std::lower_bound(m_developerFields.begin(), m_developerFields.end(), key,
+                                         [](const Registered &r, uint16_t k) { return r.key < k; });
+        return it != m_developerFields.end() && it->key == key ? &*it : nullptr;
+    }
     uint64_t m_generation = 1;
     std::optional<uint32_t> m_lastTimestamp;
 };
@@ -317,9 +329,8 @@ Status PartDecoder::makeLayout(int local)
     std::vector<DeveloperField> named;
     named.reserve(definition->developerFieldDefinitions().size());
     for (const DeveloperFieldDefinition &d : definition->developerFieldDefinitions()) {
-        const auto it = m_developerFields.find(uint16_t(d.developerDataIndex << 8 | d.number));
-        if (it != m_developerFields.end())
-            named.push_back(it->second);
+        if (const Registered *r = registered(uint16_t(d.developerDataIndex << 8 | d.number)))
+            named.push_back(r->field);
     }
     auto made = MessageFactory::layoutFor(definition, named, m_storage);
     if (!made)
@@ -421,7 +432,13 @@ Status PartDecoder::registerDeveloperField(const DataMessage &description, size_
     if (!field)
         return at(field.error(), offset);
     const uint16_t key = uint16_t(uint8_t(index) << 8 | uint8_t(number));
-    m_developerFields.insert_or_assign(key, DeveloperField{uint8_t(index), std::move(field).value()});
+    const auto at = std::lower_bound(m_developerFields.begin(), m_developerFields.end(), key,
+                                     [](const Registered &r, uint16_t k) { return r.key < k; });
+    if (at != m_developerFields.end() && at->key == key)
+        at->field = DeveloperField{uint8_t(index), std::move(field).value()};
+    else
+        m_developerFields.insert(at,
+                                 Registered{key, DeveloperField{uint8_t(index), std::move(field).value()}});
     ++m_generation;
     return {};
 }
@@ -434,10 +451,9 @@ bool chainedFileAt(const std::vector<uint8_t> &bytes, size_t pos)
     return bytes[pos + 8] == '.' && bytes[pos + 9] == 'F' && bytes[pos + 10] == 'I' && bytes[pos + 11] == 'T';
 }
 
-Result<FitFile> decodeParts(std::vector<uint8_t> &&bytes, const FitFile::RecordVisitor *visit,
-                            DecodeOptions options)
+Result<FitFile> decodeParts(const std::shared_ptr<const std::vector<uint8_t>> &storage,
+                            const FitFile::RecordVisitor *visit, DecodeOptions options)
 {
-    const auto storage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     FitFile file;
     auto views = visit ? nullptr : std::make_shared<DecodedViews>();
     // Records are at least two bytes; most are ten or more.
@@ -465,13 +481,19 @@ Result<FitFile> FitFile::fromBytes(std::span<const uint8_t> bytes)
 
 Result<FitFile> FitFile::fromBytes(std::vector<uint8_t> &&bytes)
 {
-    return decodeParts(std::move(bytes), nullptr, {});
+    return decodeParts(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), nullptr, {});
 }
 
 Result<FitFile> FitFile::decode(std::vector<uint8_t> &&bytes, const RecordVisitor &visit,
                                 DecodeOptions options)
 {
-    return decodeParts(std::move(bytes), &visit, options);
+    return decodeParts(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), &visit, options);
+}
+
+Result<FitFile> FitFile::decode(const std::shared_ptr<const std::vector<uint8_t>> &bytes,
+                                const RecordVisitor &visit, DecodeOptions options)
+{
+    return decodeParts(bytes, &visit, options);
 }
 
 } // namespace fit

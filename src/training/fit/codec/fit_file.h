@@ -110,6 +110,9 @@ struct FitFile {
     using RecordVisitor = std::function<void(const FitRecord &)>;
     static Result<FitFile> decode(std::vector<uint8_t> &&bytes, const RecordVisitor &visit,
                                   DecodeOptions options = {});
+    // The same over bytes shared with the caller, who may decode them again without a copy.
+    static Result<FitFile> decode(const std::shared_ptr<const std::vector<uint8_t>> &bytes,
+                                  const RecordVisitor &visit, DecodeOptions options = {});
 
     // The bytes of the file (each part with its header and CRC). Fails when a stored CRC other than
     // 0 disagrees with the content, or a record does not fit its definition.

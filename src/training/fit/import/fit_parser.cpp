@@ -446,8 +446,10 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                              const std::optional<QString> &integrationArgument, const FitImportBounds &bounds)
 {
     FileContent content;
+    // One copy of the bytes for both passes (the decoded messages the first pass keeps view it).
+    const auto shared = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
     std::optional<fit::Result<fit::FitFile>> decoded =
-        fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+        fit::FitFile::decode(shared,
                              [&content](const fit::FitRecord &record) {
                                  ++content.recordCount;
                                  if (record.isDefinition()) {
@@ -618,7 +620,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     }
 
     // The first pass's lap messages are made into laps by now: let them go, and with them the
-    // decoded file, before the second pass decodes a copy of its own.
+    // decoded file, before the second pass decodes the bytes again.
     content.laps = {};
     decoded.reset();
 
@@ -629,7 +631,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     fit_import::fillLapsFromRecords(laps, [&](const std::function<void(const RecordValues &)> &place) {
         RecordReader records;
         if (recordsCarrySamples)
-            fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+            fit::FitFile::decode(shared,
                                  [&place, &times, &records](const fit::FitRecord &record) {
                                      if (record.isDefinition() ||
                                          record.message.globalId() != fit::RecordMessage::globalNumber ||
@@ -784,7 +786,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             fit_import::optionalSpeedOf(session.duration, session.totalDistance))
         session.speedAvg = speed;
     session.sessions = std::move(subSessions);
-    // The two passes over a large file free much more than they keep (decoded records, copies of
+    // The two passes over a large file free much more than they keep (decoded records, the copy of
     // the file, sorted samples): it goes back to the system before the session's rows are made.
     if (bytes.size() >= (size_t(1) << 20))
         releaseFreeHeap();
