@@ -4,9 +4,13 @@
 // offset), the records a visitor sees before a failure, the bytes encoded again, and every
 // imported session with its samples. Each input's account is kept as a hash in
 // tests/fixtures/fit/read_golden.txt, written by an earlier reader; with
-// ZAVORIZ_WRITE_FIT_READ_GOLDEN=1 the test writes the file anew instead of comparing.
+// ZAVORIZ_WRITE_FIT_READ_GOLDEN=1 the test writes the file anew instead of comparing. Copies
+// with their fields' base types changed are in read_golden_types.txt, written by the accounts of
+// fit_read_account.h built with the earlier decoder alone (they need no Qt).
 #include "training/fit/codec/crc.h"
 #include "training/fit/codec/fit_file.h"
+#include "training/fit/fit_read_account.h"
+#include "training/fit/fit_read_golden_types.h"
 #include "training/fit/fit_sample_file.h"
 #include "training/fit/import/fit_parser.h"
 #include "support/test_support.h"
@@ -25,39 +29,15 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using fitgolden::Account;
+using fitgolden::Bytes;
+using fitgolden::decodeAccount;
+using fitgolden::visitAccount;
 
-struct Input {
-    std::string name;
-    Bytes bytes;
-};
+using Input = fitgolden::NamedBytes;
 
-// Bytes changed at a few places spread by a fixed sequence; with `fixCrc` the file CRC is made
-// right again so that the decoder reads past them.
-Bytes mutated(const Bytes &original, uint32_t seed, bool fixCrc)
-{
-    Bytes bytes = original;
-    if (bytes.size() < 20)
-        return bytes;
-    uint32_t state = seed * 2654435761u + 1;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    const int changes = 1 + int(next() % 6);
-    for (int i = 0; i < changes; ++i) {
-        const size_t at = 14 + next() % (bytes.size() - 16);
-        bytes[at] = uint8_t(next());
-    }
-    if (fixCrc) {
-        const uint16_t crc = fit::crc16({bytes.data(), bytes.size() - 2});
-        bytes[bytes.size() - 2] = uint8_t(crc);
-        bytes[bytes.size() - 1] = uint8_t(crc >> 8);
-    }
-    return bytes;
-}
-
-std::vector<Input> inputs()
+// The real files of the fixtures, in name order within each folder.
+std::vector<Input> fixtureFiles()
 {
     std::vector<Input> files;
     for (const QString &folder :
@@ -72,11 +52,18 @@ std::vector<Input> inputs()
             files.push_back({name.toStdString(), Bytes(content.begin(), content.end())});
         }
     }
+    return files;
+}
+
+std::vector<Input> inputs()
+{
+    std::vector<Input> files = fixtureFiles();
     files.push_back({"generated_activity", fittest::makeActivityFile(900)});
     std::vector<Input> out = files;
     for (const Input &f : files) {
         for (uint32_t seed = 1; seed <= 14; ++seed)
-            out.push_back({f.name + "/changed_" + std::to_string(seed), mutated(f.bytes, seed, seed <= 12)});
+            out.push_back(
+                {f.name + "/changed_" + std::to_string(seed), fitgolden::mutated(f.bytes, seed, seed <= 12)});
         for (int k = 1; k <= 6; ++k) {
             const size_t cut = f.bytes.size() * size_t(k) / 7;
             out.push_back({f.name + "/cut_" + std::to_string(cut),
@@ -92,265 +79,6 @@ std::vector<Input> inputs()
         out.push_back({files[i].name + "+half", chained});
     }
     return out;
-}
-
-// The account of one input: everything it gives, folded into a hash as it is read (a word at a
-// time: the test's own code is not optimised).
-class Account {
-public:
-    void add(std::string_view text)
-    {
-        mix(text.size());
-        for (const char c : text)
-            mix(uint8_t(c));
-    }
-    void add(const char *text) { add(std::string_view(text)); }
-    void add(const std::string &text) { add(std::string_view(text)); }
-    void add(int64_t n) { mix(uint64_t(n)); }
-    void add(double d) { mix(std::bit_cast<uint64_t>(d)); }
-    template <typename T> void add(const std::optional<T> &v)
-    {
-        if (!v)
-            mix(0x9e3779b97f4a7c15ull);
-        else if constexpr (std::is_same_v<T, fit::FieldValue>)
-            value(*v);
-        else
-            add(*v);
-    }
-    void value(const fit::FieldValue &v)
-    {
-        add(int64_t(v.index()));
-        std::visit(
-            [this](const auto &x) {
-                using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, std::string>)
-                    add(x);
-                else if constexpr (std::is_same_v<T, double>)
-                    add(x);
-                else
-                    add(int64_t(x));
-            },
-            v);
-    }
-    void add(const fit::Error &e)
-    {
-        add("error");
-        add(int64_t(e.kind));
-        add(e.message);
-        add(int64_t(e.offset));
-        add(int64_t(e.truncated));
-        add(int64_t(e.crcMismatch));
-    }
-    void line() { mix(0x0a); }
-
-    std::string hash() const
-    {
-        char text[20];
-        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(m_hash));
-        return text;
-    }
-
-private:
-    void mix(uint64_t word)
-    {
-        m_hash = (m_hash ^ word) * 0x100000001b3ull;
-        m_hash ^= m_hash >> 29;
-    }
-
-    uint64_t m_hash = 0xcbf29ce484222325ull;
-};
-
-void addField(Account &a, const fit::Field &f)
-{
-    a.add(int64_t(f.id()));
-    a.add(f.name());
-    a.add(int64_t(f.type()));
-    a.add(int64_t(f.size()));
-    a.add(f.scale());
-    a.add(f.offset());
-    a.add(f.units());
-    for (const fit::FieldValue &v : f.getValues())
-        a.value(v);
-    a.add(f.getValue());
-}
-
-void addMessage(Account &a, const fit::DataMessage &m)
-{
-    a.add(m.name());
-    a.add(m.className());
-    a.add(int64_t(m.globalId()));
-    a.add(int64_t(m.endian()));
-    a.add(int64_t(m.size()));
-    a.add(int64_t(m.isDecoded()));
-    a.add(m.impliedTimestamp());
-    a.add(m.timestampSeconds() ? std::optional<int64_t>(*m.timestampSeconds()) : std::nullopt);
-    a.line();
-    std::vector<uint8_t> numbers;
-    for (const fit::Field &f : m.fields()) {
-        addField(a, f);
-        if (f.size() != 0)
-            numbers.push_back(f.id());
-        a.line();
-    }
-    m.forEachFieldNumber([&](uint8_t number) { a.add(int64_t(number)); });
-    a.line();
-    // The in-place reads, of every field and of a few numbers no message has.
-    for (const uint8_t n : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4), uint8_t(5),
-                            uint8_t(6), uint8_t(7), uint8_t(200), uint8_t(253), uint8_t(254)})
-        numbers.push_back(n);
-    for (const uint8_t n : numbers) {
-        a.add(int64_t(n));
-        a.add(m.value(n));
-        a.add(m.getInteger(n));
-        a.add(m.getReal(n));
-        a.add(m.getText(n));
-        a.add(m.getTimestamp(n));
-        for (const fit::FieldValue &v : m.getValues(n))
-            a.value(v);
-        const auto field = m.getField(n);
-        a.add(field ? int64_t(field->size()) : int64_t(-1));
-        a.line();
-    }
-    for (const fit::DeveloperField &d : m.developerFields()) {
-        a.add(int64_t(d.developerDataIndex));
-        addField(a, d.field);
-        const auto again = m.getDeveloperField(d.developerDataIndex, d.field.id());
-        a.add(again ? int64_t(again->field.size()) : int64_t(-1));
-        a.line();
-    }
-    if (const fit::DefinitionMessage *d = m.definitionMessage())
-        a.add(int64_t(d->globalId()));
-    Bytes content;
-    if (fit::Status s = m.appendBytes(content); !s)
-        a.add(s.error());
-    a.add(int64_t(content.size()));
-    a.line();
-}
-
-// A message's filled fields, their values read in place, and its developer fields.
-void addMessageBriefly(Account &a, const fit::DataMessage &m)
-{
-    a.add(int64_t(m.globalId()));
-    a.add(int64_t(m.size()));
-    a.add(m.impliedTimestamp());
-    a.add(m.getTimestamp(253));
-    m.forEachFieldNumber([&](uint8_t number) {
-        a.add(int64_t(number));
-        a.add(m.getReal(number));
-        for (const fit::FieldValue &v : m.getValues(number))
-            a.value(v);
-    });
-    for (const fit::DeveloperField &d : m.developerFields()) {
-        a.add(int64_t(d.developerDataIndex));
-        a.add(int64_t(d.field.id()));
-        for (const fit::FieldValue &v : d.field.getValues())
-            a.value(v);
-    }
-    a.line();
-}
-
-void addRecord(Account &a, const fit::FitRecord &r, bool briefly = false)
-{
-    a.add(int64_t(r.header.toByte()));
-    a.add(int64_t(r.header.localId));
-    a.add(int64_t(r.header.isDefinition));
-    a.add(int64_t(r.header.hasDeveloperFields));
-    a.add(int64_t(r.header.isTimeCompressed));
-    a.add(int64_t(r.header.timeOffsetSeconds));
-    if (r.isDefinition()) {
-        a.add("definition");
-        if (r.definition) {
-            const fit::DefinitionMessage &d = *r.definition;
-            a.add(int64_t(d.globalId()));
-            a.add(int64_t(d.endian()));
-            a.add(int64_t(d.size()));
-            a.add(int64_t(d.definedDataSize()));
-            a.add(int64_t(d.unknownTypeCount()));
-            a.add(int64_t(d.hasDeveloperFields()));
-            for (const fit::FieldDefinition &f : d.fieldDefinitions()) {
-                a.add(int64_t(f.number));
-                a.add(int64_t(f.size));
-                a.add(int64_t(f.type));
-            }
-            for (const fit::DeveloperFieldDefinition &f : d.developerFieldDefinitions()) {
-                a.add(int64_t(f.number));
-                a.add(int64_t(f.size));
-                a.add(int64_t(f.developerDataIndex));
-            }
-        }
-        a.line();
-        return;
-    }
-    if (briefly)
-        addMessageBriefly(a, r.message);
-    else
-        addMessage(a, r.message);
-}
-
-void addFile(Account &a, const fit::FitFile &file)
-{
-    a.add(int64_t(file.header.size));
-    a.add(int64_t(file.header.protocolVersion.toByte()));
-    a.add(int64_t(file.header.profileVersion.value()));
-    a.add(int64_t(file.header.recordsLength));
-    a.add(file.header.crc ? std::optional<int64_t>(*file.header.crc) : std::nullopt);
-    a.add(file.header.dataType);
-    a.add(int64_t(file.crc));
-    for (const fit::FitFilePart &p : file.parts) {
-        a.add(int64_t(p.header.size));
-        a.add(int64_t(p.header.recordsLength));
-        a.add(int64_t(p.crc));
-        a.add(int64_t(p.firstRecord));
-        a.add(int64_t(p.recordCount));
-    }
-    for (const std::string &w : file.warnings)
-        a.add(w);
-    a.add(int64_t(file.records.size()));
-    a.line();
-}
-
-std::string decodeAccount(const Bytes &bytes)
-{
-    Account a;
-    auto decoded = fit::FitFile::fromBytes(std::span<const uint8_t>(bytes));
-    if (!decoded) {
-        a.add(decoded.error());
-        return a.hash();
-    }
-    addFile(a, decoded.value());
-    for (const fit::FitRecord &r : decoded->records)
-        addRecord(a, r);
-    a.add(int64_t(decoded->dataMessages().size()));
-    const auto again = decoded->toBytes();
-    if (again) {
-        a.add(int64_t(again.value().size()));
-        a.add(int64_t(fit::crc16(again.value())));
-    } else {
-        a.add(again.error());
-    }
-    return a.hash();
-}
-
-// The visiting decoder, lenient on unknown base types as the import reads: the records it hands
-// out before a failure count too. A copy of the first data message outlives the decode.
-std::string visitAccount(const Bytes &bytes)
-{
-    Account a;
-    std::optional<fit::DataMessage> kept;
-    const auto decoded = fit::FitFile::decode(Bytes(bytes),
-                                              [&](const fit::FitRecord &r) {
-                                                  addRecord(a, r, true);
-                                                  if (!kept && !r.isDefinition())
-                                                      kept = r.message;
-                                              },
-                                              {.unknownTypesAsBytes = true});
-    if (decoded)
-        addFile(a, decoded.value());
-    else
-        a.add(decoded.error());
-    if (kept)
-        addMessage(a, *kept);
-    return a.hash();
 }
 
 template <typename T> void addSeries(Account &a, const zavoriz::SampleSeries<T> &series)
@@ -431,5 +159,25 @@ TEST(FitReadGolden, EveryDecodedValueErrorAndImportedSessionStaysAsBefore)
         if (madeLines[i] != expectedLines[i] && ++differing <= 20)
             ADD_FAILURE() << "now:    " << madeLines[i].toStdString()
                           << "\nbefore: " << expectedLines[i].toStdString();
+    EXPECT_EQ(differing, 0);
+}
+
+// Copies whose definitions give their fields other base types: every value read in place as
+// every type, sign and width, against what the decoder gave before (no import: no time zone).
+TEST(FitReadGolden, EveryValueOfRetypedFieldsStaysAsBefore)
+{
+    const std::vector<Input> all = fitgolden::retypedInputs(fixtureFiles());
+    ASSERT_GE(all.size(), 300u);
+    QFile golden(zavoriz::testing::fixturePath(QStringLiteral("fit/read_golden_types.txt")));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QList<QByteArray> expected = golden.readAll().split('\n');
+    ASSERT_EQ(qsizetype(all.size()) + 1, expected.size()); // the file ends in a new line
+    int differing = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string made =
+            all[i].name + " " + decodeAccount(all[i].bytes) + " " + visitAccount(all[i].bytes);
+        if (made != expected[qsizetype(i)].toStdString() && ++differing <= 20)
+            ADD_FAILURE() << "now:    " << made << "\nbefore: " << expected[qsizetype(i)].toStdString();
+    }
     EXPECT_EQ(differing, 0);
 }

@@ -422,67 +422,11 @@ namespace {
 
 using detail::Bits;
 using detail::loadBits;
+using Slot = detail::MessageLayout::Slot;
 
-// Every raw value of a number field, as a field made for it decodes them: the invalid ones
-// included, without sub-field (the layout keeps only sizes that hold whole values).
-template <int Width>
-void appendNumbers(const detail::MessageLayout::Slot &slot, const uint8_t *bytes, bool big,
-                   std::vector<FieldValue> &out)
-{
-    const size_t count = slot.count;
-    if (slot.rawSeconds) {
-        // Raw seconds r decode to round(r / 0.001 + 631065600000) ms, which is exactly
-        // (r + kFitEpochSeconds) * 1000 for every uint32 r (see MessageLayout::timestampIsRawSeconds).
-        for (size_t i = 0; i < count; ++i)
-            out.emplace_back((int64_t(loadBits<Width>(bytes + i * Width, big)) + kFitEpochSeconds) * 1000);
-        return;
-    }
-    if (slot.scaled) {
-        for (size_t i = 0; i < count; ++i) {
-            const double value =
-                detail::realOfBits<Width>(loadBits<Width>(bytes + i * Width, big), slot.bits) / slot.scale -
-                slot.valueOffset;
-            if (slot.dateTime)
-                out.emplace_back(int64_t(std::round(value)));
-            else
-                out.emplace_back(value);
-        }
-        return;
-    }
-    switch (slot.bits) {
-    case Bits::Float:
-        for (size_t i = 0; i < count; ++i)
-            out.emplace_back(detail::realOfBits<Width>(loadBits<Width>(bytes + i * Width, big), Bits::Float));
-        return;
-    case Bits::UInt64:
-        for (size_t i = 0; i < count; ++i)
-            out.emplace_back(loadBits<Width>(bytes + i * Width, big));
-        return;
-    case Bits::Signed: {
-        // Sign-extended from the type's width, as numberFromBits does.
-        constexpr int shift = 64 - Width * 8;
-        for (size_t i = 0; i < count; ++i)
-            out.emplace_back(int64_t(loadBits<Width>(bytes + i * Width, big) << shift) >> shift);
-        return;
-    }
-    case Bits::Unsigned:
-        // Unsigned integers of up to 32 bits, SINT64 and bytes: their bits.
-        for (size_t i = 0; i < count; ++i)
-            out.emplace_back(int64_t(loadBits<Width>(bytes + i * Width, big)));
-        return;
-    }
-}
-
-} // namespace
-
-namespace {
-
-// The rare parts of appendValues, out of its way: texts, and room for more values.
-[[gnu::noinline]] void appendTexts(const uint8_t *bytes, size_t size, std::vector<FieldValue> &out)
-{
-    for (std::string &text : detail::readStrings({bytes, size}))
-        out.emplace_back(std::move(text));
-}
+// How the values of a number field read, one appender each (Slot::append picks it once per
+// definition, so a read of a record's field dispatches once).
+enum class Values { RawSeconds, ScaledDateTime, Scaled, Float, UInt64, Signed, Unsigned };
 
 [[gnu::noinline]] void makeRoom(std::vector<FieldValue> &out, size_t count)
 {
@@ -490,7 +434,84 @@ namespace {
     out.reserve(std::max(out.size() + count, 2 * out.capacity()));
 }
 
+// Every raw value of a number field, as a field made for it decodes them: the invalid ones
+// included, without sub-field (the layout keeps only sizes that hold whole values).
+template <int Width, Values Kind>
+void appendNumbers(const Slot &slot, const uint8_t *bytes, bool big, std::vector<FieldValue> &out)
+{
+    const size_t count = slot.count;
+    if (count > 1 && out.capacity() - out.size() < count)
+        makeRoom(out, count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t bits = loadBits<Width>(bytes + i * Width, big);
+        if constexpr (Kind == Values::RawSeconds) {
+            // Raw seconds r decode to round(r / 0.001 + 631065600000) ms, which is exactly
+            // (r + kFitEpochSeconds) * 1000 for every uint32 r (see Slot::rawSeconds).
+            out.emplace_back((int64_t(bits) + kFitEpochSeconds) * 1000);
+        } else if constexpr (Kind == Values::ScaledDateTime || Kind == Values::Scaled) {
+            const double value = detail::realOfBits<Width>(bits, slot.bits) / slot.scale - slot.valueOffset;
+            if constexpr (Kind == Values::ScaledDateTime)
+                out.emplace_back(int64_t(std::round(value)));
+            else
+                out.emplace_back(value);
+        } else if constexpr (Kind == Values::Float) {
+            out.emplace_back(detail::realOfBits<Width>(bits, Bits::Float));
+        } else if constexpr (Kind == Values::UInt64) {
+            out.emplace_back(bits);
+        } else if constexpr (Kind == Values::Signed) {
+            // Sign-extended from the type's width, as numberFromBits does.
+            constexpr int shift = 64 - Width * 8;
+            out.emplace_back(int64_t(bits << shift) >> shift);
+        } else {
+            // Unsigned integers of up to 32 bits, SINT64 and bytes: their bits.
+            out.emplace_back(int64_t(bits));
+        }
+    }
+}
+
+void appendTexts(const Slot &slot, const uint8_t *bytes, bool, std::vector<FieldValue> &out)
+{
+    for (std::string &text : detail::readStrings({bytes, slot.size}))
+        out.emplace_back(std::move(text));
+}
+
+template <Values Kind> Slot::Append appenderOfWidth(int width)
+{
+    switch (width) {
+    case 2:
+        return &appendNumbers<2, Kind>;
+    case 4:
+        return &appendNumbers<4, Kind>;
+    case 8:
+        return &appendNumbers<8, Kind>;
+    default:
+        return &appendNumbers<1, Kind>;
+    }
+}
+
 } // namespace
+
+Slot::Append detail::appenderOf(const Slot &slot)
+{
+    if (slot.type == BaseType::String)
+        return &appendTexts;
+    if (slot.rawSeconds)
+        return appenderOfWidth<Values::RawSeconds>(slot.width);
+    if (slot.scaled)
+        return slot.dateTime ? appenderOfWidth<Values::ScaledDateTime>(slot.width)
+                             : appenderOfWidth<Values::Scaled>(slot.width);
+    switch (slot.bits) {
+    case Bits::Float:
+        return appenderOfWidth<Values::Float>(slot.width);
+    case Bits::UInt64:
+        return appenderOfWidth<Values::UInt64>(slot.width);
+    case Bits::Signed:
+        return appenderOfWidth<Values::Signed>(slot.width);
+    case Bits::Unsigned:
+        break;
+    }
+    return appenderOfWidth<Values::Unsigned>(slot.width);
+}
 
 void DataMessage::appendBuiltValues(uint8_t number, std::vector<FieldValue> &out) const
 {
@@ -508,22 +529,7 @@ void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) con
     const detail::MessageLayout::Slot *slot = m_layout->slot(number);
     if (!slot)
         return;
-    const uint8_t *bytes = m_content + slot->offset;
-    if (slot->type == BaseType::String)
-        return appendTexts(bytes, slot->size, out);
-    if (out.capacity() - out.size() < slot->count)
-        makeRoom(out, slot->count);
-    const bool big = m_layout->endian == Endian::Big;
-    switch (slot->width) {
-    case 2:
-        return appendNumbers<2>(*slot, bytes, big, out);
-    case 4:
-        return appendNumbers<4>(*slot, bytes, big, out);
-    case 8:
-        return appendNumbers<8>(*slot, bytes, big, out);
-    default:
-        return appendNumbers<1>(*slot, bytes, big, out);
-    }
+    slot->append(*slot, m_content + slot->offset, m_layout->endian == Endian::Big, out);
 }
 
 std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
@@ -740,6 +746,7 @@ void setBits(detail::MessageLayout::Slot &slot)
         slot.bits = Bits::Unsigned;
         break;
     }
+    slot.append = detail::appenderOf(slot);
 }
 
 bool fitsType(BaseType type, int size)

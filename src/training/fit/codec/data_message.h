@@ -200,6 +200,10 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
         // value is (seconds + kFitEpochSeconds) * 1000 exactly, with no division.
         bool rawSeconds = false;
         uint64_t invalid = 0; // the invalid raw bits of its type
+        // Appends every value of the field at `bytes`, as appendValues gives them.
+        using Append = void (*)(const Slot &slot, const uint8_t *bytes, bool bigEndian,
+                                std::vector<FieldValue> &out);
+        Append append = nullptr;
         double scale = 1;
         double valueOffset = 0;
     };
@@ -233,6 +237,9 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
         return index == kNone ? nullptr : &entries[index];
     }
 };
+
+// The appender of a slot whose other members are set.
+MessageLayout::Slot::Append appenderOf(const MessageLayout::Slot &slot);
 
 } // namespace detail
 
