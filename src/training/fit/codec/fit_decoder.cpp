@@ -3,6 +3,7 @@
 #include "training/fit/codec/fit_file.h"
 
 #include "training/fit/codec/crc.h"
+#include "training/fit/codec/slot_reads.h"
 
 #include <array>
 #include <cstdio>
@@ -108,6 +109,12 @@ private:
     Status registerDeveloperField(const DataMessage &description, size_t offset);
     // Makes m_layouts[local] the layout of the local type's data records, unless it is already.
     Status makeLayout(int local);
+    bool layoutIsCurrent(int local) const
+    {
+        return m_layouts[size_t(local)] &&
+               (m_definitions[size_t(local)]->developerFieldDefinitions().empty() ||
+                m_layoutGeneration[size_t(local)] == m_generation);
+    }
     // Follows the time of the records for compressed timestamps, where a full timestamp of a
     // message whose field 253 is a date_time sets it.
     void noteTimestamp(FitRecord &record, const detail::MessageLayout &layout);
@@ -234,8 +241,9 @@ Status PartDecoder::run(size_t &pos)
             length = m_recordLength[size_t(used)];
             if (length > n - offset || (length > remaining && !crcFollows(span, offset + length)))
                 return cutInside(span, offset, remaining, length);
-            if (Status s = makeLayout(used); !s)
-                return at(s.error(), offset);
+            if (!layoutIsCurrent(used))
+                if (Status s = makeLayout(used); !s)
+                    return at(s.error(), offset);
             const detail::MessageLayout &layout = *m_layouts[size_t(used)];
             FitRecord &record = nextRecord();
             record.header = RecordHeader::fromByte(byte);
@@ -323,7 +331,7 @@ Status PartDecoder::makeLayout(int local)
     const auto &definition = m_definitions[size_t(local)];
     auto &cached = m_layouts[size_t(local)];
     const bool usesDeveloperFields = !definition->developerFieldDefinitions().empty();
-    if (cached && (!usesDeveloperFields || m_layoutGeneration[size_t(local)] == m_generation))
+    if (layoutIsCurrent(local))
         return {};
     // The registered fields this definition names, in its order (so the factory finds each at once).
     std::vector<DeveloperField> named;
@@ -364,8 +372,9 @@ void PartDecoder::noteTimestamp(FitRecord &record, const detail::MessageLayout &
     if (layout.timestampIsRawSeconds) {
         // What timestampSeconds() gives, read here from the raw bits: nothing without the field.
         if (const detail::MessageLayout::Slot *slot = layout.slot(253)) {
-            const uint64_t bits =
-                readRawBits(DecoderAccess::content(message) + slot->offset, slot->type, layout.endian);
+            const uint8_t *bytes = DecoderAccess::content(message) + slot->offset;
+            const uint64_t bits = slot->width == 4 ? detail::loadBits<4>(bytes, layout.endian == Endian::Big)
+                                                   : readRawBits(bytes, slot->type, layout.endian);
             if (bits != slot->invalid)
                 m_lastTimestamp = uint32_t(bits);
         }
