@@ -22,54 +22,105 @@ const FieldPlan::Known &FieldPlan::resolved(const detail::MessageLayout &layout)
     known.layout = layout.shared_from_this();
     known.fields.assign(m_wanted.size(), {});
     for (size_t i = 0; i < m_wanted.size(); ++i) {
-        const detail::MessageLayout::Slot *slot = layout.slot(m_wanted[i].number);
+        const Wanted &w = m_wanted[i];
+        const detail::MessageLayout::Slot *slot = layout.slot(w.number);
+        Resolved &r = known.fields[i];
+        r.slot = slot;
         // A timestamp read from its bits is getInteger's, which getTimestamp gives for a profile
-        // message's field that holds bytes.
-        const bool plain = slot && slot->plain && (m_wanted[i].read != Read::Timestamp || layout.profile);
-        known.fields[i] = {slot, plain};
+        // message's field that holds bytes; a field without bytes reads as nothing, but for a
+        // timestamp (the record header's, if any).
+        if (!slot)
+            r.op = w.read == Read::Timestamp ? Op::Getter : Op::Absent;
+        else if (!slot->plain || (w.read == Read::Timestamp && !layout.profile))
+            r.op = Op::Getter;
+        else if (w.read == Read::Real)
+            r.op = slot->width == 1   ? Op::Real1
+                   : slot->width == 2 ? Op::Real2
+                   : slot->width == 4 ? Op::Real4
+                                      : Op::Real8;
+        else
+            r.op = slot->width == 1   ? Op::Integer1
+                   : slot->width == 2 ? Op::Integer2
+                   : slot->width == 4 ? Op::Integer4
+                                      : Op::Integer8;
     }
     return known;
 }
 
+namespace {
+
+void take(FieldPlan::Value &value, std::optional<int64_t> got)
+{
+    value.present = got.has_value();
+    value.integer = got.value_or(0);
+}
+
+void take(FieldPlan::Value &value, std::optional<double> got)
+{
+    value.present = got.has_value();
+    value.real = got.value_or(0);
+}
+
+} // namespace
+
+void FieldPlan::readThroughGetters(const DataMessage &message, size_t i, Value &value) const
+{
+    const Wanted &w = m_wanted[i];
+    if (w.read == Read::Real)
+        take(value, message.getReal(w.number));
+    else if (w.read == Read::Integer)
+        take(value, message.getInteger(w.number));
+    else
+        take(value, message.getTimestamp(w.number));
+}
+
 void FieldPlan::read(const DataMessage &message, std::span<Value> out)
 {
-    const auto take = [](Value &value, const auto &got) {
-        value.present = got.has_value();
-        if constexpr (std::is_same_v<std::decay_t<decltype(*got)>, double>)
-            value.real = got.value_or(0);
-        else
-            value.integer = got.value_or(0);
-    };
     if (!message.m_layout) {
-        for (size_t i = 0; i < m_wanted.size(); ++i) {
-            const Wanted &w = m_wanted[i];
-            if (w.read == Read::Real)
-                take(out[i], message.getReal(w.number));
-            else if (w.read == Read::Integer)
-                take(out[i], message.getInteger(w.number));
-            else
-                take(out[i], message.getTimestamp(w.number));
-        }
+        for (size_t i = 0; i < m_wanted.size(); ++i)
+            readThroughGetters(message, i, out[i]);
         return;
     }
     const detail::MessageLayout &layout = *message.m_layout;
     const Known &known = resolved(layout);
-    for (size_t i = 0; i < m_wanted.size(); ++i) {
-        const Wanted &w = m_wanted[i];
+    const uint8_t *content = message.m_content;
+    const bool big = layout.endian == Endian::Big;
+    for (size_t i = 0; i < known.fields.size(); ++i) {
         const Resolved &r = known.fields[i];
-        if (r.plain) {
-            if (w.read == Read::Real)
-                take(out[i], detail::plainReal(*r.slot, message.m_content, layout.endian));
-            else
-                take(out[i], detail::plainInteger(*r.slot, message.m_content, layout.endian));
-        } else if (!r.slot && w.read != Read::Timestamp) {
-            out[i] = {};
-        } else if (w.read == Read::Real) {
-            take(out[i], message.getReal(w.number));
-        } else if (w.read == Read::Integer) {
-            take(out[i], message.getInteger(w.number));
-        } else {
-            take(out[i], message.getTimestamp(w.number));
+        Value &value = out[i];
+        const uint8_t *bytes = r.slot ? content + r.slot->offset : nullptr;
+        using detail::loadBits;
+        switch (r.op) {
+        case Op::Absent:
+            value = {};
+            break;
+        case Op::Getter:
+            readThroughGetters(message, i, value);
+            break;
+        case Op::Integer1:
+            take(value, detail::plainIntegerOf<1>(*r.slot, loadBits<1>(bytes, big)));
+            break;
+        case Op::Integer2:
+            take(value, detail::plainIntegerOf<2>(*r.slot, loadBits<2>(bytes, big)));
+            break;
+        case Op::Integer4:
+            take(value, detail::plainIntegerOf<4>(*r.slot, loadBits<4>(bytes, big)));
+            break;
+        case Op::Integer8:
+            take(value, detail::plainIntegerOf<8>(*r.slot, loadBits<8>(bytes, big)));
+            break;
+        case Op::Real1:
+            take(value, detail::plainRealOf<1>(*r.slot, loadBits<1>(bytes, big)));
+            break;
+        case Op::Real2:
+            take(value, detail::plainRealOf<2>(*r.slot, loadBits<2>(bytes, big)));
+            break;
+        case Op::Real4:
+            take(value, detail::plainRealOf<4>(*r.slot, loadBits<4>(bytes, big)));
+            break;
+        case Op::Real8:
+            take(value, detail::plainRealOf<8>(*r.slot, loadBits<8>(bytes, big)));
+            break;
         }
     }
 }

@@ -35,11 +35,25 @@ public:
     void read(const DataMessage &message, std::span<Value> out);
 
 private:
-    // Where one wanted field lies in the records of one layout.
+    // How one wanted field reads in the records of one layout: nothing, through its getter, or
+    // from its bits of the width named.
+    enum class Op : uint8_t {
+        Absent,
+        Getter,
+        Integer1,
+        Integer2,
+        Integer4,
+        Integer8,
+        Real1,
+        Real2,
+        Real4,
+        Real8
+    };
     struct Resolved {
         const detail::MessageLayout::Slot *slot = nullptr; // null: the definition gives it no bytes
-        bool plain = false;                                // read from its bits here
+        Op op = Op::Absent;
     };
+    void readThroughGetters(const DataMessage &message, size_t i, Value &value) const;
     struct Known {
         std::shared_ptr<const detail::MessageLayout> layout;
         std::vector<Resolved> fields;
