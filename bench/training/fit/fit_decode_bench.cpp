@@ -8,7 +8,8 @@
 //   the reads of the values an activity import takes from every record, as the import reads them
 //   (a plan of the fields) and through the typed getters.
 // Compare each bytes_per_second with its input's crc16 line; "cold" is the first pass of the
-// process (run the binary with --benchmark_filter=cold to see it alone).
+// process (run the binary with --benchmark_filter=NAME to see one alone; crc16_cold is the
+// anchor's first pass).
 #include "training/fit/codec/crc.h"
 #include "training/fit/codec/field_plan.h"
 #include "training/fit/codec/fit_file.h"
@@ -243,6 +244,33 @@ void realEveryValueCold(benchmark::State &state)
     measureCold(state, byteCount(files), [&] { return decodeAndReadEveryValue(files); });
 }
 
+void realCrcCold(benchmark::State &state)
+{
+    const auto &files = realFiles();
+    measureCold(state, byteCount(files), [&] { return crcPass(files); });
+}
+
+void realDecodeCold(benchmark::State &state)
+{
+    const auto &files = realFiles();
+    measureCold(state, byteCount(files), [&] { return decodeAll(files); });
+}
+
+void activityCrcCold(benchmark::State &state)
+{
+    const Bytes &bytes = activity();
+    measureCold(state, int64_t(bytes.size()), [&] { return fit::crc16(bytes); });
+}
+
+void activityDecodeCold(benchmark::State &state)
+{
+    const Bytes &bytes = activity();
+    measureCold(state, int64_t(bytes.size()), [&] {
+        auto file = fit::FitFile::fromBytes(bytes);
+        return file ? file->records.size() : 0;
+    });
+}
+
 void activityCrc(benchmark::State &state)
 {
     const Bytes &bytes = activity();
@@ -281,9 +309,15 @@ void activityDecodeAndReadRecordsCold(benchmark::State &state)
 
 } // namespace
 
-// The cold passes first, before anything else has warmed the allocator and the caches.
+// The cold passes first, before anything else has warmed the allocator and the caches. Each is
+// the first of its process only when run alone (--benchmark_filter=NAME): the anchors' first
+// passes too.
 BENCHMARK(realEveryValueCold)->Name("real_files/every_value_cold")->Iterations(1);
 BENCHMARK(activityDecodeAndReadRecordsCold)->Name("activity/decode_and_read_records_cold")->Iterations(1);
+BENCHMARK(realDecodeCold)->Name("real_files/decode_cold")->Iterations(1);
+BENCHMARK(activityDecodeCold)->Name("activity/decode_cold")->Iterations(1);
+BENCHMARK(realCrcCold)->Name("real_files/crc16_cold")->Iterations(1);
+BENCHMARK(activityCrcCold)->Name("activity/crc16_cold")->Iterations(1);
 BENCHMARK(realCrc)->Name("real_files/crc16");
 BENCHMARK(realDecode)->Name("real_files/decode");
 BENCHMARK(realEveryValue)->Name("real_files/decode_and_every_value");
