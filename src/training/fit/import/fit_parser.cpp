@@ -262,6 +262,12 @@ struct FileContent {
     size_t recordCount = 0;
     int unknownTypeFields = 0;
     RecordReader records;
+    // The records that carry samples, in file order, while they take no more memory than
+    // `keptBudget` bytes: then the second pass reads them from here instead of decoding the file
+    // again. Past the budget they are let go and the second pass decodes.
+    std::vector<RecordValues> kept;
+    size_t keptBudget = 0;
+    bool keeping = false;
 
     void noteTime(std::optional<int64_t> ms)
     {
@@ -274,6 +280,18 @@ struct FileContent {
         } else {
             lastAbsolute = ms;
         }
+    }
+
+    void keep(const RecordValues &values)
+    {
+        if (!keeping)
+            return;
+        if ((kept.size() + 1) * sizeof(RecordValues) > keptBudget) {
+            keeping = false;
+            kept = {};
+            return;
+        }
+        kept.push_back(values);
     }
 
     void take(const fit::DataMessage &message)
@@ -305,6 +323,7 @@ struct FileContent {
                 if (values.carriesSamples()) {
                     recordSpan.note(values);
                     sampleCount += uint64_t(values.sampleCount());
+                    keep(values);
                 }
             }
             return;
@@ -446,6 +465,10 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                              const std::optional<QString> &integrationArgument, const FitImportBounds &bounds)
 {
     FileContent content;
+    // A file's records are kept from the first pass for the second while they take at most a few
+    // times the file's size (a file of tiny records is decoded twice instead).
+    content.keeping = true;
+    content.keptBudget = 4 * bytes.size() + (size_t(64) << 10);
     // One copy of the bytes for both passes (the decoded messages the first pass keeps view it).
     const auto shared = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
     std::optional<fit::Result<fit::FitFile>> decoded =
@@ -626,11 +649,16 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
 
     // Samples: each record goes to the laps that contain it, or to the nearest ones, as the
     // second pass reads it (the file was whole enough to read up to here the first time, and is
-    // read the same way again: a cut ends it at the same record).
+    // read the same way again: a cut ends it at the same record), or as the first pass kept it.
     const bool recordsCarrySamples = content.sampleCount > 0; // those without are not read twice
     fit_import::fillLapsFromRecords(laps, [&](const std::function<void(const RecordValues &)> &place) {
         RecordReader records;
-        if (recordsCarrySamples)
+        if (content.keeping) {
+            for (RecordValues &values : content.kept) {
+                values.ms = times.resolve(values.ms);
+                place(values);
+            }
+        } else if (recordsCarrySamples)
             fit::FitFile::decode(shared,
                                  [&place, &times, &records](const fit::FitRecord &record) {
                                      if (record.isDefinition() ||
