@@ -17,8 +17,10 @@
 #include <QMutex>
 #include <QPromise>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -102,10 +104,62 @@ std::string refusalBody(int status)
     return http_api::ApiError::withStatus(status, message).toJsonText().toStdString();
 }
 
-bool isTokenChar(char ch)
+// The bytes a header name may hold (a token), as a table.
+constexpr std::array<bool, 256> tokenChars = [] {
+    std::array<bool, 256> table{};
+    for (int ch = 0; ch < 256; ++ch)
+        table[std::size_t(ch)] =
+            (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    for (const char ch : std::string_view("!#$%&'*+-.^_`|~"))
+        table[static_cast<unsigned char>(ch)] = true;
+    return table;
+}();
+
+// A header name as the chain's request holds it: the names clients send most share one
+// constant each (no allocation per request).
+QByteArray headerName(std::string_view name)
 {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-           std::string_view("!#$%&'*+-.^_`|~").find(ch) != std::string_view::npos;
+    static const QByteArray common[] = {
+        QByteArrayLiteral("Host"),          QByteArrayLiteral("Accept"),
+        QByteArrayLiteral("User-Agent"),    QByteArrayLiteral("Authorization"),
+        QByteArrayLiteral("Connection"),    QByteArrayLiteral("Origin"),
+        QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("Accept-Language"),
+        QByteArrayLiteral("Referer"),       QByteArrayLiteral("host"),
+        QByteArrayLiteral("accept"),        QByteArrayLiteral("user-agent"),
+        QByteArrayLiteral("authorization"), QByteArrayLiteral("connection"),
+        QByteArrayLiteral("origin"),
+    };
+    for (const QByteArray &known : common) {
+        if (std::string_view(known.constData(), std::size_t(known.size())) == name)
+            return known;
+    }
+    return QByteArray(name.data(), qsizetype(name.size()));
+}
+
+// The last text made of a client's address and of a Host, per thread: a client asks again and
+// again with the same ones.
+const QString &peerText(const std::string &client)
+{
+    thread_local std::string lastClient;
+    thread_local QString lastText;
+    if (lastText.isNull() || client != lastClient) {
+        lastClient = client;
+        lastText = QString::fromStdString(client);
+    }
+    return lastText;
+}
+
+const QString &requestedUriOf(std::string_view host, const QString &path)
+{
+    thread_local std::string lastHost;
+    thread_local QString lastPath;
+    thread_local QString lastUri;
+    if (lastUri.isNull() || host != lastHost || path != lastPath) {
+        lastHost = host;
+        lastPath = path;
+        lastUri = QStringLiteral("http://") + QString::fromUtf8(host.data(), qsizetype(host.size())) + path;
+    }
+    return lastUri;
 }
 
 // A quick request in the plain form that the toolkit's parsing reads as its bytes say, made into
@@ -139,6 +193,11 @@ bool readPlainQuickRequest(std::string_view bytes, const std::string &client, Ap
     std::string_view host;
     bool connectionSeen = false;
     close = false;
+    qsizetype lines = 0;
+    for (std::size_t line = bytes.find("\r\n", at); line != std::string_view::npos;
+         line = bytes.find("\r\n", line + 2))
+        ++lines;
+    request.headers.reserve(lines);
     for (;;) {
         const std::size_t end = bytes.find("\r\n", at);
         if (end == std::string_view::npos || end - at > maxLineBytes)
@@ -151,7 +210,7 @@ bool readPlainQuickRequest(std::string_view bytes, const std::string &client, Ap
         const std::string_view line = bytes.substr(at, end - at);
         at = end + 2;
         std::size_t colon = 0;
-        while (colon < line.size() && isTokenChar(line[colon]))
+        while (colon < line.size() && tokenChars[static_cast<unsigned char>(line[colon])])
             ++colon;
         if (colon == 0 || colon == line.size() || line[colon] != ':')
             return false;
@@ -178,13 +237,11 @@ bool readPlainQuickRequest(std::string_view bytes, const std::string &client, Ap
         }
         if (host.data() == nullptr && equalsIgnoringAsciiCase(name, "host"))
             host = value;
-        request.headers.append({QByteArray(name.data(), qsizetype(name.size())),
-                                QByteArray(value.data(), qsizetype(value.size()))});
+        request.headers.append({headerName(name), QByteArray(value.data(), qsizetype(value.size()))});
     }
     request.method = QByteArrayLiteral("GET");
-    request.peerAddress = QString::fromStdString(client);
-    request.requestedUri =
-        QStringLiteral("http://") + QString::fromUtf8(host.data(), qsizetype(host.size())) + request.path;
+    request.peerAddress = peerText(client);
+    request.requestedUri = requestedUriOf(host, request.path);
     return true;
 }
 
@@ -200,6 +257,7 @@ void writeLikeTheToolkit(const ApiResponse &response, bool close, std::string &o
     struct Line {
         std::string_view name;
         std::string_view value;
+        std::uint64_t order = 0; // the name's first eight bytes without case, the first the highest
     };
     static thread_local std::vector<Line> lines; // kept between answers: no allocation per answer
     lines.clear();
@@ -211,8 +269,12 @@ void writeLikeTheToolkit(const ApiResponse &response, bool close, std::string &o
         return upToNul(text).find_first_of("\r\n") != std::string_view::npos;
     };
     const auto set = [&](std::string_view name, std::string_view value) {
-        if (!hasLineBreak(name) && !hasLineBreak(value))
-            lines.push_back({name, value});
+        if (hasLineBreak(name) || hasLineBreak(value))
+            return;
+        std::uint64_t order = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            order = order << 8 | (i < name.size() ? static_cast<unsigned char>(asciiLower(name[i])) : 0U);
+        lines.push_back({name, value, order});
     };
     const auto has = [&](std::string_view name) {
         return std::any_of(lines.begin(), lines.end(),
@@ -248,12 +310,26 @@ void writeLikeTheToolkit(const ApiResponse &response, bool close, std::string &o
         set("Content-Type", "text/plain");
     if (!has("Content-Length") && body.empty())
         set("Content-Length", "0");
-    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
+    // In the order of names (case aside), those of one name as set: an insertion sort, stable and
+    // without a buffer, over a dozen lines.
+    // Names whose first eight bytes differ compare by those (a shorter name pads with zeros, as
+    // it comes first); the others byte by byte.
+    const auto before = [](const Line &a, const Line &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
         return std::lexicographical_compare(
             a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
                 return static_cast<unsigned char>(asciiLower(x)) < static_cast<unsigned char>(asciiLower(y));
             });
-    });
+    };
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const Line line = lines[i];
+        std::size_t j = i;
+        for (; j > 0 && before(line, lines[j - 1]); --j)
+            lines[j] = lines[j - 1];
+        lines[j] = line;
+    }
+    out.reserve(out.size() + 64 + body.size() + lines.size() * 48);
     out += "HTTP/1.1 ";
     out += std::to_string(response.statusCode);
     out += ' ';

@@ -825,10 +825,22 @@ void HttpConnectionDispatcher::Impl::expire(Clock::time_point now)
 // again; authenticated ones are never listed.
 void HttpConnectionDispatcher::Impl::list(Connection &c)
 {
+    const int kind = closableKind(c.state);
+    if (!c.authenticated && c.listedKind == kind) {
+        // Already of that kind (a connection reading its next request): moved to the back in
+        // place, without a new node.
+        const auto it = clients.find(c.client);
+        if (it != clients.end()) {
+            std::list<Connection *> &own = it->second.closable[std::size_t(kind)];
+            std::list<Connection *> &all = closable[std::size_t(kind)];
+            own.splice(own.end(), own, c.inClient);
+            all.splice(all.end(), all, c.inAll);
+            return;
+        }
+    }
     unlist(c);
     if (c.authenticated)
         return;
-    const int kind = closableKind(c.state);
     std::list<Connection *> &own = clients[c.client].closable[std::size_t(kind)];
     std::list<Connection *> &all = closable[std::size_t(kind)];
     c.inClient = own.insert(own.end(), &c);
