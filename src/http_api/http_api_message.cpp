@@ -18,7 +18,7 @@ QByteArray firstHeader(const ApiHeaders &headers, const QByteArray &name, bool *
     return {};
 }
 
-} // namespace
+}  // namespace
 
 QByteArray ApiRequest::header(const QByteArray &name) const
 {
@@ -61,4 +61,4 @@ ApiResponse ApiResponse::json(int statusCode, const QByteArray &body)
     return r;
 }
 
-} // namespace zavoriz
+}  // namespace zavoriz

@@ -257,7 +257,7 @@ void writeLikeTheToolkit(const ApiResponse &response, bool close, std::string &o
     struct Line {
         std::string_view name;
         std::string_view value;
-        std::uint64_t order = 0; // the name's first eight bytes without case, the first the highest
+        std::uint64_t order = 0; // the name's first eight bytes in lower case, the first the most significant
     };
     static thread_local std::vector<Line> lines; // kept between answers: no allocation per answer
     lines.clear();
@@ -311,9 +311,8 @@ void writeLikeTheToolkit(const ApiResponse &response, bool close, std::string &o
     if (!has("Content-Length") && body.empty())
         set("Content-Length", "0");
     // In the order of names (case aside), those of one name as set: an insertion sort, stable and
-    // without a buffer, over a dozen lines.
-    // Names whose first eight bytes differ compare by those (a shorter name pads with zeros, as
-    // it comes first); the others byte by byte.
+    // without a buffer, over a dozen lines. Names whose first eight bytes differ compare by those
+    // (a shorter name is padded with zeros, as it comes first); the others byte by byte.
     const auto before = [](const Line &a, const Line &b) {
         if (a.order != b.order)
             return a.order < b.order;
