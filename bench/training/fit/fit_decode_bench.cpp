@@ -15,6 +15,7 @@
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/codec/messages/record_message.h"
 #include "training/fit/fit_sample_file.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -329,4 +330,15 @@ BENCHMARK(activityDecodeAndReadRecordsThroughGetters)
     ->Name("fit_decode_and_read_records_through_getters")
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The heap set up as the app sets it up first thing, once the inputs are made (so that the first
+// pass does not take over the blocks their making freed).
+int main(int argc, char **argv)
+{
+    (void)realFiles();
+    (void)activity();
+    zavoriz::setUpHeap();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
