@@ -14,6 +14,7 @@
 #include "home/dashboard_grid_v2/views/dashboard_widget_with_action_buttons.h"
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
+#include "home/views/home_page_top_actions.h"
 #include "home/widget_edit/views/edit_widget_panel.h"
 #include "home/widget_add/question_response.h"
 #include "app/navigation/views/base_navigation.h"
@@ -321,7 +322,9 @@ TEST_P(WidgetEditorJourney, InEditModeTheWidgetsButtonsTakeTheClicks)
     QCoreApplication::processEvents();
     EXPECT_EQ(firstShown<QWidget>(&window(), QStringLiteral("ExportWidgetDialog")), nullptr);
     home().setEditing(false);
-    ASSERT_TRUE(waitUntil([&] { return !home().isEditingDashboard(); }));
+    // Tidy for the next case: the row of top actions has shrunk away.
+    ASSERT_TRUE(
+        waitUntil([&] { return !home().isEditingDashboard() && !homePage()->topActions()->isVisible(); }));
 }
 
 JOURNEY_AT_BOTH_SIZES(WidgetEditorJourney);

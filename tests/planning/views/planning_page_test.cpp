@@ -106,6 +106,17 @@ protected:
         waitForPlanner(*page);
         return page;
     }
+    // A planning state over the stores alone (no page), loaded.
+    std::unique_ptr<PlanningState> loadedPlanningState()
+    {
+        PlanningState::Services services;
+        services.templates = &templates;
+        services.plannedSessions = &sessions;
+        services.settingsEnvironment = storage.environment();
+        auto planning = std::make_unique<PlanningState>(services);
+        awaitFuture(planning->refresh());
+        return planning;
+    }
     static void waitForPlanner(PlanningPage &page)
     {
         for (int i = 0; i < 50 && (page.planningState().isLoading() || !page.calendarState()); ++i)
@@ -244,12 +255,8 @@ TEST_F(PlanningPageTest, ATemplateDroppedOnAWeekSlotOpensTheDialogThereAndSchedu
 
 TEST_F(PlanningPageTest, AssignmentWithoutTemplateWaitsForAPickAndKeepsTheDay)
 {
-    PlanningState::Services services;
-    services.templates = &templates;
-    services.plannedSessions = &sessions;
-    services.settingsEnvironment = storage.environment();
-    PlanningState planning(services);
-    awaitFuture(planning.refresh());
+    std::unique_ptr<PlanningState> state = loadedPlanningState();
+    PlanningState &planning = *state;
     TemplateAssignmentDialog::Options options;
     options.dateTime = QDateTime(QDate(2026, 3, 4), QTime(14, 0, 30));
     TemplateAssignmentDialog dialog(planning, options);
@@ -268,12 +275,8 @@ TEST_F(PlanningPageTest, AssignmentWithoutTemplateWaitsForAPickAndKeepsTheDay)
 // stands in its place.
 TEST_F(PlanningPageTest, AssignmentRowsShowTheTypeIconAndSchedulingShowsTheIndicator)
 {
-    PlanningState::Services services;
-    services.templates = &templates;
-    services.plannedSessions = &sessions;
-    services.settingsEnvironment = storage.environment();
-    PlanningState planning(services);
-    awaitFuture(planning.refresh());
+    std::unique_ptr<PlanningState> state = loadedPlanningState();
+    PlanningState &planning = *state;
     TemplateAssignmentDialog::Options options;
     options.dateTime = QDateTime(QDate(2026, 3, 4), QTime(14, 0));
     TemplateAssignmentDialog dialog(planning, options);
