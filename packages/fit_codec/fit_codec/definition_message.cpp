@@ -31,8 +31,10 @@ void placeFields(FieldLayout &layout, std::span<const FieldDefinition> definitio
         stored.hasSubFields = !stored.info->subFields.empty();
         const BaseType t = stored.type;
         stored.integer = stored.single && !fit::isFloat(t) && t != BaseType::UInt64 && t != BaseType::UInt64z;
+        stored.width = uint8_t(fit::baseTypeSize(t));
         stored.valueScale = stored.info->scale.value_or(1.0);
         stored.valueOffset = stored.info->offset.value_or(0.0);
+        stored.plain = stored.valueScale == 1 && stored.valueOffset == 0;
         stored.dateTime = std::string_view(stored.info->mainTypeName) == "date_time";
         stored.signBits = t == BaseType::SInt8    ? 8
                           : t == BaseType::SInt16 ? 16

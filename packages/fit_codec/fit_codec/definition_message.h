@@ -39,11 +39,13 @@ struct FieldLayout {
         // sign-extended from signBits (0: none), unless they are `invalid`; its value is that with
         // the attributes' scale and offset (or a sub-field's), rounded for a date_time.
         bool integer = false;
+        uint8_t width = 1; // bytes of one value of the type (1 for a text)
         uint8_t signBits = 0;
         uint64_t invalid = 0;
         bool dateTime = false;
         double valueScale = 1;
         double valueOffset = 0;
+        bool plain = true;   // scale 1 and offset 0: the value is the raw value
         uint32_t offset = 0; // in the record body, of the last entry that fills it (its bytes hold)
         const FieldInfo *info = nullptr; // its attributes, which outlive the layout
     };

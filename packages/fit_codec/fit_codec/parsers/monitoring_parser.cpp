@@ -1,7 +1,7 @@
 #include "fit_codec/parsers/monitoring_parser.h"
 
 #include "fit_codec/error.h"
-#include "fit_codec/fit_file.h"
+#include "fit_codec/record_stream.h"
 #include "fit_codec/profile/messages/generated/messages.h"
 #include "fit_codec/utils/local_time.h"
 
@@ -26,6 +26,137 @@ void addSample(DaySamples &samples, int64_t time, int64_t value)
         samples.emplace_back(time, value);
 }
 
+// Samples gathered in file order, put in time order: of samples of one time the one read last is
+// kept, as if the messages had been read in time order (a stable sort) to begin with.
+void intoTimeOrder(DaySamples &samples)
+{
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    DaySamples kept;
+    kept.reserve(samples.size());
+    for (const auto &[time, value] : samples)
+        addSample(kept, time, value);
+    samples = std::move(kept);
+}
+
+// Where the fields the day reads lie in the records of one monitoring definition: looked up once
+// per definition, not once per record. It keeps the definition, so its layout stays.
+struct MonitoringFields {
+    std::shared_ptr<const DefinitionMessage> definition;
+    const FieldLayout::Stored *timestamp = nullptr;
+    const FieldLayout::Stored *activityType = nullptr;
+    const FieldLayout::Stored *cycles = nullptr;
+    const FieldLayout::Stored *calories = nullptr;
+    const FieldLayout::Stored *distance = nullptr;
+    const FieldLayout::Stored *activeTime = nullptr;
+    const FieldLayout::Stored *activityLevel = nullptr;
+    const FieldLayout::Stored *activeCalories = nullptr;
+    const FieldLayout::Stored *heartRate = nullptr;
+    const FieldLayout::Stored *moderateMinutes = nullptr;
+    const FieldLayout::Stored *vigorousMinutes = nullptr;
+
+    void lookUp(const std::shared_ptr<const DefinitionMessage> &of, const RecordValues &values)
+    {
+        definition = of;
+        timestamp = values.stored(253);
+        activityType = values.stored(5);
+        cycles = values.stored(3);
+        calories = values.stored(1);
+        distance = values.stored(2);
+        activeTime = values.stored(4);
+        activityLevel = values.stored(7);
+        activeCalories = values.stored(19);
+        heartRate = values.stored(27);
+        moderateMinutes = values.stored(33);
+        vigorousMinutes = values.stored(34);
+    }
+};
+
+// The day's totals and samples, gathered from the timed monitoring records in file order. Every
+// total is the largest value seen, the heart-rate figures a sum, count, minimum and maximum, so
+// none depends on the order; only the samples do, and they are put in time order at the end
+// when the file was not.
+class DayGatherer {
+public:
+    void add(RecordStream &stream)
+    {
+        const RecordValues values = stream.values();
+        if (stream.definition() != m_fields.definition)
+            m_fields.lookUp(stream.definition(), values);
+        const std::optional<int64_t> time = values.read<int64_t>(m_fields.timestamp, true);
+        if (!time)
+            return; // an untimed message counts for nothing
+        if (m_count == 0) {
+            // The rest of the file is mostly records like this one: room for their samples.
+            const size_t expected =
+                std::min<size_t>(stream.bytesLeft() / size_t(stream.length()) + 1, 1u << 17);
+            m_day.heartRateSamples.reserve(expected);
+            m_day.activityLevelSamples.reserve(expected);
+            m_earliest = *time;
+        } else if (*time < m_last) {
+            m_inTimeOrder = false;
+        }
+        m_earliest = std::min(m_earliest, *time);
+        m_last = *time;
+        ++m_count;
+        keepLargest(m_day.steps, monitoringSteps(values, m_fields.activityType, m_fields.cycles));
+        keepLargest(m_calories, values.read<int64_t>(m_fields.calories, true));
+        keepLargest(m_day.activeCalories, values.read<int64_t>(m_fields.activeCalories, true));
+        keepLargest(m_moderate, values.read<int64_t>(m_fields.moderateMinutes, true));
+        keepLargest(m_vigorous, values.read<int64_t>(m_fields.vigorousMinutes, true));
+        if (const auto d = values.read<double>(m_fields.distance, true);
+            d && !std::isnan(*d) && *d > m_day.distanceMeters)
+            m_day.distanceMeters = *d;
+        if (const auto a = values.read<double>(m_fields.activeTime, true); a && *a > m_activeTime) {
+            m_activeTime = *a;
+            m_day.activeTimeSeconds = int64_t(*a);
+        }
+        if (const auto hr = values.read<int64_t>(m_fields.heartRate, true); hr && *hr > 0) {
+            m_heartRateSum += *hr;
+            m_minHeartRate = m_heartRates == 0 ? *hr : std::min(m_minHeartRate, *hr);
+            m_maxHeartRate = m_heartRates == 0 ? *hr : std::max(m_maxHeartRate, *hr);
+            ++m_heartRates;
+            addSample(m_day.heartRateSamples, *time, *hr);
+        }
+        if (const auto level = values.read<int64_t>(m_fields.activityLevel, true))
+            addSample(m_day.activityLevelSamples, *time, *level);
+    }
+
+    std::optional<ParsedDailyActivity> day()
+    {
+        if (m_count == 0)
+            return std::nullopt;
+        if (!m_inTimeOrder) {
+            intoTimeOrder(m_day.heartRateSamples);
+            intoTimeOrder(m_day.activityLevelSamples);
+        }
+        ParsedDailyActivity day = std::move(m_day);
+        day.date = local_time::midnightOf(m_earliest);
+        if (m_heartRates > 0) {
+            day.averageHeartRate = int64_t(std::llround(double(m_heartRateSum) / double(m_heartRates)));
+            day.minHeartRate = m_minHeartRate;
+            day.maxHeartRate = m_maxHeartRate;
+        }
+        day.id = "garmin_activity_" + local_time::dateText(day.date);
+        day.bmrCalories = m_calories - day.activeCalories;
+        day.moderateIntensitySeconds = m_moderate * 60;
+        day.vigorousIntensitySeconds = m_vigorous * 60;
+        return day;
+    }
+
+private:
+    MonitoringFields m_fields;
+    ParsedDailyActivity m_day;
+    size_t m_count = 0;
+    int64_t m_earliest = 0;
+    int64_t m_last = 0;
+    bool m_inTimeOrder = true;
+    int64_t m_calories = 0, m_moderate = 0, m_vigorous = 0;
+    double m_activeTime = 0;
+    int64_t m_heartRateSum = 0, m_minHeartRate = 0, m_maxHeartRate = 0;
+    size_t m_heartRates = 0;
+};
+
 } // namespace
 
 std::string ParsedDailyActivity::toString() const
@@ -33,65 +164,26 @@ std::string ParsedDailyActivity::toString() const
     return "ParsedDailyActivity(" + id + ", " + local_time::dateTimeText(date) + ")";
 }
 
+// The records are read as they stream from the bytes, each monitoring record's values in place:
+// what reading the whole file first and its MonitoringMessages after gives, errors included (the
+// values read raise none: the monitoring fields read are integers of the profile's types).
 std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> bytes)
 {
-    const FitFile file = FitFile::fromBytes(bytes);
-    if (file.messagesOf<FileIdMessage>().empty())
+    RecordStream stream(bytes);
+    bool fileId = false;
+    DayGatherer gatherer;
+    while (stream.next()) {
+        if (stream.isDefinition())
+            continue;
+        const uint16_t number = stream.definition()->globalId();
+        if (number == FileIdMessage::globalNumber)
+            fileId = true;
+        else if (number == MonitoringMessage::globalNumber)
+            gatherer.add(stream);
+    }
+    if (!fileId)
         throw FitError(ErrorKind::State, "No FileIdMessage found");
-
-    const std::vector<const MonitoringMessage *> monitoring = file.messagesOf<MonitoringMessage>();
-    std::vector<std::pair<int64_t, const MonitoringMessage *>> timed;
-    timed.reserve(monitoring.size());
-    for (const MonitoringMessage *m : monitoring)
-        if (const auto t = m->timestamp())
-            timed.emplace_back(*t, m);
-    if (timed.empty())
-        return std::nullopt;
-    const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
-    if (!std::is_sorted(timed.begin(), timed.end(), earlier)) // as a device writes them
-        std::stable_sort(timed.begin(), timed.end(), earlier);
-
-    ParsedDailyActivity day;
-    day.date = local_time::midnightOf(timed.front().first);
-    int64_t calories = 0, moderate = 0, vigorous = 0;
-    double activeTime = 0;
-    std::vector<int64_t> heartRates;
-    heartRates.reserve(timed.size());
-    day.heartRateSamples.reserve(timed.size());
-    day.activityLevelSamples.reserve(timed.size());
-    // In time order: each sample goes at the end of its list.
-    for (const auto &[time, m] : timed) {
-        keepLargest(day.steps, m->steps());
-        keepLargest(calories, m->integerValue(1));
-        keepLargest(day.activeCalories, m->integerValue(19));
-        keepLargest(moderate, m->integerValue(33));
-        keepLargest(vigorous, m->integerValue(34));
-        if (const auto d = m->realValue(2); d && !std::isnan(*d) && *d > day.distanceMeters)
-            day.distanceMeters = *d;
-        if (const auto a = m->realValue(4); a && *a > activeTime) {
-            activeTime = *a;
-            day.activeTimeSeconds = int64_t(*a);
-        }
-        if (const auto hr = m->heartRate(); hr && *hr > 0) {
-            heartRates.push_back(*hr);
-            addSample(day.heartRateSamples, time, *hr);
-        }
-        if (const auto level = m->integerValue(7))
-            addSample(day.activityLevelSamples, time, *level);
-    }
-    if (!heartRates.empty()) {
-        int64_t sum = 0;
-        for (int64_t hr : heartRates)
-            sum += hr;
-        day.averageHeartRate = int64_t(std::llround(double(sum) / double(heartRates.size())));
-        day.minHeartRate = *std::min_element(heartRates.begin(), heartRates.end());
-        day.maxHeartRate = *std::max_element(heartRates.begin(), heartRates.end());
-    }
-    day.id = "garmin_activity_" + local_time::dateText(day.date);
-    day.bmrCalories = calories - day.activeCalories;
-    day.moderateIntensitySeconds = moderate * 60;
-    day.vigorousIntensitySeconds = vigorous * 60;
-    return day;
+    return gatherer.day();
 }
 
 std::optional<ParsedDailyActivity> parseDailyActivity(std::span<const uint8_t> bytes)
