@@ -3,6 +3,7 @@
 #include "fit_codec/utils/crc.h"
 
 #include "packages/fit_codec/wellness_files.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,4 +53,12 @@ BENCHMARK(parseMonitoringDay);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    monitoringDay();
+    zavoriz::setUpHeap();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

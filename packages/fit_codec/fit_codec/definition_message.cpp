@@ -36,10 +36,10 @@ void placeFields(FieldLayout &layout, std::span<const FieldDefinition> definitio
         stored.valueOffset = stored.info->offset.value_or(0.0);
         stored.plain = stored.valueScale == 1 && stored.valueOffset == 0;
         stored.dateTime = std::string_view(stored.info->mainTypeName) == "date_time";
-        stored.signBits = t == BaseType::SInt8    ? 8
-                          : t == BaseType::SInt16 ? 16
-                          : t == BaseType::SInt32 ? 32
-                                                  : 0;
+        stored.signShift = t == BaseType::SInt8    ? 56
+                           : t == BaseType::SInt16 ? 48
+                           : t == BaseType::SInt32 ? 32
+                                                   : 0;
         stored.invalid = fit::invalidRawValue(t);
     }
     for (size_t i = 0; i < definitions.size(); ++i) {

@@ -36,11 +36,12 @@ struct FieldLayout {
         bool hasSubFields = false;
         BaseType type = BaseType::UInt8; // the attributes' type
         // A single integer of up to 32 bits (or a signed 64-bit one): its raw value is its bits,
-        // sign-extended from signBits (0: none), unless they are `invalid`; its value is that with
-        // the attributes' scale and offset (or a sub-field's), rounded for a date_time.
+        // sign-extended (shifted up by signShift and back, 0 for none), unless they are
+        // `invalid`; its value is that with the attributes' scale and offset (or a sub-field's),
+        // rounded for a date_time.
         bool integer = false;
         uint8_t width = 1; // bytes of one value of the type (1 for a text)
-        uint8_t signBits = 0;
+        uint8_t signShift = 0;
         uint64_t invalid = 0;
         bool dateTime = false;
         double valueScale = 1;

@@ -72,19 +72,44 @@ RecordStream::RecordStream(std::span<const uint8_t> bytes) : m_bytes(bytes)
     m_recordsStart = m_header.crc ? 14 : 12;
     m_offset = m_recordsStart;
     m_remaining = m_header.recordsLength;
+    // The CRC runs over the header, then over the records, which lie back to back. (Records of a
+    // header longer than 14 bytes start inside it, so those bytes count twice.)
+    m_crc = crc16(bytes.first(headerSize), 0);
 }
 
 bool RecordStream::next()
 {
-    m_message.reset();
-    while (!m_done) {
-        if (m_remaining < 1) {
-            m_done = true;
-            checkCrc();
-            break;
+    if (m_message)
+        m_message.reset();
+    while (m_remaining >= 1) {
+        if (m_offset >= m_bytes.size())
+            raiseRangeError("file ends before its records do");
+        const uint8_t *at = m_bytes.data() + m_offset;
+        const size_t left = m_bytes.size() - m_offset - 1; // after the header byte
+        m_record = RecordHeader::fromByte(*at);
+        if (m_record.isDefinition) {
+            readDefinition(at, left);
+        } else {
+            m_slot = &m_slots[size_t(m_record.localId)];
+            if (!m_slot->definition) {
+                if (m_firstLocal < 0)
+                    raiseNoDefinition(m_record.localId);
+                m_slot = &m_slots[size_t(m_firstLocal)];
+            }
+            const size_t size = m_slot->dataSize;
+            if (left < size)
+                needDataBytes(size, left);
+            m_body = at + 1;
+            m_length = int(1 + size);
+            if (m_slot->made)
+                makeMessage();
         }
-        readRecord();
+        // The CRC runs on as the records are read (the same CRC as over all of them at once).
+        m_crc = crc16({at, size_t(m_length)}, m_crc);
+        m_offset += size_t(m_length);
+        m_remaining -= m_length;
         if (!m_record.isDefinition && m_slot->empty) {
+            // A data record without any field says nothing its copies do not.
             const uint16_t number = m_slot->number;
             if (std::find(m_emptyKept.begin(), m_emptyKept.end(), number) != m_emptyKept.end())
                 continue;
@@ -95,41 +120,21 @@ bool RecordStream::next()
         ++m_kept;
         return true;
     }
+    if (!m_done) {
+        m_done = true;
+        checkCrc();
+    }
     return false;
 }
 
-void RecordStream::readRecord()
+void RecordStream::makeMessage()
 {
-    if (m_offset >= m_bytes.size())
-        raiseRangeError("file ends before its records do");
-    const uint8_t *at = m_bytes.data() + m_offset;
-    const size_t left = m_bytes.size() - m_offset - 1; // after the header byte
-    m_record = RecordHeader::fromByte(*at);
-    if (m_record.isDefinition) {
-        readDefinition(at, left);
-    } else {
-        m_slot = &m_slots[size_t(m_record.localId)];
-        if (!m_slot->definition) {
-            if (m_firstLocal < 0)
-                raiseNoDefinition(m_record.localId);
-            m_slot = &m_slots[size_t(m_firstLocal)];
-        }
-        const size_t size = m_slot->dataSize;
-        if (left < size)
-            needDataBytes(size, left);
-        m_body = at + 1;
-        m_length = int(1 + size);
-        if (m_slot->made) {
-            m_message = DataMessage::fromBytes(m_slot->definition,
-                                               m_slot->definition->getDeveloperFields(m_developerFields),
-                                               {m_body, size});
-            if (m_slot->number == FieldDescriptionMessage::globalNumber)
-                if (const auto *d = dynamic_cast<const FieldDescriptionMessage *>(m_message.get()))
-                    defineDeveloperField(*d, m_developerFields);
-        }
-    }
-    m_offset += size_t(m_length);
-    m_remaining -= m_length;
+    const size_t size = m_slot->dataSize;
+    m_message = DataMessage::fromBytes(
+        m_slot->definition, m_slot->definition->getDeveloperFields(m_developerFields), {m_body, size});
+    if (m_slot->number == FieldDescriptionMessage::globalNumber)
+        if (const auto *d = dynamic_cast<const FieldDescriptionMessage *>(m_message.get()))
+            defineDeveloperField(*d, m_developerFields);
 }
 
 void RecordStream::readDefinition(const uint8_t *at, size_t left)
@@ -155,9 +160,7 @@ void RecordStream::readDefinition(const uint8_t *at, size_t left)
 std::unique_ptr<DataMessage> RecordStream::takeMessage()
 {
     if (!m_message)
-        m_message = DataMessage::fromBytes(m_slot->definition,
-                                           m_slot->definition->getDeveloperFields(m_developerFields),
-                                           {m_body, m_slot->dataSize});
+        makeMessage();
     return std::move(m_message);
 }
 
@@ -165,15 +168,10 @@ void RecordStream::checkCrc() const
 {
     if (m_offset + 2 > m_bytes.size())
         raiseRangeError("file ends before its CRC");
-    // The CRC runs over the header, then over the records, which lie back to back. (Records of a
-    // header longer than 14 bytes start inside it, so those bytes count twice.)
-    const size_t headerSize = m_bytes[0];
-    const uint16_t crc = crc16(m_bytes.subspan(m_recordsStart, m_offset - m_recordsStart),
-                               crc16(m_bytes.first(headerSize), 0));
     const uint16_t stored = uint16_t(m_bytes[m_offset] | (m_bytes[m_offset + 1] << 8));
-    if (stored != crc)
+    if (stored != m_crc)
         throw FitError(ErrorKind::State, "File CRC mismatch: stored " + std::to_string(stored) +
-                                             ", computed " + std::to_string(crc));
+                                             ", computed " + std::to_string(m_crc));
 }
 
 } // namespace fit_codec

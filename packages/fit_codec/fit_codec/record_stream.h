@@ -47,8 +47,8 @@ public:
     size_t bytesLeft() const { return m_remaining > 0 ? size_t(m_remaining) : 0; }
 
 private:
-    // Reads the record at the current offset; leaves it as the record read last.
-    void readRecord();
+    // Makes the data record's message; a field description's defines its developer field.
+    void makeMessage();
     void checkCrc() const;
 
     std::span<const uint8_t> m_bytes;
@@ -56,6 +56,7 @@ private:
     size_t m_recordsStart = 0;
     size_t m_offset = 0;
     int64_t m_remaining = 0;
+    uint16_t m_crc = 0; // over the header and the records read
     bool m_done = false;
 
     // A local message type's current definition, with what reading each of its records needs.

@@ -3,12 +3,14 @@
 #include "fit_codec/definition_message.h"
 #include "fit_codec/field.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace fit_codec {
 
@@ -47,22 +49,30 @@ public:
     std::optional<int64_t> plainInteger(uint8_t number) const { return read<int64_t>(stored(number), false); }
 
     // The first value of a stored field of the layout (null: none) as a Value, or as
-    // valueAsInteger and valueAsReal give it; with its valid sub-field when `withSubField`. A
-    // single number is decoded straight from its bits. Inline: parsers read every record so.
+    // valueAsInteger and valueAsReal give it; with its valid sub-field when `withSubField`.
+    // Inline, as the next ones: parsers read every record so.
     template <typename T>
     [[gnu::always_inline]] std::optional<T> read(const FieldLayout::Stored *stored, bool withSubField) const
     {
         if (stored == nullptr)
             return std::nullopt;
-        const bool ownScale = !withSubField || !stored->hasSubFields;
-        if (stored->integer && ownScale)
-            return integer<T>(*stored, nullptr);
-        const SubField *subField = ownScale ? nullptr : Field::validSubField(*stored->info, *this);
-        if (stored->integer)
-            return integer<T>(*stored, subField);
-        if (stored->single)
-            return fromNumber<T>(Field::numberOfBits(*stored->info, bitsOf(*stored), subField));
-        const std::optional<Value> v = readField(*stored, subField);
+        if (!withSubField || !stored->hasSubFields)
+            return readWith<T>(*stored, nullptr);
+        return readWith<T>(*stored, Field::validSubField(*stored->info, *this));
+    }
+    // The same read with the sub-field given (null: none), the one Field::validSubField chooses.
+    // A single number is decoded straight from its bits.
+    template <typename T>
+    [[gnu::always_inline]] std::optional<T> readWith(const FieldLayout::Stored &stored,
+                                                     const SubField *subField) const
+    {
+        if (stored.integer) {
+            const std::optional<int64_t> raw = rawInteger(stored);
+            return raw ? decodeInteger<T>(stored, subField, *raw) : std::nullopt;
+        }
+        if (stored.single)
+            return fromNumber<T>(Field::numberOfBits(*stored.info, bitsOf(stored), subField));
+        const std::optional<Value> v = readField(stored, subField);
         if constexpr (std::is_same_v<T, Value>)
             return v;
         else if constexpr (std::is_same_v<T, int64_t>)
@@ -71,21 +81,21 @@ public:
             return valueAsReal(v);
     }
 
-private:
-    // What Field::numberOfBits, then toValue, numberAsInteger or numberAsReal give for a single
-    // integer field (see FieldLayout::Stored), without a Number made: most fields are such.
-    template <typename T>
-    [[gnu::always_inline]] std::optional<T> integer(const FieldLayout::Stored &stored,
-                                                    const SubField *subField) const
+    // The raw value of a single integer field (FieldLayout::Stored::integer), none when its bits
+    // are its type's invalid value.
+    std::optional<int64_t> rawInteger(const FieldLayout::Stored &stored) const
     {
         const uint64_t bits = bitsOf(stored);
         if (bits == stored.invalid)
             return std::nullopt;
-        int64_t raw = int64_t(bits);
-        if (stored.signBits != 0) {
-            const int shift = 64 - stored.signBits;
-            raw = int64_t(bits << shift) >> shift;
-        }
+        return int64_t(bits << stored.signShift) >> stored.signShift;
+    }
+    // What a raw value of a single integer field decodes to with the sub-field (null: none): what
+    // Field::numberOfBits, then toValue, numberAsInteger or numberAsReal give, with no Number made.
+    template <typename T>
+    [[gnu::always_inline]] static std::optional<T> decodeInteger(const FieldLayout::Stored &stored,
+                                                                 const SubField *subField, int64_t raw)
+    {
         if (subField == nullptr ? stored.plain : subField->scale == 1 && subField->offset == 0)
             return fromInteger<T>(raw);
         const double scale = subField ? subField->scale : stored.valueScale;
@@ -100,6 +110,8 @@ private:
         else
             return result;
     }
+
+private:
     // The bits of a single stored field: fit::readRawBits, one load of the field's width.
     uint64_t bitsOf(const FieldLayout::Stored &stored) const
     {
@@ -151,6 +163,66 @@ private:
     const FieldLayout *m_layout;
     const uint8_t *m_fields;
     Endian m_endian;
+};
+
+// The valid sub-field of one field in the records of one layout, chosen as Field::validSubField
+// chooses it (the first sub-field one of whose reference fields holds one of its values), with
+// the reference fields looked up once for the layout instead of once per record. Where every
+// reference is to one field (as for the sub-fields of the profile), the choice follows that
+// field's value alone: the choice for each value from 0 to 255 (an enumeration's) is kept once
+// made. One thread.
+class SubFieldChooser {
+public:
+    SubFieldChooser() = default;
+    SubFieldChooser(const FieldInfo &info, const RecordValues &values)
+    {
+        for (const SubField &s : info.subFields)
+            for (const auto &[number, refValues] : s.referenceMap)
+                m_references.push_back({&s, values.stored(number), &refValues});
+        m_oneField = !m_references.empty();
+        for (const Reference &r : m_references)
+            m_oneField = m_oneField && r.stored == m_references.front().stored;
+    }
+
+    const SubField *choose(const RecordValues &values) const
+    {
+        if (!m_oneField)
+            return chooseAmong(values);
+        const std::optional<int64_t> value = values.read<int64_t>(m_references.front().stored, false);
+        if (!value || *value < 0 || *value >= int64_t(m_known.size()))
+            return chooseAmong(values);
+        const size_t at = size_t(*value);
+        if (!m_known[at]) {
+            m_chosen[at] = chooseAmong(values);
+            m_known[at] = true;
+        }
+        return m_chosen[at];
+    }
+
+private:
+    struct Reference {
+        const SubField *subField;
+        const FieldLayout::Stored *stored; // the reference field's, null when the record lacks it
+        const std::vector<int64_t> *values;
+    };
+
+    const SubField *chooseAmong(const RecordValues &values) const
+    {
+        for (const Reference &r : m_references) {
+            const std::optional<int64_t> value = values.read<int64_t>(r.stored, false);
+            if (!value)
+                continue;
+            for (const int64_t v : *r.values)
+                if (v == *value)
+                    return r.subField;
+        }
+        return nullptr;
+    }
+
+    std::vector<Reference> m_references; // in the order they are tried
+    bool m_oneField = false;
+    mutable std::array<bool, 256> m_known{};
+    mutable std::array<const SubField *, 256> m_chosen{};
 };
 
 } // namespace fit_codec

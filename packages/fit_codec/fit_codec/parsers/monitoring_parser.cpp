@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace fit_codec {
 namespace {
@@ -39,6 +40,72 @@ void intoTimeOrder(DaySamples &samples)
     samples = std::move(kept);
 }
 
+// The largest value of one monitoring field over a file's records, as comparing every record's
+// value gives it. A single integer field without sub-fields whose value grows with its raw
+// value (an integer as it is, or a real of a positive scale) keeps its largest raw value and
+// decodes that once at the end, so that most records cost a comparison of their bits; any other
+// field is decoded record by record. Fields of one number of one profile message decode alike,
+// whichever definition laid them out.
+template <typename T> class Largest {
+public:
+    static bool byRawValue(const FieldLayout::Stored *stored)
+    {
+        if (stored == nullptr || !stored->integer || stored->hasSubFields)
+            return false;
+        if constexpr (std::is_same_v<T, int64_t>)
+            return stored->plain;
+        else
+            return stored->valueScale > 0 && std::isfinite(stored->valueScale) &&
+                   std::isfinite(stored->valueOffset);
+    }
+
+    // `byRaw`: byRawValue(stored), worked out once for a layout.
+    [[gnu::always_inline]] void add(const RecordValues &values, const FieldLayout::Stored *stored, bool byRaw)
+    {
+        if (!byRaw) {
+            addDecoded(values, stored);
+            return;
+        }
+        const std::optional<int64_t> raw = values.rawInteger(*stored);
+        if (raw && (!m_raw || *raw > *m_raw)) [[unlikely]] {
+            if (!m_raw)
+                m_decoding = *stored;
+            m_raw = raw;
+        }
+    }
+
+    [[gnu::noinline]] void addDecoded(const RecordValues &values, const FieldLayout::Stored *stored)
+    {
+        const std::optional<T> v = values.read<T>(stored, true);
+        if (v && !isNaN(*v) && (!m_decoded || *v > *m_decoded))
+            m_decoded = v;
+    }
+
+    // None when no record gave a value (a real's NaN is none).
+    std::optional<T> value() const
+    {
+        std::optional<T> largest = m_decoded;
+        if (m_raw)
+            if (const std::optional<T> v = RecordValues::decodeInteger<T>(m_decoding, nullptr, *m_raw);
+                v && !isNaN(*v) && (!largest || *v > *largest))
+                largest = v;
+        return largest;
+    }
+
+private:
+    static bool isNaN(T v)
+    {
+        if constexpr (std::is_same_v<T, double>)
+            return std::isnan(v);
+        else
+            return false;
+    }
+
+    std::optional<int64_t> m_raw;
+    FieldLayout::Stored m_decoding; // how the raw values decode
+    std::optional<T> m_decoded;
+};
+
 // Where the fields the day reads lie in the records of one monitoring definition: looked up once
 // per definition, not once per record. It keeps the definition, so its layout stays.
 struct MonitoringFields {
@@ -46,6 +113,7 @@ struct MonitoringFields {
     const FieldLayout::Stored *timestamp = nullptr;
     const FieldLayout::Stored *activityType = nullptr;
     const FieldLayout::Stored *cycles = nullptr;
+    SubFieldChooser cyclesSubField;
     const FieldLayout::Stored *calories = nullptr;
     const FieldLayout::Stored *distance = nullptr;
     const FieldLayout::Stored *activeTime = nullptr;
@@ -54,6 +122,8 @@ struct MonitoringFields {
     const FieldLayout::Stored *heartRate = nullptr;
     const FieldLayout::Stored *moderateMinutes = nullptr;
     const FieldLayout::Stored *vigorousMinutes = nullptr;
+    bool caloriesByRaw = false, distanceByRaw = false, activeTimeByRaw = false, activeCaloriesByRaw = false,
+         moderateByRaw = false, vigorousByRaw = false;
 
     void lookUp(const std::shared_ptr<const DefinitionMessage> &of, const RecordValues &values)
     {
@@ -61,6 +131,7 @@ struct MonitoringFields {
         timestamp = values.stored(253);
         activityType = values.stored(5);
         cycles = values.stored(3);
+        cyclesSubField = cycles ? SubFieldChooser(*cycles->info, values) : SubFieldChooser();
         calories = values.stored(1);
         distance = values.stored(2);
         activeTime = values.stored(4);
@@ -69,6 +140,12 @@ struct MonitoringFields {
         heartRate = values.stored(27);
         moderateMinutes = values.stored(33);
         vigorousMinutes = values.stored(34);
+        caloriesByRaw = Largest<int64_t>::byRawValue(calories);
+        activeCaloriesByRaw = Largest<int64_t>::byRawValue(activeCalories);
+        moderateByRaw = Largest<int64_t>::byRawValue(moderateMinutes);
+        vigorousByRaw = Largest<int64_t>::byRawValue(vigorousMinutes);
+        distanceByRaw = Largest<double>::byRawValue(distance);
+        activeTimeByRaw = Largest<double>::byRawValue(activeTime);
     }
 };
 
@@ -99,18 +176,14 @@ public:
         m_earliest = std::min(m_earliest, *time);
         m_last = *time;
         ++m_count;
-        keepLargest(m_day.steps, monitoringSteps(values, m_fields.activityType, m_fields.cycles));
-        keepLargest(m_calories, values.read<int64_t>(m_fields.calories, true));
-        keepLargest(m_day.activeCalories, values.read<int64_t>(m_fields.activeCalories, true));
-        keepLargest(m_moderate, values.read<int64_t>(m_fields.moderateMinutes, true));
-        keepLargest(m_vigorous, values.read<int64_t>(m_fields.vigorousMinutes, true));
-        if (const auto d = values.read<double>(m_fields.distance, true);
-            d && !std::isnan(*d) && *d > m_day.distanceMeters)
-            m_day.distanceMeters = *d;
-        if (const auto a = values.read<double>(m_fields.activeTime, true); a && *a > m_activeTime) {
-            m_activeTime = *a;
-            m_day.activeTimeSeconds = int64_t(*a);
-        }
+        keepLargest(m_day.steps, monitoringSteps(values, m_fields.activityType, m_fields.cycles,
+                                                 &m_fields.cyclesSubField));
+        m_calories.add(values, m_fields.calories, m_fields.caloriesByRaw);
+        m_activeCalories.add(values, m_fields.activeCalories, m_fields.activeCaloriesByRaw);
+        m_moderate.add(values, m_fields.moderateMinutes, m_fields.moderateByRaw);
+        m_vigorous.add(values, m_fields.vigorousMinutes, m_fields.vigorousByRaw);
+        m_distance.add(values, m_fields.distance, m_fields.distanceByRaw);
+        m_activeTime.add(values, m_fields.activeTime, m_fields.activeTimeByRaw);
         if (const auto hr = values.read<int64_t>(m_fields.heartRate, true); hr && *hr > 0) {
             m_heartRateSum += *hr;
             m_minHeartRate = m_heartRates == 0 ? *hr : std::min(m_minHeartRate, *hr);
@@ -132,15 +205,24 @@ public:
         }
         ParsedDailyActivity day = std::move(m_day);
         day.date = local_time::midnightOf(m_earliest);
+        int64_t calories = 0, moderate = 0, vigorous = 0;
+        keepLargest(calories, m_calories.value());
+        keepLargest(day.activeCalories, m_activeCalories.value());
+        keepLargest(moderate, m_moderate.value());
+        keepLargest(vigorous, m_vigorous.value());
+        if (const std::optional<double> d = m_distance.value(); d && *d > day.distanceMeters)
+            day.distanceMeters = *d;
+        if (const std::optional<double> a = m_activeTime.value(); a && *a > 0)
+            day.activeTimeSeconds = int64_t(*a);
         if (m_heartRates > 0) {
             day.averageHeartRate = int64_t(std::llround(double(m_heartRateSum) / double(m_heartRates)));
             day.minHeartRate = m_minHeartRate;
             day.maxHeartRate = m_maxHeartRate;
         }
         day.id = "garmin_activity_" + local_time::dateText(day.date);
-        day.bmrCalories = m_calories - day.activeCalories;
-        day.moderateIntensitySeconds = m_moderate * 60;
-        day.vigorousIntensitySeconds = m_vigorous * 60;
+        day.bmrCalories = calories - day.activeCalories;
+        day.moderateIntensitySeconds = moderate * 60;
+        day.vigorousIntensitySeconds = vigorous * 60;
         return day;
     }
 
@@ -151,8 +233,8 @@ private:
     int64_t m_earliest = 0;
     int64_t m_last = 0;
     bool m_inTimeOrder = true;
-    int64_t m_calories = 0, m_moderate = 0, m_vigorous = 0;
-    double m_activeTime = 0;
+    Largest<int64_t> m_calories, m_activeCalories, m_moderate, m_vigorous;
+    Largest<double> m_distance, m_activeTime;
     int64_t m_heartRateSum = 0, m_minHeartRate = 0, m_maxHeartRate = 0;
     size_t m_heartRates = 0;
 };
