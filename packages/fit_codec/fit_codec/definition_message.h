@@ -63,12 +63,19 @@ struct FieldLayout {
     // its profile type cannot hold is skipped. A later entry of the same size refills the field.
     static FieldLayout forProfile(std::span<const FieldDefinition> definitions,
                                   const MessageDescriptor &descriptor);
-    // A generic message keeps every entry of a size above 0 that its type can hold; `infos` are
-    // the entries' attributes (DefinitionMessage::genericInfo).
-    static FieldLayout forGeneric(std::span<const FieldDefinition> definitions,
-                                  std::span<const std::shared_ptr<const FieldInfo>> infos);
+    // A generic message keeps every entry of a size above 0 that its type can hold.
+    static FieldLayout forGeneric(std::span<const FieldDefinition> definitions);
     // The layout of a definition without fields, for either kind of message.
     static const FieldLayout &empty();
+};
+
+// The plain field of a generic message for one field number and base type: its attributes and an
+// empty instance. Made once for the program, when a definition first holds that number and type;
+// every definition holding them shares it. Any thread.
+struct GenericField {
+    std::shared_ptr<const FieldInfo> info;
+    Field empty;
+    static const GenericField &of(uint8_t number, BaseType type);
 };
 
 // Developer data index -> developer field number -> the field its description gave.
@@ -97,9 +104,8 @@ public:
 
     // The plain field of a generic message for the field definition at `index`: its shared
     // attributes, and an empty instance for when the record gives it no bytes.
-    const std::shared_ptr<const FieldInfo> &genericInfo(size_t index) const { return m_genericInfos[index]; }
-    std::span<const std::shared_ptr<const FieldInfo>> genericInfos() const { return m_genericInfos; }
-    const Field &emptyGenericField(size_t index) const { return m_genericEmpty[index]; }
+    const std::shared_ptr<const FieldInfo> &genericInfo(size_t index) const { return m_generic[index]->info; }
+    const Field &emptyGenericField(size_t index) const { return m_generic[index]->empty; }
     // The layout of the data records, worked out as the definition is read: as the profile
     // message of the global number, or as a generic message when the profile lacks it (its
     // descriptor then is null). Null for a definition without fields, which costs none.
@@ -110,8 +116,7 @@ public:
 private:
     std::vector<FieldDefinition> m_fields;
     std::vector<DeveloperFieldDefinition> m_developerFields;
-    std::vector<std::shared_ptr<const FieldInfo>> m_genericInfos;
-    std::vector<Field> m_genericEmpty;
+    std::vector<const GenericField *> m_generic;
     std::unique_ptr<const FieldLayout> m_layout;
     int m_dataSize = 0;
     size_t m_sizedFields = 0;

@@ -90,10 +90,16 @@ public:
     {
         if (type == BaseType::String)
             return size != 0 ? 1 : 0;
-        const int s = fit::baseTypeSize(type); // 1, 2, 4 or 8: a mask and a shift, no division
-        if (size < 0 || (size & (s - 1)) != 0)
+        if (!holdsWholeValues(type, size))
             throwSizeError(type, size);
-        return size >> std::countr_zero(unsigned(s));
+        return size >> std::countr_zero(unsigned(fit::baseTypeSize(type)));
+    }
+    // Whether `size` bytes hold a whole number of values of the type: getLengthFromSize gives no
+    // size error.
+    static bool holdsWholeValues(BaseType type, int size)
+    {
+        const int s = fit::baseTypeSize(type); // 1, 2, 4 or 8: a mask, no division
+        return type == BaseType::String || (size >= 0 && (size & (s - 1)) == 0);
     }
 
     void readAllFromBytes(std::span<const uint8_t> bytes, Endian endian);

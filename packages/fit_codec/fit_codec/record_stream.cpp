@@ -9,15 +9,12 @@
 namespace fit_codec {
 namespace {
 
-// Reads the developer field that a field_description message describes into the map.
-void defineDeveloperField(const FieldDescriptionMessage &message, DeveloperFieldMap &map)
+// Reads the developer field that a field_description record describes into the map. Each value
+// is its field's first value (none for a field the record gives no bytes), read in place: what
+// the field objects of its FieldDescriptionMessage give.
+void defineDeveloperField(const RecordValues &message, DeveloperFieldMap &map)
 {
-    const auto valueOf = [&](uint8_t number) -> std::optional<Value> {
-        const Field *f = message.getField(number);
-        if (f == nullptr || f->size() == 0)
-            return std::nullopt;
-        return f->getValue();
-    };
+    const auto valueOf = [&](uint8_t number) { return message.plainValue(number); };
     const int index = int(valueAsInteger(valueOf(0)).value_or(0));
     const int number = int(valueAsInteger(valueOf(1)).value_or(0));
     const BaseType type = BaseTypeExtension::fromValue(int(valueAsInteger(valueOf(2)).value_or(0)));
@@ -103,6 +100,8 @@ bool RecordStream::next()
             m_length = int(1 + size);
             if (m_slot->made)
                 makeMessage();
+            if (m_slot->number == FieldDescriptionMessage::globalNumber)
+                defineDeveloperField(values(), m_developerFields);
         }
         // The CRC runs on as the records are read (the same CRC as over all of them at once).
         m_crc = crc16({at, size_t(m_length)}, m_crc);
@@ -132,9 +131,6 @@ void RecordStream::makeMessage()
     const size_t size = m_slot->dataSize;
     m_message = DataMessage::fromBytes(
         m_slot->definition, m_slot->definition->getDeveloperFields(m_developerFields), {m_body, size});
-    if (m_slot->number == FieldDescriptionMessage::globalNumber)
-        if (const auto *d = dynamic_cast<const FieldDescriptionMessage *>(m_message.get()))
-            defineDeveloperField(*d, m_developerFields);
 }
 
 void RecordStream::readDefinition(const uint8_t *at, size_t left)
@@ -149,8 +145,7 @@ void RecordStream::readDefinition(const uint8_t *at, size_t left)
     slot.number = definition->globalId();
     slot.endian = definition->endian();
     slot.empty = isEmpty(*definition);
-    slot.made = slot.number == FieldDescriptionMessage::globalNumber ||
-                !definition->developerFieldDefinitions().empty();
+    slot.made = !definition->developerFieldDefinitions().empty();
     slot.definition = std::move(definition);
     if (m_firstLocal < 0)
         m_firstLocal = local;

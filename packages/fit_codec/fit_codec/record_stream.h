@@ -40,14 +40,14 @@ public:
     const std::shared_ptr<const DefinitionMessage> &definition() const { return m_slot->definition; }
     // A data record's values, read from the file's bytes.
     RecordValues values() const { return RecordValues(*m_slot->layout, m_body, m_slot->endian); }
-    // A data record's message: made now, or the one made as it was read (a field description, or
-    // a record with developer fields, whose reading needs it).
+    // A data record's message: made now, or the one made as it was read (a record with developer
+    // fields, whose reading needs it).
     std::unique_ptr<DataMessage> takeMessage();
     // Bytes of the records after the one read last.
     size_t bytesLeft() const { return m_remaining > 0 ? size_t(m_remaining) : 0; }
 
 private:
-    // Makes the data record's message; a field description's defines its developer field.
+    // Makes the data record's message.
     void makeMessage();
     void checkCrc() const;
 
@@ -67,8 +67,8 @@ private:
         uint16_t number = 0;
         Endian endian = Endian::Little;
         bool empty = false; // no field or developer field: a record says nothing its copies do not
-        // Its records' messages are made as they are read: field descriptions (which define
-        // developer fields) and records with developer fields (whose reading checks them).
+        // Its records' messages are made as they are read: a record with developer fields, whose
+        // reading checks that they are described.
         bool made = false;
     };
     // Reads the definition record at `at` (its header byte) into its local type's slot.

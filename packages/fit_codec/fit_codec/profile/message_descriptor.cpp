@@ -5,6 +5,7 @@
 #include "training/fit/profile/profile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -46,11 +47,16 @@ MessageDescriptor buildDescriptor(const fit::profile::MessageDef &m)
 
 // One slot per message of the app profile, in its order (by global number). A descriptor is built
 // when a file first needs it: a day's file meets two or three of the 119 messages, and building
-// them all made the first file read in a process several times slower than the next.
+// them all made the first file read in a process several times slower than the next. A slot
+// holds its descriptor once built (published with release, read with acquire); one lock guards
+// the building.
 struct Slots {
     std::span<const fit::profile::MessageDef> messages = fit::profile::messages();
-    std::vector<MessageDescriptor> descriptors = std::vector<MessageDescriptor>(messages.size());
-    std::unique_ptr<std::once_flag[]> built = std::make_unique<std::once_flag[]>(messages.size());
+    std::unique_ptr<std::atomic<const MessageDescriptor *>[]> built =
+        std::make_unique<std::atomic<const MessageDescriptor *>[]>(messages.size());
+    std::unique_ptr<std::unique_ptr<const MessageDescriptor>[]> owned =
+        std::make_unique<std::unique_ptr<const MessageDescriptor>[]>(messages.size());
+    std::mutex building;
 };
 
 Slots &slots()
@@ -62,18 +68,25 @@ Slots &slots()
 const MessageDescriptor &descriptorAt(size_t index)
 {
     Slots &s = slots();
-    std::call_once(s.built[index], [&] { s.descriptors[index] = buildDescriptor(s.messages[index]); });
-    return s.descriptors[index];
+    if (const MessageDescriptor *d = s.built[index].load(std::memory_order_acquire))
+        return *d;
+    const std::lock_guard<std::mutex> lock(s.building);
+    if (const MessageDescriptor *d = s.built[index].load(std::memory_order_relaxed))
+        return *d;
+    s.owned[index] = std::make_unique<const MessageDescriptor>(buildDescriptor(s.messages[index]));
+    s.built[index].store(s.owned[index].get(), std::memory_order_release);
+    return *s.owned[index];
 }
 
 } // namespace
 
-std::span<const MessageDescriptor> profileDescriptors()
+std::vector<const MessageDescriptor *> profileDescriptors()
 {
-    const Slots &s = slots();
-    for (size_t i = 0; i < s.messages.size(); ++i)
-        descriptorAt(i);
-    return s.descriptors;
+    std::vector<const MessageDescriptor *> all;
+    all.reserve(slots().messages.size());
+    for (size_t i = 0; i < slots().messages.size(); ++i)
+        all.push_back(&descriptorAt(i));
+    return all;
 }
 
 const MessageDescriptor *findDescriptor(uint16_t globalNumber)
