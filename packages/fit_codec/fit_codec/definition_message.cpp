@@ -183,14 +183,12 @@ std::shared_ptr<const DefinitionMessage> DefinitionMessage::fromBytes(std::span<
     }
     auto def = std::make_shared<DefinitionMessage>(globalId, endian, int(size));
     def->m_fields.reserve(n);
-    def->m_generic.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t *t = bytes.data() + 5 + 3 * i;
         FieldDefinition fd{t[0], t[1], BaseTypeExtension::fromValue(t[2])};
         def->m_fields.push_back(fd);
         def->m_dataSize += fd.size;
         def->m_sizedFields += fd.size != 0;
-        def->m_generic.push_back(&GenericField::of(fd.id, fd.type));
     }
     if (n > 0) {
         const MessageDescriptor *descriptor = findDescriptor(uint16_t(globalId));

@@ -104,8 +104,14 @@ public:
 
     // The plain field of a generic message for the field definition at `index`: its shared
     // attributes, and an empty instance for when the record gives it no bytes.
-    const std::shared_ptr<const FieldInfo> &genericInfo(size_t index) const { return m_generic[index]->info; }
-    const Field &emptyGenericField(size_t index) const { return m_generic[index]->empty; }
+    const std::shared_ptr<const FieldInfo> &genericInfo(size_t index) const
+    {
+        return GenericField::of(m_fields[index].id, m_fields[index].type).info;
+    }
+    const Field &emptyGenericField(size_t index) const
+    {
+        return GenericField::of(m_fields[index].id, m_fields[index].type).empty;
+    }
     // The layout of the data records, worked out as the definition is read: as the profile
     // message of the global number, or as a generic message when the profile lacks it (its
     // descriptor then is null). Null for a definition without fields, which costs none.
@@ -116,7 +122,6 @@ public:
 private:
     std::vector<FieldDefinition> m_fields;
     std::vector<DeveloperFieldDefinition> m_developerFields;
-    std::vector<const GenericField *> m_generic;
     std::unique_ptr<const FieldLayout> m_layout;
     int m_dataSize = 0;
     size_t m_sizedFields = 0;

@@ -86,8 +86,11 @@ FitFileHeader FitFileHeader::fromBytes(std::span<const uint8_t> bytes)
             raiseRangeError("no header bytes 12-13 to complete the data type");
         dataType += utf8Strict(bytes.subspan(12, 2));
     }
-    if (dataType != ".FIT")
-        noticeSink()(".FIT not in header");
+    if (dataType != ".FIT") {
+        // One text for every file (its 18 characters would take a heap block per notice).
+        static const std::string notice = ".FIT not in header";
+        noticeSink()(notice);
+    }
     if (bytes.size() == 14)
         header.crc = uint16_t(bytes[12] | (bytes[13] << 8));
     return header;
