@@ -55,6 +55,10 @@ BENCHMARK(parseMonitoringDay);
 
 int main(int argc, char **argv)
 {
+    // The heap as the app sets it up first thing (one heap, freed memory kept, its first 64 MiB in
+    // large pages), set up once the day is made: setting it up merges the small blocks the making
+    // freed, which the first parse would otherwise merge at its first large block, though they
+    // are none of the reader's.
     monitoringDay();
     zavoriz::setUpHeap();
     benchmark::Initialize(&argc, argv);
