@@ -3,35 +3,13 @@
 #include "fit_codec/utils/crc.h"
 
 #include "packages/fit_codec/wellness_files.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// One day of monitoring at one message a minute, with steps, calories, distance and heart rate.
-const wellness::Bytes &monitoringDay()
-{
-    static const wellness::Bytes bytes = [] {
-        const int64_t start = wellness::localMs(2024, 3, 5, 0, 0);
-        std::vector<fit::DataMessage> messages;
-        for (int minute = 0; minute < 24 * 60; ++minute) {
-            const double m = minute;
-            messages.push_back(
-                wellness::monitoring(start + int64_t(minute) * 60000, {{5, minute % 3 == 0 ? 1.0 : 6.0},
-                                                                       {3, 8 * m},
-                                                                       {1, 1500 + m / 2},
-                                                                       {19, m / 3},
-                                                                       {2, 5.5 * m},
-                                                                       {4, 30 * m},
-                                                                       {7, double(minute % 4)},
-                                                                       {27, 55 + double(minute % 40)},
-                                                                       {33, m / 60},
-                                                                       {34, m / 120}}));
-        }
-        return wellness::encode(messages);
-    }();
-    return bytes;
-}
+using wellness::monitoringDay;
 
 // The first day parsed in a fresh process (run with --benchmark_filter=cold to see it alone).
 void parseMonitoringDayCold(benchmark::State &state)
@@ -75,4 +53,16 @@ BENCHMARK(parseMonitoringDay);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The heap as the app sets it up first thing (one heap, freed memory kept, its first 64 MiB in
+    // large pages), set up once the day is made: setting it up merges the small blocks the making
+    // freed, which the first parse would otherwise merge at its first large block, though they
+    // are none of the reader's.
+    monitoringDay();
+    zavoriz::setUpHeap();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -26,109 +26,29 @@ const DeveloperField *DataMessage::getDeveloperField(uint8_t developerDataIndex,
     return nullptr;
 }
 
-const FieldLayout::Stored *DataMessage::storedFor(uint8_t number) const
-{
-    const FieldLayout &layout = *m_layout;
-    const uint8_t entry = layout.byNumber[number];
-    if (entry == 0)
-        return nullptr;
-    if (layout.descriptor != nullptr)
-        return &layout.stored[entry - 1u];
-    // A generic message reads a number from its first field definition, given bytes or not.
-    const int16_t index = layout.storedOfEntry[entry - 1u];
-    return index < 0 ? nullptr : &layout.stored[size_t(index)];
-}
-
-std::span<const uint8_t> DataMessage::bytesOf(const FieldLayout::Stored &stored) const
-{
-    const uint8_t *body = m_heap ? m_heap.get() : m_inline.data();
-    return {body + stored.offset, stored.size};
-}
-
-const SubField *DataMessage::subFieldOf(const FieldLayout::Stored &stored, bool withSubField) const
-{
-    return withSubField && stored.hasSubFields ? Field::validSubField(*stored.info, *this) : nullptr;
-}
-
-std::optional<Number> DataMessage::numberOf(const FieldLayout::Stored &stored, const SubField *subField) const
-{
-    const uint64_t bits = fit::readRawBits(bytesOf(stored).data(), stored.type, endian());
-    if (stored.integer) {
-        // What numberOfBits gives for it, without its call: most fields of a record are such.
-        if (bits == stored.invalid)
-            return std::nullopt;
-        int64_t raw = int64_t(bits);
-        if (stored.signBits != 0) {
-            const int shift = 64 - stored.signBits;
-            raw = int64_t(bits << shift) >> shift;
-        }
-        const double scale = subField ? subField->scale : stored.valueScale;
-        const double offset = subField ? subField->offset : stored.valueOffset;
-        if (scale == 1 && offset == 0)
-            return Number(raw);
-        const double result = double(raw) / scale - offset;
-        if (stored.dateTime)
-            return Number(int64_t(std::llround(result)));
-        return Number(result);
-    }
-    return Field::numberOfBits(*stored.info, bits, subField);
-}
-
-std::optional<Value> DataMessage::readField(const FieldLayout::Stored &stored, const SubField *subField) const
-{
-    // The attributes outlive the field.
-    Field field(*stored.info, int(stored.size));
-    field.readAllFromBytes(bytesOf(stored), endian());
-    return field.getValue(subField);
-}
-
-template <typename T> std::optional<T> DataMessage::read(uint8_t number, bool withSubField) const
-{
-    const FieldLayout::Stored *stored = storedFor(number);
-    if (stored == nullptr)
-        return std::nullopt;
-    const SubField *subField = subFieldOf(*stored, withSubField);
-    if (stored->single) {
-        const std::optional<Number> n = numberOf(*stored, subField);
-        if constexpr (std::is_same_v<T, Value>)
-            return n ? std::optional<Value>(toValue(*n)) : std::nullopt;
-        else if constexpr (std::is_same_v<T, int64_t>)
-            return numberAsInteger(n);
-        else
-            return numberAsReal(n);
-    }
-    std::optional<Value> v = readField(*stored, subField);
-    if constexpr (std::is_same_v<T, Value>)
-        return v;
-    else if constexpr (std::is_same_v<T, int64_t>)
-        return valueAsInteger(v);
-    else
-        return valueAsReal(v);
-}
-
 std::optional<Value> DataMessage::value(uint8_t number) const
 {
-    return read<Value>(number, true);
+    return values().value(number);
 }
 
 std::optional<Value> DataMessage::plainValue(uint8_t number) const
 {
-    return read<Value>(number, false);
+    return values().plainValue(number);
 }
 
 std::optional<int64_t> DataMessage::integerValue(uint8_t number) const
 {
-    return read<int64_t>(number, true);
+    return values().integerValue(number);
 }
 
 std::optional<int64_t> DataMessage::plainInteger(uint8_t number) const
 {
-    return read<int64_t>(number, false);
+    return values().plainInteger(number);
 }
 
 std::optional<double> DataMessage::realValue(uint8_t number) const
 {
-    return read<double>(number, true);
+    return values().realValue(number);
 }
 
 const Field &DataMessage::storedField(size_t index) const
@@ -147,7 +67,7 @@ void DataMessage::makeFields() const
             fields.emplace_back(*stored.info, int(stored.size));
         else
             fields.emplace_back(m_definition->genericInfo(stored.field), int(stored.size));
-        fields.back().readAllFromBytes(bytesOf(stored), endian());
+        fields.back().readAllFromBytes({fieldBytes() + stored.offset, stored.size}, endian());
     }
     m_fields = std::move(fields);
 }

@@ -3,6 +3,7 @@
 #include "fit_codec/definition_message.h"
 #include "fit_codec/field.h"
 #include "fit_codec/message.h"
+#include "fit_codec/record_values.h"
 
 #include <array>
 #include <memory>
@@ -42,6 +43,8 @@ public:
     std::optional<int64_t> integerValue(uint8_t number) const;
     std::optional<double> realValue(uint8_t number) const;
     std::optional<int64_t> plainInteger(uint8_t number) const;
+    // The record's values, read in place from the bytes the message keeps; valid while it lives.
+    RecordValues values() const { return RecordValues(*m_layout, fieldBytes(), endian()); }
 
     // Reads the record body (definedDataSize bytes) into the fields.
     void readFromBytes(std::span<const uint8_t> body);
@@ -60,17 +63,7 @@ protected:
     const Field &storedField(size_t index) const;
 
 private:
-    // The stored field of that number, or null when the record gives it no bytes.
-    const FieldLayout::Stored *storedFor(uint8_t number) const;
-    // The stored field's own bytes, as the record gave them.
-    std::span<const uint8_t> bytesOf(const FieldLayout::Stored &stored) const;
-    const SubField *subFieldOf(const FieldLayout::Stored &stored, bool withSubField) const;
-    std::optional<Number> numberOf(const FieldLayout::Stored &stored, const SubField *subField) const;
-    // The value of a stored field that is not single, as a field would read it.
-    std::optional<Value> readField(const FieldLayout::Stored &stored, const SubField *subField) const;
-    // The stored field's first value as a Value, int64_t or double (as valueAsInteger and
-    // valueAsReal give it): decoded straight from its bytes when it is single.
-    template <typename T> std::optional<T> read(uint8_t number, bool withSubField) const;
+    const uint8_t *fieldBytes() const { return m_heap ? m_heap.get() : m_inline.data(); }
     void makeFields() const;
 
     // Most records are short: their bytes live in the message, so a record costs one allocation.

@@ -3,6 +3,10 @@
 #include "fit_codec/error.h"
 #include "fit_codec/profile/message_descriptor.h"
 
+#include <array>
+#include <atomic>
+#include <iterator>
+#include <mutex>
 #include <string_view>
 
 namespace fit_codec {
@@ -31,13 +35,15 @@ void placeFields(FieldLayout &layout, std::span<const FieldDefinition> definitio
         stored.hasSubFields = !stored.info->subFields.empty();
         const BaseType t = stored.type;
         stored.integer = stored.single && !fit::isFloat(t) && t != BaseType::UInt64 && t != BaseType::UInt64z;
+        stored.width = uint8_t(fit::baseTypeSize(t));
         stored.valueScale = stored.info->scale.value_or(1.0);
         stored.valueOffset = stored.info->offset.value_or(0.0);
+        stored.plain = stored.valueScale == 1 && stored.valueOffset == 0;
         stored.dateTime = std::string_view(stored.info->mainTypeName) == "date_time";
-        stored.signBits = t == BaseType::SInt8    ? 8
-                          : t == BaseType::SInt16 ? 16
-                          : t == BaseType::SInt32 ? 32
-                                                  : 0;
+        stored.signShift = t == BaseType::SInt8    ? 56
+                           : t == BaseType::SInt16 ? 48
+                           : t == BaseType::SInt32 ? 32
+                                                   : 0;
         stored.invalid = fit::invalidRawValue(t);
     }
     for (size_t i = 0; i < definitions.size(); ++i) {
@@ -82,8 +88,7 @@ FieldLayout FieldLayout::forProfile(std::span<const FieldDefinition> definitions
     return layout;
 }
 
-FieldLayout FieldLayout::forGeneric(std::span<const FieldDefinition> definitions,
-                                    std::span<const std::shared_ptr<const FieldInfo>> infos)
+FieldLayout FieldLayout::forGeneric(std::span<const FieldDefinition> definitions)
 {
     FieldLayout layout;
     layout.storedOfEntry.assign(definitions.size(), -1);
@@ -97,7 +102,7 @@ FieldLayout FieldLayout::forGeneric(std::span<const FieldDefinition> definitions
         FieldLayout::Stored stored;
         stored.field = uint16_t(i);
         stored.size = d.size;
-        stored.info = infos[i].get();
+        stored.info = GenericField::of(d.id, d.type).info.get();
         layout.stored.push_back(stored);
     }
     placeFields(layout, definitions);
@@ -108,6 +113,46 @@ const FieldLayout &FieldLayout::empty()
 {
     static const FieldLayout layout;
     return layout;
+}
+
+namespace {
+
+// The position of a base type among the 17, for a table of them.
+constexpr size_t typeIndex(BaseType type)
+{
+    constexpr BaseType types[] = {BaseType::Enum,    BaseType::SInt8,   BaseType::UInt8,  BaseType::SInt16,
+                                  BaseType::UInt16,  BaseType::SInt32,  BaseType::UInt32, BaseType::String,
+                                  BaseType::Float32, BaseType::Float64, BaseType::UInt8z, BaseType::UInt16z,
+                                  BaseType::UInt32z, BaseType::Byte,    BaseType::SInt64, BaseType::UInt64,
+                                  BaseType::UInt64z};
+    for (size_t i = 0; i < std::size(types); ++i)
+        if (types[i] == type)
+            return i;
+    return 0;
+}
+
+constexpr size_t baseTypeCount = 17;
+
+} // namespace
+
+const GenericField &GenericField::of(uint8_t number, BaseType type)
+{
+    // Made under the lock, published with release, read with acquire; kept for the program.
+    static std::array<std::atomic<const GenericField *>, 256 * baseTypeCount> made{};
+    static std::mutex making;
+    std::atomic<const GenericField *> &slot = made[size_t(number) * baseTypeCount + typeIndex(type)];
+    if (const GenericField *field = slot.load(std::memory_order_acquire))
+        return *field;
+    const std::lock_guard<std::mutex> lock(making);
+    if (const GenericField *field = slot.load(std::memory_order_relaxed))
+        return *field;
+    auto info = std::make_shared<FieldInfo>();
+    info->id = number;
+    info->name = "field";
+    info->type = type;
+    const GenericField *field = new GenericField{info, Field(info, 0)};
+    slot.store(field, std::memory_order_release);
+    return *field;
 }
 
 Message::Message(int globalId, Endian endian, int size) : m_endian(endian), m_size(size)
@@ -138,26 +183,18 @@ std::shared_ptr<const DefinitionMessage> DefinitionMessage::fromBytes(std::span<
     }
     auto def = std::make_shared<DefinitionMessage>(globalId, endian, int(size));
     def->m_fields.reserve(n);
-    def->m_genericInfos.reserve(n);
-    def->m_genericEmpty.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t *t = bytes.data() + 5 + 3 * i;
         FieldDefinition fd{t[0], t[1], BaseTypeExtension::fromValue(t[2])};
         def->m_fields.push_back(fd);
         def->m_dataSize += fd.size;
         def->m_sizedFields += fd.size != 0;
-        auto info = std::make_shared<FieldInfo>();
-        info->id = fd.id;
-        info->name = "field";
-        info->type = fd.type;
-        def->m_genericEmpty.emplace_back(info, 0);
-        def->m_genericInfos.push_back(std::move(info));
     }
     if (n > 0) {
         const MessageDescriptor *descriptor = findDescriptor(uint16_t(globalId));
         def->m_layout = std::make_unique<const FieldLayout>(
             descriptor ? FieldLayout::forProfile(def->m_fields, *descriptor)
-                       : FieldLayout::forGeneric(def->m_fields, def->m_genericInfos));
+                       : FieldLayout::forGeneric(def->m_fields));
     }
     const size_t devStart = 5 + 3 * n + 1;
     for (size_t i = 0; i < m; ++i) {
@@ -179,6 +216,7 @@ const FieldDefinition *DefinitionMessage::getFieldDefinition(uint8_t number) con
 std::vector<DeveloperField> DefinitionMessage::getDeveloperFields(const DeveloperFieldMap &map) const
 {
     std::vector<DeveloperField> out;
+    out.reserve(m_developerFields.size());
     for (const DeveloperFieldDefinition &d : m_developerFields) {
         if (d.size == 0)
             continue; // given no bytes: reads absent, and costs no copy per record
@@ -188,12 +226,9 @@ std::vector<DeveloperField> DefinitionMessage::getDeveloperFields(const Develope
         const auto described = byIndex->second.find(d.id);
         if (described == byIndex->second.end())
             continue;
-        try {
-            out.emplace_back(described->second, int(d.size));
-        } catch (const FitError &) {
-            // A size that does not fit the described type: the field stays empty and reads absent.
-            out.emplace_back(described->second, 0);
-        }
+        // A size that does not fit the described type: the field stays empty and reads absent.
+        const bool fits = Field::holdsWholeValues(described->second.type(), int(d.size));
+        out.emplace_back(described->second, fits ? int(d.size) : 0);
     }
     return out;
 }

@@ -36,14 +36,17 @@ struct FieldLayout {
         bool hasSubFields = false;
         BaseType type = BaseType::UInt8; // the attributes' type
         // A single integer of up to 32 bits (or a signed 64-bit one): its raw value is its bits,
-        // sign-extended from signBits (0: none), unless they are `invalid`; its value is that with
-        // the attributes' scale and offset (or a sub-field's), rounded for a date_time.
+        // sign-extended (shifted up by signShift and back, 0 for none), unless they are
+        // `invalid`; its value is that with the attributes' scale and offset (or a sub-field's),
+        // rounded for a date_time.
         bool integer = false;
-        uint8_t signBits = 0;
+        uint8_t width = 1; // bytes of one value of the type (1 for a text)
+        uint8_t signShift = 0;
         uint64_t invalid = 0;
         bool dateTime = false;
         double valueScale = 1;
         double valueOffset = 0;
+        bool plain = true;   // scale 1 and offset 0: the value is the raw value
         uint32_t offset = 0; // in the record body, of the last entry that fills it (its bytes hold)
         const FieldInfo *info = nullptr; // its attributes, which outlive the layout
     };
@@ -60,12 +63,19 @@ struct FieldLayout {
     // its profile type cannot hold is skipped. A later entry of the same size refills the field.
     static FieldLayout forProfile(std::span<const FieldDefinition> definitions,
                                   const MessageDescriptor &descriptor);
-    // A generic message keeps every entry of a size above 0 that its type can hold; `infos` are
-    // the entries' attributes (DefinitionMessage::genericInfo).
-    static FieldLayout forGeneric(std::span<const FieldDefinition> definitions,
-                                  std::span<const std::shared_ptr<const FieldInfo>> infos);
+    // A generic message keeps every entry of a size above 0 that its type can hold.
+    static FieldLayout forGeneric(std::span<const FieldDefinition> definitions);
     // The layout of a definition without fields, for either kind of message.
     static const FieldLayout &empty();
+};
+
+// The plain field of a generic message for one field number and base type: its attributes and an
+// empty instance. Made once for the program, when a definition first holds that number and type;
+// every definition holding them shares it. Any thread.
+struct GenericField {
+    std::shared_ptr<const FieldInfo> info;
+    Field empty;
+    static const GenericField &of(uint8_t number, BaseType type);
 };
 
 // Developer data index -> developer field number -> the field its description gave.
@@ -94,9 +104,14 @@ public:
 
     // The plain field of a generic message for the field definition at `index`: its shared
     // attributes, and an empty instance for when the record gives it no bytes.
-    const std::shared_ptr<const FieldInfo> &genericInfo(size_t index) const { return m_genericInfos[index]; }
-    std::span<const std::shared_ptr<const FieldInfo>> genericInfos() const { return m_genericInfos; }
-    const Field &emptyGenericField(size_t index) const { return m_genericEmpty[index]; }
+    const std::shared_ptr<const FieldInfo> &genericInfo(size_t index) const
+    {
+        return GenericField::of(m_fields[index].id, m_fields[index].type).info;
+    }
+    const Field &emptyGenericField(size_t index) const
+    {
+        return GenericField::of(m_fields[index].id, m_fields[index].type).empty;
+    }
     // The layout of the data records, worked out as the definition is read: as the profile
     // message of the global number, or as a generic message when the profile lacks it (its
     // descriptor then is null). Null for a definition without fields, which costs none.
@@ -107,8 +122,6 @@ public:
 private:
     std::vector<FieldDefinition> m_fields;
     std::vector<DeveloperFieldDefinition> m_developerFields;
-    std::vector<std::shared_ptr<const FieldInfo>> m_genericInfos;
-    std::vector<Field> m_genericEmpty;
     std::unique_ptr<const FieldLayout> m_layout;
     int m_dataSize = 0;
     size_t m_sizedFields = 0;

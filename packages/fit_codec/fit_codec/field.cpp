@@ -2,6 +2,7 @@
 
 #include "fit_codec/data_message.h"
 #include "fit_codec/error.h"
+#include "fit_codec/record_values.h"
 #include "fit_codec/utils/utf8.h"
 #include "training/fit/codec/field.h"
 
@@ -52,17 +53,11 @@ constexpr std::array<TypeBits, 256> makeTypeBits()
 
 constexpr std::array<TypeBits, 256> typeBits = makeTypeBits();
 
-// Rounds halves away from zero.
-int64_t roundHalfAway(double v)
+// Whether a reference field of the message (a DataMessage or its RecordValues) holds one of the
+// sub-field's values.
+template <typename Values> bool referencesMatch(const SubField &subField, const Values &message)
 {
-    return int64_t(std::llround(v));
-}
-
-} // namespace
-
-bool SubField::isValid(const DataMessage &message) const
-{
-    for (const auto &[number, refValues] : referenceMap) {
+    for (const auto &[number, refValues] : subField.referenceMap) {
         const std::optional<int64_t> value = message.plainInteger(number);
         if (!value)
             continue;
@@ -71,6 +66,26 @@ bool SubField::isValid(const DataMessage &message) const
                 return true;
     }
     return false;
+}
+
+template <typename Values> const SubField *firstValid(const FieldInfo &info, const Values &message)
+{
+    for (const SubField &s : info.subFields)
+        if (referencesMatch(s, message))
+            return &s;
+    return nullptr;
+}
+
+} // namespace
+
+bool SubField::isValid(const DataMessage &message) const
+{
+    return referencesMatch(*this, message);
+}
+
+bool SubField::isValid(const RecordValues &values) const
+{
+    return referencesMatch(*this, values);
 }
 
 Field::Field(uint8_t id, std::string name, BaseType type, std::optional<double> offset,
@@ -355,10 +370,12 @@ const SubField *Field::getValidSubField(const DataMessage &message) const
 
 const SubField *Field::validSubField(const FieldInfo &info, const DataMessage &message)
 {
-    for (const SubField &s : info.subFields)
-        if (s.isValid(message))
-            return &s;
-    return nullptr;
+    return firstValid(info, message);
+}
+
+const SubField *Field::validSubField(const FieldInfo &info, const RecordValues &values)
+{
+    return firstValid(info, values);
 }
 
 DeveloperField::DeveloperField(uint8_t id, std::string name, BaseType type, std::optional<double> offset,

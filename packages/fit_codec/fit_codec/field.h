@@ -16,6 +16,7 @@
 namespace fit_codec {
 
 class DataMessage;
+class RecordValues;
 
 // One raw value as read from the bytes: integers of up to 32 bits and signed 64-bit integers as
 // int64_t, unsigned 64-bit integers as uint64_t, floats as double, texts as std::string.
@@ -34,6 +35,8 @@ struct SubField {
     std::vector<std::pair<uint8_t, std::vector<int64_t>>> referenceMap;
 
     bool isValid(const DataMessage &message) const;
+    // The same over a record's values read in place.
+    bool isValid(const RecordValues &values) const;
 };
 
 // The fixed attributes of a field; shared by every field object of the same kind.
@@ -87,10 +90,16 @@ public:
     {
         if (type == BaseType::String)
             return size != 0 ? 1 : 0;
-        const int s = fit::baseTypeSize(type); // 1, 2, 4 or 8: a mask and a shift, no division
-        if (size < 0 || (size & (s - 1)) != 0)
+        if (!holdsWholeValues(type, size))
             throwSizeError(type, size);
-        return size >> std::countr_zero(unsigned(s));
+        return size >> std::countr_zero(unsigned(fit::baseTypeSize(type)));
+    }
+    // Whether `size` bytes hold a whole number of values of the type: getLengthFromSize gives no
+    // size error.
+    static bool holdsWholeValues(BaseType type, int size)
+    {
+        const int s = fit::baseTypeSize(type); // 1, 2, 4 or 8: a mask, no division
+        return type == BaseType::String || (size >= 0 && (size & (s - 1)) == 0);
     }
 
     void readAllFromBytes(std::span<const uint8_t> bytes, Endian endian);
@@ -115,6 +124,7 @@ public:
     // for readers that decode a value straight from a record's bytes.
     static std::optional<Number> numberOfBits(const FieldInfo &info, uint64_t bits, const SubField *subField);
     static const SubField *validSubField(const FieldInfo &info, const DataMessage &message);
+    static const SubField *validSubField(const FieldInfo &info, const RecordValues &values);
 
 protected:
     // The share of the attributes; null for a field of the profile's attributes.
@@ -205,6 +215,21 @@ inline std::optional<double> numberAsReal(const std::optional<Number> &number)
     if (const auto *i = std::get_if<int64_t>(&*number))
         return double(*i);
     return std::get<double>(*number);
+}
+
+// The nearest integer, halves away from zero: std::llround, without its call where the value is
+// below 2^52 (there the part after the point is exact).
+inline int64_t roundHalfAway(double v)
+{
+    if (!(std::fabs(v) < 0x1p52))
+        return int64_t(std::llround(v));
+    int64_t i = int64_t(v);
+    const double fraction = v - double(i);
+    if (fraction >= 0.5)
+        ++i;
+    else if (fraction <= -0.5)
+        --i;
+    return i;
 }
 
 std::optional<int64_t> valueAsInteger(const std::optional<Value> &value);

@@ -46,8 +46,24 @@ struct RecordHeader {
     bool isTimeCompressed = false;
 
     // Raises an argument error named "localId" for a local type outside 0 to 15.
-    RecordHeader(int localId, bool isDefinition, bool hasDeveloperFields, bool isTimeCompressed);
+    RecordHeader(int localId, bool isDefinition, bool hasDeveloperFields, bool isTimeCompressed)
+        : localId(localId), isDefinition(isDefinition), hasDeveloperFields(hasDeveloperFields),
+          isTimeCompressed(isTimeCompressed)
+    {
+        if (localId < 0 || localId > 15)
+            invalidLocalId(localId);
+    }
     static RecordHeader fromBytes(std::span<const uint8_t> bytes);
+    // The header a record's first byte holds. Inline: the reader reads one for every record.
+    static RecordHeader fromByte(uint8_t b)
+    {
+        if (b & 0x80)
+            return RecordHeader((b >> 5) & 0x03, false, false, true);
+        return RecordHeader(b & 0x0F, (b & 0x40) != 0, (b & 0x20) != 0, false);
+    }
+
+private:
+    [[noreturn]] static void invalidLocalId(int localId);
 };
 
 // Local message type -> its current definition, in first-definition order.

@@ -12,8 +12,8 @@ GenericMessage::GenericMessage(std::shared_ptr<const DefinitionMessage> definiti
     if (layout == nullptr) {
         layout = &FieldLayout::empty();
     } else if (layout->descriptor != nullptr) {
-        m_ownLayout = std::make_unique<FieldLayout>(FieldLayout::forGeneric(
-            definitionMessage()->fieldDefinitions(), definitionMessage()->genericInfos()));
+        m_ownLayout =
+            std::make_unique<FieldLayout>(FieldLayout::forGeneric(definitionMessage()->fieldDefinitions()));
         layout = m_ownLayout.get();
     }
     layOut(*layout);

@@ -168,7 +168,8 @@ TEST(WellnessProfile, EveryMessageHasTheFieldCountOfItsTable)
 TEST(WellnessProfile, TableIsTheAppProfile)
 {
     // One table for both codecs: every entry of the package's profile is the app's entry.
-    for (const fit_codec::MessageDescriptor &descriptor : fit_codec::profileDescriptors()) {
+    for (const fit_codec::MessageDescriptor *d : fit_codec::profileDescriptors()) {
+        const fit_codec::MessageDescriptor &descriptor = *d;
         const fit::profile::MessageDef *app = fit::profile::findMessage(descriptor.number);
         ASSERT_NE(app, nullptr);
         ASSERT_EQ(app->fields.size(), descriptor.fields.size());
@@ -254,7 +255,8 @@ TEST(WellnessProfile, SleepAssessmentAverageStress)
 }
 
 // One data record of `message` with the given field definitions and body, decoded.
-template <typename T> const T *decodeRecord(uint16_t message, const std::vector<Triple> &fields, const Bytes &body)
+template <typename T>
+const T *decodeRecord(uint16_t message, const std::vector<Triple> &fields, const Bytes &body)
 {
     Builder b;
     b.definition(0, message, fields);
@@ -270,17 +272,20 @@ TEST(WellnessProfile, ProfileGoalCoursePointAndActivityGetters)
     ASSERT_NE(bike, nullptr);
     EXPECT_EQ(bike->id(), 3);
 
-    const auto *goal = decodeRecord<fit_codec::GoalMessage>(15, {{4, 1, 0x00}, {5, 4, 0x86}}, cat({{2}, le32(10000)}));
+    const auto *goal =
+        decodeRecord<fit_codec::GoalMessage>(15, {{4, 1, 0x00}, {5, 4, 0x86}}, cat({{2}, le32(10000)}));
     ASSERT_NE(goal, nullptr);
     EXPECT_EQ(goal->type(), 2);
     EXPECT_EQ(goal->value(), 10000);
 
-    const auto *point = decodeRecord<fit_codec::CoursePointMessage>(32, {{1, 4, 0x86}, {5, 1, 0x00}}, cat({le32(0), {9}}));
+    const auto *point =
+        decodeRecord<fit_codec::CoursePointMessage>(32, {{1, 4, 0x86}, {5, 1, 0x00}}, cat({le32(0), {9}}));
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->type(), 9);
     EXPECT_EQ(point->timestamp(), 631065600000);
 
-    const auto *activity = decodeRecord<fit_codec::ActivityMessage>(34, {{253, 4, 0x86}, {2, 1, 0x00}}, cat({le32(0), {1}}));
+    const auto *activity =
+        decodeRecord<fit_codec::ActivityMessage>(34, {{253, 4, 0x86}, {2, 1, 0x00}}, cat({le32(0), {1}}));
     ASSERT_NE(activity, nullptr);
     EXPECT_EQ(activity->type(), 1);
     EXPECT_EQ(activity->timestamp(), 631065600000);

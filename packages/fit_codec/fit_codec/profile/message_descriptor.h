@@ -24,8 +24,9 @@ struct MessageDescriptor {
     int indexOf(uint8_t fieldNumber) const { return byNumber[fieldNumber]; }
 };
 
-// The package's profile, ordered by global number; null for a number it does not know.
-std::span<const MessageDescriptor> profileDescriptors();
+// The package's profile: every message, ordered by global number (each built on first use, then
+// kept for the program's life); null for a number it does not know. Any thread.
+std::vector<const MessageDescriptor *> profileDescriptors();
 const MessageDescriptor *findDescriptor(uint16_t globalNumber);
 // The attributes of one profile field; raises an argument error for an unknown pair.
 const std::shared_ptr<const FieldInfo> &profileFieldInfo(uint16_t message, uint8_t field);

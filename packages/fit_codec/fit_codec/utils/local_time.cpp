@@ -1,6 +1,5 @@
 #include "fit_codec/utils/local_time.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace fit_codec::local_time {
@@ -17,6 +16,37 @@ std::tm localTm(int64_t ms)
     std::tm tm{};
     localtime_r(&t, &tm);
     return tm;
+}
+
+// Appends `value` in decimal, zero-padded to `width` characters as printf's "%0<width>d" pads
+// (a minus sign counts in the width). The day's parser writes an id per file: formatted by hand,
+// it wakes no printf machinery in a process that has not used it yet.
+void appendPadded(std::string &out, int value, int width)
+{
+    char digits[12];
+    int count = 0;
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        out += '-';
+        --width;
+    }
+    for (int i = count; i < width; ++i)
+        out += '0';
+    while (count > 0)
+        out += digits[--count];
+}
+
+void appendDate(std::string &text, const Parts &p)
+{
+    appendPadded(text, p.year, 4);
+    text += '-';
+    appendPadded(text, p.month, 2);
+    text += '-';
+    appendPadded(text, p.day, 2);
 }
 
 } // namespace
@@ -39,19 +69,25 @@ int64_t midnightOf(int64_t ms)
 
 std::string dateText(int64_t ms)
 {
-    const Parts p = partsOf(ms);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
-    return buf;
+    std::string text;
+    appendDate(text, partsOf(ms));
+    return text;
 }
 
 std::string dateTimeText(int64_t ms)
 {
     const Parts p = partsOf(ms);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
-                  p.minute, p.second, int(ms - floorDiv(ms, 1000) * 1000));
-    return buf;
+    std::string text;
+    appendDate(text, p);
+    text += 'T';
+    appendPadded(text, p.hour, 2);
+    text += ':';
+    appendPadded(text, p.minute, 2);
+    text += ':';
+    appendPadded(text, p.second, 2);
+    text += '.';
+    appendPadded(text, int(ms - floorDiv(ms, 1000) * 1000), 3);
+    return text;
 }
 
 } // namespace fit_codec::local_time

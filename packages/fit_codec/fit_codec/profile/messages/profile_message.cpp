@@ -65,10 +65,8 @@ const Field *ProfileMessage::getField(uint8_t number) const
 
 std::optional<int64_t> MonitoringMessage::steps() const
 {
-    const std::optional<int64_t> type = plainInteger(5);
-    if (type != 6 && type != 1)
-        return std::nullopt;
-    return integerOf(3);
+    const RecordValues v = values();
+    return monitoringSteps(v, v.stored(5), v.stored(3));
 }
 
 } // namespace fit_codec

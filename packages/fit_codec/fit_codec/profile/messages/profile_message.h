@@ -36,6 +36,23 @@ private:
     std::unique_ptr<FieldLayout> m_ownLayout; // for a definition of another global number
 };
 
+// The step count of a monitoring record (MonitoringMessage::steps): field 3 through its steps
+// sub-field, only for walking (6) and running (1); given the record's stored activity_type (5)
+// and cycles (3), and the chooser of the cycles' sub-field where the caller keeps one for the
+// layout (else it is chosen as any getter chooses it). Inline: the day's parser reads every
+// record so.
+[[gnu::always_inline]] inline std::optional<int64_t>
+monitoringSteps(const RecordValues &values, const FieldLayout::Stored *activityType,
+                const FieldLayout::Stored *cycles, const SubFieldChooser *cyclesSubField = nullptr)
+{
+    const std::optional<int64_t> type = values.read<int64_t>(activityType, false);
+    if (type != 6 && type != 1)
+        return std::nullopt;
+    if (cycles == nullptr || cyclesSubField == nullptr)
+        return values.read<int64_t>(cycles, true);
+    return values.readWith<int64_t>(*cycles, cycles->hasSubFields ? cyclesSubField->choose(values) : nullptr);
+}
+
 // The class of one profile field, keyed by its message and field number; its one constructor
 // argument is the size the definition gives it.
 template <uint16_t MessageNumber, uint8_t FieldNumber> class ProfileField final : public Field {
