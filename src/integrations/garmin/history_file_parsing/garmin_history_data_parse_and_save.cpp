@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "integrations/garmin/history_file_parsing/garmin_daily_activity_fit.h"
 #include "integrations/garmin/history_file_parsing/garmin_daily_data_merger.h"
+#include "integrations/garmin/history_file_parsing/garmin_dated_records.h"
 #include "integrations/garmin/history_file_parsing/garmin_path_discovery.h"
 #include "integrations/garmin/history_file_parsing/garmin_sleep_parser.h"
 #include "integrations/garmin/history_file_parsing/garmin_uds_parser.h"
@@ -32,93 +33,6 @@ Logger garminHistoryLog()
 
 using Result = HistoryImportFileResult::Result;
 
-// The night's window in seconds, or none.
-std::optional<std::pair<qint64, qint64>> sleepWindow(const Value &record)
-{
-    const Value &start = record["startTimeInSeconds"];
-    const Value &duration = record["durationInSeconds"];
-    if (!start.isInt())
-        return std::nullopt;
-    return std::make_pair(start.toInt(), start.toInt() + std::max<qint64>(duration.toInt(), 0));
-}
-
-// Records of one source by calendar date, in the order dates were first seen. They wait here
-// until every file is read (a day's records of both sources are merged before it is saved), for
-// thousands of days in an archive of years. A record as a tree of values takes several times the
-// room of its text, so each waits as its JSON text, deflated, and is read back from it when
-// merged. Only a record that comes back from its text exactly (same kinds of value, same keys
-// in the same order) waits so; any other waits as it is, with its long texts deflated.
-class DatedRecords {
-public:
-    void put(const QString &date, Value record)
-    {
-        Stored stored;
-        stored.window = sleepWindow(record);
-        const QByteArray text = record.toJsonText();
-        if (const std::optional<Value> back = Value::parseJson(text); back && *back == record) {
-            stored.packedRecord = deflated(text);
-        } else {
-            packLongTexts(record, stored);
-            stored.record = std::move(record);
-        }
-        if (!m_records.contains(date))
-            m_order.append(date);
-        m_records.insert(date, std::move(stored));
-    }
-    bool contains(const QString &date) const { return m_records.contains(date); }
-    std::optional<Value> get(const QString &date) const
-    {
-        const auto it = m_records.constFind(date);
-        if (it == m_records.constEnd())
-            return std::nullopt;
-        if (!it->packedRecord.isEmpty())
-            return Value::parseJson(qUncompress(it->packedRecord));
-        Value record = it->record;
-        for (const auto &[key, deflated] : it->packedTexts)
-            record.asMap().insert(key, Value(QString::fromUtf8(qUncompress(deflated))));
-        return record;
-    }
-    // The night's window of the record of the date (see sleepWindow), without reading it back.
-    std::optional<std::pair<qint64, qint64>> window(const QString &date) const
-    {
-        const auto it = m_records.constFind(date);
-        return it == m_records.constEnd() ? std::nullopt : it->window;
-    }
-    const QStringList &dates() const { return m_order; }
-
-private:
-    static constexpr qsizetype kPackedTextChars = 1024;
-    struct Stored {
-        QByteArray packedRecord;                                 // the JSON text, deflated; or
-        Value record;                                            // a packed text's place holds ""
-        std::vector<std::pair<QString, QByteArray>> packedTexts; // key -> its text, UTF-8 deflated
-        std::optional<std::pair<qint64, qint64>> window;
-    };
-    // qCompress leaves the deflated bytes in a buffer of the text's own size; only they are kept.
-    static QByteArray deflated(const QByteArray &bytes)
-    {
-        QByteArray packed = qCompress(bytes, 1);
-        packed.squeeze();
-        return packed;
-    }
-    static void packLongTexts(Value &record, Stored &stored)
-    {
-        if (!record.isMap())
-            return;
-        for (auto &[key, value] : record.asMap()) {
-            if (!value.isString() || value.toQStringView().size() < kPackedTextChars)
-                continue;
-            const QByteArray utf8 = value.toQStringView().toUtf8();
-            if (QString::fromUtf8(utf8) != value.toQStringView())
-                continue; // only a text that comes back the same
-            stored.packedTexts.emplace_back(key, deflated(utf8));
-            value = Value(QString());
-        }
-    }
-    QStringList m_order;
-    QHash<QString, Stored> m_records;
-};
-
 QString sessionIdOfFile(const QString &fileName)
 {
     QString id = fileName.mid(fileName.lastIndexOf(QLatin1Char('_')) + 1);
@@ -130,8 +44,8 @@ QString sessionIdOfFile(const QString &fileName)
 bool isWellnessByDateOnly(const QString &fileName)
 {
     const QString name = fileName.toLower();
-    return getFileType(name) == GarminHistoryFileType::DailyActivity && !name.contains(QLatin1String("monitoring")) &&
-           !name.contains(QLatin1String("_activity"));
+    return getFileType(name) == GarminHistoryFileType::DailyActivity &&
+           !name.contains(QLatin1String("monitoring")) && !name.contains(QLatin1String("_activity"));
 }
 
 // The FIT files of an export: activities and wellness files, as the activity import bounds them.
@@ -168,13 +82,15 @@ public:
             garminHistoryLog().info(QStringLiteral("Starting path discovery for: %1").arg(m_options.path));
             discovery = GarminPathDiscovery::discoverFitFilePaths(m_options.path, context);
             reportArchiveProblems(context);
-            garminHistoryLog().info(QStringLiteral("Found %1 directories with FIT files, %2 directories with JSON files")
-                                        .arg(discovery.fitDirectories.size())
-                                        .arg(discovery.jsonDirectories.size()));
+            garminHistoryLog().info(
+                QStringLiteral("Found %1 directories with FIT files, %2 directories with JSON files")
+                    .arg(discovery.fitDirectories.size())
+                    .arg(discovery.jsonDirectories.size()));
             importFiles(workList(discovery));
             saveDailyRecords();
         } catch (const std::exception &e) {
-            garminHistoryLog().error(QStringLiteral("Garmin archive import failed"), QString::fromUtf8(e.what()));
+            garminHistoryLog().error(QStringLiteral("Garmin archive import failed"),
+                                     QString::fromUtf8(e.what()));
             cleanup(context);
             throw;
         }
@@ -224,8 +140,8 @@ private:
     void cleanup(const ArchiveExtractionContext &context) const
     {
         if (!context.createdDirectories.isEmpty()) {
-            garminHistoryLog().info(
-                QStringLiteral("Cleaning up %1 temporary directories").arg(context.createdDirectories.size()));
+            garminHistoryLog().info(QStringLiteral("Cleaning up %1 temporary directories")
+                                        .arg(context.createdDirectories.size()));
             GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);
         }
     }
@@ -288,7 +204,8 @@ private:
             } catch (const ArchiveCancelledError &) {
                 throw;
             } catch (const std::exception &e) {
-                garminHistoryLog().warning(QStringLiteral("Failed to process file: %1").arg(path), QString::fromUtf8(e.what()));
+                garminHistoryLog().warning(QStringLiteral("Failed to process file: %1").arg(path),
+                                           QString::fromUtf8(e.what()));
                 report(path, memberName(type), Result::Failed, QString::fromUtf8(e.what()));
             }
             // A failed file is done too: the progress of a finished import reaches 1, once the
@@ -312,7 +229,8 @@ private:
             if (isWellnessByDateOnly(fileName)) {
                 // The file's own type decides: an activity file named by its date is a session.
                 const QByteArray bytes = readWholeFile(path);
-                ActivityParseResult parsed = parseFit(bytes, sessionIdOfFile(fileName), QStringLiteral("garmin"));
+                ActivityParseResult parsed =
+                    parseFit(bytes, sessionIdOfFile(fileName), QStringLiteral("garmin"));
                 if (parsed.session) {
                     if (chosen(GarminHistoryFileType::TrainingSession))
                         importTrainingSession(path, fileName, std::move(parsed));
@@ -330,9 +248,11 @@ private:
             const std::optional<GarminHeartRateZonesResult> zones = parseGarminHeartRateZones(path);
             if (!zones)
                 throw std::runtime_error("No heart rate zones could be read from the file");
-            updateHeartRateZonesFromGarmin(zones->zones, zones->maxHeartRateUsed, m_options.settings).waitForFinished();
+            updateHeartRateZonesFromGarmin(zones->zones, zones->maxHeartRateUsed, m_options.settings)
+                .waitForFinished();
             count(QStringLiteral("heartRateZones"));
-            garminHistoryLog().info(QStringLiteral("Updated heart rate zones: Max HR %1").arg(zones->maxHeartRateUsed));
+            garminHistoryLog().info(
+                QStringLiteral("Updated heart rate zones: Max HR %1").arg(zones->maxHeartRateUsed));
             report(path, memberName(type), Result::Saved);
             return;
         }
@@ -354,7 +274,8 @@ private:
                 if (const QString date = recordDate(record); !date.isEmpty())
                     m_jsonSleep.put(date, record);
             }
-            report(path, memberName(type), Result::Saved, QStringLiteral("%1 nights read").arg(records->size()));
+            report(path, memberName(type), Result::Saved,
+                   QStringLiteral("%1 nights read").arg(records->size()));
             return;
         }
         case GarminHistoryFileType::DailyWellness: {
@@ -366,7 +287,8 @@ private:
                 if (const QString date = recordDate(record); !date.isEmpty())
                     m_jsonDaily.put(date, record);
             }
-            report(path, memberName(type), Result::Saved, QStringLiteral("%1 days read").arg(records->size()));
+            report(path, memberName(type), Result::Saved,
+                   QStringLiteral("%1 days read").arg(records->size()));
             return;
         }
         case GarminHistoryFileType::Unknown:
@@ -374,7 +296,8 @@ private:
         }
     }
 
-    void importTrainingSession(const QString &path, const QString &fileName, std::optional<ActivityParseResult> parsed)
+    void importTrainingSession(const QString &path, const QString &fileName,
+                               std::optional<ActivityParseResult> parsed)
     {
         const QString id = sessionIdOfFile(fileName);
         const QString kind = memberName(GarminHistoryFileType::TrainingSession);
@@ -388,7 +311,8 @@ private:
             throw std::runtime_error(parsed->error.toStdString());
         if (!parsed->session) {
             report(path, kind, Result::Skipped,
-                   parsed->skipReason.isEmpty() ? QStringLiteral("not an activity file") : parsed->skipReason);
+                   parsed->skipReason.isEmpty() ? QStringLiteral("not an activity file")
+                                                : parsed->skipReason);
             return;
         }
         // Saved with the next files' sessions, one commit for a batch of them. As an import: the
@@ -399,8 +323,8 @@ private:
         m_sessions.add(std::make_shared<const TrainingSession>(std::move(*parsed->session)), rules,
                        [this, path, id, kind](const SessionSaveResult &saved) {
                            if (!saved.outcome) {
-                               garminHistoryLog().warning(QStringLiteral("Failed to process file: %1").arg(path),
-                                                          saved.error);
+                               garminHistoryLog().warning(
+                                   QStringLiteral("Failed to process file: %1").arg(path), saved.error);
                                report(path, kind, Result::Failed, saved.error);
                                return;
                            }
@@ -417,54 +341,60 @@ private:
     bool isSessionStored(const QString &id)
     {
         const SqlRows rows =
-            m_database.select(QStringLiteral("SELECT 1 FROM training_sessions WHERE id = ? LIMIT 1"), {id}).result();
+            m_database.select(QStringLiteral("SELECT 1 FROM training_sessions WHERE id = ? LIMIT 1"), {id})
+                .result();
         return !rows.empty();
     }
 
     void importWellnessFit(const QString &path, const QByteArray &bytes)
     {
         const QString kind = memberName(GarminHistoryFileType::DailyActivity);
-        if (chosen(GarminHistoryFileType::SleepData)) {
+        // A file that defines no sleep_level message holds no night: it is not decoded as one.
+        if (chosen(GarminHistoryFileType::SleepData) && mayHoldSleepLevels(bytes)) {
             std::optional<Value> sleep;
             try {
                 sleep = parseSleepDataFromFitBytes(bytes);
             } catch (const std::exception &e) {
-                garminHistoryLog().error(QStringLiteral("Failed to parse sleep FIT file: %1").arg(path), QString::fromUtf8(e.what()));
+                garminHistoryLog().error(QStringLiteral("Failed to parse sleep FIT file: %1").arg(path),
+                                         QString::fromUtf8(e.what()));
             }
             if (sleep) {
                 if (const QString date = recordDate(*sleep); !date.isEmpty()) {
                     m_fitSleep.put(date, *sleep);
-                    report(path, memberName(GarminHistoryFileType::SleepData), Result::Saved, QStringLiteral("night of ") + date);
+                    report(path, memberName(GarminHistoryFileType::SleepData), Result::Saved,
+                           QStringLiteral("night of ") + date);
                 }
                 return;
             }
         }
         if (dailyChosen()) {
-            std::optional<Value> daily;
+            std::optional<DailyActivityFromFit> daily;
             try {
-                daily = parseDailyActivityFromFitBytes(bytes);
+                daily = parseSplitDailyActivityFromFitBytes(bytes);
             } catch (const std::exception &e) {
-                garminHistoryLog().error(QStringLiteral("Failed to parse daily activity FIT file: %1").arg(path),
-                                         QString::fromUtf8(e.what()));
+                garminHistoryLog().error(
+                    QStringLiteral("Failed to parse daily activity FIT file: %1").arg(path),
+                    QString::fromUtf8(e.what()));
             }
             if (daily) {
-                if (const QString date = recordDate(*daily); !date.isEmpty()) {
-                    m_fitDaily.put(date, *daily);
+                if (const QString date = recordDate(daily->record); !date.isEmpty()) {
+                    m_fitDaily.put(date, daily->record, std::move(daily->heartRate));
                     report(path, kind, Result::Saved, QStringLiteral("day ") + date);
                 }
                 return;
             }
         }
         garminHistoryLog().debug(QStringLiteral("FIT file %1 did not contain monitoring data.").arg(path));
-        report(path, kind, Result::Skipped, QStringLiteral("no sleep or monitoring data of the chosen kinds"));
+        report(path, kind, Result::Skipped,
+               QStringLiteral("no sleep or monitoring data of the chosen kinds"));
     }
 
     // The date a FIT night is merged under: that of the JSON night whose window overlaps it.
-    QString jsonDateOverlapping(const Value &fitNight, const QString &ownDate) const
+    QString jsonDateOverlapping(const std::optional<std::pair<qint64, qint64>> &window,
+                                const QString &ownDate) const
     {
         if (m_jsonSleep.contains(ownDate))
             return ownDate;
-        const std::optional<std::pair<qint64, qint64>> window = sleepWindow(fitNight);
         if (!window)
             return ownDate;
         for (const QString &date : m_jsonSleep.dates()) {
@@ -479,11 +409,9 @@ private:
     {
         cancelCheck();
         // FIT nights go under the date of the JSON night they overlap.
-        DatedRecords fitSleep;
-        for (const QString &date : m_fitSleep.dates()) {
-            const Value night = *m_fitSleep.get(date);
-            fitSleep.put(jsonDateOverlapping(night, date), night);
-        }
+        GarminDatedRecords fitSleep(m_scratch);
+        for (const QString &date : m_fitSleep.dates())
+            fitSleep.putFrom(jsonDateOverlapping(m_fitSleep.window(date), date), m_fitSleep, date);
         saveMerged(
             m_jsonSleep, fitSleep, HistoryImportStep::Stage::SavingSleep, QStringLiteral("sleepData"),
             QStringLiteral("sleep record"),
@@ -501,8 +429,9 @@ private:
     }
 
     template <typename Save, typename Merge>
-    void saveMerged(const DatedRecords &json, const DatedRecords &fit, HistoryImportStep::Stage stage,
-                    const QString &countKey, const QString &what, Save save, Merge merge)
+    void saveMerged(const GarminDatedRecords &json, const GarminDatedRecords &fit,
+                    HistoryImportStep::Stage stage, const QString &countKey, const QString &what, Save save,
+                    Merge merge)
     {
         QStringList dates = json.dates();
         for (const QString &date : fit.dates()) {
@@ -518,14 +447,16 @@ private:
                 sources.append(QStringLiteral("json"));
             if (fit.contains(date))
                 sources.append(QStringLiteral("fit"));
-            const std::optional<Value> merged = merge(json.get(date), fit.get(date));
-            if (!merged)
-                continue;
             try {
+                const std::optional<Value> merged = merge(json.get(date), fit.get(date));
+                if (!merged)
+                    continue;
                 save(*merged);
                 count(countKey);
-                garminHistoryLog().info(QStringLiteral("Saved %1 for %2 (sources: %3)").arg(what, date, sources.join(QLatin1Char('+'))));
-                report(date, countKey, Result::Saved, QStringLiteral("sources: ") + sources.join(QLatin1Char('+')));
+                garminHistoryLog().info(QStringLiteral("Saved %1 for %2 (sources: %3)")
+                                            .arg(what, date, sources.join(QLatin1Char('+'))));
+                report(date, countKey, Result::Saved,
+                       QStringLiteral("sources: ") + sources.join(QLatin1Char('+')));
             } catch (const std::exception &e) {
                 garminHistoryLog().warning(QStringLiteral("Failed to save merged %1 for %2").arg(what, date),
                                            QString::fromUtf8(e.what()));
@@ -538,21 +469,24 @@ private:
     const GarminHistoryImportOptions &m_options;
     HistoryImportCounts m_counts;
     TrainingSessionBatchSaver m_sessions{m_database};
-    DatedRecords m_jsonSleep;
-    DatedRecords m_fitSleep;
-    DatedRecords m_jsonDaily;
-    DatedRecords m_fitDaily;
+    ScratchFile m_scratch; // where the dated records below wait
+    GarminDatedRecords m_jsonSleep{m_scratch};
+    GarminDatedRecords m_fitSleep{m_scratch};
+    GarminDatedRecords m_jsonDaily{m_scratch};
+    GarminDatedRecords m_fitDaily{m_scratch};
 };
 
 } // namespace
 
-HistoryImportCounts GarminHistoryDataParseAndSave::run(ZavorizDatabase &database, const GarminHistoryImportOptions &options)
+HistoryImportCounts GarminHistoryDataParseAndSave::run(ZavorizDatabase &database,
+                                                       const GarminHistoryImportOptions &options)
 {
     return GarminImportRun(database, options).run();
 }
 
-QFuture<HistoryImportCounts> GarminHistoryDataParseAndSave::parseAndSaveHistoryData(ZavorizDatabase &database,
-                                                                                   GarminHistoryImportOptions options)
+QFuture<HistoryImportCounts>
+GarminHistoryDataParseAndSave::parseAndSaveHistoryData(ZavorizDatabase &database,
+                                                       GarminHistoryImportOptions options)
 {
     return runHistoryImport([&database, options = std::move(options)] {
         return GarminHistoryDataParseAndSave::run(database, options);

@@ -18,6 +18,11 @@ namespace zavoriz {
 std::optional<ValueList> parseGarminSleepData(const QString &path);
 std::optional<Value> parseSleepDataFromFit(const QString &path);
 std::optional<Value> parseSleepDataFromFitBytes(const QByteArray &bytes);
+// False only when the file, its records walked as the wellness reader walks them (a clean 12- or
+// 14-byte ".FIT" header), defines no sleep_level message: parseSleepDataFromFitBytes then gives
+// nothing, and a monitoring file need not be decoded as a sleep file first. True for anything
+// else, and for bytes the walk cannot follow to the end.
+bool mayHoldSleepLevels(const QByteArray &bytes);
 Value convertParsedSleepToMap(const fit_codec::ParsedSleep &sleep);
 
 // "EXCELLENT" from 80, "GOOD" from 60, "FAIR" from 40, else "POOR".
