@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <utility>
 
 namespace zavoriz::garmin_export {
 
@@ -20,19 +21,20 @@ ValueList readJsonList(const QString &path, qint64 maxBytes)
         throw ExportValueError(read.error);
     const QByteArray &bytes = read.bytes;
     QString error;
-    const std::optional<Value> parsed = Value::parseJson(bytes, &error);
+    std::optional<Value> parsed = Value::parseJson(bytes, &error);
     if (!parsed)
         throw ExportValueError(QStringLiteral("Not JSON: %1").arg(error));
     if (!parsed->isList())
         throw ExportValueError(QStringLiteral("The top level is not a list"));
-    return parsed->asList();
+    return std::move(parsed->asList()); // the only holder of its items: they move, not shared
 }
 
 namespace {
 
 [[noreturn]] void wrongType(const char *key, const char *expected)
 {
-    throw ExportValueError(QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(expected)));
+    throw ExportValueError(
+        QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(expected)));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
 
 #include "activity/garmin/garmin_activity_summary_saver.h"
+#include "data/connection.h"
 #include "data/database.h"
+#include "data/database_error.h"
 #include "integrations/garmin/history_file_parsing/garmin_daily_activity_fit.h"
 #include "integrations/garmin/history_file_parsing/garmin_daily_data_merger.h"
 #include "integrations/garmin/history_file_parsing/garmin_dated_records.h"
@@ -32,6 +34,10 @@ Logger garminHistoryLog()
 }
 
 using Result = HistoryImportFileResult::Result;
+
+constexpr size_t kSamplesPerBatch = 50'000;
+// Dates merged and saved together in one commit (a day with its heart rate is some 30 KB).
+constexpr size_t kDatesPerCommit = 16;
 
 QString sessionIdOfFile(const QString &fileName)
 {
@@ -267,28 +273,26 @@ private:
             return;
         }
         case GarminHistoryFileType::SleepData: {
-            const std::optional<ValueList> records = parseGarminSleepData(path);
-            if (!records)
-                throw std::runtime_error("No sleep records could be read from the file");
-            for (const Value &record : *records) {
+            // Each night waits as soon as it is read: the file's nights are never all held at once.
+            const std::optional<qsizetype> records = parseGarminSleepData(path, [this](const Value &record) {
                 if (const QString date = recordDate(record); !date.isEmpty())
                     m_jsonSleep.put(date, record);
-            }
-            report(path, memberName(type), Result::Saved,
-                   QStringLiteral("%1 nights read").arg(records->size()));
+            });
+            if (!records)
+                throw std::runtime_error("No sleep records could be read from the file");
+            report(path, memberName(type), Result::Saved, QStringLiteral("%1 nights read").arg(*records));
             return;
         }
         case GarminHistoryFileType::DailyWellness: {
-            const std::optional<ValueList> records = parseGarminUdsJsonData(path);
+            const std::optional<qsizetype> records =
+                parseGarminUdsJsonData(path, [this](const Value &record) {
+                    if (const QString date = recordDate(record); !date.isEmpty())
+                        m_jsonDaily.put(date, record);
+                });
             if (!records)
                 throw std::runtime_error("No daily summaries could be read from the file");
-            count(QStringLiteral("dailyWellness"), qint64(records->size()));
-            for (const Value &record : *records) {
-                if (const QString date = recordDate(record); !date.isEmpty())
-                    m_jsonDaily.put(date, record);
-            }
-            report(path, memberName(type), Result::Saved,
-                   QStringLiteral("%1 days read").arg(records->size()));
+            count(QStringLiteral("dailyWellness"), qint64(*records));
+            report(path, memberName(type), Result::Saved, QStringLiteral("%1 days read").arg(*records));
             return;
         }
         case GarminHistoryFileType::Unknown:
@@ -412,63 +416,176 @@ private:
         GarminDatedRecords fitSleep(m_scratch);
         for (const QString &date : m_fitSleep.dates())
             fitSleep.putFrom(jsonDateOverlapping(m_fitSleep.window(date), date), m_fitSleep, date);
-        saveMerged(
-            m_jsonSleep, fitSleep, HistoryImportStep::Stage::SavingSleep, QStringLiteral("sleepData"),
-            QStringLiteral("sleep record"),
-            [this](const Value &record) {
-                saveGarminSleepEntityFromJsonSimple(m_database, record).waitForFinished();
-            },
-            mergeSleepData);
-        saveMerged(
-            m_jsonDaily, m_fitDaily, HistoryImportStep::Stage::SavingDays, QStringLiteral("dailyActivity"),
-            QStringLiteral("daily activity"),
-            [this](const Value &record) {
-                saveGarminActivitySummaryJson(m_database, record).waitForFinished();
-            },
-            mergeDailyActivityData);
+        saveMerged(m_jsonSleep, fitSleep, HistoryImportStep::Stage::SavingSleep, QStringLiteral("sleepData"),
+                   QStringLiteral("sleep record"), &saveSleepRow, mergeSleepData);
+        saveMerged(m_jsonDaily, m_fitDaily, HistoryImportStep::Stage::SavingDays,
+                   QStringLiteral("dailyActivity"), QStringLiteral("daily activity"), &saveDailyActivityRow,
+                   mergeDailyActivityData);
     }
 
-    template <typename Save, typename Merge>
+    using SaveRow = void (*)(Connection &, const Value &);
+    static void saveSleepRow(Connection &c, const Value &record)
+    {
+        saveGarminSleepEntityFromJsonSimple(c, record);
+    }
+    static void saveDailyActivityRow(Connection &c, const Value &record)
+    {
+        saveGarminActivitySummaryJson(c, record);
+    }
+
+    // One date of a kind on its way to the database.
+    struct DateSave {
+        QString date;
+        QString sources;             // "json", "fit" or "json+fit"
+        std::optional<Value> record; // none: it failed before (error)
+        QString error;
+    };
+    // Dates saved in one commit, each in a savepoint of its own: a date whose save fails rolls
+    // back alone, as if each had a transaction of its own, and the log is synced once for all.
+    struct DateBatch {
+        std::vector<DateSave> dates;
+        QFuture<std::vector<std::optional<QString>>> saved; // per date with a record: its error
+    };
+
+    QFuture<std::vector<std::optional<QString>>> saveInOneCommit(const std::vector<DateSave> &dates,
+                                                                 SaveRow saveRow)
+    {
+        ValueList records;
+        for (const DateSave &save : dates)
+            if (save.record)
+                records.push_back(*save.record);
+        return m_database.transaction<std::vector<std::optional<QString>>>([records = std::move(records),
+                                                                            saveRow](Connection &c) {
+            std::vector<std::optional<QString>> errors;
+            errors.reserve(records.size());
+            for (const Value &record : records) {
+                c.execute(QStringLiteral("SAVEPOINT date_save"));
+                std::optional<QString> error;
+                try {
+                    saveRow(c, record);
+                } catch (const std::exception &e) {
+                    error = QString::fromUtf8(e.what());
+                }
+                if (error) {
+                    // Some errors (I/O, a full disk) end the whole transaction: the batch
+                    // fails as a whole and its dates are saved one by one.
+                    if (!c.inTransaction())
+                        throw DatabaseError(QStringLiteral("The dates saved together were rolled back: ") +
+                                            *error);
+                    c.execute(QStringLiteral("ROLLBACK TO date_save"));
+                }
+                c.execute(QStringLiteral("RELEASE date_save"));
+                errors.push_back(std::move(error));
+            }
+            return errors;
+        });
+    }
+
+    // Waits for the batch's commit and reports each of its dates, in order.
+    void finishDates(DateBatch &batch, SaveRow saveRow, const QString &countKey, const QString &what)
+    {
+        const DateBatch done = std::exchange(batch, DateBatch{});
+        if (done.dates.empty())
+            return;
+        std::vector<std::optional<QString>> errors;
+        try {
+            errors = done.saved.result();
+        } catch (const std::exception &e) {
+            garminHistoryLog().warning(
+                QStringLiteral("Saving %1 dates together failed (%2); saving them one by one")
+                    .arg(done.dates.size())
+                    .arg(QString::fromUtf8(e.what())));
+            errors.clear();
+            for (const DateSave &save : done.dates) {
+                if (!save.record)
+                    continue;
+                try {
+                    m_database
+                        .transaction<void>(
+                            [record = *save.record, saveRow](Connection &c) { saveRow(c, record); })
+                        .waitForFinished();
+                    errors.emplace_back();
+                } catch (const std::exception &single) {
+                    errors.emplace_back(QString::fromUtf8(single.what()));
+                }
+            }
+        }
+        size_t next = 0;
+        for (const DateSave &save : done.dates) {
+            std::optional<QString> error = save.error;
+            if (save.record)
+                error = next < errors.size() ? errors[next++]
+                                             : std::optional<QString>(QStringLiteral("no result"));
+            if (!save.record || error) {
+                garminHistoryLog().warning(
+                    QStringLiteral("Failed to save merged %1 for %2").arg(what, save.date), *error);
+                report(save.date, countKey, Result::Failed, *error);
+                continue;
+            }
+            count(countKey);
+            garminHistoryLog().info(
+                QStringLiteral("Saved %1 for %2 (sources: %3)").arg(what, save.date, save.sources));
+            report(save.date, countKey, Result::Saved, QStringLiteral("sources: ") + save.sources);
+        }
+    }
+
+    template <typename Merge>
     void saveMerged(const GarminDatedRecords &json, const GarminDatedRecords &fit,
-                    HistoryImportStep::Stage stage, const QString &countKey, const QString &what, Save save,
-                    Merge merge)
+                    HistoryImportStep::Stage stage, const QString &countKey, const QString &what,
+                    SaveRow saveRow, Merge merge)
     {
         QStringList dates = json.dates();
         for (const QString &date : fit.dates()) {
             if (!json.contains(date))
                 dates.append(date);
         }
-        for (qsizetype i = 0; i < dates.size(); ++i) {
-            const QString &date = dates[i];
-            cancelCheck();
-            step(stage, i, dates.size());
-            QStringList sources;
-            if (json.contains(date))
-                sources.append(QStringLiteral("json"));
-            if (fit.contains(date))
-                sources.append(QStringLiteral("fit"));
-            try {
-                const std::optional<Value> merged = merge(json.get(date), fit.get(date));
-                if (!merged)
-                    continue;
-                save(*merged);
-                count(countKey);
-                garminHistoryLog().info(QStringLiteral("Saved %1 for %2 (sources: %3)")
-                                            .arg(what, date, sources.join(QLatin1Char('+'))));
-                report(date, countKey, Result::Saved,
-                       QStringLiteral("sources: ") + sources.join(QLatin1Char('+')));
-            } catch (const std::exception &e) {
-                garminHistoryLog().warning(QStringLiteral("Failed to save merged %1 for %2").arg(what, date),
-                                           QString::fromUtf8(e.what()));
-                report(date, countKey, Result::Failed, QString::fromUtf8(e.what()));
+        // One batch commits while the next is merged.
+        DateBatch saving;
+        DateBatch filling;
+        const auto handOver = [&] {
+            finishDates(saving, saveRow, countKey, what);
+            saving = std::exchange(filling, DateBatch{});
+            if (!saving.dates.empty())
+                saving.saved = saveInOneCommit(saving.dates, saveRow);
+        };
+        try {
+            for (qsizetype i = 0; i < dates.size(); ++i) {
+                const QString &date = dates[i];
+                cancelCheck();
+                step(stage, i, dates.size());
+                QStringList sources;
+                if (json.contains(date))
+                    sources.append(QStringLiteral("json"));
+                if (fit.contains(date))
+                    sources.append(QStringLiteral("fit"));
+                DateSave save{date, sources.join(QLatin1Char('+')), std::nullopt, {}};
+                try {
+                    save.record = merge(json.get(date), fit.get(date));
+                    if (!save.record)
+                        continue;
+                } catch (const std::exception &e) {
+                    save.error = QString::fromUtf8(e.what());
+                }
+                filling.dates.push_back(std::move(save));
+                if (filling.dates.size() >= kDatesPerCommit)
+                    handOver();
             }
+        } catch (const ArchiveCancelledError &) {
+            // The dates merged before the cancel are saved, as they would have been one by one.
+            handOver();
+            handOver();
+            throw;
         }
+        handOver();
+        handOver();
     }
 
     ZavorizDatabase &m_database;
     const GarminHistoryImportOptions &m_options;
     HistoryImportCounts m_counts;
-    TrainingSessionBatchSaver m_sessions{m_database};
+    // Sessions of an export commit a few at a time: an hour's run with seven series is some
+    // 25,000 samples, 430 KB as the model holds them, and two batches are held at once.
+    TrainingSessionBatchSaver m_sessions{m_database, kSamplesPerBatch};
     ScratchFile m_scratch; // where the dated records below wait
     GarminDatedRecords m_jsonSleep{m_scratch};
     GarminDatedRecords m_fitSleep{m_scratch};

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace zavoriz {
 
@@ -143,7 +144,7 @@ QString sleepScoreQualifier(qint64 score)
     return QStringLiteral("POOR");
 }
 
-std::optional<ValueList> parseGarminSleepData(const QString &path)
+std::optional<qsizetype> parseGarminSleepData(const QString &path, const std::function<void(Value)> &each)
 {
     ValueList nights;
     try {
@@ -157,24 +158,37 @@ std::optional<ValueList> parseGarminSleepData(const QString &path)
         garminSleepParseLog().warning(QStringLiteral("No sleep records in %1").arg(path));
         return std::nullopt;
     }
-    ValueList records;
-    for (const Value &night : nights) {
-        if (!night.isMap() || !night["sleepStartTimestampGMT"].isString() ||
-            !night["calendarDate"].isString()) {
+    qsizetype records = 0;
+    for (Value &night : nights) {
+        // Each night read is let go, so the file's values shrink as its records are made.
+        const Value read = std::exchange(night, Value());
+        if (!read.isMap() || !read["sleepStartTimestampGMT"].isString() || !read["calendarDate"].isString()) {
             garminSleepParseLog().warning(
                 QStringLiteral("Skipping a sleep record without start or date in %1").arg(path));
             continue;
         }
+        std::optional<Value> record;
         try {
-            records.push_back(parseJsonNight(night));
+            record = parseJsonNight(read);
         } catch (const std::exception &e) {
             garminSleepParseLog().warning(QStringLiteral("Failed to parse a sleep record in %1").arg(path),
                                           QString::fromUtf8(e.what()));
+            continue;
         }
+        ++records;
+        each(std::move(*record));
     }
     garminSleepParseLog().info(
-        QStringLiteral("Successfully parsed %1 sleep records from %2").arg(records.size()).arg(path));
-    if (records.empty())
+        QStringLiteral("Successfully parsed %1 sleep records from %2").arg(records).arg(path));
+    if (records == 0)
+        return std::nullopt;
+    return records;
+}
+
+std::optional<ValueList> parseGarminSleepData(const QString &path)
+{
+    ValueList records;
+    if (!parseGarminSleepData(path, [&records](Value record) { records.push_back(std::move(record)); }))
         return std::nullopt;
     return records;
 }
