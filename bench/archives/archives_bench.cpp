@@ -182,7 +182,8 @@ const QString &tenYearExport()
 // for the database on the disk, one for the database in memory (tmpfs).
 struct StoredRows {
     QString file;
-    QString directory;
+    // Removed by the anchor, or when the process ends (a run of the import alone, a filter).
+    std::unique_ptr<QTemporaryDir> directory;
 };
 
 StoredRows &tenYearStored(bool inMemory)
@@ -466,8 +467,7 @@ void BM_GarminTenYearImport(benchmark::State &state)
         database.reset();
         // Kept for the anchor, which runs next in the same process.
         tenYearStored(inMemory).file = stored;
-        databaseDirectory->setAutoRemove(false);
-        tenYearStored(inMemory).directory = databaseDirectory->path();
+        tenYearStored(inMemory).directory = std::move(databaseDirectory);
         state.ResumeTiming();
     }
 }
@@ -497,7 +497,8 @@ void BM_GarminTenYearRawInserts(benchmark::State &state)
         state.counters["rows"] = double(rows);
         state.ResumeTiming();
     }
-    QDir(tenYearStored(inMemory).directory).removeRecursively();
+    tenYearStored(inMemory).directory.reset();
+    tenYearStored(inMemory).file.clear();
 }
 // Each import runs right before its anchor, on the disk and then in memory.
 BENCHMARK(BM_GarminTenYearImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(0);

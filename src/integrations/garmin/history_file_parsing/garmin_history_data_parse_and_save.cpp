@@ -39,6 +39,11 @@ constexpr size_t kSamplesPerBatch = 50'000;
 // Dates merged and saved together in one commit (a day with its heart rate is some 30 KB).
 constexpr size_t kDatesPerCommit = 16;
 
+bool isFitPath(const QString &path)
+{
+    return path.endsWith(QLatin1String(".fit"), Qt::CaseInsensitive);
+}
+
 QString sessionIdOfFile(const QString &fileName)
 {
     QString id = fileName.mid(fileName.lastIndexOf(QLatin1Char('_')) + 1);
@@ -174,9 +179,11 @@ private:
         QStringList jsonFiles;
         auto collect = [this](const QStringList &folders, const QString &ending, QStringList &into) {
             for (const QString &folder : folders) {
-                for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
-                    if (entry.fileName().endsWith(ending, Qt::CaseInsensitive) && wanted(entry.fileName()))
-                        into.append(entry.filePath());
+                for (const QString &path : GarminArchiveUtils::filesByName(folder)) {
+                    const QStringView fileName =
+                        QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+                    if (fileName.endsWith(ending, Qt::CaseInsensitive) && wanted(fileName.toString()))
+                        into.append(path);
                 }
             }
         };
@@ -215,8 +222,9 @@ private:
                 report(path, memberName(type), Result::Failed, QString::fromUtf8(e.what()));
             }
             // A failed file is done too: the progress of a finished import reaches 1, once the
-            // last sessions are saved.
-            if (i + 1 == total) {
+            // last sessions are saved. Sessions come from FIT files alone, which the work list
+            // holds first: the last of them are saved before the JSON files are read.
+            if (i + 1 == total || (isFitPath(path) && !isFitPath(files[i + 1]))) {
                 step(HistoryImportStep::Stage::SavingSessions, 0, 0);
                 m_sessions.flush();
             }

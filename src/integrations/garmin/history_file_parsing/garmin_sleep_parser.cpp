@@ -146,26 +146,15 @@ QString sleepScoreQualifier(qint64 score)
 
 std::optional<qsizetype> parseGarminSleepData(const QString &path, const std::function<void(Value)> &each)
 {
-    ValueList nights;
-    try {
-        nights = readJsonList(path);
-    } catch (const std::exception &e) {
-        garminSleepParseLog().error(QStringLiteral("Failed to parse sleep data from %1").arg(path),
-                                    QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
-    if (nights.empty()) {
-        garminSleepParseLog().warning(QStringLiteral("No sleep records in %1").arg(path));
-        return std::nullopt;
-    }
+    qsizetype nights = 0;
     qsizetype records = 0;
-    for (Value &night : nights) {
-        // Each night read is let go, so the file's values shrink as its records are made.
-        const Value read = std::exchange(night, Value());
+    // Each night is made from its item as the file is read: the file's nights are never all held.
+    const auto night = [&](const Value &read) {
+        ++nights;
         if (!read.isMap() || !read["sleepStartTimestampGMT"].isString() || !read["calendarDate"].isString()) {
             garminSleepParseLog().warning(
                 QStringLiteral("Skipping a sleep record without start or date in %1").arg(path));
-            continue;
+            return;
         }
         std::optional<Value> record;
         try {
@@ -173,10 +162,21 @@ std::optional<qsizetype> parseGarminSleepData(const QString &path, const std::fu
         } catch (const std::exception &e) {
             garminSleepParseLog().warning(QStringLiteral("Failed to parse a sleep record in %1").arg(path),
                                           QString::fromUtf8(e.what()));
-            continue;
+            return;
         }
         ++records;
         each(std::move(*record));
+    };
+    try {
+        forEachJsonListItem(path, night);
+    } catch (const ExportValueError &e) {
+        garminSleepParseLog().error(QStringLiteral("Failed to parse sleep data from %1").arg(path),
+                                    QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+    if (nights == 0) {
+        garminSleepParseLog().warning(QStringLiteral("No sleep records in %1").arg(path));
+        return std::nullopt;
     }
     garminSleepParseLog().info(
         QStringLiteral("Successfully parsed %1 sleep records from %2").arg(records).arg(path));

@@ -128,32 +128,30 @@ std::optional<Value> parseUdsRecord(const Value &day)
 
 std::optional<qsizetype> parseGarminUdsJsonData(const QString &path, const std::function<void(Value)> &each)
 {
-    ValueList days;
-    try {
-        days = readJsonList(path);
-    } catch (const std::exception &e) {
-        garminUdsLog().error(QStringLiteral("Failed to parse UDS JSON file: %1").arg(path),
-                             QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
     qsizetype records = 0;
-    for (Value &day : days) {
-        // Each day read is let go, so the file's values shrink as its records are made.
-        const Value read = std::exchange(day, Value());
+    // Each day is made from its item as the file is read: the file's days are never all held.
+    const auto day = [&](const Value &read) {
         if (!read.isMap())
-            continue;
+            return;
         std::optional<Value> record;
         try {
             record = parseUdsRecord(read);
         } catch (const std::exception &e) {
             garminUdsLog().error(QStringLiteral("Failed to parse UDS record in %1").arg(path),
                                  QString::fromUtf8(e.what()));
-            continue;
+            return;
         }
         if (!record)
-            continue;
+            return;
         ++records;
         each(std::move(*record));
+    };
+    try {
+        forEachJsonListItem(path, day);
+    } catch (const ExportValueError &e) {
+        garminUdsLog().error(QStringLiteral("Failed to parse UDS JSON file: %1").arg(path),
+                             QString::fromUtf8(e.what()));
+        return std::nullopt;
     }
     garminUdsLog().info(QStringLiteral("Successfully parsed %1 UDS records from %2").arg(records).arg(path));
     if (records == 0)
