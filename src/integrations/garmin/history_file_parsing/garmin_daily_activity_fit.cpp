@@ -71,11 +71,16 @@ QString heartRateSamplesText(const HeartRatePairs &pairs)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
+Value withHeartRateText(Value record, const HeartRatePairs &pairs)
+{
+    record.asMap().insert(QLatin1String(kHeartRateSamplesKey), heartRateSamplesText(pairs));
+    return record;
+}
+
 Value convertParsedDailyActivityToMap(const fit_codec::ParsedDailyActivity &activity)
 {
     DailyActivityFromFit split = splitParsedDailyActivity(activity);
-    split.record.asMap().insert(QLatin1String(kHeartRateSamplesKey), heartRateSamplesText(split.heartRate));
-    return std::move(split.record);
+    return withHeartRateText(std::move(split.record), split.heartRate);
 }
 
 DailyActivityFromFit splitParsedDailyActivity(const fit_codec::ParsedDailyActivity &activity)
@@ -125,11 +130,10 @@ DailyActivityFromFit splitParsedDailyActivity(const fit_codec::ParsedDailyActivi
 
 std::optional<Value> parseDailyActivityFromFitBytes(const QByteArray &bytes)
 {
-    const std::optional<fit_codec::ParsedDailyActivity> parsed = fit_codec::parseDailyActivity(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())));
-    if (!parsed)
+    std::optional<DailyActivityFromFit> split = parseSplitDailyActivityFromFitBytes(bytes);
+    if (!split)
         return std::nullopt;
-    return convertParsedDailyActivityToMap(*parsed);
+    return withHeartRateText(std::move(split->record), split->heartRate);
 }
 
 std::optional<DailyActivityFromFit> parseSplitDailyActivityFromFitBytes(const QByteArray &bytes)

@@ -37,6 +37,8 @@ struct DailyActivityFromFit {
     HeartRatePairs heartRate;
 };
 DailyActivityFromFit splitParsedDailyActivity(const fit_codec::ParsedDailyActivity &activity);
+// The record with its heart-rate text written from the pairs (in the place its key holds).
+Value withHeartRateText(Value record, const HeartRatePairs &pairs);
 std::optional<DailyActivityFromFit> parseSplitDailyActivityFromFitBytes(const QByteArray &bytes);
 
 } // namespace zavoriz

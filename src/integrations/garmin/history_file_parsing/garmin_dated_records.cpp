@@ -290,11 +290,9 @@ std::optional<std::pair<qint64, qint64>> sleepWindow(const Value &record)
     return std::make_pair(start.toInt(), start.toInt() + std::max<qint64>(duration.toInt(), 0));
 }
 
-Value withHeartRateText(Value record, const std::optional<HeartRatePairs> &heartRate)
+Value whole(Value record, const std::optional<HeartRatePairs> &heartRate)
 {
-    if (heartRate)
-        record.asMap().insert(QLatin1String(kHeartRateSamplesKey), heartRateSamplesText(*heartRate));
-    return record;
+    return heartRate ? withHeartRateText(std::move(record), *heartRate) : record;
 }
 
 } // namespace
@@ -348,7 +346,7 @@ std::optional<Value> GarminDatedRecords::get(const QString &date) const
         return std::nullopt;
     if (it->kept >= 0) {
         const auto &[record, heartRate] = m_kept[size_t(it->kept)];
-        return withHeartRateText(record, heartRate);
+        return whole(record, heartRate);
     }
     QByteArray bytes;
     if (!m_scratch.read(it->place, bytes))
@@ -358,7 +356,7 @@ std::optional<Value> GarminDatedRecords::get(const QString &date) const
     const std::optional<HeartRatePairs> heartRate = reader.pairs();
     if (!reader.atEnd())
         damaged();
-    return withHeartRateText(std::move(record), heartRate);
+    return whole(std::move(record), heartRate);
 }
 
 std::optional<std::pair<qint64, qint64>> GarminDatedRecords::window(const QString &date) const
