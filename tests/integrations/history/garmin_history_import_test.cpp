@@ -342,6 +342,36 @@ TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
     EXPECT_EQ(sessionCount(), 2u);
 }
 
+// An activity an export holds twice (in two of its archives) goes through the store's rules for
+// a copy stored already, whatever the timing of the commits: the same copy again is kept as it
+// is, a copy that holds more takes the place of the first.
+TEST_F(GarminHistoryImportTest, AnActivityGivenTwiceByOneExportFollowsTheStoresRules)
+{
+    const QList<GarminHistoryFileType> sessionsOnly = {GarminHistoryFileType::TrainingSession};
+    const auto exportWith = [this](const QString &name, const QByteArray &first, const QByteArray &second) {
+        const QString path = m_work.filePath(name);
+        ZipFixture()
+            .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"),
+                  ZipFixture().file(QStringLiteral("user_1001.fit"), first).bytes())
+            .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_1-_Part2.zip"),
+                  ZipFixture().file(QStringLiteral("user_1001.fit"), second).bytes())
+            .write(path);
+        return path;
+    };
+    const QByteArray shorter = bytesOf(fitwrite::runActivity(60, 60));
+    const QByteArray longer = bytesOf(fitwrite::runActivity(120, 60));
+    EXPECT_EQ(import(options(exportWith(QStringLiteral("same.zip"), shorter, shorter), sessionsOnly)),
+              (HistoryImportCounts{{QStringLiteral("trainingSession"), 1},
+                                   {QStringLiteral("trainingSessionAlreadyStored"), 1}}));
+    ASSERT_EQ(sessionCount(), 1u);
+    m_db.execute(QStringLiteral("DELETE FROM training_sessions")).result();
+    EXPECT_EQ(import(options(exportWith(QStringLiteral("richer.zip"), shorter, longer), sessionsOnly)),
+              (HistoryImportCounts{{QStringLiteral("trainingSession"), 2}}));
+    const std::vector<TrainingSessionEntity> sessions = selectRows(m_db, trainingSessionsTable()).result();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].durationSeconds, std::optional<qint64>(120));
+}
+
 // The import tells where it is before each file (of all files, with the file's kind) and each
 // saved night and day (of all of them), from its own thread.
 TEST_F(GarminHistoryImportTest, StepsTellTheFileOfAllWithItsKindThenTheNightsAndDaysSaved)

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace zavoriz {
 
@@ -350,12 +351,23 @@ private:
                        });
     }
 
+    // Whether the database held a session of this id when the import began: such a file is
+    // left unread. The sessions this import saves go through the store's own rules for a copy
+    // stored already (an export may hold one activity twice). The ids are read once, on the
+    // writer, whose connection is open anyway.
     bool isSessionStored(const QString &id)
     {
-        const SqlRows rows =
-            m_database.select(QStringLiteral("SELECT 1 FROM training_sessions WHERE id = ? LIMIT 1"), {id})
-                .result();
-        return !rows.empty();
+        if (!m_storedSessionIds)
+            m_storedSessionIds = m_database
+                                     .write<QSet<QString>>([](Connection &c) {
+                                         QSet<QString> ids;
+                                         for (const ValueMap &row :
+                                              c.query(QStringLiteral("SELECT id FROM training_sessions")))
+                                             ids.insert(row.value(QStringLiteral("id")).toQString());
+                                         return ids;
+                                     })
+                                     .result();
+        return m_storedSessionIds->contains(id);
     }
 
     void importWellnessFit(const QString &path, const QByteArray &bytes)
@@ -594,7 +606,8 @@ private:
     // Sessions of an export commit a few at a time: an hour's run with seven series is some
     // 25,000 samples, 430 KB as the model holds them, and two batches are held at once.
     TrainingSessionBatchSaver m_sessions{m_database, kSamplesPerBatch};
-    ScratchFile m_scratch; // where the dated records below wait
+    std::optional<QSet<QString>> m_storedSessionIds; // read at the first session file
+    ScratchFile m_scratch;                           // where the dated records below wait
     GarminDatedRecords m_jsonSleep{m_scratch};
     GarminDatedRecords m_fitSleep{m_scratch};
     GarminDatedRecords m_jsonDaily{m_scratch};
