@@ -36,7 +36,10 @@ Logger garminHistoryLog()
 
 using Result = HistoryImportFileResult::Result;
 
-constexpr size_t kSamplesPerBatch = 50'000;
+// A batch of sessions goes to the writer at 25,000 samples, some 400 KB as the model holds them
+// (an hour's run with seven series is one such batch): the import holds two batches at once, one
+// saving while the next fills, so a few sessions at most wait in memory.
+constexpr size_t kSamplesPerBatch = 25'000;
 // Dates merged and saved together in one commit (a day with its heart rate is some 30 KB).
 constexpr size_t kDatesPerCommit = 16;
 
@@ -603,8 +606,6 @@ private:
     ZavorizDatabase &m_database;
     const GarminHistoryImportOptions &m_options;
     HistoryImportCounts m_counts;
-    // Sessions of an export commit a few at a time: an hour's run with seven series is some
-    // 25,000 samples, 430 KB as the model holds them, and two batches are held at once.
     TrainingSessionBatchSaver m_sessions{m_database, kSamplesPerBatch};
     std::optional<QSet<QString>> m_storedSessionIds; // read at the first session file
     ScratchFile m_scratch;                           // where the dated records below wait
