@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <utility>
 
 using namespace zavoriz;
 
@@ -50,7 +52,8 @@ ValueList secondRows(int times = 1)
     const qint64 first = QDateTime(QDate(2024, 3, 1), QTime(6, 0)).toMSecsSinceEpoch();
     rows.reserve(size_t(14400) * size_t(times));
     for (int s = 0; s < 14400 * times; ++s)
-        rows.push_back(Value::map({{"time", first + qint64(s) * 1000}, {"garmin.training.distance", 120 + (s % 37)}}));
+        rows.push_back(
+            Value::map({{"time", first + qint64(s) * 1000}, {"garmin.training.distance", 120 + (s % 37)}}));
     return rows;
 }
 
@@ -99,8 +102,14 @@ void process(benchmark::State &state, const Prepared &p)
     }
 }
 
-void BM_ProcessDailyRows(benchmark::State &state) { process(state, daily()); }
-void BM_ProcessSecondRowsOnMinuteAxis(benchmark::State &state) { process(state, minutes(int(state.range(0)))); }
+void BM_ProcessDailyRows(benchmark::State &state)
+{
+    process(state, daily());
+}
+void BM_ProcessSecondRowsOnMinuteAxis(benchmark::State &state)
+{
+    process(state, minutes(int(state.range(0))));
+}
 
 GraphInputs inputsOf(const Prepared &p, ValueList rows)
 {
@@ -108,8 +117,8 @@ GraphInputs inputsOf(const Prepared &p, ValueList rows)
     in.configuration = p.config;
     in.configuration.id = QStringLiteral("bench");
     // Moved in, as the graph widgets do (a braced list would copy every row of it).
-    in.variablesWithData.push_back(
-        SeriesDataProcessor::processVariableData(p.range, false, p.config, std::move(rows), p.config.variables.front()));
+    in.variablesWithData.push_back(SeriesDataProcessor::processVariableData(
+        p.range, false, p.config, std::move(rows), p.config.variables.front()));
     in.queryStartDate = p.range.start;
     in.queryEndDate = p.range.end;
     in.chartSize = QSizeF(1600, 500);
@@ -146,10 +155,22 @@ void build(benchmark::State &state, const Prepared &p)
         benchmark::DoNotOptimize(buildGraph(in).chart.series.size());
 }
 
-void BM_DrawDaily(benchmark::State &state) { draw(state, daily()); }
-void BM_DrawSecondRows(benchmark::State &state) { draw(state, minutes()); }
-void BM_BuildDaily(benchmark::State &state) { build(state, daily()); }
-void BM_BuildSecondRows(benchmark::State &state) { build(state, minutes(int(state.range(0)))); }
+void BM_DrawDaily(benchmark::State &state)
+{
+    draw(state, daily());
+}
+void BM_DrawSecondRows(benchmark::State &state)
+{
+    draw(state, minutes());
+}
+void BM_BuildDaily(benchmark::State &state)
+{
+    build(state, daily());
+}
+void BM_BuildSecondRows(benchmark::State &state)
+{
+    build(state, minutes(int(state.range(0))));
+}
 // The rows to the graph: the series step and the build together, as a graph widget runs them.
 // The anchor of the build's growth: one pass reading the value of every chart row (1.44 M rows
 // do not fit the caches, so this too grows faster than the rows there).
@@ -158,8 +179,14 @@ void BM_SecondChartRowsReadAnchor(benchmark::State &state)
     const Prepared p = minutes(int(state.range(0)));
     const GraphInputs in = inputsOf(p, p.rows);
     const ZavorizVariableWithData &data = in.variablesWithData.front();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(getSumForVariable(valueKey(data.variable), data.seriesData));
+    const ChartRows::Cells values = data.seriesData.cells(valueKey(data.variable));
+    for (auto _ : state) {
+        RunningSum sum;
+        for (size_t i = 0; i < data.seriesData.size(); ++i)
+            if (const std::optional<double> v = values.number(i); v && std::isfinite(*v))
+                sum.add(*v);
+        benchmark::DoNotOptimize(sum.sum());
+    }
     state.counters["rows"] = double(data.seriesData.size());
 }
 
@@ -173,15 +200,16 @@ void BM_SecondRowsToGraph(benchmark::State &state)
 
 // The series step beside its anchor, one read of its rows (the value of every query row summed),
 // in the same iteration, at 1x, 10x and 100x four hours of seconds. "ratio" is over all
-// iterations; "first_ratio" over the first, which meets memory this process never touched for
-// rows of that size. Run a size alone (--benchmark_filter='SeriesStepBesideOneRead/100$') for the
-// first pass of a fresh process.
+// iterations; "first_ratio" over the very first iteration of the size in this process (Google
+// Benchmark runs a case more than once to choose its iterations), which meets memory this process
+// never touched for rows of that size. Run a size alone
+// (--benchmark_filter='SeriesStepBesideOneRead/100$') for the first pass of a fresh process.
 void BM_SeriesStepBesideOneRead(benchmark::State &state)
 {
+    static std::map<int64_t, std::pair<double, double>> firstOfSize; // seconds of the read and the step
     const Prepared p = minutes(int(state.range(0)));
     const ZavorizVariable &variable = p.config.variables.front();
-    double readSeconds = 0, stepSeconds = 0, firstRead = 0, firstStep = 0;
-    bool first = true;
+    double readSeconds = 0, stepSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ValueList rows = p.rows;
@@ -195,17 +223,14 @@ void BM_SeriesStepBesideOneRead(benchmark::State &state)
         const auto t2 = std::chrono::steady_clock::now();
         const double read = std::chrono::duration<double>(t1 - t0).count();
         const double step = std::chrono::duration<double>(t2 - t1).count();
-        if (first) {
-            firstRead = read;
-            firstStep = step;
-            first = false;
-        }
+        firstOfSize.try_emplace(state.range(0), read, step);
         readSeconds += read;
         stepSeconds += step;
     }
     state.counters["read_ms"] = benchmark::Counter(readSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["step_ms"] = benchmark::Counter(stepSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = readSeconds > 0 ? stepSeconds / readSeconds : 0;
+    const auto &[firstRead, firstStep] = firstOfSize[state.range(0)];
     state.counters["first_step_ms"] = firstStep * 1000;
     state.counters["first_ratio"] = firstRead > 0 ? firstStep / firstRead : 0;
     state.counters["rows"] = double(p.rows.size());
@@ -237,12 +262,13 @@ void BM_TrackballMove(benchmark::State &state)
     int step = 0;
     for (auto _ : state) {
         const QPointF pos(100 + (step++ % 1400), 250);
-        QMouseEvent move(QEvent::MouseMove, pos, plot->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, pos, plot->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(plot, &move);
     }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_ProcessDailyRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessSecondRowsOnMinuteAxis)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,20 +169,133 @@ private:
     std::string m_input;
 };
 
+// The least a server of kept connections does for a request, as a floor for the real one: it
+// waits for its one connection to be readable (epoll), reads until a head ends and sends a
+// fixed answer (the real one's bytes) in one write; no parsing, no chain, no answer to make.
+// What a round trip costs the transport and the two ends' waiting alone. Started on the cores of
+// the calling thread; its client must close its connection before it is destroyed.
+class BareAnswerServer {
+public:
+    explicit BareAnswerServer(std::string answer) : m_answer(std::move(answer))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
+            ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~BareAnswerServer()
+    {
+        m_stopping = true;
+        ::shutdown(m_listener, SHUT_RDWR); // ends an accept that no client came to
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    void run()
+    {
+        const int fd = ::accept(m_listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+        const int poll = ::epoll_create1(EPOLL_CLOEXEC);
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLRDHUP;
+        event.data.fd = fd;
+        ::epoll_ctl(poll, EPOLL_CTL_ADD, fd, &event);
+        std::string input;
+        char chunk[16384];
+        while (!m_stopping) {
+            if (::epoll_wait(poll, &event, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                break;
+            if (n < 0)
+                continue;
+            input.append(chunk, std::size_t(n));
+            for (std::size_t end = input.find("\r\n\r\n"); end != std::string::npos;
+                 end = input.find("\r\n\r\n")) {
+                input.erase(0, end + 4);
+                [[maybe_unused]] const ssize_t sent =
+                    ::send(fd, m_answer.data(), m_answer.size(), MSG_NOSIGNAL);
+            }
+        }
+        ::close(poll);
+        ::close(fd);
+    }
+
+    std::string m_answer;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
+// Pins the calling thread (and the threads it starts from then on) to the cores of a list such as
+// "0-5,8"; false when the list is empty or wrong.
+bool pinTo(const std::string &list)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    bool any = false;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        const std::string part = list.substr(at, end - at);
+        const std::size_t dash = part.find('-');
+        const int first = std::atoi(part.c_str());
+        const int last = dash == std::string::npos ? first : std::atoi(part.c_str() + dash + 1);
+        for (int core = first; core <= last && core < CPU_SETSIZE; ++core) {
+            CPU_SET(core, &set);
+            any = true;
+        }
+        at = end + 1;
+    }
+    return any && ::sched_setaffinity(0, sizeof(set), &set) == 0;
+}
+
 // /health over one kept connection against the same request chain called in this process, in
 // turns of `batch` requests each (so both sides see the same moment of the machine): the
 // counters give each side's rate, the ratio, and the connection's p50 and p99 per request. The
 // server's own reading, parsing and writing of the same request's bytes without a socket
-// (serveBytes) is a third side. With `state.range(0)`, Basic authentication (the header
+// (serveBytes) is a third side, and a bare server that only sends the same answer back over a
+// kept connection of the same client (BareAnswerServer) a fourth: the floor of the transport.
+// With `state.range(0)`, Basic authentication (the header
 // accepted before); with `state.range(1)`, the connection's client is RawKeptClient instead of
-// the toolkit's, so that less of the time measured is the client's.
+// the toolkit's, so that less of the time measured is the client's. With
+// ZAVORIZ_BENCH_SERVER_CPUS ("13"), the server's threads run on those cores while this thread
+// (the client, and the in-process sides) stays on the cores the process was given: the two ends
+// of the connection on cores of their own.
 void BM_HealthOneKeptConnectionAgainstChain(benchmark::State &state)
 {
     const bool withAuthentication = state.range(0) != 0;
     std::optional<HttpServerSettings> authentication;
     if (withAuthentication)
         authentication = credentials();
-    HttpApiFixture api(authentication);
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    ::sched_getaffinity(0, sizeof(given), &given);
+    const char *serverCores = std::getenv("ZAVORIZ_BENCH_SERVER_CPUS");
+    if (serverCores && !pinTo(serverCores)) {
+        state.SkipWithError("ZAVORIZ_BENCH_SERVER_CPUS names no core");
+        return;
+    }
+    HttpApiFixture api(authentication); // its threads start on the cores of this thread
+    if (serverCores) {
+        ::sched_setaffinity(0, sizeof(given), &given);
+        state.SetLabel(std::string("server on cores ") + serverCores);
+    }
     const std::string authorization = basicHeader("athlete:secret");
     httplib::Headers headers;
     if (withAuthentication)
@@ -212,14 +327,31 @@ void BM_HealthOneKeptConnectionAgainstChain(benchmark::State &state)
     bytes += "\r\n";
     const std::vector<std::string_view> reads{bytes};
 
+    // The bare server on the server's cores, answering with the real answer's bytes.
+    if (serverCores)
+        pinTo(serverCores);
+    BareAnswerServer bare(api.server->serveBytes(reads));
+    ::sched_setaffinity(0, sizeof(given), &given);
+
+    const bool rawClient = state.range(1) != 0;
     httplib::Client kept("127.0.0.1", api.server->port());
     kept.set_keep_alive(true);
     RawKeptClient raw(api.server->port());
-    const bool rawClient = state.range(1) != 0;
+    httplib::Client keptToBare("127.0.0.1", bare.port());
+    keptToBare.set_keep_alive(true);
+    std::optional<RawKeptClient> rawToBare;
+    if (rawClient)
+        rawToBare.emplace(bare.port());
     const auto overTheConnection = [&] {
         if (rawClient)
             return raw.request(bytes) == 200;
         auto r = kept.Get("/health", headers);
+        return r && r->status == 200;
+    };
+    const auto overTheBareConnection = [&] {
+        if (rawClient)
+            return rawToBare->request(bytes) == 200;
+        auto r = keptToBare.Get("/health", headers);
         return r && r->status == 200;
     };
     long failed = 0;
@@ -228,10 +360,11 @@ void BM_HealthOneKeptConnectionAgainstChain(benchmark::State &state)
         failed += overTheConnection() ? 0 : 1;
         failed += chain(request).statusCode == 200 ? 0 : 1;
         failed += api.server->serveBytes(reads).find("200 OK") != std::string::npos ? 0 : 1;
+        failed += overTheBareConnection() ? 0 : 1;
     }
     constexpr int batch = 2000;
     std::vector<double> micros;
-    double socketSeconds = 0, chainSeconds = 0, bytesSeconds = 0;
+    double socketSeconds = 0, chainSeconds = 0, bytesSeconds = 0, bareSeconds = 0;
     long requests = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
@@ -251,6 +384,10 @@ void BM_HealthOneKeptConnectionAgainstChain(benchmark::State &state)
             failed += ok ? 0 : 1;
         }
         socketSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        for (int i = 0; i < batch; ++i)
+            failed += overTheBareConnection() ? 0 : 1;
+        bareSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         requests += batch;
     }
     if (failed)
@@ -262,6 +399,10 @@ void BM_HealthOneKeptConnectionAgainstChain(benchmark::State &state)
     state.counters["serve_bytes_per_s"] = double(requests) / bytesSeconds;
     state.counters["ratio_to_chain"] = chainRate / socketRate;
     state.counters["ratio_to_serve_bytes"] = (double(requests) / bytesSeconds) / socketRate;
+    // How many calls of the chain one bare round trip of the same client costs: the ratio that
+    // the transport alone leaves to the server.
+    state.counters["bare_req_per_s"] = double(requests) / bareSeconds;
+    state.counters["bare_ratio_to_chain"] = chainRate / (double(requests) / bareSeconds);
     state.counters["p50_us"] = percentileOf(micros, 50);
     state.counters["p99_us"] = percentileOf(micros, 99);
 }
@@ -309,27 +450,6 @@ std::string coresApart()
             list += (list.empty() ? "" : ",") + std::to_string(core);
     }
     return list;
-}
-
-// Pins this process to the cores of a list such as "0-5,8"; false when the list is empty or wrong.
-bool pinTo(const std::string &list)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    bool any = false;
-    for (std::size_t at = 0; at < list.size();) {
-        const std::size_t end = std::min(list.find(',', at), list.size());
-        const std::string part = list.substr(at, end - at);
-        const std::size_t dash = part.find('-');
-        const int first = std::atoi(part.c_str());
-        const int last = dash == std::string::npos ? first : std::atoi(part.c_str() + dash + 1);
-        for (int core = first; core <= last && core < CPU_SETSIZE; ++core) {
-            CPU_SET(core, &set);
-            any = true;
-        }
-        at = end + 1;
-    }
-    return any && ::sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
 // The crowd's side when this program runs as one:
@@ -530,7 +650,7 @@ BENCHMARK(BM_HealthWhileWrongPasswordsArrive)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char **argv)
 {
-    zavoriz::setUpHeap(); // as the app does first thing
+    zavoriz::setUpHeap();        // as the app does first thing
     zavoriz::pinLocalTimeZone(); // and as it does before any log line
     if (argc > 1 && std::strcmp(argv[1], "--hostile-crowd") == 0)
         return zavoriz::runCrowdProcess(argc, argv);

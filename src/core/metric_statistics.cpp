@@ -11,19 +11,45 @@ const MetricStatistics &MetricStatistics::empty()
     return statistics;
 }
 
-MetricStatistics MetricStatistics::fromData(const ValueList &rows, const QString &variable)
+namespace {
+
+// `dateOf(i)` is the date of row i, read only for the rows holding the minimum and the maximum.
+template <typename DateOf> MetricStatistics fromSummary(const VariableSummary &summary, DateOf dateOf)
 {
-    const VariableSummary summary = summarizeVariable(variable, rows);
     // Every counted value lies between the minimum and the maximum: both zero means only zeros.
     if (summary.count == 0 || (summary.min.toDouble() == 0 && summary.max.toDouble() == 0))
-        return empty();
+        return MetricStatistics::empty();
     MetricStatistics s;
     s.average = summary.average;
     s.max = summary.max;
     s.min = summary.min;
-    s.minDate = getSuitableDateTimeFromDataPoint(rows[*summary.firstMinRow].asMap());
-    s.maxDate = getSuitableDateTimeFromDataPoint(rows[*summary.firstMaxRow].asMap());
+    s.minDate = dateOf(*summary.firstMinRow);
+    s.maxDate = dateOf(*summary.firstMaxRow);
     return s;
+}
+
+} // namespace
+
+MetricStatistics MetricStatistics::fromData(const ValueList &rows, const QString &variable)
+{
+    return fromSummary(summarizeVariable(variable, rows),
+                       [&](size_t i) { return getSuitableDateTimeFromDataPoint(rows[i].asMap()); });
+}
+
+MetricStatistics MetricStatistics::fromData(const ChartRows &rows, const QString &variable)
+{
+    const ChartRows::Cells cells = rows.cells(variable);
+    VariableSummarizer summarizer;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (const std::optional<qint64> n = cells.integer(i))
+            summarizer.addInt(i, *n);
+        else if (const std::optional<double> d = cells.real(i))
+            summarizer.addReal(i, *d);
+        else if (cells.has(i))
+            summarizer.addRowValue(i, cells.at(i));
+    }
+    return fromSummary(summarizer.summary(),
+                       [&](size_t i) { return getSuitableDateTimeFromDataPoint(rows.row(i).asMap()); });
 }
 
 } // namespace zavoriz

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chart_rows.h"
 #include "core/value.h"
 #include "core/zavoriz_variable.h"
 #include "utils/shared_vector.h"
@@ -25,15 +26,16 @@ struct MetricStatistics {
     // The statistics of `variable` over `rows`; the empty statistics when nothing but zeros
     // (or nothing at all) counts.
     static MetricStatistics fromData(const ValueList &rows, const QString &variable);
+    static MetricStatistics fromData(const ChartRows &rows, const QString &variable);
 
     bool operator==(const MetricStatistics &) const = default;
 };
 
-// A graph variable with its query rows, its series rows and their statistics.
+// A graph variable with its query rows, its chart rows and their statistics.
 struct ZavorizVariableWithData {
     ZavorizVariable variable;
     ValueList rawData;
-    ValueList seriesData;
+    ChartRows seriesData;
     MetricStatistics statistics;
     // "<variable>.<calculation>" of each range variable to its statistics; range graphs only.
     std::optional<std::map<QString, MetricStatistics>> rangeStatistics;

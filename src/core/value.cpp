@@ -94,12 +94,10 @@ Value::Value(ValueMap map) : m_data(std::make_shared<ValueMap>(std::move(map))) 
 
 Value Value::localDateTime(qint64 msecsSinceEpoch)
 {
-    // Years 1 to 9999: the C library converts every instant in them. Others are made at once,
-    // as QDateTime makes them (an invalid one, say).
-    constexpr qint64 first = -62'135'596'800'000; // 0001-01-01T00:00:00Z
-    constexpr qint64 last = 253'402'300'799'999;  // 9999-12-31T23:59:59.999Z
+    // Years 1 to 9999 (0001-01-01T00:00:00Z to 9999-12-31T23:59:59.999Z): the C library converts
+    // every instant in them. Others are made at once, as QDateTime makes them (an invalid one, say).
     Value v;
-    if (msecsSinceEpoch >= first && msecsSinceEpoch <= last)
+    if (keepsLocalInstant(msecsSinceEpoch))
         v.m_data = StoredDateTime{{}, msecsSinceEpoch, true};
     else
         v.m_data = StoredDateTime{QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime)};

@@ -56,8 +56,7 @@ public:
     Value &operator=(const Value &);
     Value &operator=(Value &&) noexcept;
     ~Value();
-    template <typename T>
-    Value(const std::optional<T> &o)
+    template <typename T> Value(const std::optional<T> &o)
     {
         if (o)
             *this = Value(*o);
@@ -68,6 +67,12 @@ public:
     // toDateTime() asks for it. Making a local QDateTime costs a zone conversion in the C library
     // and reading its instant another; query rows of years hold one or more each.
     static Value localDateTime(qint64 msecsSinceEpoch);
+    // Whether localDateTime() keeps this instant as it is (years 1 to 9999); others it makes as
+    // QDateTime makes them.
+    static bool keepsLocalInstant(qint64 msecsSinceEpoch)
+    {
+        return msecsSinceEpoch >= -62'135'596'800'000 && msecsSinceEpoch <= 253'402'300'799'999;
+    }
     static Value list(std::initializer_list<Value> items = {});
     static Value map(std::initializer_list<std::pair<QString, Value>> entries = {});
 
@@ -99,21 +104,21 @@ public:
     // for every other value (a date-time made from a QDateTime included).
     std::optional<qint64> localInstant() const;
     Duration toDuration() const;
-    std::optional<double> number() const;   // int or double as double, else nullopt
+    std::optional<double> number() const; // int or double as double, else nullopt
 
-    const ValueList &asList() const;        // empty list when not a list
-    ValueList &asList();                    // turns a non-list into an empty list
-    const ValueMap &asMap() const;          // empty map when not a map
-    ValueMap &asMap();                      // turns a non-map into an empty map
+    const ValueList &asList() const; // empty list when not a list
+    ValueList &asList();             // turns a non-list into an empty list
+    const ValueMap &asMap() const;   // empty map when not a map
+    ValueMap &asMap();               // turns a non-map into an empty map
 
     // Map and list shortcuts; a missing key or index reads as null.
     const Value &operator[](const QString &key) const;
     const Value &operator[](const char *key) const { return (*this)[QString::fromUtf8(key)]; }
     const Value &at(size_t index) const;
-    Value &operator[](const QString &key);  // inserts (turns this into a map)
+    Value &operator[](const QString &key); // inserts (turns this into a map)
     Value &operator[](const char *key) { return (*this)[QString::fromUtf8(key)]; }
     bool contains(const QString &key) const;
-    size_t size() const;                    // items of a list or map, else 0
+    size_t size() const; // items of a list or map, else 0
 
     // Every conversion and comparison below walks nested values with an explicit stack, never by
     // recursion.
@@ -142,8 +147,8 @@ public:
 private:
     // A date-time as held: a QDateTime, or a local date-time as its instant (see localDateTime()).
     struct StoredDateTime {
-        QDateTime dateTime;        // when !isLocalInstant
-        qint64 localMSecs = 0;     // when isLocalInstant
+        QDateTime dateTime;    // when !isLocalInstant
+        qint64 localMSecs = 0; // when isLocalInstant
         bool isLocalInstant = false;
         bool operator==(const StoredDateTime &other) const;
     };
@@ -179,11 +184,11 @@ public:
     bool contains(const QString &key) const { return indexOf(key) >= 0; }
     const Value *find(const QString &key) const;
     Value *find(const QString &key);
-    const Value &value(const QString &key) const;   // null when missing
+    const Value &value(const QString &key) const; // null when missing
     std::vector<QString> keys() const;
 
-    Value &operator[](const QString &key);          // inserts null at the end when missing
-    void insert(const QString &key, Value value);   // replaces in place, or appends
+    Value &operator[](const QString &key);        // inserts null at the end when missing
+    void insert(const QString &key, Value value); // replaces in place, or appends
     // Appends an entry whose key the map does not hold: what the caller knows of the rows it
     // makes from distinct names. Small maps take it without looking their keys through.
     void append(const QString &key, Value value);
@@ -217,4 +222,4 @@ inline constexpr int maxJsonDepth = 512;
 // Prints a double the way Dart does: 1.0, 0.1, 1e+21, NaN, Infinity.
 QString formatDouble(double d);
 
-}  // namespace zavoriz
+} // namespace zavoriz

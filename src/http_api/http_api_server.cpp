@@ -1,6 +1,7 @@
 #include "http_api/http_api_server.h"
 
 #include "http_api/http_connection_dispatcher.h"
+#include "http_api/http_request_reader.h"
 #include "http_api/middleware/http_api_middleware.h"
 #include "http_api/models/api_error.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -16,12 +17,21 @@
 #include <QMutex>
 #include <QPromise>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+// The reason phrase of a status as the toolkit writes it in a status line: exported by the
+// library this program links, though its header does not declare it.
+namespace httplib::detail {
+const char *status_message(int status);
+}
 
 namespace zavoriz {
 
@@ -69,6 +79,269 @@ void writeResponse(const ApiResponse &response, httplib::Response &res)
         res.set_content(response.body.toStdString(), contentType);
     else
         res.body = response.body.toStdString();
+}
+
+// The chain's answer to a request; the chain answers every failure itself, this is a last guard.
+ApiResponse answerThroughChain(const ApiHandler &handler, const ApiRequest &request)
+{
+    try {
+        return handler(request);
+    } catch (...) {
+        httpServerLog().error(QStringLiteral("HTTP API: a request failed outside the chain"),
+                              describeException(std::current_exception()));
+        return ApiResponse::json(
+            500, http_api::ApiError::internalServerError(QStringLiteral("An internal server error occurred"))
+                     .toJsonText());
+    }
+}
+
+// The JSON body the toolkit's refusals get (oversize body, malformed request line), and any
+// answer of 400 or more that has none.
+std::string refusalBody(int status)
+{
+    const QString message = status == 413 ? QStringLiteral("Request body exceeds the limit of 1 MiB")
+                                          : http_api::httpReasonPhrase(status);
+    return http_api::ApiError::withStatus(status, message).toJsonText().toStdString();
+}
+
+// The bytes a header name may hold (a token), as a table.
+constexpr std::array<bool, 256> tokenChars = [] {
+    std::array<bool, 256> table{};
+    for (int ch = 0; ch < 256; ++ch)
+        table[std::size_t(ch)] =
+            (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    for (const char ch : std::string_view("!#$%&'*+-.^_`|~"))
+        table[static_cast<unsigned char>(ch)] = true;
+    return table;
+}();
+
+// A header name as the chain's request holds it: the names clients send most share one
+// constant each (no allocation per request).
+QByteArray headerName(std::string_view name)
+{
+    static const QByteArray common[] = {
+        QByteArrayLiteral("Host"),          QByteArrayLiteral("Accept"),
+        QByteArrayLiteral("User-Agent"),    QByteArrayLiteral("Authorization"),
+        QByteArrayLiteral("Connection"),    QByteArrayLiteral("Origin"),
+        QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("Accept-Language"),
+        QByteArrayLiteral("Referer"),       QByteArrayLiteral("host"),
+        QByteArrayLiteral("accept"),        QByteArrayLiteral("user-agent"),
+        QByteArrayLiteral("authorization"), QByteArrayLiteral("connection"),
+        QByteArrayLiteral("origin"),
+    };
+    for (const QByteArray &known : common) {
+        if (std::string_view(known.constData(), std::size_t(known.size())) == name)
+            return known;
+    }
+    return QByteArray(name.data(), qsizetype(name.size()));
+}
+
+// The last text made of a client's address and of a Host, per thread: a client asks again and
+// again with the same ones.
+const QString &peerText(const std::string &client)
+{
+    thread_local std::string lastClient;
+    thread_local QString lastText;
+    if (lastText.isNull() || client != lastClient) {
+        lastClient = client;
+        lastText = QString::fromStdString(client);
+    }
+    return lastText;
+}
+
+const QString &requestedUriOf(std::string_view host, const QString &path)
+{
+    thread_local std::string lastHost;
+    thread_local QString lastPath;
+    thread_local QString lastUri;
+    if (lastUri.isNull() || host != lastHost || path != lastPath) {
+        lastHost = host;
+        lastPath = path;
+        lastUri = QStringLiteral("http://") + QString::fromUtf8(host.data(), qsizetype(host.size())) + path;
+    }
+    return lastUri;
+}
+
+// A quick request in the plain form that the toolkit's parsing reads as its bytes say, made into
+// the chain's request without it: the request line "GET /health HTTP/1.1" or "GET / HTTP/1.1",
+// then lines of a token, a colon and a value (spaces around it dropped, as the toolkit drops
+// them). Anything else is left to the toolkit (false): another line or version, a query, a
+// value with "%" (the toolkit decodes escapes in values), control bytes or none at all, a line
+// longer than the toolkit's line buffer, and the headers after which the toolkit answers
+// otherwise than the chain says or reads a body (compression, ranges, expectations, a body's
+// length or coding). `close`: the first Connection header is "close", as the toolkit asks.
+bool readPlainQuickRequest(std::string_view bytes, const std::string &client, ApiRequest &request,
+                           bool &close)
+{
+    static constexpr std::string_view healthLine = "GET /health HTTP/1.1\r\n";
+    static constexpr std::string_view rootLine = "GET / HTTP/1.1\r\n";
+    static constexpr std::string_view toolkitHeaders[] = {"accept-encoding", "content-length", "expect",
+                                                          "range", "transfer-encoding"};
+    constexpr std::size_t maxLineBytes = 2000;
+    std::size_t at = 0;
+    if (bytes.starts_with(healthLine)) {
+        static const QString path = QStringLiteral("/health");
+        request.path = path;
+        at = healthLine.size();
+    } else if (bytes.starts_with(rootLine)) {
+        static const QString path = QStringLiteral("/");
+        request.path = path;
+        at = rootLine.size();
+    } else {
+        return false;
+    }
+    std::string_view host;
+    bool connectionSeen = false;
+    close = false;
+    qsizetype lines = 0;
+    for (std::size_t line = bytes.find("\r\n", at); line != std::string_view::npos;
+         line = bytes.find("\r\n", line + 2))
+        ++lines;
+    request.headers.reserve(lines);
+    for (;;) {
+        const std::size_t end = bytes.find("\r\n", at);
+        if (end == std::string_view::npos || end - at > maxLineBytes)
+            return false;
+        if (end == at) { // the blank line: the whole request
+            if (end + 2 != bytes.size())
+                return false;
+            break;
+        }
+        const std::string_view line = bytes.substr(at, end - at);
+        at = end + 2;
+        std::size_t colon = 0;
+        while (colon < line.size() && tokenChars[static_cast<unsigned char>(line[colon])])
+            ++colon;
+        if (colon == 0 || colon == line.size() || line[colon] != ':')
+            return false;
+        std::string_view value = line.substr(colon + 1);
+        for (const char ch : value) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (byte < 0x20 || byte == 0x7f || ch == '%')
+                return false;
+        }
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        while (!value.empty() && value.back() == ' ')
+            value.remove_suffix(1);
+        if (value.empty())
+            return false;
+        const std::string_view name = line.substr(0, colon);
+        for (const std::string_view special : toolkitHeaders) {
+            if (equalsIgnoringAsciiCase(name, special))
+                return false;
+        }
+        if (!connectionSeen && equalsIgnoringAsciiCase(name, "connection")) {
+            connectionSeen = true;
+            close = value == "close";
+        }
+        if (host.data() == nullptr && equalsIgnoringAsciiCase(name, "host"))
+            host = value;
+        request.headers.append({headerName(name), QByteArray(value.data(), qsizetype(value.size()))});
+    }
+    request.method = QByteArrayLiteral("GET");
+    request.peerAddress = peerText(client);
+    request.requestedUri = requestedUriOf(host, request.path);
+    return true;
+}
+
+// The chain's answer written as the toolkit writes it for a GET its handler answered (the
+// header conversion of writeResponse, then the toolkit's own steps): the content type under the
+// toolkit's name, the other headers that hold no line break; an answer of 400 or more without
+// a body gets the refusal body; Content-Length; "Connection: close" or the keep-alive terms;
+// text/plain for a body without a type; all in the toolkit's order of names (case aside, one
+// name's in the order set), each name and value up to a NUL byte (where the toolkit also stops
+// looking for line breaks); then the body.
+void writeLikeTheToolkit(const ApiResponse &response, bool close, std::string &out)
+{
+    struct Line {
+        std::string_view name;
+        std::string_view value;
+        std::uint64_t order = 0; // the name's first eight bytes in lower case, the first the most significant
+    };
+    static thread_local std::vector<Line> lines; // kept between answers: no allocation per answer
+    lines.clear();
+    const auto view = [](const QByteArray &bytes) {
+        return std::string_view(bytes.data(), std::size_t(bytes.size()));
+    };
+    const auto upToNul = [](std::string_view text) { return text.substr(0, text.find('\0')); };
+    const auto hasLineBreak = [&](std::string_view text) {
+        return upToNul(text).find_first_of("\r\n") != std::string_view::npos;
+    };
+    const auto set = [&](std::string_view name, std::string_view value) {
+        if (hasLineBreak(name) || hasLineBreak(value))
+            return;
+        std::uint64_t order = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            order = order << 8 | (i < name.size() ? static_cast<unsigned char>(asciiLower(name[i])) : 0U);
+        lines.push_back({name, value, order});
+    };
+    const auto has = [&](std::string_view name) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const Line &l) { return equalsIgnoringAsciiCase(l.name, name); });
+    };
+    std::optional<std::string_view> contentType;
+    for (const auto &[name, value] : response.headers) {
+        if (equalsIgnoringAsciiCase(view(name), "content-type"))
+            contentType = view(value);
+        else
+            set(view(name), view(value));
+    }
+    std::string_view body = view(response.body);
+    if (contentType && !contentType->empty())
+        set("Content-Type", *contentType);
+    std::string refusal;
+    if (response.statusCode >= 400 && body.empty()) {
+        refusal = refusalBody(response.statusCode);
+        body = refusal;
+        std::erase_if(lines, [&](const Line &l) { return equalsIgnoringAsciiCase(l.name, "content-type"); });
+        set("Content-Type", "application/json");
+    }
+    const std::string length = std::to_string(body.size());
+    if (!body.empty())
+        set("Content-Length", length);
+    static const std::string keepAlive = "timeout=" + std::to_string(CPPHTTPLIB_KEEPALIVE_TIMEOUT_SECOND) +
+                                         ", max=" + std::to_string(CPPHTTPLIB_KEEPALIVE_MAX_COUNT);
+    if (close)
+        set("Connection", "close");
+    else
+        set("Keep-Alive", keepAlive);
+    if (!has("Content-Type") && !body.empty())
+        set("Content-Type", "text/plain");
+    if (!has("Content-Length") && body.empty())
+        set("Content-Length", "0");
+    // In the order of names (case aside), those of one name as set: an insertion sort, stable and
+    // without a buffer, over a dozen lines. Names whose first eight bytes differ compare by those
+    // (a shorter name is padded with zeros, as it comes first); the others byte by byte.
+    const auto before = [](const Line &a, const Line &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return std::lexicographical_compare(
+            a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+                return static_cast<unsigned char>(asciiLower(x)) < static_cast<unsigned char>(asciiLower(y));
+            });
+    };
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const Line line = lines[i];
+        std::size_t j = i;
+        for (; j > 0 && before(line, lines[j - 1]); --j)
+            lines[j] = lines[j - 1];
+        lines[j] = line;
+    }
+    out.reserve(out.size() + 64 + body.size() + lines.size() * 48);
+    out += "HTTP/1.1 ";
+    out += std::to_string(response.statusCode);
+    out += ' ';
+    out += httplib::detail::status_message(response.statusCode);
+    out += "\r\n";
+    for (const Line &line : lines) {
+        out += upToNul(line.name);
+        out += ": ";
+        out += upToNul(line.value);
+        out += "\r\n";
+    }
+    out += "\r\n";
+    out += body;
 }
 
 // The value of the first header `name` (lower case) in a request head, trimmed.
@@ -159,6 +432,7 @@ struct HttpApiServer::Impl {
     HttpApiServices services;
     bool prepared = false;
     std::shared_ptr<BasicAuthGuard> guard;
+    ApiHandler handler; // the request chain around the router
     DispatchedServer server;
     std::unique_ptr<HttpConnectionDispatcher> dispatcher;
     std::thread thread;
@@ -166,6 +440,9 @@ struct HttpApiServer::Impl {
     int listeningSocket = -1;
 
     void prepare();
+    HttpConnectionDispatcher::Verdict classify(std::string_view head, const std::string &client) const;
+    bool answerQuick(std::string_view request, const std::string &client, std::string &answer,
+                     bool &close) const;
 };
 
 HttpApiServer::HttpApiServer(int port, std::optional<HttpServerSettings> authentication,
@@ -214,20 +491,10 @@ void HttpApiServer::Impl::prepare()
     if (prepared)
         return;
     guard = authentication ? std::make_shared<BasicAuthGuard>(*authentication) : nullptr;
-    const ApiHandler handler = createHttpApiHandler(createHttpApiRouter(services), guard);
+    handler = createHttpApiHandler(createHttpApiRouter(services), guard);
     server.set_payload_max_length(size_t(maxBodyBytes));
-    auto serve = [handler](const httplib::Request &req, httplib::Response &res) {
-        try {
-            writeResponse(handler(toApiRequest(req)), res);
-        } catch (...) {
-            // The chain answers every failure itself; this is a last guard.
-            httpServerLog().error(QStringLiteral("HTTP API: a request failed outside the chain"),
-                                  describeException(std::current_exception()));
-            writeResponse(ApiResponse::json(500, http_api::ApiError::internalServerError(
-                                                     QStringLiteral("An internal server error occurred"))
-                                                     .toJsonText()),
-                          res);
-        }
+    auto serve = [handler = handler](const httplib::Request &req, httplib::Response &res) {
+        writeResponse(answerThroughChain(handler, toApiRequest(req)), res);
     };
     const std::string anyPath = ".*";
     server.Get(anyPath, serve);
@@ -237,17 +504,51 @@ void HttpApiServer::Impl::prepare()
     server.Delete(anyPath, serve);
     server.Options(anyPath, serve);
     // Refusals of the toolkit itself (oversize body, malformed request line) get a JSON body.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &,
-                                                                     httplib::Response &res) {
-        if (!res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        const QString message = res.status == 413 ? QStringLiteral("Request body exceeds the limit of 1 MiB")
-                                                  : http_api::httpReasonPhrase(res.status);
-        res.set_content(http_api::ApiError::withStatus(res.status, message).toJsonText().toStdString(),
-                        "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+            if (!res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            res.set_content(refusalBody(res.status), "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     prepared = true;
+}
+
+// A client whose credentials passed before goes first, and its connections leave the cap of
+// unauthenticated ones: wrong passwords, each a slow hash check, and a crowd of connections from
+// the same address then cannot keep it waiting. Credentials not accepted before wait out their
+// source's back-off in the reader. A quick route is answered on the reader thread when nothing
+// slow can come before its answer: without authentication, or with credentials accepted before.
+HttpConnectionDispatcher::Verdict HttpApiServer::Impl::classify(std::string_view head,
+                                                                const std::string &client) const
+{
+    HttpConnectionDispatcher::Verdict verdict;
+    const bool quick = isQuickRequestLine(head);
+    if (!guard) {
+        verdict.quick = quick;
+        return verdict;
+    }
+    const std::optional<QByteArray> header = headerValue(head, "authorization");
+    if (!header)
+        return verdict;
+    verdict.authenticated = guard->isRemembered(*header);
+    if (!verdict.authenticated)
+        verdict.hold = guard->backOff(QString::fromStdString(client));
+    verdict.quick = quick && verdict.authenticated;
+    return verdict;
+}
+
+// A quick request in its plain form, answered through the chain without the toolkit's request
+// processing (the toolkit's parsing and writing of a request cost as much as the whole chain);
+// the answer's bytes are those the toolkit would write.
+bool HttpApiServer::Impl::answerQuick(std::string_view request, const std::string &client,
+                                      std::string &answer, bool &close) const
+{
+    ApiRequest apiRequest;
+    if (!readPlainQuickRequest(request, client, apiRequest, close))
+        return false;
+    writeLikeTheToolkit(answerThroughChain(handler, apiRequest), close, answer);
+    return true;
 }
 
 void HttpApiServer::start()
@@ -260,33 +561,14 @@ void HttpApiServer::start()
     try {
         m_impl->prepare();
         DispatchedServer &server = m_impl->server;
-        // A client whose credentials passed before goes first, and its connections leave the
-        // cap of unauthenticated ones: wrong passwords, each a slow hash check, and a crowd of
-        // connections from the same address then cannot keep it waiting. Credentials not
-        // accepted before wait out their source's back-off in the reader.
-        // A quick route is answered on the reader thread when nothing slow can come before its
-        // answer: without authentication, or with credentials accepted before.
-        HttpConnectionDispatcher::Classify classify = [guard = m_impl->guard](std::string_view head,
-                                                                              const std::string &client) {
-            HttpConnectionDispatcher::Verdict verdict;
-            const bool quick = isQuickRequestLine(head);
-            if (!guard) {
-                verdict.quick = quick;
-                return verdict;
-            }
-            const std::optional<QByteArray> header = headerValue(head, "authorization");
-            if (!header)
-                return verdict;
-            verdict.authenticated = guard->isRemembered(*header);
-            if (!verdict.authenticated)
-                verdict.hold = guard->backOff(QString::fromStdString(client));
-            verdict.quick = quick && verdict.authenticated;
-            return verdict;
-        };
+        Impl *impl = m_impl.get();
         m_impl->dispatcher = std::make_unique<HttpConnectionDispatcher>(
             connectionLimits(),
             [&server](httplib::Stream &stream, bool &close) { server.serve(stream, close); },
-            std::move(classify));
+            [impl](std::string_view head, const std::string &client) { return impl->classify(head, client); },
+            [impl](std::string_view request, const std::string &client, std::string &answer, bool &close) {
+                return impl->answerQuick(request, client, answer, close);
+            });
         server.setDispatcher(m_impl->dispatcher.get());
         // Address reuse only: no SO_REUSEPORT, so no other process can bind the same port and
         // take a share of the connections. A connection is accepted once its first bytes are
@@ -330,14 +612,24 @@ void HttpApiServer::start()
     }
 }
 
-std::string HttpApiServer::serveBytes(const std::vector<std::string_view> &reads)
+std::string HttpApiServer::serveBytes(const std::vector<std::string_view> &reads, QuickRequests quick)
 {
     m_impl->prepare();
     std::string answers;
     DispatchedServer &server = m_impl->server;
+    Impl *impl = m_impl.get();
+    HttpConnectionDispatcher::Classify classify;
+    HttpConnectionDispatcher::AnswerQuick answerQuick;
+    if (quick == QuickRequests::AsServed) {
+        classify = [impl](std::string_view head, const std::string &client) {
+            return impl->classify(head, client);
+        };
+        answerQuick = [impl](std::string_view request, const std::string &client, std::string &answer,
+                             bool &close) { return impl->answerQuick(request, client, answer, close); };
+    }
     HttpConnectionDispatcher::serveBytes(
         connectionLimits(), [&server](httplib::Stream &stream, bool &close) { server.serve(stream, close); },
-        reads, answers);
+        reads, answers, classify, answerQuick);
     return answers;
 }
 

@@ -20,8 +20,9 @@ namespace zavoriz {
 // bytes until its request is complete (bounded head, body and time, a cap of unauthenticated
 // connections per client; see HttpConnectionDispatcher); the workers then run the request chain
 // (which reaches the core through futures and blocks only those workers), except for the quick
-// routes of a client that passed, or needs no, authentication: the reader answers those itself. Bodies over 1 MiB are
-// refused with 413; every refusal gets a JSON body. Basic authentication applies when the
+// routes of a client that passed, or needs no, authentication: the reader answers those itself,
+// reading a plain one and writing its answer without the toolkit (the same bytes). Bodies over
+// 1 MiB are refused with 413; every refusal gets a JSON body. Basic authentication applies when the
 // settings hold both a user name and a password (hashed). start() and stop() from one thread;
 // the destructor stops.
 class HttpApiServer final {
@@ -45,11 +46,17 @@ public:
     void start();
     void stop();
 
+    // How serveBytes answers the quick requests: as the running server does (from their bytes
+    // alone where they are plain), or all through the toolkit's request processing, as the
+    // server did before it answered them without, so that both can be held side by side.
+    enum class QuickRequests { AsServed, ThroughToolkit };
+
     // One connection's bytes, arriving in the pieces of `reads`, served on the calling thread
     // without a socket, through the same reader, request chain and router as the running server
     // (without its time-outs, caps and holds); the answers as the client would read them. Need
     // not be started. The fuzz target's way in.
-    std::string serveBytes(const std::vector<std::string_view> &reads);
+    std::string serveBytes(const std::vector<std::string_view> &reads,
+                           QuickRequests quick = QuickRequests::AsServed);
 
 private:
     struct Impl;

@@ -219,12 +219,26 @@ bool serveOne(const HttpConnectionDispatcher::Serve &serve, const Connection &c,
     return close || stream.failed();
 }
 
+// Answers the complete request at the front of the connection's reader from its bytes alone
+// when the server calls it quick and it has no body; false when it is left to the toolkit.
+bool answerQuickly(const HttpConnectionDispatcher::Classify &classify,
+                   const HttpConnectionDispatcher::AnswerQuick &answerQuick, const Connection &c,
+                   std::string &answer, bool &close)
+{
+    if (!classify || !answerQuick || c.reader.request().size() != c.reader.head().size())
+        return false;
+    return classify(c.reader.head(), c.client).quick &&
+           answerQuick(c.reader.request(), c.client, answer, close);
+}
+
 } // namespace
 
 struct HttpConnectionDispatcher::Impl {
     HttpConnectionLimits limits;
     Serve serve;
     Classify classify;
+    AnswerQuick answerQuick;
+    std::string answer; // of the request answered on the reader thread; its capacity kept
     int epollFd = -1;
     int wakeFd = -1;
     std::thread reader;
@@ -305,12 +319,13 @@ struct HttpConnectionDispatcher::Impl {
 };
 
 HttpConnectionDispatcher::HttpConnectionDispatcher(HttpConnectionLimits limits, Serve serve,
-                                                   Classify classify)
+                                                   Classify classify, AnswerQuick answerQuick)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->limits = limits;
     m_impl->serve = std::move(serve);
     m_impl->classify = std::move(classify);
+    m_impl->answerQuick = std::move(answerQuick);
     m_impl->epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     m_impl->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_impl->epollFd < 0 || m_impl->wakeFd < 0)
@@ -425,13 +440,15 @@ void HttpConnectionDispatcher::stop()
 }
 
 void HttpConnectionDispatcher::serveBytes(const HttpConnectionLimits &limits, const Serve &serve,
-                                          const std::vector<std::string_view> &reads, std::string &answers)
+                                          const std::vector<std::string_view> &reads, std::string &answers,
+                                          const Classify &classify, const AnswerQuick &answerQuick)
 {
     Connection c(limits.readerLimits());
     c.sink = &answers;
     for (const std::string_view bytes : reads) {
         HttpRequestReader::State state = c.reader.append(bytes);
-        // The same steps as examine() and takeBack() below, without the socket and the workers.
+        // The same steps as examine(), dispatch() and takeBack() below, without the socket and
+        // the workers.
         for (;;) {
             if (c.reader.takeContinue())
                 answers += continueLine;
@@ -441,7 +458,10 @@ void HttpConnectionDispatcher::serveBytes(const HttpConnectionLimits &limits, co
             }
             if (state != HttpRequestReader::State::Complete)
                 break;
-            if (serveOne(serve, c, limits.writeTimeout))
+            bool close = false;
+            if (!answerQuickly(classify, answerQuick, c, answers, close))
+                close = serveOne(serve, c, limits.writeTimeout);
+            if (close)
                 return;
             state = c.reader.next();
         }
@@ -599,12 +619,15 @@ void HttpConnectionDispatcher::Impl::dispatch(const ConnectionPtr &c)
 // false when the connection is closed or a worker now sends the rest of the answer.
 bool HttpConnectionDispatcher::Impl::answerHere(const ConnectionPtr &c)
 {
-    std::string answer;
-    const bool mustClose = serveOne(serve, *c, limits.writeTimeout, &answer);
+    answer.clear();
+    bool mustClose = false;
+    if (!answerQuick || !answerQuick(c->reader.request(), c->client, answer, mustClose))
+        mustClose = serveOne(serve, *c, limits.writeTimeout, &answer);
     c->closeAfter = mustClose || c->peerClosed;
     std::size_t sent = 0;
     while (sent < answer.size()) {
-        const ssize_t n = ::send(c->fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(c->fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += std::size_t(n);
         } else if (n < 0 && errno == EINTR) {
@@ -621,6 +644,8 @@ bool HttpConnectionDispatcher::Impl::answerHere(const ConnectionPtr &c)
         enqueue(c, true);
         return false;
     }
+    if (answer.capacity() > 64 * 1024)
+        std::string().swap(answer);
     if (c->closeAfter) {
         close(c);
         return false;
@@ -800,10 +825,22 @@ void HttpConnectionDispatcher::Impl::expire(Clock::time_point now)
 // again; authenticated ones are never listed.
 void HttpConnectionDispatcher::Impl::list(Connection &c)
 {
+    const int kind = closableKind(c.state);
+    if (!c.authenticated && c.listedKind == kind) {
+        // Already of that kind (a connection reading its next request): moved to the back in
+        // place, without a new node.
+        const auto it = clients.find(c.client);
+        if (it != clients.end()) {
+            std::list<Connection *> &own = it->second.closable[std::size_t(kind)];
+            std::list<Connection *> &all = closable[std::size_t(kind)];
+            own.splice(own.end(), own, c.inClient);
+            all.splice(all.end(), all, c.inAll);
+            return;
+        }
+    }
     unlist(c);
     if (c.authenticated)
         return;
-    const int kind = closableKind(c.state);
     std::list<Connection *> &own = clients[c.client].closable[std::size_t(kind)];
     std::list<Connection *> &all = closable[std::size_t(kind)];
     c.inClient = own.insert(own.end(), &c);

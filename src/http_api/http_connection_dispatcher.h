@@ -46,9 +46,10 @@ struct HttpConnectionLimits {
 // holds no worker, and one client's flood waits behind the others' requests rather than in front
 // of them. A cheap request (the server says which) without a body is answered on the reader
 // thread at once instead, from an authenticated client or where the server asks no credentials:
-// handing it to a worker and back would cost more than its answer. Its answer is sent without
-// waiting; what the socket does not take at once a worker sends (a client that does not read
-// cannot hold the reader). A connection's life on the reader thread:
+// handing it to a worker and back would cost more than its answer (and where the server can
+// read it from its bytes alone, so would the toolkit's request processing). Its answer is sent
+// in one write without waiting; what the socket does not take at once a worker sends (a client
+// that does not read cannot hold the reader). A connection's life on the reader thread:
 //   adopt() -> Reading (idle, or its request arriving; bounded by the idle and request time-outs)
 //           -> Held (complete, waiting out its client's back-off; no worker) -> Busy (queued, then
 //              at a worker) -> back to Reading for the next request, or closed;
@@ -75,8 +76,16 @@ public:
         bool quick = false;
     };
     using Classify = std::function<Verdict(std::string_view head, const std::string &client)>;
+    // Answers a quick request (see Verdict) of a client from its complete bytes, without the
+    // toolkit's request processing: appends the whole answer to `answer`, sets `close` when the
+    // connection must end after it and returns true; returns false, having done nothing, when the
+    // request is not of the plain form it reads, and Serve then serves it as any other. Runs on
+    // the reader thread.
+    using AnswerQuick = std::function<bool(std::string_view request, const std::string &client,
+                                           std::string &answer, bool &close)>;
 
-    HttpConnectionDispatcher(HttpConnectionLimits limits, Serve serve, Classify classify = {});
+    HttpConnectionDispatcher(HttpConnectionLimits limits, Serve serve, Classify classify = {},
+                             AnswerQuick answerQuick = {});
     ~HttpConnectionDispatcher();
     HttpConnectionDispatcher(const HttpConnectionDispatcher &) = delete;
     HttpConnectionDispatcher &operator=(const HttpConnectionDispatcher &) = delete;
@@ -92,10 +101,12 @@ public:
     // One connection's bytes served on the calling thread without a socket: they arrive in the
     // pieces of `reads`, the reader frames them with these limits, each complete request is
     // served in turn, and every answer (the interim "100 Continue" and the reader's refusals
-    // too) is appended to `answers`, until a request ends the connection or the bytes end. No
-    // time-outs, caps or holds. The fuzz target's way in.
+    // too) is appended to `answers`, until a request ends the connection or the bytes end; with
+    // `classify` and `answerQuick`, a quick request is answered as the reader thread answers it.
+    // No time-outs, caps or holds. The fuzz target's way in.
     static void serveBytes(const HttpConnectionLimits &limits, const Serve &serve,
-                           const std::vector<std::string_view> &reads, std::string &answers);
+                           const std::vector<std::string_view> &reads, std::string &answers,
+                           const Classify &classify = {}, const AnswerQuick &answerQuick = {});
 
 private:
     struct Impl;

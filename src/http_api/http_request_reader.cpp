@@ -1,20 +1,11 @@
 #include "http_api/http_request_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace zavoriz {
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view trimmed(std::string_view s)
 {
@@ -33,6 +24,12 @@ QString bodyLimitMessage(std::size_t maxBodyBytes)
 }
 
 } // namespace
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
 
 bool HttpRequestReader::takeContinue()
 {
@@ -134,14 +131,14 @@ HttpRequestReader::State HttpRequestReader::scan()
                 continue;
             const std::string_view name = trimmed(line.substr(0, colon));
             const std::string_view value = trimmed(line.substr(colon + 1));
-            if (equalsIgnoringCase(name, "content-length")) {
+            if (equalsIgnoringAsciiCase(name, "content-length")) {
                 if (length && *length != value)
                     return refuse(400, QStringLiteral("Conflicting Content-Length headers"));
                 length = value;
-            } else if (equalsIgnoringCase(name, "transfer-encoding")) {
+            } else if (equalsIgnoringAsciiCase(name, "transfer-encoding")) {
                 m_chunked = m_chunked || value.find("chunked") != std::string_view::npos;
-            } else if (equalsIgnoringCase(name, "expect")) {
-                expectContinue = equalsIgnoringCase(value, "100-continue");
+            } else if (equalsIgnoringAsciiCase(name, "expect")) {
+                expectContinue = equalsIgnoringAsciiCase(value, "100-continue");
             }
         }
         if (m_chunked) {

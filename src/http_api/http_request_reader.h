@@ -8,6 +8,13 @@
 
 namespace zavoriz {
 
+// Header names compare without case: ASCII letters only, as the protocol's names are ASCII.
+constexpr char asciiLower(char ch)
+{
+    return ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch;
+}
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Finds where the request at the front of one connection's bytes ends: its head (the request
 // line and headers, bounded in bytes and in lines), then a body of Content-Length bytes or of
 // chunks (bounded too). A limit is refused as soon as the bytes cross it, before more of them

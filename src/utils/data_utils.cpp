@@ -18,34 +18,7 @@ bool isFiniteNumber(const Value &v)
     return d && std::isfinite(*d);
 }
 
-// Running minimum, maximum, sum and count over numbers, keeping ints as ints. Among equal values
-// the last one counted wins (a later 2.0 replaces an earlier 2).
-struct Accumulator {
-    Value min, max;
-    double minValue = std::numeric_limits<double>::infinity();
-    double maxValue = -std::numeric_limits<double>::infinity();
-    RunningSum runningSum;
-    qint64 count = 0;
-
-    void add(const Value &v)
-    {
-        const double d = *v.number();
-        if (!(minValue < d)) {
-            minValue = d;
-            min = v;
-        }
-        if (!(maxValue > d)) {
-            maxValue = d;
-            max = v;
-        }
-        runningSum.add(v);
-        ++count;
-    }
-    Value sum() const { return runningSum.sum(); }
-    Value average() const { return count == 0 ? Value(0) : Value(runningSum.sum().toDouble() / double(count)); }
-    Value minimum() const { return count == 0 ? Value(0) : min; }
-    Value maximum() const { return count == 0 ? Value(0) : max; }
-};
+using Accumulator = ValueAccumulator;
 
 Accumulator overList(const ValueList &numbers, bool skipZero = false)
 {
@@ -96,15 +69,19 @@ const Value *RowColumn::search(const ValueMap &row)
 
 void RunningSum::add(const Value &number)
 {
-    if (number.isInt() && m_isInt) {
-        m_int += number.toInt();
-        return;
-    }
+    if (number.isInt())
+        addInt(number.toInt());
+    else
+        addReal(*number.number());
+}
+
+void RunningSum::addReal(double number)
+{
     if (m_isInt) {
         m_real = double(m_int);
         m_isInt = false;
     }
-    m_real += *number.number();
+    m_real += number;
 }
 
 void RunningSum::addRowValue(const Value &rowValue)
@@ -145,7 +122,8 @@ QString getDateOnlyFormat(const QString &pattern)
     p.replace(colons, QString());
     p.replace(blanks, QStringLiteral(" "));
     p = p.trimmed();
-    if (p.isEmpty() || !(p.contains(QLatin1Char('y')) || p.contains(QLatin1Char('M')) || p.contains(QLatin1Char('d'))))
+    if (p.isEmpty() ||
+        !(p.contains(QLatin1Char('y')) || p.contains(QLatin1Char('M')) || p.contains(QLatin1Char('d'))))
         return QStringLiteral("yyyy-MM-dd");
     return p;
 }
@@ -208,27 +186,42 @@ Value getCumulativeForVariable(const QString &variable, const ValueList &rows)
 
 VariableSummary summarizeVariable(const QString &variable, const ValueList &rows)
 {
-    VariableSummary summary;
-    Accumulator a;
+    VariableSummarizer summarizer;
     RowColumn column(variable);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Value *v = column.find(rows[i]);
-        if (!v)
-            continue;
-        forEachCountedValue(*v, [&](const Value &x) {
-            // A value below (above) every earlier one: this row is the first to hold it.
-            const double d = *x.number();
-            if (d < a.minValue)
-                summary.firstMinRow = i;
-            if (d > a.maxValue)
-                summary.firstMaxRow = i;
-            a.add(x);
-        });
-    }
-    summary.min = a.minimum();
-    summary.max = a.maximum();
-    summary.average = a.average();
-    summary.count = a.count;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (const Value *v = column.find(rows[i]))
+            summarizer.addRowValue(i, *v);
+    return summarizer.summary();
+}
+
+void VariableSummarizer::addRowValue(size_t row, const Value &rowValue)
+{
+    forEachCountedValue(rowValue, [&](const Value &x) {
+        add(row, *x.number(), x.isInt() ? std::optional<qint64>(x.toInt()) : std::nullopt,
+            [&x] { return x; });
+    });
+}
+
+void VariableSummarizer::addInt(size_t row, qint64 value)
+{
+    add(row, double(value), value, [value] { return Value(value); });
+}
+
+void VariableSummarizer::addReal(size_t row, double value)
+{
+    if (std::isfinite(value))
+        add(row, value, std::nullopt, [value] { return Value(value); });
+}
+
+VariableSummary VariableSummarizer::summary() const
+{
+    VariableSummary summary;
+    summary.min = m_values.minimum();
+    summary.max = m_values.maximum();
+    summary.average = m_values.average();
+    summary.count = m_values.count;
+    summary.firstMinRow = m_firstMinRow;
+    summary.firstMaxRow = m_firstMaxRow;
     return summary;
 }
 

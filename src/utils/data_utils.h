@@ -75,7 +75,8 @@ public:
     {
         if (m_position < row.size()) {
             const auto &entry = *(row.begin() + ptrdiff_t(m_position));
-            if (entry.first.size() == m_key.size() && (entry.first.constData() == m_key.constData() || entry.first == m_key))
+            if (entry.first.size() == m_key.size() &&
+                (entry.first.constData() == m_key.constData() || entry.first == m_key))
                 return &entry.second;
         }
         return search(row);
@@ -99,8 +100,8 @@ private:
 // anyway.
 class MinAndMax {
 public:
-    void addRowValue(const Value &rowValue);   // a row's value of one of the variables
-    std::pair<Value, Value> rounded() const;   // as getMinAndMaxForVariables
+    void addRowValue(const Value &rowValue); // a row's value of one of the variables
+    std::pair<Value, Value> rounded() const; // as getMinAndMaxForVariables
 
 private:
     double m_min = std::numeric_limits<double>::infinity();
@@ -112,14 +113,93 @@ private:
 // of rows without gathering each group: ints stay ints until a real is counted.
 class RunningSum {
 public:
-    void addRowValue(const Value &rowValue);   // a row's value of the variable
-    void add(const Value &number);             // one counted value (a finite number)
+    void addRowValue(const Value &rowValue); // a row's value of the variable
+    void add(const Value &number);           // one counted value (a finite number)
+    void addInt(qint64 number)
+    {
+        if (m_isInt)
+            m_int += number;
+        else
+            m_real += double(number);
+    }
+    void addReal(double number);
     Value sum() const { return m_isInt ? Value(m_int) : Value(m_real); }
 
 private:
     bool m_isInt = true;
     qint64 m_int = 0;
     double m_real = 0;
+};
+
+// Running minimum, maximum, sum and count over counted values (finite numbers), keeping ints as
+// ints. Among equal values the last one counted wins (a later 2.0 replaces an earlier 2).
+struct ValueAccumulator {
+    Value min, max;
+    double minValue = std::numeric_limits<double>::infinity();
+    double maxValue = -std::numeric_limits<double>::infinity();
+    RunningSum runningSum;
+    qint64 count = 0;
+
+    void add(const Value &v)
+    {
+        add(*v.number(), v.isInt() ? std::optional<qint64>(v.toInt()) : std::nullopt, [&v] { return v; });
+    }
+    // `d` counted (`integer` where it is an int), made into its Value by `value()` only where it
+    // becomes the minimum or maximum.
+    template <typename MakeValue> void add(double d, std::optional<qint64> integer, MakeValue value)
+    {
+        const bool newMin = !(minValue < d);
+        const bool newMax = !(maxValue > d);
+        if (newMin || newMax) {
+            const Value v = value();
+            if (newMin) {
+                minValue = d;
+                min = v;
+            }
+            if (newMax) {
+                maxValue = d;
+                max = v;
+            }
+        }
+        if (integer)
+            runningSum.addInt(*integer);
+        else
+            runningSum.addReal(d);
+        ++count;
+    }
+    Value sum() const { return runningSum.sum(); }
+    Value average() const
+    {
+        return count == 0 ? Value(0) : Value(runningSum.sum().toDouble() / double(count));
+    }
+    Value minimum() const { return count == 0 ? Value(0) : min; }
+    Value maximum() const { return count == 0 ? Value(0) : max; }
+};
+
+// summarizeVariable taken one row value at a time, rows in order; an int or real cell counts
+// without a Value made for it.
+class VariableSummarizer {
+public:
+    void addRowValue(size_t row, const Value &rowValue); // a map's finite numbers, or the value
+    void addInt(size_t row, qint64 value);
+    void addReal(size_t row, double value); // counted where finite
+    VariableSummary summary() const;
+
+private:
+    template <typename MakeValue>
+    void add(size_t row, double d, std::optional<qint64> integer, MakeValue value)
+    {
+        // A value below (above) every earlier one: this row is the first to hold it.
+        if (d < m_values.minValue)
+            m_firstMinRow = row;
+        if (d > m_values.maxValue)
+            m_firstMaxRow = row;
+        m_values.add(d, integer, value);
+    }
+
+    ValueAccumulator m_values;
+    std::optional<size_t> m_firstMinRow;
+    std::optional<size_t> m_firstMaxRow;
 };
 
 // Internal to the statistics: the counted values of a row value (a map's finite numbers, or the

@@ -14,6 +14,7 @@
 #include "home/dashboard_grid_v2/views/dashboard_widget_with_action_buttons.h"
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
+#include "home/views/home_page_top_actions.h"
 #include "home/widget_edit/views/edit_widget_panel.h"
 #include "home/widget_add/question_response.h"
 #include "app/navigation/views/base_navigation.h"
@@ -271,6 +272,59 @@ TEST_P(WidgetEditorJourney, TheProgressTargetTypedIsKeptWithoutEnter)
     screenshot(QStringLiteral("progress_editor_target_kept"));
     home().setAddWidgetPanelShown(false);
     home().clearSelectedWidget();
+}
+
+// In edit mode every item shows its buttons, and a click where the pointer is on one of them
+// does what the button says: "Export widget" opens the widget's export, "Copy widget" adds the
+// copy. The click goes to the window at that place, as the pointer's does.
+TEST_P(WidgetEditorJourney, InEditModeTheWidgetsButtonsTakeTheClicks)
+{
+    ZavorizWidget value =
+        newClassicWidget(QStringLiteral("Buttons ") + sizeName(), ZavorizWidgetType::QueryValue);
+    value.width = 2;
+    value.height = 2;
+    ASSERT_NO_FATAL_FAILURE(openDashboardWith(value));
+    auto *edit = firstShown<KitButton>(&window(), QStringLiteral("editDashboardButton"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(edit));
+    ASSERT_TRUE(waitUntil([&] { return home().isEditingDashboard(); }));
+    // The grid builds its items anew when the dashboard changes: each step looks its item up.
+    ASSERT_TRUE(waitUntil([&] { return gridItem(value.id) && gridItem(value.id)->isActionBarShown(); }));
+    // Where a person's pointer presses: the window at the button's place on screen.
+    const auto pressOnScreen = [&](const QString &tooltip) {
+        DashboardWidgetWithActionButtons *item = gridItem(value.id);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return item->isActionBarShown(); }));
+        auto *button = item->findChild<KitButton *>(tooltip);
+        ASSERT_NE(button, nullptr) << tooltip.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return button->isVisible(); }));
+        keepWindowActive();
+        const QPoint at = button->mapTo(&window(), button->rect().center());
+        QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {}, at);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(pressOnScreen(QStringLiteral("Export widget")));
+    ASSERT_TRUE(waitUntil([&] {
+        return firstShown<QWidget>(&window(), QStringLiteral("ExportWidgetDialog"));
+    })) << "the export of the widget did not open";
+    screenshot(QStringLiteral("edit_mode_export_widget"));
+    app().tidy();
+    ASSERT_TRUE(home().isEditingDashboard());
+
+    ASSERT_NO_FATAL_FAILURE(pressOnScreen(QStringLiteral("Copy widget")));
+    ASSERT_TRUE(waitUntil([&] { return home().widgets().size() == 2; })) << "no copy was added";
+    EXPECT_EQ(home().widgets().back().name, QStringLiteral("Copy of ") + value.name);
+    // A press on the item away from its buttons still takes it for a move: nothing opens.
+    DashboardWidgetWithActionButtons *item = gridItem(value.id);
+    ASSERT_NE(item, nullptr);
+    const QPoint body = item->mapTo(&window(), QPoint(item->width() / 4, item->height() - 8));
+    QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {}, body);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstShown<QWidget>(&window(), QStringLiteral("ExportWidgetDialog")), nullptr);
+    home().setEditing(false);
+    // Tidy for the next case: the row of top actions has shrunk away.
+    ASSERT_TRUE(
+        waitUntil([&] { return !home().isEditingDashboard() && !homePage()->topActions()->isVisible(); }));
 }
 
 JOURNEY_AT_BOTH_SIZES(WidgetEditorJourney);

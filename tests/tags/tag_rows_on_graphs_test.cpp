@@ -88,7 +88,8 @@ protected:
     {
         ValueList rows;
         for (const ZavorizVariableWithData &record : records) {
-            rows.insert(rows.end(), record.seriesData.begin(), record.seriesData.end());
+            const ValueList chart = record.seriesData.toValueList();
+            rows.insert(rows.end(), chart.begin(), chart.end());
             rows.insert(rows.end(), record.rawData.begin(), record.rawData.end());
         }
         return rows;

@@ -55,7 +55,7 @@ std::optional<QDateTime> isoArgument(const QStringList &arguments, const QString
     return t;
 }
 
-}  // namespace
+} // namespace
 
 // Turns query rows into the chart rows of each variable of a graph configuration, as a graph
 // does, and prints one JSON line per variable.
@@ -139,7 +139,8 @@ int graphSeries(const QStringList &arguments)
         }
         ZavorizVariableWithData result;
         try {
-            result = SeriesDataProcessor::processVariableData({*start, *end}, config.showMissingPoints, config, own, variable);
+            result = SeriesDataProcessor::processVariableData({*start, *end}, config.showMissingPoints,
+                                                              config, own, variable);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(variable.variable), e.what());
             return 1;
@@ -153,7 +154,7 @@ int graphSeries(const QStringList &arguments)
         }
         const Value line = Value::map({{"key", variable.key},
                                        {"variable", variable.variable},
-                                       {"data", Value(result.seriesData)},
+                                       {"data", Value(result.seriesData.toValueList())},
                                        {"statistics", statisticsMap(result.statistics)},
                                        {"rangeStatistics", rangeStatistics}});
         printJsonLine(printable(line));
@@ -161,4 +162,4 @@ int graphSeries(const QStringList &arguments)
     return 0;
 }
 
-}  // namespace zavoriz::tool
+} // namespace zavoriz::tool

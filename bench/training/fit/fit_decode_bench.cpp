@@ -5,17 +5,22 @@
 //   of each);
 // - a generated four-hour activity file with one record per second (position, altitude, heart
 //   rate, cadence, distance, speed, power, a developer field), laps and a session: decoding, and
-//   the typed reads of the values an activity import takes from every record.
+//   the reads of the values an activity import takes from every record, as the import reads them
+//   (a plan of the fields) and through the typed getters.
 // Compare each bytes_per_second with its input's crc16 line; "cold" is the first pass of the
-// process (run the binary with --benchmark_filter=cold to see it alone).
+// process (run the binary with --benchmark_filter=NAME to see one alone; crc16_cold is the
+// anchor's first pass).
 #include "training/fit/codec/crc.h"
+#include "training/fit/codec/field_plan.h"
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/codec/messages/record_message.h"
 #include "training/fit/fit_sample_file.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -133,17 +138,44 @@ double decodeAndReadEveryValue(const std::vector<Bytes> &files)
     return sum;
 }
 
-// The values an activity import reads from every record.
+// The values an activity import reads from every record, read as the import reads them: one
+// plan of the fields for the whole file.
 double readRecords(const fit::FitFile &file)
+{
+    using Read = fit::FieldPlan::Read;
+    fit::FieldPlan plan({{253, Read::Timestamp},
+                         {3, Read::Integer},
+                         {7, Read::Integer},
+                         {4, Read::Integer},
+                         {6, Read::Real},
+                         {5, Read::Real},
+                         {2, Read::Real},
+                         {0, Read::Real},
+                         {1, Read::Real}});
+    std::array<fit::FieldPlan::Value, 9> values{};
+    double sum = 0;
+    for (const fit::FitRecord &r : file.records) {
+        if (r.isDefinition() || r.message.globalId() != fit::RecordMessage::globalNumber)
+            continue;
+        plan.read(r.message, values);
+        sum += double(values[0].integer) + double(values[1].integer + values[2].integer + values[3].integer) +
+               values[4].real + values[5].real + values[6].real + values[7].real + values[8].real;
+    }
+    return sum;
+}
+
+// The same values through the typed getters of a RecordMessage made for each record.
+double readRecordsThroughGetters(const fit::FitFile &file)
 {
     double sum = 0;
     for (const fit::FitRecord &r : file.records) {
         if (r.isDefinition() || r.message.globalId() != fit::RecordMessage::globalNumber)
             continue;
         const fit::RecordMessage record{r.message};
-        sum += double(record.timestamp().value_or(0)) + record.heartRate().value_or(0) + record.power().value_or(0) +
-               record.cadence().value_or(0) + record.speed().value_or(0) + record.distance().value_or(0) +
-               record.altitude().value_or(0) + record.positionLat().value_or(0) + record.positionLong().value_or(0);
+        sum += double(record.timestamp().value_or(0)) + record.heartRate().value_or(0) +
+               record.power().value_or(0) + record.cadence().value_or(0) + record.speed().value_or(0) +
+               record.distance().value_or(0) + record.altitude().value_or(0) +
+               record.positionLat().value_or(0) + record.positionLong().value_or(0);
     }
     return sum;
 }
@@ -213,6 +245,33 @@ void realEveryValueCold(benchmark::State &state)
     measureCold(state, byteCount(files), [&] { return decodeAndReadEveryValue(files); });
 }
 
+void realCrcCold(benchmark::State &state)
+{
+    const auto &files = realFiles();
+    measureCold(state, byteCount(files), [&] { return crcPass(files); });
+}
+
+void realDecodeCold(benchmark::State &state)
+{
+    const auto &files = realFiles();
+    measureCold(state, byteCount(files), [&] { return decodeAll(files); });
+}
+
+void activityCrcCold(benchmark::State &state)
+{
+    const Bytes &bytes = activity();
+    measureCold(state, int64_t(bytes.size()), [&] { return fit::crc16(bytes); });
+}
+
+void activityDecodeCold(benchmark::State &state)
+{
+    const Bytes &bytes = activity();
+    measureCold(state, int64_t(bytes.size()), [&] {
+        auto file = fit::FitFile::fromBytes(bytes);
+        return file ? file->records.size() : 0;
+    });
+}
+
 void activityCrc(benchmark::State &state)
 {
     const Bytes &bytes = activity();
@@ -234,6 +293,15 @@ void activityDecodeAndReadRecords(benchmark::State &state)
     measure(state, int64_t(bytes.size()), [&] { return decodeAndReadRecords(bytes); });
 }
 
+void activityDecodeAndReadRecordsThroughGetters(benchmark::State &state)
+{
+    const Bytes &bytes = activity();
+    measure(state, int64_t(bytes.size()), [&] {
+        auto file = fit::FitFile::fromBytes(bytes);
+        return file ? readRecordsThroughGetters(file.value()) : 0;
+    });
+}
+
 void activityDecodeAndReadRecordsCold(benchmark::State &state)
 {
     const Bytes &bytes = activity();
@@ -242,9 +310,15 @@ void activityDecodeAndReadRecordsCold(benchmark::State &state)
 
 } // namespace
 
-// The cold passes first, before anything else has warmed the allocator and the caches.
+// The cold passes first, before anything else has warmed the allocator and the caches. Each is
+// the first of its process only when run alone (--benchmark_filter=NAME): the anchors' first
+// passes too.
 BENCHMARK(realEveryValueCold)->Name("real_files/every_value_cold")->Iterations(1);
 BENCHMARK(activityDecodeAndReadRecordsCold)->Name("activity/decode_and_read_records_cold")->Iterations(1);
+BENCHMARK(realDecodeCold)->Name("real_files/decode_cold")->Iterations(1);
+BENCHMARK(activityDecodeCold)->Name("activity/decode_cold")->Iterations(1);
+BENCHMARK(realCrcCold)->Name("real_files/crc16_cold")->Iterations(1);
+BENCHMARK(activityCrcCold)->Name("activity/crc16_cold")->Iterations(1);
 BENCHMARK(realCrc)->Name("real_files/crc16");
 BENCHMARK(realDecode)->Name("real_files/decode");
 BENCHMARK(realEveryValue)->Name("real_files/decode_and_every_value");
@@ -252,5 +326,19 @@ BENCHMARK(realEveryValueThroughFields)->Name("real_files/decode_and_every_value_
 BENCHMARK(activityCrc)->Name("activity/crc16")->Unit(benchmark::kMillisecond);
 BENCHMARK(activityDecode)->Name("fit_decode")->Unit(benchmark::kMillisecond);
 BENCHMARK(activityDecodeAndReadRecords)->Name("fit_decode_and_read_records")->Unit(benchmark::kMillisecond);
+BENCHMARK(activityDecodeAndReadRecordsThroughGetters)
+    ->Name("fit_decode_and_read_records_through_getters")
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The heap set up as the app sets it up first thing, once the inputs are made (so that the first
+// pass does not take over the blocks their making freed).
+int main(int argc, char **argv)
+{
+    (void)realFiles();
+    (void)activity();
+    zavoriz::setUpHeap();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

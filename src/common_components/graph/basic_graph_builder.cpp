@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,29 +22,27 @@ namespace {
 
 // The series of one variable, in the kind of its graph type; it grows in over 150 ms where the
 // graph animates.
-ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows, GraphXAxisType xType,
+ChartSeries createSeries(const ZavorizVariable &variable, const ChartRows &rows, GraphXAxisType xType,
                          const QStringList &categories, bool showMissingPoints, bool animate,
                          AxisExtremes *axis)
 {
-    auto read = [axis](const Value &row) {
-        if (axis)
-            axis->add(row);
-    };
+    if (axis)
+        axis->add(rows);
     const QColor color = argbColor(variable.color);
     const QString xAxis =
         QString::fromLatin1(variable.xAxisSide == XAxisSide::Top ? kSecondaryXAxis : kPrimaryXAxis);
     const QString yAxis =
         QString::fromLatin1(variable.yAxisSide == YAxisSide::Right ? kSecondaryYAxis : kPrimaryYAxis);
     const QString key = valueKey(variable);
-    // Each column is found once a series: the rows of a series are made alike.
-    ChartRowX xReader(xType);
-    RowColumn categoryColumn(QStringLiteral("category"));
-    auto xOf = [&](const Value &row) {
+    const ChartRowX xReader(xType);
+    const ChartRows::Cells xCells = rows.cells(getXKey(xType));
+    const ChartRows::Cells categoryCells = rows.cells(QStringLiteral("category"));
+    auto xOf = [&](size_t row) {
         if (xType == GraphXAxisType::Category) {
-            const int index = categories.indexOf(categoryColumn(row).toQString());
+            const int index = categories.indexOf(categoryCells.at(row).toQString());
             return index < 0 ? kNoValue : double(index);
         }
-        return xReader(row);
+        return xReader(rows, xCells, row);
     };
     ChartSeries series;
     series.color = color;
@@ -66,14 +65,12 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
             series.fill = faded(color, 0.3);
             series.border = color;
             series.borderWidth = 1;
-            RowColumn high(valueKey(ordered[0]));
-            RowColumn low(valueKey(ordered[1]));
+            const ChartRows::Cells high = rows.cells(valueKey(ordered[0]));
+            const ChartRows::Cells low = rows.cells(valueKey(ordered[1]));
             series.points.reserve(rows.size());
-            for (const Value &row : rows) {
-                read(row);
+            for (size_t i = 0; i < rows.size(); ++i)
                 series.points.push_back(
-                    {xOf(row), kNoValue, finiteNumber(high(row)), finiteNumber(low(row))});
-            }
+                    {xOf(i), kNoValue, finiteNumber(high.number(i)), finiteNumber(low.number(i))});
         } else {
             // Invisible: nothing to grow in.
             series.animationMs = 0;
@@ -82,10 +79,8 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
                 (variable.name.isEmpty() ? variable.variable : variable.name) + QStringLiteral(" (invalid)");
             series.opacity = 0;
             series.points.reserve(rows.size());
-            for (const Value &row : rows) {
-                read(row);
-                series.points.push_back({xOf(row), kNoValue});
-            }
+            for (size_t i = 0; i < rows.size(); ++i)
+                series.points.push_back({xOf(i), kNoValue});
         }
         return series;
     }
@@ -118,12 +113,11 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
         break;
     }
     series.points.reserve(rows.size());
-    RowColumn column(key);
+    const ChartRows::Cells values = rows.cells(key);
     const std::vector<GraphLimit> limits = limitsByValue(variable);
-    for (const Value &row : rows) {
-        read(row);
-        const Value &value = column(row);
-        ChartPoint p{xOf(row), finiteNumber(value)};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<double> value = values.number(i);
+        ChartPoint p{xOf(i), finiteNumber(value)};
         if (!limits.empty()) {
             const QColor pointColor = limitColor(limits, value, color);
             if (pointColor != color)
@@ -132,12 +126,12 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
         series.points.push_back(p);
     }
     if (variable.showLabel) {
-        auto labels = std::make_shared<ValueList>(rows);
+        auto labels = std::make_shared<const ChartRows>(rows);
         const QString labelKey = key;
         series.dataLabel = [labels, labelKey](int i) {
             if (i < 0 || i >= int(labels->size()))
                 return QString();
-            const Value &v = (*labels)[i][labelKey];
+            const Value v = labels->cells(labelKey).at(size_t(i));
             return v.isNull() ? QString() : formatted(labelKey, v);
         };
     }
@@ -199,10 +193,12 @@ void addTagMarkers(ChartSpec &spec, const GraphInputs &in, const ValueList &tagR
 QStringList sortedCategories(const std::vector<ZavorizVariableWithData> &records)
 {
     std::set<QString> set;
-    for (const ZavorizVariableWithData &record : records)
-        for (const Value &row : record.seriesData)
-            if (row.contains(QStringLiteral("category")))
-                set.insert(row["category"].toQString());
+    for (const ZavorizVariableWithData &record : records) {
+        const ChartRows::Cells categories = record.seriesData.cells(QStringLiteral("category"));
+        for (size_t i = 0; i < record.seriesData.size(); ++i)
+            if (categories.has(i))
+                set.insert(categories.at(i).toQString());
+    }
     return QStringList(set.begin(), set.end());
 }
 
@@ -242,10 +238,8 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
         anyTop = anyTop || v.xAxisSide == XAxisSide::Top;
     }
     AxisExtremes leftExtremes, rightExtremes;
-    for (const QString &key : yAxisKeys(leftVariables))
-        leftExtremes.columns.emplace_back(key);
-    for (const QString &key : yAxisKeys(rightVariables))
-        rightExtremes.columns.emplace_back(key);
+    leftExtremes.keys = yAxisKeys(leftVariables);
+    rightExtremes.keys = yAxisKeys(rightVariables);
     ChartAxis y = numericYAxis(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left, in.variablesWithData);
     y.visible = showY;
     y.majorGrid = dashedGrid();
@@ -299,8 +293,9 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
                                            config.showMissingPoints, in.animate, extremes));
         build.variableSeries.push_back(int(record - in.variablesWithData.data()));
         if (variable.showAverage && variable.type != GraphType::Range) {
-            const double average = record->statistics.average.number().value_or(
-                getAverage(valueKey(variable), record->seriesData));
+            const std::optional<double> stored = record->statistics.average.number();
+            const double average =
+                stored ? *stored : getAverage(valueKey(variable), record->seriesData.toValueList());
             ChartSeries line =
                 ChartSeries::ofKind(ChartSeriesKind::Line, seriesName(variable) + QStringLiteral(".average"),
                                     faded(argbColor(variable.color), 0.8));
@@ -341,11 +336,22 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
                     return true;
             return false;
         };
+        const auto chartRowHasTagKey = [](const ChartRows &rows) {
+            for (const QString &key : rows.keys()) {
+                if (!key.contains(QLatin1String("tag.")))
+                    continue;
+                const ChartRows::Cells cells = rows.cells(key);
+                for (size_t i = 0; i < rows.size(); ++i)
+                    if (cells.has(i))
+                        return true;
+            }
+            return false;
+        };
         const bool anyTag =
             std::any_of(in.variablesWithData.begin(), in.variablesWithData.end(),
                         [&](const ZavorizVariableWithData &record) {
                             return std::any_of(record.rawData.begin(), record.rawData.end(), hasTagKey) ||
-                                   std::any_of(record.seriesData.begin(), record.seriesData.end(), hasTagKey);
+                                   chartRowHasTagKey(record.seriesData);
                         });
         if (anyTag) {
             ValueList tagRows = combinedRawRows(in.variablesWithData);
@@ -357,28 +363,33 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
     spec.series.insert(spec.series.end(), averages.begin(), averages.end());
     attachTrackball(spec, xType, normalize, in.userDateFormat, categories);
 
-    // Each variable's legend reads the chart rows of the last record with its key, where they are;
-    // only the correlations take copies.
+    // Each variable's legend reads the chart rows of the last record with its key, made into maps
+    // only where its statistics do not say it.
+    std::deque<ValueList> legendMaps;
     fillLegendFrom(
         build, in,
-        [&in](const QString &key) -> const ValueList * {
-            const ValueList *found = nullptr;
+        [&](const QString &key) -> const ValueList * {
+            const ChartRows *found = nullptr;
             for (const ZavorizVariableWithData &record : in.variablesWithData)
                 if (record.variable.key == key)
                     found = &record.seriesData;
-            return found;
+            return found ? &legendMaps.emplace_back(found->toValueList()) : nullptr;
         },
         false, true);
     if (config.showCorrelations) {
-        LegendSeriesData legendRows;
+        // Each key's first variable with the chart rows of its last record.
+        std::vector<std::pair<ZavorizVariable, const ChartRows *>> sources;
         for (const ZavorizVariableWithData &record : in.variablesWithData) {
-            auto it = std::find_if(legendRows.begin(), legendRows.end(),
+            auto it = std::find_if(sources.begin(), sources.end(),
                                    [&](const auto &e) { return e.first.key == record.variable.key; });
-            if (it != legendRows.end())
-                it->second = record.seriesData;
+            if (it != sources.end())
+                it->second = &record.seriesData;
             else
-                legendRows.emplace_back(record.variable, record.seriesData);
+                sources.emplace_back(record.variable, &record.seriesData);
         }
+        LegendSeriesData legendRows;
+        for (const auto &[variable, rows] : sources)
+            legendRows.emplace_back(variable, rows->toValueList());
         build.correlation =
             buildCorrelationDisplay(legendRows, config.correlationMode, config.selectedCorrelationMetrics);
     }
@@ -400,7 +411,8 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
                                : valueKey(v));
         }
         for (const ZavorizVariableWithData &owner : in.variablesWithData) {
-            for (const Value &row : owner.seriesData) {
+            for (size_t i = 0; i < owner.seriesData.size(); ++i) {
+                const Value row = owner.seriesData.row(i);
                 const std::optional<QDate> day = rowDay(row);
                 if (!day)
                     continue;

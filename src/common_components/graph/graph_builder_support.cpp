@@ -50,25 +50,6 @@ ChartLineStyle noGrid()
     return style;
 }
 
-QString getXKey(GraphXAxisType type)
-{
-    switch (type) {
-    case GraphXAxisType::IntraDay:
-    case GraphXAxisType::Minute:
-    case GraphXAxisType::Hour:
-        return QStringLiteral("time");
-    case GraphXAxisType::Date:
-        return QStringLiteral("date");
-    case GraphXAxisType::Month:
-        return QStringLiteral("month");
-    case GraphXAxisType::Week:
-        return QStringLiteral("week");
-    case GraphXAxisType::Category:
-        return QStringLiteral("category");
-    }
-    return QStringLiteral("date");
-}
-
 double chartRowX(const Value &row, GraphXAxisType type)
 {
     return ChartRowX(type)(row);
@@ -76,8 +57,12 @@ double chartRowX(const Value &row, GraphXAxisType type)
 
 double finiteNumber(const Value &v)
 {
-    const std::optional<double> d = v.number();
-    return d && std::isfinite(*d) ? *d : kNoValue;
+    return finiteNumber(v.number());
+}
+
+double finiteNumber(const std::optional<double> &number)
+{
+    return number && std::isfinite(*number) ? *number : kNoValue;
 }
 
 const ZavorizVariableWithData *recordFor(const std::vector<ZavorizVariableWithData> &records,
@@ -89,13 +74,14 @@ const ZavorizVariableWithData *recordFor(const std::vector<ZavorizVariableWithDa
     return nullptr;
 }
 
-// The chart rows of all variables, each row once (rows are shared copy-on-write; equal maps
-// that are separate rows all count).
+// The chart rows of all variables as maps, each row once (equal maps that are separate rows all
+// count).
 ValueList combinedChartRows(const std::vector<ZavorizVariableWithData> &records)
 {
     ValueList out;
     for (const ZavorizVariableWithData &record : records)
-        out.insert(out.end(), record.seriesData.begin(), record.seriesData.end());
+        for (size_t i = 0; i < record.seriesData.size(); ++i)
+            out.push_back(record.seriesData.row(i));
     return out;
 }
 

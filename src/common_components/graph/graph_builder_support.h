@@ -33,8 +33,7 @@ QColor faded(const QColor &color, double opacity);
 ChartLineStyle dashedGrid();
 ChartLineStyle noGrid();
 
-// Reading rows (graph_builder_support.cpp).
-QString getXKey(GraphXAxisType type);
+// Reading rows (graph_builder_support.cpp; getXKey in graph_rows.h).
 
 // The instant of a date-time (read without a QDateTime where the value keeps it), or integer
 // milliseconds.
@@ -55,12 +54,26 @@ public:
 
     double operator()(const Value &row)
     {
-        const Value &x = m_column(row);
+        return xOf(m_column(row), [&row] { return rowMs(row); });
+    }
+    // Row `row` of chart rows, whose cells under the axis' x key are `x`.
+    double operator()(const ChartRows &rows, const ChartRows::Cells &x, size_t row) const
+    {
+        // Every axis takes a date-time's instant first; most cells hold one.
+        if (const std::optional<qint64> ms = x.instant(row))
+            return double(*ms);
+        return xOf(x.at(row), [&] { return rowMs(rows.row(row)); });
+    }
+
+private:
+    // From the row's value under the x key; `rowMsOf` gives the date of the whole row.
+    template <typename RowMs> double xOf(const Value &x, RowMs rowMsOf) const
+    {
         switch (m_type) {
         case GraphXAxisType::Date: {
             if (auto ms = msOf(x))
                 return *ms;
-            const std::optional<qint64> ms = rowMs(row);
+            const std::optional<qint64> ms = rowMsOf();
             return ms ? double(*ms) : kNoValue;
         }
         case GraphXAxisType::Week: {
@@ -75,17 +88,17 @@ public:
         }
     }
 
-private:
     GraphXAxisType m_type;
     RowColumn m_column;
 };
 
 double chartRowX(const Value &row, GraphXAxisType type);
 double finiteNumber(const Value &v);
+double finiteNumber(const std::optional<double> &number); // kNoValue for none, NaN and infinities
 const ZavorizVariableWithData *recordFor(const std::vector<ZavorizVariableWithData> &records,
                                          const QString &key);
-// The chart rows of all variables, each row once (rows are shared copy-on-write; equal maps
-// that are separate rows all count).
+// The chart rows of all variables as maps, each row once (equal maps that are separate rows all
+// count).
 ValueList combinedChartRows(const std::vector<ZavorizVariableWithData> &records);
 // The query rows of all variables, each row once: variables of one joint query share its rows
 // (copies of one map), which would otherwise count once per variable, doubling a stacked column.
@@ -99,20 +112,23 @@ Value numberValue(double value);
 ChartAxis numericYAxis(const QString &name, ChartAxisSide side,
                        const std::vector<ZavorizVariableWithData> &records);
 
-// Y axis minimums (graph_operations.cpp). AxisExtremes: the values of one y axis' variables, read in the
-// series' own walk over their rows (one walk where a separate pass for the axis' minimum missed the caches a
-// second time).
+// Y axis minimums (graph_operations.cpp). AxisExtremes: the values of one y axis' variables over
+// the chart rows of the series drawn on it.
 struct AxisExtremes {
-    std::vector<RowColumn> columns;
+    QStringList keys;
     MinAndMax extremes;
     bool anyRows = false;
 
-    void add(const Value &row)
+    // Every value the rows show under the axis' keys.
+    void add(const ChartRows &rows)
     {
-        anyRows = true;
-        for (RowColumn &column : columns)
-            if (const Value *v = column.find(row))
-                extremes.addRowValue(*v);
+        anyRows = anyRows || !rows.empty();
+        for (const QString &key : keys) {
+            const ChartRows::Cells cells = rows.cells(key);
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (cells.has(i))
+                    extremes.addRowValue(cells.at(i));
+        }
     }
 };
 QStringList yAxisKeys(const std::vector<ZavorizVariable> &variables);
@@ -122,6 +138,8 @@ std::optional<double> yAxisMinimumOf(const std::pair<Value, Value> &extremes);
 std::vector<GraphLimit> limitsByValue(const ZavorizVariable &variable);
 // The colour of a point of `value` under limits sorted by limitsByValue.
 QColor limitColor(const std::vector<GraphLimit> &sortedLimits, const Value &value, const QColor &base);
+QColor limitColor(const std::vector<GraphLimit> &sortedLimits, const std::optional<double> &value,
+                  const QColor &base);
 
 // The trackball of a chart, labelled by getLabelForTrackball (graph_trackball_texts.cpp).
 void attachTrackball(ChartSpec &spec, GraphXAxisType type, bool normalize, const QString &userDateFormat,
@@ -131,7 +149,7 @@ void attachTrackball(ChartSpec &spec, GraphXAxisType type, bool normalize, const
 void attachPointTrackball(ChartSpec &spec, GraphXAxisType type, const QStringList &categories);
 
 // Legends (graph_legend.cpp). fillLegendFrom: the legend of every variable over the rows `rowsOf` gives for
-// its key (none: no rows); the rows are read where they are.
+// its key (none: no rows), asked only where the legend reads them; the rows are read where they are.
 void fillLegendFrom(GraphBuild &build, const GraphInputs &in,
                     const std::function<const ValueList *(const QString &)> &rowsOf, bool stackedColumn,
                     bool withStatistics);

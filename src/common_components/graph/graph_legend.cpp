@@ -3,13 +3,17 @@
 #include "common_components/graph/graph_rows.h"
 #include "utils/data_utils.h"
 
+#include <functional>
+#include <optional>
+
 namespace zavoriz {
 
 namespace graph_builders {
 
 namespace {
 
-LegendLabel legendFor(const ZavorizVariable &variable, const ValueList &rows,
+// `rows()` gives the rows the legend reads where the record has no statistics for a key.
+LegendLabel legendFor(const ZavorizVariable &variable, const std::function<const ValueList &()> &rows,
                       const ZavorizVariableWithData *record, const QColor &color)
 {
     LegendLabel label;
@@ -27,9 +31,9 @@ LegendLabel legendFor(const ZavorizVariable &variable, const ValueList &rows,
                 if (it != record->rangeStatistics->end())
                     stats = &it->second;
             }
-            const Value max = stats ? stats->max : getMaxForVariable(key, rows);
-            const Value avg = stats ? stats->average : getAverageForVariable(key, rows);
-            const Value min = stats ? stats->min : getMinForVariable(key, rows);
+            const Value max = stats ? stats->max : getMaxForVariable(key, rows());
+            const Value avg = stats ? stats->average : getAverageForVariable(key, rows());
+            const Value min = stats ? stats->min : getMinForVariable(key, rows());
             block.max = formatted(range.variable, max);
             block.average = formatted(range.variable, avg);
             block.min = formatted(range.variable, min);
@@ -39,10 +43,12 @@ LegendLabel legendFor(const ZavorizVariable &variable, const ValueList &rows,
     }
     const QString key = valueKey(variable);
     LegendBlock block;
-    block.max = formatted(variable.variable, record ? record->statistics.max : getMaxForVariable(key, rows));
-    block.average =
-        formatted(variable.variable, record ? record->statistics.average : getAverageForVariable(key, rows));
-    block.min = formatted(variable.variable, record ? record->statistics.min : getMinForVariable(key, rows));
+    block.max =
+        formatted(variable.variable, record ? record->statistics.max : getMaxForVariable(key, rows()));
+    block.average = formatted(variable.variable,
+                              record ? record->statistics.average : getAverageForVariable(key, rows()));
+    block.min =
+        formatted(variable.variable, record ? record->statistics.min : getMinForVariable(key, rows()));
     label.blocks.push_back(block);
     return label;
 }
@@ -57,8 +63,8 @@ QColor decideLabelColor(int position, const ZavorizVariable &variable, bool stac
 
 } // namespace
 
-// The legend of every variable over the rows `rowsOf` gives for its key (none: no rows); the rows
-// are read where they are.
+// The legend of every variable over the rows `rowsOf` gives for its key (none: no rows), asked
+// only where the legend reads them; the rows are read where they are.
 void fillLegendFrom(GraphBuild &build, const GraphInputs &in,
                     const std::function<const ValueList *(const QString &)> &rowsOf, bool stackedColumn,
                     bool withStatistics)
@@ -67,11 +73,15 @@ void fillLegendFrom(GraphBuild &build, const GraphInputs &in,
     build.showLegend = in.configuration.showLegend;
     for (size_t i = 0; i < in.variablesWithData.size(); ++i) {
         const ZavorizVariable &variable = in.variablesWithData[i].variable;
-        const ValueList *legendRows = rowsOf(variable.key);
+        std::optional<const ValueList *> legendRows;
+        const std::function<const ValueList &()> rows = [&]() -> const ValueList & {
+            if (!legendRows)
+                legendRows = rowsOf(variable.key);
+            return *legendRows ? **legendRows : noRows;
+        };
         const QColor color = decideLabelColor(int(i), variable, stackedColumn);
-        build.legend.push_back(
-            legendFor(variable, legendRows ? *legendRows : noRows,
-                      withStatistics ? recordFor(in.variablesWithData, variable.key) : nullptr, color));
+        build.legend.push_back(legendFor(
+            variable, rows, withStatistics ? recordFor(in.variablesWithData, variable.key) : nullptr, color));
     }
 }
 

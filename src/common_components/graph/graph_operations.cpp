@@ -47,9 +47,15 @@ std::vector<GraphLimit> limitsByValue(const ZavorizVariable &variable)
 // The colour of a point of `value` under limits sorted by limitsByValue.
 QColor limitColor(const std::vector<GraphLimit> &sortedLimits, const Value &value, const QColor &base)
 {
-    if (sortedLimits.empty() || !value.isNumber())
+    return limitColor(sortedLimits, value.number(), base);
+}
+
+QColor limitColor(const std::vector<GraphLimit> &sortedLimits, const std::optional<double> &value,
+                  const QColor &base)
+{
+    if (sortedLimits.empty() || !value)
         return base;
-    const double v = value.toDouble();
+    const double v = *value;
     QColor color = base;
     for (const GraphLimit &limit : sortedLimits) {
         const bool matches = limit.type == LimitType::LessThan ? v < limit.value : v > limit.value;

@@ -15,6 +15,25 @@ QString calculationName(CalculationType type)
     return QString::fromLatin1(EnumNames<CalculationType>::names[size_t(type)]);
 }
 
+QString getXKey(GraphXAxisType type)
+{
+    switch (type) {
+    case GraphXAxisType::IntraDay:
+    case GraphXAxisType::Minute:
+    case GraphXAxisType::Hour:
+        return QStringLiteral("time");
+    case GraphXAxisType::Date:
+        return QStringLiteral("date");
+    case GraphXAxisType::Month:
+        return QStringLiteral("month");
+    case GraphXAxisType::Week:
+        return QStringLiteral("week");
+    case GraphXAxisType::Category:
+        return QStringLiteral("category");
+    }
+    return QStringLiteral("date");
+}
+
 QString valueKey(const ZavorizVariable &variable)
 {
     return variable.variable + QLatin1Char('.') + calculationName(variable.calculationType);
@@ -75,7 +94,8 @@ std::optional<QDate> rowDay(const Value &row)
     if (!instant)
         return std::nullopt;
     if (instant->fixedOffsetSeconds)
-        return QDateTime::fromMSecsSinceEpoch(instant->ms + *instant->fixedOffsetSeconds * 1000LL, Qt::UTC).date();
+        return QDateTime::fromMSecsSinceEpoch(instant->ms + *instant->fixedOffsetSeconds * 1000LL, Qt::UTC)
+            .date();
     return LocalZone::forThread().date(instant->ms);
 }
 
@@ -89,9 +109,15 @@ std::optional<qint64> rowMs(const Value &row)
     return instant->ms;
 }
 
-qint64 localMidnightMs(const QDate &day) { return LocalZone::forThread().toMs(day, 0); }
+qint64 localMidnightMs(const QDate &day)
+{
+    return LocalZone::forThread().toMs(day, 0);
+}
 
-QDateTime localMidnight(const QDate &day) { return LocalZone::forThread().dateTime(localMidnightMs(day)); }
+QDateTime localMidnight(const QDate &day)
+{
+    return LocalZone::forThread().dateTime(localMidnightMs(day));
+}
 
 Value localMidnightValue(const QDate &day)
 {
@@ -119,9 +145,15 @@ bool isEarlierDateTime(const Value &a, const Value &b)
     return a.toDateTime() < b.toDateTime();
 }
 
-QDate mondayOf(const QDate &day) { return day.addDays(1 - day.dayOfWeek()); }
+QDate mondayOf(const QDate &day)
+{
+    return day.addDays(1 - day.dayOfWeek());
+}
 
-QDate firstOfMonth(const QDate &day) { return QDate(day.year(), day.month(), 1); }
+QDate firstOfMonth(const QDate &day)
+{
+    return QDate(day.year(), day.month(), 1);
+}
 
 QDate inYear(const QDate &day, int year)
 {
@@ -133,10 +165,14 @@ QDate inYear(const QDate &day, int year)
 Value aggregateRows(const QString &variable, CalculationType type, const ValueList &rows)
 {
     switch (type) {
-    case CalculationType::Average: return getAverageForVariable(variable, rows);
-    case CalculationType::Min: return getMinForVariable(variable, rows);
-    case CalculationType::Max: return getMaxForVariable(variable, rows);
-    case CalculationType::Sum: return getSumForVariable(variable, rows);
+    case CalculationType::Average:
+        return getAverageForVariable(variable, rows);
+    case CalculationType::Min:
+        return getMinForVariable(variable, rows);
+    case CalculationType::Max:
+        return getMaxForVariable(variable, rows);
+    case CalculationType::Sum:
+        return getSumForVariable(variable, rows);
     case CalculationType::Cumulative: {
         const QString key = variable + QStringLiteral(".cumulative");
         std::optional<Value> largest;
@@ -157,11 +193,15 @@ Value aggregateRows(const QString &variable, CalculationType type, const ValueLi
 Value aggregateNumbers(CalculationType type, const ValueList &numbers)
 {
     switch (type) {
-    case CalculationType::Average: return getAverageForNumberList(numbers);
-    case CalculationType::Min: return getMinForNumberList(numbers);
-    case CalculationType::Max: return getMaxForNumberList(numbers);
+    case CalculationType::Average:
+        return getAverageForNumberList(numbers);
+    case CalculationType::Min:
+        return getMinForNumberList(numbers);
+    case CalculationType::Max:
+        return getMaxForNumberList(numbers);
     case CalculationType::Sum:
-    case CalculationType::Cumulative: return getSumForNumberList(numbers);
+    case CalculationType::Cumulative:
+        return getSumForNumberList(numbers);
     }
     return Value(0);
 }
@@ -172,7 +212,8 @@ ValueList sortedByDate(const ValueList &rows)
     keys.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         keys.emplace_back(rowMs(rows[i]).value_or(std::numeric_limits<qint64>::min()), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     ValueList out;
     out.reserve(rows.size());
     for (const auto &[ms, i] : keys)
@@ -180,4 +221,4 @@ ValueList sortedByDate(const ValueList &rows)
     return out;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

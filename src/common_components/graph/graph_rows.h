@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calculation_type.h"
+#include "core/graph_configuration.h"
 #include "core/value.h"
 #include "core/zavoriz_variable.h"
 
@@ -17,6 +18,8 @@ namespace zavoriz {
 // Pure; any thread.
 
 QString calculationName(CalculationType type);
+// The key of a chart row's x on an axis: "time", "date", "week", "month" or "category".
+QString getXKey(GraphXAxisType type);
 // "<variable>.<calculation>", the key under which chart rows carry a plotted value.
 QString valueKey(const ZavorizVariable &variable);
 // The display name: the name, or the variable string when the name is empty.
@@ -36,17 +39,23 @@ public:
     static LocalZone &forThread();
 
     int offsetSeconds(qint64 ms);
-    QDate date(qint64 ms) { return QDate::fromJulianDay(kEpochJulianDay + floorDays(ms + offsetSeconds(ms) * 1000LL)); }
+    QDate date(qint64 ms)
+    {
+        return QDate::fromJulianDay(kEpochJulianDay + floorDays(ms + offsetSeconds(ms) * 1000LL));
+    }
     // The instant of a local wall time on a day (the first valid one after a skipped hour).
     qint64 toMs(const QDate &day, int msOfDay = 0);
     QDateTime dateTime(qint64 ms) const { return QDateTime::fromMSecsSinceEpoch(ms, m_zone); }
 
 private:
     static constexpr qint64 kEpochJulianDay = 2440588;
-    static qint64 floorDays(qint64 ms) { return ms >= 0 ? ms / 86'400'000 : -((-ms + 86'399'999) / 86'400'000); }
+    static qint64 floorDays(qint64 ms)
+    {
+        return ms >= 0 ? ms / 86'400'000 : -((-ms + 86'399'999) / 86'400'000);
+    }
 
     QTimeZone m_zone = QTimeZone::systemTimeZone();
-    qint64 m_from = 1;   // [m_from, m_to): instants with the offset m_offset
+    qint64 m_from = 1; // [m_from, m_to): instants with the offset m_offset
     qint64 m_to = 0;
     int m_offset = 0;
 };
@@ -78,4 +87,4 @@ Value aggregateNumbers(CalculationType type, const ValueList &numbers);
 // Rows sorted by date, earliest first; rows without a date first, in their order (stable).
 ValueList sortedByDate(const ValueList &rows);
 
-}  // namespace zavoriz
+} // namespace zavoriz

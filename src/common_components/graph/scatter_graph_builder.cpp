@@ -154,8 +154,9 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
     if (xType == GraphXAxisType::IntraDay || xType == GraphXAxisType::Minute ||
         xType == GraphXAxisType::Hour) {
         scatterRows = SeriesDataProcessor::processRawDataToSeriesData(
-            working, config.periodOverPeriodComparison, first, config.xAxis, xType, in.queryStartDate,
-            in.queryEndDate, false, in.now);
+                          working, config.periodOverPeriodComparison, first, config.xAxis, xType,
+                          in.queryStartDate, in.queryEndDate, false, in.now)
+                          .toValueList();
     } else {
         for (const Value &row : working) {
             if (xType == GraphXAxisType::Category) {

@@ -107,7 +107,8 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
             std::set<QString> all;
             for (const ZavorizVariable &variable : variables) {
                 ValueList chart = SeriesDataProcessor::processRawDataToSeriesData(
-                    rows, config.periodOverPeriodComparison, variable, config.xAxis, xType);
+                                      rows, config.periodOverPeriodComparison, variable, config.xAxis, xType)
+                                      .toValueList();
                 for (const Value &row : chart)
                     all.insert(row["category"].toQString());
                 categoryRows[&variable] = std::move(chart);
@@ -132,8 +133,9 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                 }
                 try {
                     seriesRows = SeriesDataProcessor::processRawDataToSeriesData(
-                        rows, config.periodOverPeriodComparison, variable, config.xAxis, xType, start, end,
-                        false, in.now);
+                                     rows, config.periodOverPeriodComparison, variable, config.xAxis, xType,
+                                     start, end, false, in.now)
+                                     .toValueList();
                 } catch (const std::exception &error) {
                     getLogger().error(QStringLiteral("Error processing series data for variable ") +
                                           variable.variable,

@@ -192,11 +192,12 @@ QColor KitButton::labelColor() const
 
 QColor KitButton::iconColor() const
 {
+    // A colour asked for holds on every kind of button, the labelled ones too.
+    if (m_customIconColor)
+        return *m_customIconColor;
     const ThemeColors &t = currentTheme();
     if (m_kind != Kind::Icon)
         return m_kind == Kind::OutlinedIcon ? t.onSurface : labelColor();
-    if (m_customIconColor)
-        return *m_customIconColor;
     return m_destructive ? t.error : t.onSurface;
 }
 

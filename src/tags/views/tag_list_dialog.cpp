@@ -218,6 +218,9 @@ TagListDialog::TagListDialog(QWidget *parent)
 TagListDialog::TagListDialog(ZavorizDatabase &database, QWidget *parent) : QWidget(parent), m_database(database)
 {
     setMaximumSize(800, 600);
+    // The kinds arrive after the hosting dialog has taken its size from the empty list: room for
+    // a few rows from the start, so they are not squeezed into the height of one.
+    setMinimumHeight(420);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);

@@ -1,5 +1,7 @@
 #include "common_components/graph/graph_model.h"
 
+#include "common_components/graph/graph_rows.h"
+
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,13 @@ ZavorizVariable var(const QString &variable, CalculationType type = CalculationT
     v.calculationType = type;
     v.color = 0xFF5B8FF9;
     return v;
+}
+
+// The chart rows of a variable on the date axis as the series step lays them out, with one cell
+// per range key.
+ChartRows dateRows(const ZavorizVariable &v, std::vector<QString> rangeKeys = {})
+{
+    return ChartRows(QStringLiteral("date"), valueKey(v), v.variable, std::move(rangeKeys));
 }
 
 ValueList valueRows(const ZavorizVariable &v, std::initializer_list<double> values)
@@ -41,10 +50,10 @@ TEST(GraphModel, YAxisMinimumLeavesATenthOfTheSpan)
 // variables over their records' chart rows: every side key over every row of the side.
 struct AxisMinimumCase {
     const char *name;
-    std::vector<std::pair<YAxisSide, std::vector<double>>> variables;   // each one's "<v>.sum" values
-    bool rangeOnLeft = false;         // a range variable (two keys) on the left as well
+    std::vector<std::pair<YAxisSide, std::vector<double>>> variables; // each one's "<v>.sum" values
+    bool rangeOnLeft = false; // a range variable (two keys) on the left as well
     bool fromZero = false;
-    bool sharedKey = false;           // the second variable's rows also carry the first one's key
+    bool sharedKey = false; // the second variable's rows also show the first one's key
 };
 class GraphAxisMinimum : public ::testing::TestWithParam<AxisMinimumCase> {};
 
@@ -59,16 +68,14 @@ TEST_P(GraphAxisMinimum, EachSideStartsBelowItsVariables)
         v.yAxisSide = c.variables[i].first;
         ZavorizVariableWithData record;
         record.variable = v;
+        const bool shared = c.sharedKey && i == 1;
+        record.seriesData =
+            dateRows(v, shared ? std::vector<QString>{QStringLiteral("x.v0.sum")} : std::vector<QString>{});
         int d = 0;
         for (double value : c.variables[i].second) {
-            ValueMap row;
-            if (d % 2)   // rows of two layouts
-                row.insert(QStringLiteral("variable"), v.variable);
-            row.insert(QStringLiteral("date"), day.addDays(d++));
-            row.insert(v.variable + QStringLiteral(".sum"), value);
-            if (c.sharedKey && i == 1)
-                row.insert(QStringLiteral("x.v0.sum"), -1000.0);
-            record.seriesData.push_back(Value(std::move(row)));
+            record.seriesData.append(day.addDays(d++), value);
+            if (shared)
+                record.seriesData.setRange(record.seriesData.size() - 1, 0, -1000.0);
         }
         in.variablesWithData.push_back(record);
     }
@@ -82,8 +89,12 @@ TEST_P(GraphAxisMinimum, EachSideStartsBelowItsVariables)
         range.rangeVariables = {high, low};
         ZavorizVariableWithData record;
         record.variable = range;
-        record.seriesData = {Value::map({{"date", day}, {"x.r_high.max", 90}, {"x.r_low.min", -40}}),
-                             Value::map({{"date", day.addDays(1)}, {"x.r_low.min", -55.5}})};
+        record.seriesData = dateRows(range, {valueKey(high), valueKey(low)});
+        record.seriesData.append(day, Value());
+        record.seriesData.setRange(0, 0, 90);
+        record.seriesData.setRange(0, 1, -40);
+        record.seriesData.append(day.addDays(1), Value());
+        record.seriesData.setRange(1, 1, -55.5);
         in.variablesWithData.push_back(record);
     }
     for (const ZavorizVariableWithData &record : in.variablesWithData)
@@ -93,10 +104,12 @@ TEST_P(GraphAxisMinimum, EachSideStartsBelowItsVariables)
         if (c.fromZero)
             return 0;
         std::vector<const ValueList *> rows;
+        std::vector<ValueList> maps;
+        maps.reserve(in.variablesWithData.size());
         std::vector<ZavorizVariable> variables;
         for (const ZavorizVariableWithData &record : in.variablesWithData)
             if (record.variable.yAxisSide == side) {
-                rows.push_back(&record.seriesData);
+                rows.push_back(&maps.emplace_back(record.seriesData.toValueList()));
                 variables.push_back(record.variable);
             }
         return calculateYAxisMinimumOverLists(rows, variables);
@@ -119,10 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
         AxisMinimumCase{"left", {{YAxisSide::Left, {10, 15, 20}}}},
         AxisMinimumCase{"two_left", {{YAxisSide::Left, {10, 15}}, {YAxisSide::Left, {-5, 3}}}},
         AxisMinimumCase{"left_and_right", {{YAxisSide::Left, {10, 20}}, {YAxisSide::Right, {100, 300, 200}}}},
-        AxisMinimumCase{"rows_carry_another_variables_key", {{YAxisSide::Left, {10, 20}}, {YAxisSide::Left, {100, 300}}},
-                        false, false, true},
-        AxisMinimumCase{"another_sides_key_is_not_read", {{YAxisSide::Left, {10, 20}}, {YAxisSide::Right, {100, 300}}},
-                        false, false, true},
+        AxisMinimumCase{"rows_carry_another_variables_key",
+                        {{YAxisSide::Left, {10, 20}}, {YAxisSide::Left, {100, 300}}},
+                        false,
+                        false,
+                        true},
+        AxisMinimumCase{"another_sides_key_is_not_read",
+                        {{YAxisSide::Left, {10, 20}}, {YAxisSide::Right, {100, 300}}},
+                        false,
+                        false,
+                        true},
         AxisMinimumCase{"range_on_the_left", {{YAxisSide::Left, {10, 20}}}, true},
         AxisMinimumCase{"one_value", {{YAxisSide::Left, {15}}}},
         AxisMinimumCase{"a_side_without_rows", {{YAxisSide::Left, {10, 20}}, {YAxisSide::Right, {}}}},
@@ -132,9 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GraphModel, LimitsColourPointsByTheHighestMatch)
 {
     ZavorizVariable v = var("a.b.c");
-    v.limits = {GraphLimit{"1", 150, 0xFF9C27B0, LimitType::MoreThan}, GraphLimit{"2", 100, 0xFFF44336, LimitType::MoreThan}};
+    v.limits = {GraphLimit{"1", 150, 0xFF9C27B0, LimitType::MoreThan},
+                GraphLimit{"2", 100, 0xFFF44336, LimitType::MoreThan}};
     const QColor base(0xFF5B8FF9);
-    auto colourOf = [&](double value) { return getPointColor(v, Value::map({{"a.b.c.sum", value}}), base).rgba(); };
+    auto colourOf = [&](double value) {
+        return getPointColor(v, Value::map({{"a.b.c.sum", value}}), base).rgba();
+    };
     EXPECT_EQ(colourOf(160), 0xFF9C27B0u);
     EXPECT_EQ(colourOf(120), 0xFFF44336u);
     EXPECT_EQ(colourOf(100), base.rgba());
@@ -182,7 +204,8 @@ TEST(GraphModel, TrackballDateTexts)
     const QDateTime monday(QDate(2024, 3, 4), QTime(0, 0));
     EXPECT_EQ(getDateTextForTrackball(monday, GraphXAxisType::Month, false, {}), QStringLiteral("3 2024"));
     EXPECT_EQ(getDateTextForTrackball(monday, GraphXAxisType::Month, true, {}), QStringLiteral("3"));
-    EXPECT_EQ(getDateTextForTrackball(monday, GraphXAxisType::Date, false, "dd.MM.yyyy HH:mm"), QStringLiteral("04.03.2024"));
+    EXPECT_EQ(getDateTextForTrackball(monday, GraphXAxisType::Date, false, "dd.MM.yyyy HH:mm"),
+              QStringLiteral("04.03.2024"));
     EXPECT_EQ(formatWeekLabel(monday.addDays(3), {}), QStringLiteral("Mar 04 2024 - Mar 10 2024"));
     EXPECT_EQ(formatTrackballValue(3.14159, false), QStringLiteral("3.14"));
     EXPECT_EQ(formatTrackballValue(72, true), QStringLiteral("72"));
@@ -194,9 +217,10 @@ TEST(GraphModel, TrackballDateTexts)
 
 TEST(GraphModel, TrackballLabelGroupsTheSeriesAtOneDate)
 {
-    std::vector<ChartSeries> series{ChartSeries::ofKind(ChartSeriesKind::Line, "a.b.c", QColor(0xFF5B8FF9)),
-                                    ChartSeries::ofKind(ChartSeriesKind::Column, "a.b.d", QColor(0xFFF44336)),
-                                    ChartSeries::ofKind(ChartSeriesKind::RangeArea, "x.min <-> x.max", QColor())};
+    std::vector<ChartSeries> series{
+        ChartSeries::ofKind(ChartSeriesKind::Line, "a.b.c", QColor(0xFF5B8FF9)),
+        ChartSeries::ofKind(ChartSeriesKind::Column, "a.b.d", QColor(0xFFF44336)),
+        ChartSeries::ofKind(ChartSeriesKind::RangeArea, "x.min <-> x.max", QColor())};
     const QDateTime day(QDate(2024, 3, 4), QTime(0, 0));
     TrackballInfo info;
     info.x = double(day.toMSecsSinceEpoch());
@@ -205,7 +229,7 @@ TEST(GraphModel, TrackballLabelGroupsTheSeriesAtOneDate)
     const TrackballLabel label =
         getLabelForTrackball(info, series, {}, GraphXAxisType::Date, false, QStringLiteral("dd.MM.yyyy"));
     EXPECT_EQ(label.header, QStringLiteral("04.03.2024"));
-    ASSERT_EQ(label.rows.size(), 2u);   // the zero column and the unknown series are left out
+    ASSERT_EQ(label.rows.size(), 2u); // the zero column and the unknown series are left out
     EXPECT_EQ(label.rows[0].name, QStringLiteral("a.b.c"));
     EXPECT_EQ(label.rows[0].icon, getIconForSeries(ChartSeriesKind::Line));
     EXPECT_EQ(label.rows[1].iconColor.rgba(), 0xFF9E9E9Eu);
@@ -231,9 +255,10 @@ TEST(GraphModel, RangeGraphsDrawAsBasicWithTheirSeriesNamed)
     range.rangeVariables = {b, a};
     ZavorizVariableWithData record;
     record.variable = range;
-    record.seriesData = {Value::map({{"date", QDateTime(QDate(2024, 3, 1), QTime())},
-                                     {"x.sleep.hr_max.max", 70},
-                                     {"x.sleep.hr_min.min", 50}})};
+    record.seriesData = dateRows(range, {valueKey(b), valueKey(a)});
+    record.seriesData.append(QDateTime(QDate(2024, 3, 1), QTime()), Value());
+    record.seriesData.setRange(0, 0, 50);
+    record.seriesData.setRange(0, 1, 70);
     in.variablesWithData = {record};
     const GraphBuild build = buildGraph(in);
     ASSERT_FALSE(build.chart.series.empty());
@@ -256,7 +281,9 @@ TEST(GraphModel, ARangeVariableWithOneRangeVariableIsAnInvisiblePlaceholder)
     range.rangeVariables = {var("x.sleep.hr_max", CalculationType::Max)};
     ZavorizVariableWithData record;
     record.variable = range;
-    record.seriesData = {Value::map({{"date", QDateTime(QDate(2024, 3, 1), QTime())}, {"x.sleep.hr_max.max", 70}})};
+    record.seriesData = dateRows(range, {valueKey(range.rangeVariables.front())});
+    record.seriesData.append(QDateTime(QDate(2024, 3, 1), QTime()), Value());
+    record.seriesData.setRange(0, 0, 70);
     in.variablesWithData = {record};
     const GraphBuild build = buildGraph(in);
     ASSERT_FALSE(build.chart.series.empty());
@@ -278,8 +305,8 @@ TEST(GraphModel, AConfiguredVariableWithoutDataIsSkippedWithALogLine)
     in.configuration.variables = {distance, calories};
     ZavorizVariableWithData record;
     record.variable = distance;
-    record.seriesData = {
-        Value::map({{"date", QDateTime(QDate(2024, 3, 1), QTime())}, {"g.training.distance.sum", 12}})};
+    record.seriesData = dateRows(distance);
+    record.seriesData.append(QDateTime(QDate(2024, 3, 1), QTime()), 12);
     in.variablesWithData = {record};
     const GraphBuild build = buildGraph(in);
     ASSERT_EQ(build.chart.series.size(), 1u);
@@ -298,10 +325,12 @@ TEST(GraphModel, StackedColumnsCountARowSharedByVariablesOnce)
     in.configuration.xAxisType = GraphXAxisType::Date;
     const ZavorizVariable distance = var("g.training.distance"), calories = var("g.training.calories");
     const QDateTime day(QDate(2024, 3, 1), QTime(8, 0));
-    const Value shared = Value::map({{"date", day}, {"g.training.distance", 10}, {"g.training.calories", 20}});
-    const Value second = Value::map({{"date", day.addDays(1)}, {"g.training.distance", 4}, {"g.training.calories", 6}});
+    const Value shared =
+        Value::map({{"date", day}, {"g.training.distance", 10}, {"g.training.calories", 20}});
+    const Value second =
+        Value::map({{"date", day.addDays(1)}, {"g.training.distance", 4}, {"g.training.calories", 6}});
     const Value sameContents = second;
-    const Value copy = Value(ValueMap(second.asMap()));   // a separate row, equal to the other
+    const Value copy = Value(ValueMap(second.asMap())); // a separate row, equal to the other
     ZavorizVariableWithData a, b;
     a.variable = distance;
     a.rawData = {shared, second, copy};
@@ -332,9 +361,12 @@ TEST(GraphModel, ScatterNeedsTwoVariables)
 TEST(GraphModel, CorrelationPanelTexts)
 {
     ZavorizVariable a = var("p.q.a"), b = var("p.q.b");
-    const LegendSeriesData rows{{a, valueRows(a, {1, 2, 3})}, {b, {Value::map({{"p.q.b.sum", 2}}), Value::map({{"p.q.b.sum", 4}}),
-                                                                    Value::map({{"p.q.b.sum", 6}})}}};
-    const CorrelationDisplay display = buildCorrelationDisplay(rows, CorrelationMode::TwoMetric, {"p.q.a", "p.q.b"});
+    const LegendSeriesData rows{
+        {a, valueRows(a, {1, 2, 3})},
+        {b,
+         {Value::map({{"p.q.b.sum", 2}}), Value::map({{"p.q.b.sum", 4}}), Value::map({{"p.q.b.sum", 6}})}}};
+    const CorrelationDisplay display =
+        buildCorrelationDisplay(rows, CorrelationMode::TwoMetric, {"p.q.a", "p.q.b"});
     EXPECT_EQ(display.coefficient, QStringLiteral("r = 1.000"));
     EXPECT_EQ(display.words, QStringLiteral(" (Very strong positive)"));
     EXPECT_EQ(buildCorrelationDisplay(rows, CorrelationMode::TwoMetric, {"p.q.a"}).message,
@@ -344,5 +376,5 @@ TEST(GraphModel, CorrelationPanelTexts)
               QStringLiteral("r = N/A"));
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -14,8 +14,14 @@
 namespace zavoriz {
 namespace {
 
-QDateTime at(int y, int m, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi)); }
-qint64 ms(int y, int m, int d, int h = 0) { return at(y, m, d, h).toMSecsSinceEpoch(); }
+QDateTime at(int y, int m, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, mi));
+}
+qint64 ms(int y, int m, int d, int h = 0)
+{
+    return at(y, m, d, h).toMSecsSinceEpoch();
+}
 
 ZavorizVariable variable(CalculationType type, GraphType graph = GraphType::Line)
 {
@@ -34,21 +40,25 @@ Value row(qint64 time, Value value)
 
 QString key(const ZavorizVariable &v)
 {
-    return v.variable + QLatin1Char('.') + QString::fromLatin1(EnumNames<CalculationType>::names[size_t(v.calculationType)]);
+    return v.variable + QLatin1Char('.') +
+           QString::fromLatin1(EnumNames<CalculationType>::names[size_t(v.calculationType)]);
 }
 
 ValueList chart(const ValueList &rows, const ZavorizVariable &v, GraphXAxisType axis,
                 std::optional<QDateTime> start = std::nullopt, std::optional<QDateTime> end = std::nullopt,
                 bool fill = false)
 {
-    return SeriesDataProcessor::processRawDataToSeriesData(rows, false, v, std::nullopt, axis, start, end, fill);
+    return SeriesDataProcessor::processRawDataToSeriesData(rows, false, v, std::nullopt, axis, start, end,
+                                                           fill)
+        .toValueList();
 }
 
 TEST(SeriesDataProcessor, AverageCountsZerosButNotNullsOrTexts)
 {
     const auto v = variable(CalculationType::Average);
-    const ValueList rows{row(ms(2024, 3, 1, 8), 2), row(ms(2024, 3, 1, 9), 0), row(ms(2024, 3, 1, 10), Value()),
-                         row(ms(2024, 3, 1, 11), "text"), row(ms(2024, 3, 1, 12), 4)};
+    const ValueList rows{row(ms(2024, 3, 1, 8), 2), row(ms(2024, 3, 1, 9), 0),
+                         row(ms(2024, 3, 1, 10), Value()), row(ms(2024, 3, 1, 11), "text"),
+                         row(ms(2024, 3, 1, 12), 4)};
     const ValueList out = chart(rows, v, GraphXAxisType::Date);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0][key(v)].toDouble(), 2.0);
@@ -77,9 +87,11 @@ TEST(SeriesDataProcessor, IntraDaySampleKeyThatIsNoTimeFailsTheVariable)
     GraphConfiguration config;
     config.xAxisType = GraphXAxisType::IntraDay;
     const zavoriz::testing::LogCapture log;
-    const auto result = SeriesDataProcessor::processVariableData({at(2024, 3, 1), at(2024, 3, 2)}, false, config, rows, v);
+    const auto result =
+        SeriesDataProcessor::processVariableData({at(2024, 3, 1), at(2024, 3, 2)}, false, config, rows, v);
     EXPECT_TRUE(result.seriesData.empty());
-    EXPECT_TRUE(log.contains(QStringLiteral("Error processing series data for variable garmin.training.distance")))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Error processing series data for variable garmin.training.distance")))
         << log.messages().join('\n').toStdString();
 }
 
@@ -88,11 +100,12 @@ TEST(SeriesDataProcessor, CumulativeBucketsKeepNegativeTotals)
     const auto v = variable(CalculationType::Cumulative);
     GraphConfiguration config;
     const ValueList rows{row(ms(2024, 3, 1), 5), row(ms(2024, 3, 2), 3), row(ms(2024, 3, 3), -10)};
-    const auto result = SeriesDataProcessor::processVariableData({at(2024, 3, 1), at(2024, 3, 3)}, false, config, rows, v);
+    const auto result =
+        SeriesDataProcessor::processVariableData({at(2024, 3, 1), at(2024, 3, 3)}, false, config, rows, v);
     ASSERT_EQ(result.seriesData.size(), 3u);
-    EXPECT_EQ(result.seriesData[0][key(v)].toInt(), 5);
-    EXPECT_EQ(result.seriesData[1][key(v)].toInt(), 8);
-    EXPECT_EQ(result.seriesData[2][key(v)].toInt(), -2);
+    EXPECT_EQ(result.seriesData.row(0)[key(v)].toInt(), 5);
+    EXPECT_EQ(result.seriesData.row(1)[key(v)].toInt(), 8);
+    EXPECT_EQ(result.seriesData.row(2)[key(v)].toInt(), -2);
     EXPECT_EQ(result.rawData[2][v.variable + ".cumulative"].toInt(), -2);
 }
 
@@ -102,11 +115,12 @@ TEST(SeriesDataProcessor, CumulativeCarriesForwardToTheEndByCalendarDays)
     GraphConfiguration config;
     const ValueList rows{row(ms(2024, 10, 25), 5)};
     // The range crosses the end of daylight-saving time in Berlin (27 October).
-    const auto result = SeriesDataProcessor::processVariableData({at(2024, 10, 25), at(2024, 10, 29, 12)}, true, config, rows, v);
+    const auto result = SeriesDataProcessor::processVariableData({at(2024, 10, 25), at(2024, 10, 29, 12)},
+                                                                 true, config, rows, v);
     ASSERT_EQ(result.seriesData.size(), 5u);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(result.seriesData[i]["date"].toDateTime(), at(2024, 10, 25 + i));
-        EXPECT_EQ(result.seriesData[i][key(v)].toInt(), 5);
+        EXPECT_EQ(result.seriesData.row(i)["date"].toDateTime(), at(2024, 10, 25 + i));
+        EXPECT_EQ(result.seriesData.row(i)[key(v)].toInt(), 5);
     }
 }
 
@@ -136,8 +150,9 @@ class EmptyRange : public ::testing::TestWithParam<FillCase> {};
 TEST_P(EmptyRange, OneNullRowPerCalendarPeriod)
 {
     const FillCase &c = GetParam();
-    const ValueList out =
-        SeriesDataProcessor::fillEmptyDateRangeWithNullValues(variable(CalculationType::Sum), c.axis, c.start, c.end);
+    const ValueList out = SeriesDataProcessor::fillEmptyDateRangeWithNullValues(
+                              variable(CalculationType::Sum), c.axis, c.start, c.end)
+                              .toValueList();
     std::vector<QDateTime> xs;
     for (const Value &r : out)
         xs.push_back(r.asMap().begin()->second.toDateTime());
@@ -146,16 +161,27 @@ TEST_P(EmptyRange, OneNullRowPerCalendarPeriod)
 
 INSTANTIATE_TEST_SUITE_P(
     Periods, EmptyRange,
-    ::testing::Values(
-        FillCase{"weeks_wednesday_to_tuesday", GraphXAxisType::Week, at(2024, 3, 6), at(2024, 3, 12),
-                 {at(2024, 3, 4), at(2024, 3, 11)}},
-        FillCase{"months_31_january_to_1_march", GraphXAxisType::Month, at(2024, 1, 31), at(2024, 3, 1),
-                 {at(2024, 1, 1), at(2024, 2, 1), at(2024, 3, 1)}},
-        FillCase{"days_across_dst_end", GraphXAxisType::Date, at(2024, 10, 26, 12), at(2024, 10, 28),
-                 {at(2024, 10, 26), at(2024, 10, 27), at(2024, 10, 28)}},
-        FillCase{"weeks_across_dst_end", GraphXAxisType::Week, at(2024, 10, 21), at(2024, 11, 4),
-                 {at(2024, 10, 21), at(2024, 10, 28), at(2024, 11, 4)}},
-        FillCase{"hour_axis_none", GraphXAxisType::Hour, at(2024, 3, 1), at(2024, 3, 2), {}}),
+    ::testing::Values(FillCase{"weeks_wednesday_to_tuesday",
+                               GraphXAxisType::Week,
+                               at(2024, 3, 6),
+                               at(2024, 3, 12),
+                               {at(2024, 3, 4), at(2024, 3, 11)}},
+                      FillCase{"months_31_january_to_1_march",
+                               GraphXAxisType::Month,
+                               at(2024, 1, 31),
+                               at(2024, 3, 1),
+                               {at(2024, 1, 1), at(2024, 2, 1), at(2024, 3, 1)}},
+                      FillCase{"days_across_dst_end",
+                               GraphXAxisType::Date,
+                               at(2024, 10, 26, 12),
+                               at(2024, 10, 28),
+                               {at(2024, 10, 26), at(2024, 10, 27), at(2024, 10, 28)}},
+                      FillCase{"weeks_across_dst_end",
+                               GraphXAxisType::Week,
+                               at(2024, 10, 21),
+                               at(2024, 11, 4),
+                               {at(2024, 10, 21), at(2024, 10, 28), at(2024, 11, 4)}},
+                      FillCase{"hour_axis_none", GraphXAxisType::Hour, at(2024, 3, 1), at(2024, 3, 2), {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SeriesDataProcessor, WeekBoundsAreStrictAndMonthsOverlapTheStart)
@@ -225,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SeriesDataProcessor, CategoryOfTheFirstKeyWithoutAnAxisField)
 {
     const auto v = variable(CalculationType::Sum);
-    const ValueList rows{Value::map({{"sport", "run"}, {v.variable, 2}}), Value::map({{"sport", "bike"}, {v.variable, 3}}),
+    const ValueList rows{Value::map({{"sport", "run"}, {v.variable, 2}}),
+                         Value::map({{"sport", "bike"}, {v.variable, 3}}),
                          Value::map({{"sport", "run"}, {v.variable, 4}})};
     const ValueList out = chart(rows, v, GraphXAxisType::Category);
     ASSERT_EQ(out.size(), 2u);
@@ -237,8 +264,10 @@ TEST(SeriesDataProcessor, PeriodOverPeriodLaysLeapDayOnTheCurrentYear)
 {
     const auto v = variable(CalculationType::Sum);
     const ValueList rows{row(ms(2024, 2, 29), 1), row(ms(2023, 2, 28), 2)};
-    const ValueList out = SeriesDataProcessor::processRawDataToSeriesData(rows, true, v, std::nullopt, GraphXAxisType::Date,
-                                                                          std::nullopt, std::nullopt, false, at(2025, 6, 1));
+    const ValueList out =
+        SeriesDataProcessor::processRawDataToSeriesData(rows, true, v, std::nullopt, GraphXAxisType::Date,
+                                                        std::nullopt, std::nullopt, false, at(2025, 6, 1))
+            .toValueList();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0]["date"].toDateTime(), at(2025, 2, 28));
     EXPECT_EQ(out[0][key(v)].toInt(), 3);
@@ -253,9 +282,10 @@ TEST(SeriesDataProcessor, RangeVariablesGetTheirOwnAggregates)
     const ValueList rows{Value::map({{"date", ms(2024, 3, 1)}, {v.variable, 1}, {low.variable, 50}}),
                          Value::map({{"date", ms(2024, 3, 1, 5)}, {v.variable, 3}, {low.variable, 45}})};
     GraphConfiguration config;
-    const auto result = SeriesDataProcessor::processVariableData({at(2024, 3, 1), at(2024, 3, 2)}, true, config, rows, v);
-    ASSERT_EQ(result.seriesData.size(), 1u);   // range variables are never filled
-    EXPECT_EQ(result.seriesData[0][key(low)].toInt(), 45);
+    const auto result =
+        SeriesDataProcessor::processVariableData({at(2024, 3, 1), at(2024, 3, 2)}, true, config, rows, v);
+    ASSERT_EQ(result.seriesData.size(), 1u); // range variables are never filled
+    EXPECT_EQ(result.seriesData.row(0)[key(low)].toInt(), 45);
     ASSERT_TRUE(result.rangeStatistics);
     EXPECT_EQ(result.rangeStatistics->at(key(low)).min.toInt(), 45);
 }
@@ -275,7 +305,7 @@ TEST(SeriesDataProcessor, MinuteAxisKeepsEveryRow)
 // the bounds keep rows from start to end, both included.
 struct MinuteCase {
     const char *name;
-    std::vector<int> seconds;   // of each row after 8:00; the row's value is its index
+    std::vector<int> seconds; // of each row after 8:00; the row's value is its index
     std::optional<int> start, end;
     std::vector<int> expectedValues;
 };
@@ -288,8 +318,11 @@ TEST_P(MinuteAxisOrder, RowsSortedAndBounded)
     const QDateTime eight = at(2024, 3, 1, 8);
     ValueList rows;
     for (size_t i = 0; i < c.seconds.size(); ++i)
-        rows.push_back(Value::map({{"time", eight.addSecs(c.seconds[i]).toMSecsSinceEpoch()}, {v.variable, int(i)}}));
-    auto bound = [&](std::optional<int> s) { return s ? std::optional<QDateTime>(eight.addSecs(*s)) : std::nullopt; };
+        rows.push_back(
+            Value::map({{"time", eight.addSecs(c.seconds[i]).toMSecsSinceEpoch()}, {v.variable, int(i)}}));
+    auto bound = [&](std::optional<int> s) {
+        return s ? std::optional<QDateTime>(eight.addSecs(*s)) : std::nullopt;
+    };
     const ValueList out = chart(rows, v, GraphXAxisType::Minute, bound(c.start), bound(c.end));
     std::vector<int> values;
     for (const Value &r : out)
@@ -384,19 +417,20 @@ TEST(SeriesDataProcessor, MinuteRowWithAnInvalidDateTimeThrows)
 TEST(StackedDataProcessor, WeeksStartOnMondayAndCategoriesDefaultToZero)
 {
     ZavorizVariable v = variable(CalculationType::Cumulative);
-    const ValueList rows{Value::map({{"date", ms(2025, 3, 2)}, {v.variable, 2}, {"garmin.training.sport", "run"}}),
-                         Value::map({{"date", ms(2025, 2, 24)}, {v.variable, 3}, {"garmin.training.sport", "run"}}),
-                         Value::map({{"date", ms(2025, 3, 3)}, {v.variable, 4}, {"garmin.training.sport", "bike"}})};
+    const ValueList rows{
+        Value::map({{"date", ms(2025, 3, 2)}, {v.variable, 2}, {"garmin.training.sport", "run"}}),
+        Value::map({{"date", ms(2025, 2, 24)}, {v.variable, 3}, {"garmin.training.sport", "run"}}),
+        Value::map({{"date", ms(2025, 3, 3)}, {v.variable, 4}, {"garmin.training.sport", "bike"}})};
     const TimeBuckets buckets = StackedDataProcessor::groupByTimePeriod(rows, false, GraphXAxisType::Week);
     ASSERT_EQ(buckets.size(), 2u);
     EXPECT_EQ(buckets[0].first, at(2025, 2, 24));
     const ValueList stacked = StackedDataProcessor::prepareTimeSeriesData(
         buckets, v, GraphXAxisType::Week, QStringList{"run", "bike"}, QStringList{"garmin.training.sport"});
     ASSERT_EQ(stacked.size(), 2u);
-    EXPECT_EQ(stacked[0]["run"].toInt(), 5);   // summed per bucket, no running total
+    EXPECT_EQ(stacked[0]["run"].toInt(), 5); // summed per bucket, no running total
     EXPECT_EQ(stacked[0]["bike"].toInt(), 0);
     EXPECT_EQ(stacked[1]["bike"].toInt(), 4);
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

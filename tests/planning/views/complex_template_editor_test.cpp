@@ -17,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVariantAnimation>
+
+#include <cstdlib>
 
 namespace zavoriz {
 namespace {
@@ -201,6 +204,48 @@ TEST_F(TemplateEditorScreen, TheChatComesFromItsFactoryWithTheTemplateInEachMess
     const QString sent = seen.messageDecorator(QStringLiteral("Make it a 5K run"));
     EXPECT_TRUE(sent.contains(QLatin1String("Threshold Intervals")));
     EXPECT_TRUE(sent.contains(QLatin1String("<user_input>\nMake it a 5K run\n</user_input>")));
+}
+
+// The pixels of the button's picture that are (near) the colour.
+int pixelsNear(const QImage &image, const QColor &color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) < 12 && std::abs(c.green() - color.green()) < 12 &&
+                std::abs(c.blue() - color.blue()) < 12)
+                ++count;
+        }
+    return count;
+}
+
+// The "Chat" button draws its icon rose in the dark theme and crimson in the light one, and
+// takes the new colour when the theme switches under the open editor.
+TEST_F(TemplateEditorScreen, TheChatIconIsRoseInTheDarkAndCrimsonInTheLight)
+{
+    const QColor rose(0xFE, 0xCA, 0xCA);
+    const QColor crimson(0xC2, 0x18, 0x5B);
+    applyApplicationTheme(true);
+    ComplexTemplateEditor editor(intervalTemplate(), {}, services());
+    editor.setAttribute(Qt::WA_DontShowOnScreen);
+    editor.resize(1280, 860);
+    editor.show();
+    settle();
+    for (const bool dark : {true, false, true}) {
+        applyApplicationTheme(dark);
+        settle();
+        // The header is built anew on a theme switch; the old button waits for its deletion.
+        KitButton *chat = nullptr;
+        for (KitButton *b : editor.findChildren<KitButton *>(QStringLiteral("chatButton")))
+            if (b->isVisibleTo(&editor))
+                chat = b;
+        ASSERT_NE(chat, nullptr);
+        const QImage drawn = chat->grab().toImage();
+        const QColor wanted = dark ? rose : crimson;
+        EXPECT_EQ(chat->iconColor(), wanted) << (dark ? "dark" : "light");
+        EXPECT_GT(pixelsNear(drawn, wanted), 8) << (dark ? "dark" : "light");
+    }
 }
 
 TEST_F(TemplateEditorScreen, WithoutAChatFactoryThePanelSaysSo)

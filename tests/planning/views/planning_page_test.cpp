@@ -13,6 +13,8 @@
 #include "planning/dialogs/views/template_assignment_dialog.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_icon.h"
+#include "common_components/material_icons.h"
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
@@ -103,6 +105,17 @@ protected:
         page->show();
         waitForPlanner(*page);
         return page;
+    }
+    // A planning state over the stores alone (no page), loaded.
+    std::unique_ptr<PlanningState> loadedPlanningState()
+    {
+        PlanningState::Services services;
+        services.templates = &templates;
+        services.plannedSessions = &sessions;
+        services.settingsEnvironment = storage.environment();
+        auto planning = std::make_unique<PlanningState>(services);
+        awaitFuture(planning->refresh());
+        return planning;
     }
     static void waitForPlanner(PlanningPage &page)
     {
@@ -242,12 +255,8 @@ TEST_F(PlanningPageTest, ATemplateDroppedOnAWeekSlotOpensTheDialogThereAndSchedu
 
 TEST_F(PlanningPageTest, AssignmentWithoutTemplateWaitsForAPickAndKeepsTheDay)
 {
-    PlanningState::Services services;
-    services.templates = &templates;
-    services.plannedSessions = &sessions;
-    services.settingsEnvironment = storage.environment();
-    PlanningState planning(services);
-    awaitFuture(planning.refresh());
+    std::unique_ptr<PlanningState> state = loadedPlanningState();
+    PlanningState &planning = *state;
     TemplateAssignmentDialog::Options options;
     options.dateTime = QDateTime(QDate(2026, 3, 4), QTime(14, 0, 30));
     TemplateAssignmentDialog dialog(planning, options);
@@ -259,6 +268,53 @@ TEST_F(PlanningPageTest, AssignmentWithoutTemplateWaitsForAPickAndKeepsTheDay)
     EXPECT_EQ(sessions.getPlannedSessions().result().last().scheduledDate, QDateTime(QDate(2026, 3, 4), QTime(6, 45)));
     EXPECT_EQ(TemplateAssignmentDialog::description(QDateTime(QDate(2026, 3, 4), QTime(6, 45)), QStringLiteral("dd.MM.yyyy")),
               QStringLiteral("Schedule a training session for 04.03.2026"));
+}
+
+// Each template of the list shows its type's icon in its type's colour (five types have icons of
+// their own, the others share one), and while "Schedule" runs a 16 by 16 progress indicator
+// stands in its place.
+TEST_F(PlanningPageTest, AssignmentRowsShowTheTypeIconAndSchedulingShowsTheIndicator)
+{
+    std::unique_ptr<PlanningState> state = loadedPlanningState();
+    PlanningState &planning = *state;
+    TemplateAssignmentDialog::Options options;
+    options.dateTime = QDateTime(QDate(2026, 3, 4), QTime(14, 0));
+    TemplateAssignmentDialog dialog(planning, options);
+    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+    dialog.show();
+    QApplication::processEvents();
+    struct Row {
+        const char *id;
+        const char *icon;
+        QRgb colour;
+    };
+    for (const Row &row :
+         {Row{"tempo", "directions_run", 0xFFE53935}, Row{"ride", "directions_bike", 0xFF1E88E5},
+          Row{"swim", "pool", 0xFF00ACC1}, Row{"circuit", "sports", 0xFF757575}}) {
+        auto *item = dialog.findChild<QWidget *>(QStringLiteral("templateRow_") + QLatin1String(row.id));
+        ASSERT_TRUE(item) << row.id;
+        auto *icon = item->findChild<ZavorizIcon *>(QStringLiteral("workoutTypeIcon"));
+        ASSERT_TRUE(icon) << row.id;
+        EXPECT_EQ(icon->glyph(), materialIcon(row.icon)) << row.id;
+        EXPECT_EQ(icon->color(), QColor::fromRgba(row.colour)) << row.id;
+    }
+    // Strength and walk have their own; the other types share the generic one.
+    EXPECT_EQ(TemplateAssignmentDialog::workoutTypeIcon(WorkoutType::Strength),
+              materialIcon("fitness_center"));
+    EXPECT_EQ(TemplateAssignmentDialog::workoutTypeIcon(WorkoutType::Walk), materialIcon("directions_walk"));
+    for (WorkoutType shared :
+         {WorkoutType::XTrain, WorkoutType::Mtb, WorkoutType::XcSki, WorkoutType::Rowing, WorkoutType::Other})
+        EXPECT_EQ(TemplateAssignmentDialog::workoutTypeIcon(shared), materialIcon("sports"));
+
+    auto *indicator = dialog.findChild<QWidget *>(QStringLiteral("schedulingIndicator"));
+    ASSERT_TRUE(indicator);
+    EXPECT_FALSE(indicator->isVisibleTo(&dialog));
+    dialog.selectTemplate(QStringLiteral("swim"));
+    QFuture<bool> scheduled = dialog.scheduleSession();
+    EXPECT_TRUE(indicator->isVisibleTo(&dialog));
+    EXPECT_EQ(indicator->size(), QSize(16, 16));
+    EXPECT_FALSE(dialog.scheduleButton()->isVisibleTo(&dialog));
+    EXPECT_TRUE(awaitFuture(scheduled));
 }
 
 TEST_F(PlanningPageTest, TypedTagsShowOnTheSidebarAndTheBlocksOnceAndWithoutDuplicates)

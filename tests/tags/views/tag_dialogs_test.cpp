@@ -208,6 +208,30 @@ TEST_F(TagDialogs, TagListShowsNoTagsYetThenTheKindsAndDeletesOnlyWhenConfirmed)
     EXPECT_TRUE(tags().empty());
 }
 
+// Shown as the kit dialog of a desktop window (as the dashboard's "Tags" opens it), the list
+// leaves room for its kinds: the first rows stand whole, though the kinds arrive after the
+// dialog has taken its size.
+TEST_F(TagDialogs, TheTagListDialogShowsItsKindsWholeOnADesktopWindow)
+{
+    addKinds();
+    ViewHost host(1000, 800);
+    auto *dialog = new TagListDialog(db);
+    ZavorizDialog::show(dialog, host.window.get(), {});
+    ASSERT_TRUE(eventually([&] { return dialog->list()->rowCount() == 4; }));
+    ASSERT_TRUE(eventually([&] {
+        for (int i = 0; i < 3; ++i) {
+            QWidget *row = dialog->list()->row(i);
+            if (!row || !row->isVisible() || row->visibleRegion().boundingRect().size() != row->size())
+                return false;
+        }
+        return true;
+    })) << "shown "
+        << dialog->list()->row(0)->visibleRegion().boundingRect().height() << " of "
+        << dialog->list()->row(0)->height();
+    testing::screenshotBothThemes(*host.window, QStringLiteral("tags_list_dialog_desktop"));
+    applyApplicationTheme(false);
+}
+
 TEST_F(TagDialogs, AFailedDeleteIsShownInAnErrorToast)
 {
     addKinds();

@@ -4,6 +4,7 @@
 // base type, byte order and size).
 #include "support/test_support.h"
 #include "training/fit/codec/crc.h"
+#include "training/fit/codec/field_plan.h"
 #include "training/fit/fit_bytes.h"
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/fit_sample_file.h"
@@ -30,8 +31,9 @@ struct NamedFile {
 std::vector<NamedFile> fixtureFiles()
 {
     std::vector<NamedFile> files;
-    for (const QString &folder : {zavoriz::testing::fixturePath(QStringLiteral("fit")),
-                                  zavoriz::testing::fixturePath(QStringLiteral("../training/fit/fixtures"))}) {
+    for (const QString &folder :
+         {zavoriz::testing::fixturePath(QStringLiteral("fit")),
+          zavoriz::testing::fixturePath(QStringLiteral("../training/fit/fixtures"))}) {
         const QDir dir(folder);
         for (const QString &name : dir.entryList({QStringLiteral("*.fit")}, QDir::Files, QDir::Name)) {
             QFile file(dir.filePath(name));
@@ -102,8 +104,45 @@ std::optional<int64_t> roundedInteger(const fit::FieldValue &value)
 
 // Compares the in-place reads of every message of the file with its field objects; counts the
 // values compared.
+// A plan of the three reads of many field numbers, one for the whole file (so it serves many
+// layouts in turn) gives what the getters give.
+void expectPlanReadsMatchGetters(const fit::FitFile &file, const std::string &name)
+{
+    std::vector<fit::FieldPlan::Wanted> wanted;
+    for (int number = 0; number <= 80; ++number)
+        for (const auto read :
+             {fit::FieldPlan::Read::Integer, fit::FieldPlan::Read::Real, fit::FieldPlan::Read::Timestamp})
+            wanted.push_back({uint8_t(number), read});
+    for (const auto read :
+         {fit::FieldPlan::Read::Integer, fit::FieldPlan::Read::Real, fit::FieldPlan::Read::Timestamp})
+        wanted.push_back({253, read});
+    fit::FieldPlan plan(wanted);
+    std::vector<fit::FieldPlan::Value> values(plan.size());
+    for (const fit::DataMessage *message : file.dataMessages()) {
+        plan.read(*message, values);
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const fit::FieldPlan::Value &got = values[i];
+            bool same = false;
+            if (wanted[i].read == fit::FieldPlan::Read::Real) {
+                const auto expected = message->getReal(wanted[i].number);
+                same = got.present == expected.has_value() &&
+                       (!expected || std::bit_cast<uint64_t>(got.real) == std::bit_cast<uint64_t>(*expected));
+            } else {
+                const auto expected = wanted[i].read == fit::FieldPlan::Read::Integer
+                                          ? message->getInteger(wanted[i].number)
+                                          : message->getTimestamp(wanted[i].number);
+                same = got.present == expected.has_value() && (!expected || got.integer == *expected);
+            }
+            if (!same)
+                ADD_FAILURE() << name << ", message " << message->name() << ", field "
+                              << int(wanted[i].number) << ", read " << int(wanted[i].read);
+        }
+    }
+}
+
 void expectInPlaceReadsMatchFields(const fit::FitFile &file, const std::string &name, size_t &compared)
 {
+    expectPlanReadsMatchGetters(file, name);
     for (const fit::DataMessage *message : file.dataMessages()) {
         const std::string where = name + ", message " + std::string(message->name());
         std::vector<uint8_t> filled;
@@ -171,7 +210,8 @@ TEST(DataMessageValues, InPlaceReadsGiveWhatFieldObjectsGiveOnChangedBytes)
             if (!file)
                 continue;
             ++decoded;
-            expectInPlaceReadsMatchFields(file.value(), f.name + " changed by " + std::to_string(seed), compared);
+            expectInPlaceReadsMatchFields(file.value(), f.name + " changed by " + std::to_string(seed),
+                                          compared);
         }
     }
     EXPECT_GT(decoded, 20u);
@@ -184,8 +224,8 @@ TEST(DataMessageValues, InPlaceReadsGiveWhatFieldObjectsGiveOnChangedBytes)
 TEST(DataMessageValues, InPlaceReadsGiveWhatFieldObjectsGiveForEveryBaseTypeAndByteOrder)
 {
     const std::vector<fittest::Def> generic{
-        {0, 3, 0x00},  {1, 3, 0x01},  {2, 3, 0x02},  {3, 6, 0x83},  {4, 6, 0x84},  {5, 12, 0x85},
-        {6, 12, 0x86}, {7, 10, 0x07}, {8, 12, 0x88}, {9, 24, 0x89}, {10, 3, 0x0A}, {11, 6, 0x8B},
+        {0, 3, 0x00},   {1, 3, 0x01},  {2, 3, 0x02},   {3, 6, 0x83},   {4, 6, 0x84},   {5, 12, 0x85},
+        {6, 12, 0x86},  {7, 10, 0x07}, {8, 12, 0x88},  {9, 24, 0x89},  {10, 3, 0x0A},  {11, 6, 0x8B},
         {12, 12, 0x8C}, {13, 3, 0x0D}, {14, 24, 0x8E}, {15, 24, 0x8F}, {16, 24, 0x90}, {253, 4, 0x86}};
     const std::vector<fittest::Def> record{{253, 4, 0x86}, {0, 8, 0x85}, {1, 4, 0x85}, {2, 4, 0x84},
                                            {13, 3, 0x01},  {3, 2, 0x02}, {5, 8, 0x86}, {6, 2, 0x84},
@@ -223,8 +263,8 @@ TEST(DataMessageValues, InPlaceReadsGiveWhatFieldObjectsGiveForEveryBaseTypeAndB
     };
     size_t compared = 0;
     for (const bool bigEndian : {false, true}) {
-        fittest::Bytes records =
-            fittest::concat({definitionOf(0, 65280, generic, bigEndian), definitionOf(1, 20, record, bigEndian)});
+        fittest::Bytes records = fittest::concat(
+            {definitionOf(0, 65280, generic, bigEndian), definitionOf(1, 20, record, bigEndian)});
         for (int m = 0; m < 300; ++m) {
             const bool isRecord = m % 2 == 1;
             records.push_back(uint8_t(isRecord ? 1 : 0));

@@ -8,6 +8,7 @@
 #include "utils/util.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -21,26 +22,15 @@ constexpr int kMaxGeneratedRows = 100'000;
 
 enum class Period { Day, Week, Month };
 
-QString xKeyOf(GraphXAxisType type)
-{
-    switch (type) {
-    case GraphXAxisType::IntraDay:
-    case GraphXAxisType::Minute:
-    case GraphXAxisType::Hour: return QStringLiteral("time");
-    case GraphXAxisType::Date: return QStringLiteral("date");
-    case GraphXAxisType::Month: return QStringLiteral("month");
-    case GraphXAxisType::Week: return QStringLiteral("week");
-    case GraphXAxisType::Category: return QStringLiteral("category");
-    }
-    return QStringLiteral("date");
-}
-
 QDate periodStart(const QDate &day, Period period)
 {
     switch (period) {
-    case Period::Day: return day;
-    case Period::Week: return mondayOf(day);
-    case Period::Month: return firstOfMonth(day);
+    case Period::Day:
+        return day;
+    case Period::Week:
+        return mondayOf(day);
+    case Period::Month:
+        return firstOfMonth(day);
     }
     return day;
 }
@@ -48,78 +38,51 @@ QDate periodStart(const QDate &day, Period period)
 QDate nextPeriod(const QDate &day, Period period)
 {
     switch (period) {
-    case Period::Day: return day.addDays(1);
-    case Period::Week: return day.addDays(7);
-    case Period::Month: return day.addMonths(1);
+    case Period::Day:
+        return day.addDays(1);
+    case Period::Week:
+        return day.addDays(7);
+    case Period::Month:
+        return day.addMonths(1);
     }
     return day.addDays(1);
 }
 
-// Makes the chart rows of one variable: xKey to the x, "<v>.<calculation>" and "<v>" to the
-// value, "variable" to "<v>", in that order (a later key equal to an earlier one takes its
-// place). The keys are laid out once; each row copies the layout and sets its two values, which
-// spares a search of the row per key and per row.
-class ChartRowMaker {
-public:
-    ChartRowMaker(const QString &xKey, const ZavorizVariable &variable)
-    {
-        put(xKey, Role::X);
-        put(valueKey(variable), Role::Value);
-        put(variable.variable, Role::Value);
-        put(QStringLiteral("variable"), Role::Name);
-        m_layout.reserve(m_roles.size());
-        for (size_t i = 0; i < m_roles.size(); ++i)
-            m_layout.append(m_keys[i], m_roles[i] == Role::Name ? Value(variable.variable) : Value());
-    }
-
-    Value operator()(const Value &x, const Value &value) const
-    {
-        // The row's map is made before its entries, so that a walk over many rows reads each
-        // row's memory upwards, as the processor's prefetching expects (the other way round,
-        // walks over a million chart rows took half as long again).
-        Value made{ValueMap()};
-        ValueMap &row = made.asMap();
-        row = m_layout;
-        auto entry = row.begin();
-        for (Role role : m_roles) {
-            if (role == Role::X)
-                entry->second = x;
-            else if (role == Role::Value)
-                entry->second = value;
-            ++entry;
-        }
-        return made;
-    }
-
-private:
-    enum class Role { X, Value, Name };
-
-    void put(const QString &key, Role role)
-    {
-        const auto found = std::find(m_keys.begin(), m_keys.end(), key);
-        if (found != m_keys.end()) {
-            m_roles[size_t(found - m_keys.begin())] = role;
-            return;
-        }
-        m_keys.push_back(key);
-        m_roles.push_back(role);
-    }
-
-    std::vector<QString> m_keys;
-    std::vector<Role> m_roles;
-    ValueMap m_layout;
-};
-
-void addRangeValues(ValueMap &row, const ZavorizVariable &variable, const ValueList &bucketRows)
+// The chart rows of one variable on an axis, laid out and empty: the x under xKey, the value
+// under "<v>.<calculation>" and "<v>", "variable", and a cell for each range variable of a range
+// variable (the date, week, month and category axes fill them).
+ChartRows chartRowsFor(const QString &xKey, const ZavorizVariable &variable)
 {
-    for (const ZavorizVariable &range : variable.rangeVariables)
-        row.insert(valueKey(range), aggregateRows(range.variable, range.calculationType, bucketRows));
+    std::vector<QString> rangeKeys;
+    if (variable.type == GraphType::Range)
+        for (const ZavorizVariable &range : variable.rangeVariables)
+            rangeKeys.push_back(valueKey(range));
+    return ChartRows(xKey, valueKey(variable), variable.variable, std::move(rangeKeys));
+}
+
+void addRangeValues(ChartRows &chart, size_t row, const ZavorizVariable &variable,
+                    const ValueList &bucketRows)
+{
+    for (size_t r = 0; r < chart.rangeCount(); ++r) {
+        const ZavorizVariable &range = variable.rangeVariables[r];
+        chart.setRange(row, r, aggregateRows(range.variable, range.calculationType, bucketRows));
+    }
 }
 
 // The x of a row on the minute axis: its own date-time under "time" (else "week", else "month")
 // as it is, else its date's instant as a local date-time; null without a date.
 class MinuteRowX {
 public:
+    // The x of the common rows, milliseconds under "time": Value::localDateTime of them, which
+    // keeps the instant.
+    std::optional<qint64> localInstant(const Value &row)
+    {
+        const Value &time = m_time(row);
+        if (time.isInt() && isReadableEpochMs(time.toInt()) && Value::keepsLocalInstant(time.toInt()))
+            return time.toInt();
+        return std::nullopt;
+    }
+
     Value operator()(const Value &row)
     {
         // The common rows: milliseconds or a date-time under "time", which decide the date.
@@ -172,37 +135,52 @@ QDate localDayOf(const QDateTime &t)
     return LocalZone::forThread().date(t.toMSecsSinceEpoch());
 }
 
-ValueList fillPeriods(ValueList chartRows, const ZavorizVariable &variable,
-                      const std::optional<QDateTime> &start, const std::optional<QDateTime> &end,
-                      Period period, const QString &xKey)
+// The rows in the order of their x (stable).
+void sortByX(ChartRows &chart, const QString &xKey)
 {
-    if (chartRows.empty() || !start || !end)
-        return chartRows;
+    const ChartRows::Cells x = chart.cells(xKey);
+    std::vector<Value> xs;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < chart.size(); ++i) {
+        xs.push_back(x.at(i));
+        order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return isEarlierDateTime(xs[a], xs[b]); });
+    chart.keep(order);
+}
+
+ChartRows fillPeriods(ChartRows chart, const std::optional<QDateTime> &start,
+                      const std::optional<QDateTime> &end, Period period, const QString &xKey)
+{
+    if (chart.empty() || !start || !end)
+        return chart;
     std::set<qint64> present;
-    for (const Value &row : chartRows)
-        if (const auto day = dayOfDateTime(row[xKey]))
+    const ChartRows::Cells x = chart.cells(xKey);
+    for (size_t i = 0; i < chart.size(); ++i)
+        if (const auto day = dayOfDateTime(x.at(i)))
             present.insert(period == Period::Month ? day->year() * 12 + day->month() : day->toJulianDay());
-    const ChartRowMaker nullRow(xKey, variable);
     QDate cursor = periodStart(localDayOf(*start), period);
     const QDate limit = periodStart(localDayOf(*end), period);
-    for (int guard = 0; cursor <= limit && guard < kMaxGeneratedRows; ++guard, cursor = nextPeriod(cursor, period)) {
-        const qint64 key = period == Period::Month ? cursor.year() * 12 + cursor.month() : cursor.toJulianDay();
+    for (int guard = 0; cursor <= limit && guard < kMaxGeneratedRows;
+         ++guard, cursor = nextPeriod(cursor, period)) {
+        const qint64 key =
+            period == Period::Month ? cursor.year() * 12 + cursor.month() : cursor.toJulianDay();
         if (!present.count(key))
-            chartRows.push_back(nullRow(localMidnightValue(cursor), Value()));
+            chart.append(localMidnightValue(cursor), Value());
     }
-    std::stable_sort(chartRows.begin(), chartRows.end(),
-                     [&](const Value &a, const Value &b) { return isEarlierDateTime(a[xKey], b[xKey]); });
-    return chartRows;
+    sortByX(chart, xKey);
+    return chart;
 }
 
 // Day, week and month axes.
-ValueList periodSeries(const ValueList &rows, bool periodOverPeriod, const ZavorizVariable &variable, Period period,
-                       const QString &xKey, const std::optional<QDateTime> &start,
+ChartRows periodSeries(const ValueList &rows, bool periodOverPeriod, const ZavorizVariable &variable,
+                       Period period, const QString &xKey, const std::optional<QDateTime> &start,
                        const std::optional<QDateTime> &end, bool fillMissingPoints, const QDateTime &now)
 {
     const bool cumulative = variable.calculationType == CalculationType::Cumulative;
     const bool isRange = variable.type == GraphType::Range;
-    std::map<qint64, ValueList> buckets;   // keyed by the julian day of the bucket start
+    std::map<qint64, ValueList> buckets; // keyed by the julian day of the bucket start
     const int referenceYear = now.date().year();
     const Bounds bounds(start, end);
     for (const Value &row : rows) {
@@ -214,11 +192,15 @@ ValueList periodSeries(const ValueList &rows, bool periodOverPeriod, const Zavor
             if (bounds.any() && !bounds.contains(*rowMs(row)))
                 continue;
             switch (period) {
-            case Period::Day: bucket = inYear(*day, referenceYear); break;
+            case Period::Day:
+                bucket = inYear(*day, referenceYear);
+                break;
             case Period::Week:
                 bucket = normalizeWeekToReferenceYear(localMidnight(*day), referenceYear).date();
                 break;
-            case Period::Month: bucket = QDate(referenceYear, day->month(), 1); break;
+            case Period::Month:
+                bucket = QDate(referenceYear, day->month(), 1);
+                break;
             }
         } else {
             bucket = periodStart(*day, period);
@@ -226,10 +208,8 @@ ValueList periodSeries(const ValueList &rows, bool periodOverPeriod, const Zavor
         buckets[bucket.toJulianDay()].push_back(row);
     }
 
-    ValueList chart;
-    std::vector<const ValueList *> bucketRowsOf;
+    ChartRows chart = chartRowsFor(xKey, variable);
     chart.reserve(buckets.size());
-    const ChartRowMaker makeChartRow(xKey, variable);
     for (const auto &[julian, bucketRows] : buckets) {
         const QDate day = QDate::fromJulianDay(julian);
         if (!periodOverPeriod && bounds.any()) {
@@ -254,106 +234,109 @@ ValueList periodSeries(const ValueList &rows, bool periodOverPeriod, const Zavor
             if (!keep)
                 continue;
         }
-        Value row = makeChartRow(localMidnightValue(day),
-                                 aggregateRows(variable.variable, variable.calculationType, bucketRows));
+        chart.append(localMidnightValue(day),
+                     aggregateRows(variable.variable, variable.calculationType, bucketRows));
         if (isRange && period != Period::Week)
-            addRangeValues(row.asMap(), variable, bucketRows);
-        chart.push_back(std::move(row));
-        bucketRowsOf.push_back(&bucketRows);
+            addRangeValues(chart, chart.size() - 1, variable, bucketRows);
     }
 
     const bool carry = !periodOverPeriod && cumulative && !chart.empty() && end;
     if (carry) {
-        const QString key = valueKey(variable);
-        const QDate last = dayOfDateTime(chart.back()[xKey]).value_or(QDate());
-        const Value carried = chart.back()[key];
+        const size_t lastRow = chart.size() - 1;
+        const QDate last = dayOfDateTime(chart.cells(xKey).at(lastRow)).value_or(QDate());
+        const Value carried = chart.cells(valueKey(variable)).at(lastRow);
+        // What the row before shows under each range key; a carried row copies what is not null.
+        std::vector<ChartRows::Cells> rangeCells;
+        if (isRange && period != Period::Week)
+            for (const ZavorizVariable &range : variable.rangeVariables)
+                rangeCells.push_back(chart.cells(valueKey(range)));
         const QDate limit = periodStart(localDayOf(*end), period);
         QDate next = nextPeriod(last, period);
-        for (int guard = 0; next <= limit && guard < kMaxGeneratedRows; ++guard, next = nextPeriod(next, period)) {
-            Value row = makeChartRow(localMidnightValue(next), carried);
-            if (isRange && period != Period::Week) {
-                const Value &previous = chart.back();
-                for (const ZavorizVariable &range : variable.rangeVariables) {
-                    const QString rangeKey = valueKey(range);
-                    if (!previous[rangeKey].isNull())
-                        row.asMap().insert(rangeKey, previous[rangeKey]);
-                }
+        for (int guard = 0; next <= limit && guard < kMaxGeneratedRows;
+             ++guard, next = nextPeriod(next, period)) {
+            chart.append(localMidnightValue(next), carried);
+            const size_t row = chart.size() - 1;
+            for (size_t r = 0; r < rangeCells.size(); ++r) {
+                const Value previous = rangeCells[r].at(row - 1);
+                if (!previous.isNull())
+                    chart.setRange(row, r, previous);
             }
-            chart.push_back(std::move(row));
         }
     } else if (fillMissingPoints && !periodOverPeriod && !cumulative && !isRange && !chart.empty()) {
-        chart = fillPeriods(std::move(chart), variable, start, end, period, xKey);
+        chart = fillPeriods(std::move(chart), start, end, period, xKey);
     }
 
     if (isRange && period == Period::Week) {
         // Each row takes the range values of its own bucket; a carried row has none: 0.
-        for (Value &row : chart) {
-            const QDate week = dayOfDateTime(row[xKey]).value_or(QDate());
+        const ChartRows::Cells x = chart.cells(xKey);
+        for (size_t row = 0; row < chart.size(); ++row) {
+            const QDate week = dayOfDateTime(x.at(row)).value_or(QDate());
             const auto bucket = buckets.find(week.toJulianDay());
             if (bucket != buckets.end()) {
-                addRangeValues(row.asMap(), variable, bucket->second);
+                addRangeValues(chart, row, variable, bucket->second);
             } else {
-                for (const ZavorizVariable &range : variable.rangeVariables)
-                    row.asMap().insert(valueKey(range), Value(0));
+                for (size_t r = 0; r < chart.rangeCount(); ++r)
+                    chart.setRange(row, r, Value(0));
             }
         }
     }
     return chart;
 }
 
-ValueList categorySeries(const ValueList &rows, const ZavorizVariable &variable, const std::optional<QString> &xAxis)
+ChartRows categorySeries(const ValueList &rows, const ZavorizVariable &variable,
+                         const std::optional<QString> &xAxis)
 {
-    std::map<QString, ValueList> buckets;   // sorted by plain text comparison
+    std::map<QString, ValueList> buckets; // sorted by plain text comparison
     for (const Value &row : rows) {
-        const std::optional<Value> found = findValueFromMap(row.asMap(), xAxis.value_or(QString()), Value::Type::String);
+        const std::optional<Value> found =
+            findValueFromMap(row.asMap(), xAxis.value_or(QString()), Value::Type::String);
         const QString category = found ? found->toQString() : QStringLiteral("none");
         buckets[category].push_back(row);
     }
-    ValueList chart;
-    const ChartRowMaker makeChartRow(QStringLiteral("category"), variable);
+    ChartRows chart = chartRowsFor(QStringLiteral("category"), variable);
     for (const auto &[category, bucketRows] : buckets) {
-        Value row =
-            makeChartRow(category, aggregateRows(variable.variable, variable.calculationType, bucketRows));
-        if (variable.type == GraphType::Range)
-            addRangeValues(row.asMap(), variable, bucketRows);
-        chart.push_back(std::move(row));
+        chart.append(category, aggregateRows(variable.variable, variable.calculationType, bucketRows));
+        addRangeValues(chart, chart.size() - 1, variable, bucketRows);
     }
     return chart;
 }
 
-// The chart rows in time order within the bounds; `times` holds the instant of each row's x.
-ValueList sortAndBound(ValueList chart, const std::vector<qint64> &times,
-                       const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
+// The chart rows in the order of their x instants (stable), those within the bounds. Every x is
+// a date-time with an instant. Rows mostly come in order and within the bounds: then they stay.
+ChartRows sortAndBound(ChartRows chart, const std::optional<QDateTime> &start,
+                       const std::optional<QDateTime> &end)
 {
     const Bounds bounds(start, end);
-    if (std::is_sorted(times.begin(), times.end())) {
-        // Rows mostly come in time order: the kept ones move up in place.
-        size_t kept = 0;
-        for (size_t i = 0; i < chart.size(); ++i)
-            if (bounds.contains(times[i])) {
-                if (kept != i)
-                    chart[kept] = std::move(chart[i]);
-                ++kept;
-            }
-        chart.erase(chart.begin() + ptrdiff_t(kept), chart.end());
-        return chart;
+    auto timeOf = [&chart](size_t row) { return chart.xInstant(row).value_or(0); };
+    bool sorted = true;
+    bool allWithin = true;
+    qint64 previous = std::numeric_limits<qint64>::min();
+    for (size_t i = 0; i < chart.size(); ++i) {
+        const qint64 ms = timeOf(i);
+        sorted = sorted && !(ms < previous);
+        allWithin = allWithin && bounds.contains(ms);
+        previous = ms;
     }
+    if (sorted && allWithin)
+        return chart;
     std::vector<std::pair<qint64, size_t>> order;
     order.reserve(chart.size());
     for (size_t i = 0; i < chart.size(); ++i)
-        order.emplace_back(times[i], i);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    ValueList kept;
-    kept.reserve(chart.size());
+        order.emplace_back(timeOf(i), i);
+    if (!sorted)
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<size_t> kept;
+    kept.reserve(order.size());
     for (const auto &[ms, i] : order)
         if (bounds.contains(ms))
-            kept.push_back(std::move(chart[i]));
-    return kept;
+            kept.push_back(i);
+    chart.keep(kept);
+    return chart;
 }
 
-ValueList hourSeries(const ValueList &rows, const ZavorizVariable &variable, const std::optional<QDateTime> &start,
-                     const std::optional<QDateTime> &end)
+ChartRows hourSeries(const ValueList &rows, const ZavorizVariable &variable,
+                     const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
 {
     // Keyed by the local wall clock in whole hours since the epoch.
     std::map<qint64, ValueList> buckets;
@@ -365,23 +348,21 @@ ValueList hourSeries(const ValueList &rows, const ZavorizVariable &variable, con
         const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(row.asMap());
         if (!instant)
             continue;
-        const qint64 offset = instant->fixedOffsetSeconds ? *instant->fixedOffsetSeconds : zone.offsetSeconds(instant->ms);
+        const qint64 offset =
+            instant->fixedOffsetSeconds ? *instant->fixedOffsetSeconds : zone.offsetSeconds(instant->ms);
         const qint64 wall = instant->ms + offset * 1000;
         buckets[wall >= 0 ? wall / 3'600'000 : -((-wall + 3'599'999) / 3'600'000)].push_back(value);
     }
-    ValueList chart;
-    std::vector<qint64> times;
-    const ChartRowMaker makeChartRow(QStringLiteral("time"), variable);
+    ChartRows chart = chartRowsFor(QStringLiteral("time"), variable);
     for (const auto &[hour, values] : buckets) {
         const qint64 wall = hour * 3'600'000;
         const qint64 dayNumber = wall >= 0 ? wall / 86'400'000 : -((-wall + 86'399'999) / 86'400'000);
         const QDate day = QDate(1970, 1, 1).addDays(dayNumber);
         const int msOfDay = int(wall - dayNumber * 86'400'000);
-        times.push_back(zone.toMs(day, msOfDay));
-        chart.push_back(makeChartRow(Value::localDateTime(times.back()),
-                                     aggregateNumbers(variable.calculationType, values)));
+        chart.append(Value::localDateTime(zone.toMs(day, msOfDay)),
+                     aggregateNumbers(variable.calculationType, values));
     }
-    return sortAndBound(std::move(chart), times, start, end);
+    return sortAndBound(std::move(chart), start, end);
 }
 
 // A sample's time: its key as milliseconds since the epoch, or an ISO-8601 text.
@@ -394,7 +375,7 @@ QDateTime sampleTime(const QString &key)
     return readDateTimeValue(Value(key)).value_or(QDateTime());
 }
 
-ValueList intraDaySeries(const ValueList &rows, const ZavorizVariable &variable,
+ChartRows intraDaySeries(const ValueList &rows, const ZavorizVariable &variable,
                          const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
 {
     std::map<int, ValueList> buckets;
@@ -415,63 +396,60 @@ ValueList intraDaySeries(const ValueList &rows, const ZavorizVariable &variable,
                 buckets[time.time().hour()].push_back(value);
         }
     }
-    ValueList chart;
-    std::vector<qint64> times;
-    const ChartRowMaker makeChartRow(QStringLiteral("time"), variable);
-    for (const auto &[hour, values] : buckets) {
-        times.push_back(LocalZone::forThread().toMs(*firstDay, hour * 3'600'000));
-        chart.push_back(makeChartRow(Value::localDateTime(times.back()),
-                                     aggregateNumbers(variable.calculationType, values)));
-    }
-    return sortAndBound(std::move(chart), times, start, end);
+    ChartRows chart = chartRowsFor(QStringLiteral("time"), variable);
+    for (const auto &[hour, values] : buckets)
+        chart.append(Value::localDateTime(LocalZone::forThread().toMs(*firstDay, hour * 3'600'000)),
+                     aggregateNumbers(variable.calculationType, values));
+    return sortAndBound(std::move(chart), start, end);
 }
 
-ValueList minuteSeries(const ValueList &rows, const ZavorizVariable &variable,
+ChartRows minuteSeries(const ValueList &rows, const ZavorizVariable &variable,
                        const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
 {
-    ValueList chart;
-    std::vector<qint64> times;
+    ChartRows chart = chartRowsFor(QStringLiteral("time"), variable);
     chart.reserve(rows.size());
-    times.reserve(rows.size());
-    const ChartRowMaker makeChartRow(QStringLiteral("time"), variable);
     MinuteRowX xOf;
     RowColumn value(variable.variable);
     for (const Value &row : rows) {
+        if (const std::optional<qint64> ms = xOf.localInstant(row)) {
+            chart.appendAtLocalTime(*ms, value(row));
+            continue;
+        }
         const Value x = xOf(row);
-        const std::optional<qint64> ms = x.toMSecsSinceEpoch();
-        if (!ms)
+        if (!x.toMSecsSinceEpoch())
             throw std::runtime_error("a row without a date on the minute axis");
-        times.push_back(*ms);
-        chart.push_back(makeChartRow(x, value(row)));
+        chart.append(x, value(row));
     }
-    return sortAndBound(std::move(chart), times, start, end);
+    return sortAndBound(std::move(chart), start, end);
 }
 
-}  // namespace
+} // namespace
 
-ValueList SeriesDataProcessor::processRawDataToSeriesData(const ValueList &rows, bool periodOverPeriodComparison,
-                                                          const ZavorizVariable &variable,
-                                                          const std::optional<QString> &xAxis,
-                                                          GraphXAxisType xAxisType,
-                                                          const std::optional<QDateTime> &queryStartDate,
-                                                          const std::optional<QDateTime> &queryEndDate,
-                                                          bool fillMissingPoints, const QDateTime &now)
+ChartRows SeriesDataProcessor::processRawDataToSeriesData(
+    const ValueList &rows, bool periodOverPeriodComparison, const ZavorizVariable &variable,
+    const std::optional<QString> &xAxis, GraphXAxisType xAxisType,
+    const std::optional<QDateTime> &queryStartDate, const std::optional<QDateTime> &queryEndDate,
+    bool fillMissingPoints, const QDateTime &now)
 {
-    const QString xKey = xKeyOf(xAxisType);
+    const QString xKey = getXKey(xAxisType);
     switch (xAxisType) {
     case GraphXAxisType::Date:
-        return periodSeries(rows, periodOverPeriodComparison, variable, Period::Day, xKey, queryStartDate, queryEndDate,
-                            fillMissingPoints, now);
+        return periodSeries(rows, periodOverPeriodComparison, variable, Period::Day, xKey, queryStartDate,
+                            queryEndDate, fillMissingPoints, now);
     case GraphXAxisType::Week:
         return periodSeries(rows, periodOverPeriodComparison, variable, Period::Week, xKey, queryStartDate,
                             queryEndDate, fillMissingPoints, now);
     case GraphXAxisType::Month:
         return periodSeries(rows, periodOverPeriodComparison, variable, Period::Month, xKey, queryStartDate,
                             queryEndDate, fillMissingPoints, now);
-    case GraphXAxisType::Category: return categorySeries(rows, variable, xAxis);
-    case GraphXAxisType::Hour: return hourSeries(rows, variable, queryStartDate, queryEndDate);
-    case GraphXAxisType::IntraDay: return intraDaySeries(rows, variable, queryStartDate, queryEndDate);
-    case GraphXAxisType::Minute: return minuteSeries(rows, variable, queryStartDate, queryEndDate);
+    case GraphXAxisType::Category:
+        return categorySeries(rows, variable, xAxis);
+    case GraphXAxisType::Hour:
+        return hourSeries(rows, variable, queryStartDate, queryEndDate);
+    case GraphXAxisType::IntraDay:
+        return intraDaySeries(rows, variable, queryStartDate, queryEndDate);
+    case GraphXAxisType::Minute:
+        return minuteSeries(rows, variable, queryStartDate, queryEndDate);
     }
     return {};
 }
@@ -489,14 +467,16 @@ void addRunningSums(ValueList &rows, const ZavorizVariable &variable)
             continue;
         if (!value.isNumber())
             throw std::runtime_error("the value of " + variable.variable.toStdString() + " is not a number");
-        sum = sum.isInt() && value.isInt() ? Value(sum.toInt() + value.toInt()) : Value(sum.toDouble() + value.toDouble());
+        sum = sum.isInt() && value.isInt() ? Value(sum.toInt() + value.toInt())
+                                           : Value(sum.toDouble() + value.toDouble());
         row.asMap().insert(key, sum);
     }
 }
 
-}  // namespace
+} // namespace
 
-ValueList SeriesDataProcessor::calculateCumulativeByYear(const ValueList &rows, const ZavorizVariable &variable)
+ValueList SeriesDataProcessor::calculateCumulativeByYear(const ValueList &rows,
+                                                         const ZavorizVariable &variable)
 {
     ValueList sorted = sortedByDate(rows);
     std::map<int, std::vector<size_t>> byYear;
@@ -514,48 +494,53 @@ ValueList SeriesDataProcessor::calculateCumulativeByYear(const ValueList &rows, 
     return sorted;
 }
 
-ValueList SeriesDataProcessor::fillMissingDates(const ValueList &chartRows, const ZavorizVariable &variable,
+ChartRows SeriesDataProcessor::fillMissingDates(const ChartRows &chartRows, const ZavorizVariable &variable,
                                                 const std::optional<QDateTime> &queryStartDate,
                                                 const std::optional<QDateTime> &queryEndDate)
 {
-    return fillPeriods(chartRows, variable, queryStartDate, queryEndDate, Period::Day, QStringLiteral("date"));
+    return fillPeriods(chartRows, queryStartDate, queryEndDate, Period::Day, QStringLiteral("date"));
 }
 
-ValueList SeriesDataProcessor::fillMissingWeeks(const ValueList &chartRows, const ZavorizVariable &variable,
+ChartRows SeriesDataProcessor::fillMissingWeeks(const ChartRows &chartRows, const ZavorizVariable &variable,
                                                 const std::optional<QDateTime> &queryStartDate,
                                                 const std::optional<QDateTime> &queryEndDate)
 {
-    return fillPeriods(chartRows, variable, queryStartDate, queryEndDate, Period::Week, QStringLiteral("week"));
+    return fillPeriods(chartRows, queryStartDate, queryEndDate, Period::Week, QStringLiteral("week"));
 }
 
-ValueList SeriesDataProcessor::fillMissingMonths(const ValueList &chartRows, const ZavorizVariable &variable,
+ChartRows SeriesDataProcessor::fillMissingMonths(const ChartRows &chartRows, const ZavorizVariable &variable,
                                                  const std::optional<QDateTime> &queryStartDate,
                                                  const std::optional<QDateTime> &queryEndDate)
 {
-    return fillPeriods(chartRows, variable, queryStartDate, queryEndDate, Period::Month, QStringLiteral("month"));
+    return fillPeriods(chartRows, queryStartDate, queryEndDate, Period::Month, QStringLiteral("month"));
 }
 
-ValueList SeriesDataProcessor::fillEmptyDateRangeWithNullValues(const ZavorizVariable &variable,
-                                                                GraphXAxisType xAxisType,
-                                                                const std::optional<QDateTime> &queryStartDate,
-                                                                const std::optional<QDateTime> &queryEndDate)
+ChartRows SeriesDataProcessor::fillEmptyDateRangeWithNullValues(
+    const ZavorizVariable &variable, GraphXAxisType xAxisType, const std::optional<QDateTime> &queryStartDate,
+    const std::optional<QDateTime> &queryEndDate)
 {
     if (!queryStartDate || !queryEndDate)
         return {};
     Period period;
     switch (xAxisType) {
-    case GraphXAxisType::Date: period = Period::Day; break;
-    case GraphXAxisType::Week: period = Period::Week; break;
-    case GraphXAxisType::Month: period = Period::Month; break;
-    default: return {};
+    case GraphXAxisType::Date:
+        period = Period::Day;
+        break;
+    case GraphXAxisType::Week:
+        period = Period::Week;
+        break;
+    case GraphXAxisType::Month:
+        period = Period::Month;
+        break;
+    default:
+        return {};
     }
-    const QString xKey = xKeyOf(xAxisType);
-    ValueList rows;
+    ChartRows rows = chartRowsFor(getXKey(xAxisType), variable);
     QDate cursor = periodStart(localDayOf(*queryStartDate), period);
     const QDate limit = periodStart(localDayOf(*queryEndDate), period);
-    const ChartRowMaker nullRow(xKey, variable);
-    for (int guard = 0; cursor <= limit && guard < kMaxGeneratedRows; ++guard, cursor = nextPeriod(cursor, period))
-        rows.push_back(nullRow(localMidnightValue(cursor), Value()));
+    for (int guard = 0; cursor <= limit && guard < kMaxGeneratedRows;
+         ++guard, cursor = nextPeriod(cursor, period))
+        rows.append(localMidnightValue(cursor), Value());
     return rows;
 }
 
@@ -578,7 +563,8 @@ ZavorizVariableWithData SeriesDataProcessor::processVariableData(const DateTimeR
     result.statistics = MetricStatistics::empty();
     if (rows.empty()) {
         if (fillMissingPoints)
-            result.seriesData = fillEmptyDateRangeWithNullValues(variable, configuration.xAxisType, start, end);
+            result.seriesData =
+                fillEmptyDateRangeWithNullValues(variable, configuration.xAxisType, start, end);
         return result;
     }
 
@@ -596,13 +582,13 @@ ZavorizVariableWithData SeriesDataProcessor::processVariableData(const DateTimeR
     const ValueList &working = result.rawData;
 
     try {
-        result.seriesData = processRawDataToSeriesData(working, configuration.periodOverPeriodComparison, variable,
-                                                       configuration.xAxis, configuration.xAxisType, start, end,
-                                                       fillMissingPoints);
+        result.seriesData = processRawDataToSeriesData(working, configuration.periodOverPeriodComparison,
+                                                       variable, configuration.xAxis, configuration.xAxisType,
+                                                       start, end, fillMissingPoints);
     } catch (const std::exception &error) {
         getLogger().error(QStringLiteral("Error processing series data for variable ") + variable.variable,
                           QString::fromUtf8(error.what()));
-        result.seriesData.clear();
+        result.seriesData = ChartRows();
         return result;
     }
     if (!result.seriesData.empty()) {
@@ -617,4 +603,4 @@ ZavorizVariableWithData SeriesDataProcessor::processVariableData(const DateTimeR
     return result;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/chart_rows.h"
 #include "core/graph_configuration.h"
 #include "core/metric_statistics.h"
 #include "core/value.h"
@@ -19,8 +20,9 @@ namespace zavoriz {
 // with running sums for cumulative variables and, where the graph asks, null rows for missing
 // days, weeks and months. A chart row holds the x key ("time", "date", "week", "month",
 // "category"), "<v>.<calculation>", "<v>", "variable" and, for range variables, one
-// "<r>.<calculation>" per range variable. Dates are local; calendar steps (a day is a calendar
-// day also across a daylight-saving change). Static and stateless; any thread.
+// "<r>.<calculation>" per range variable; the rows are kept as columns (ChartRows), each row's
+// map made where a reader asks for it. Dates are local; calendar steps (a day is a calendar day
+// also across a daylight-saving change). Static and stateless; any thread.
 class SeriesDataProcessor final {
 public:
     // The variable's chart rows and statistics. `range` is the caller's fetch range; the
@@ -35,9 +37,9 @@ public:
     // The chart rows of the rows for one axis type; throws std::runtime_error where the rows
     // cannot be bucketed (a minute row without a date, an intra-day sample key that is no time).
     // `now` gives the reference year of period-over-period comparison.
-    static ValueList processRawDataToSeriesData(const ValueList &rows, bool periodOverPeriodComparison,
-                                                const ZavorizVariable &variable, const std::optional<QString> &xAxis,
-                                                GraphXAxisType xAxisType,
+    static ChartRows processRawDataToSeriesData(const ValueList &rows, bool periodOverPeriodComparison,
+                                                const ZavorizVariable &variable,
+                                                const std::optional<QString> &xAxis, GraphXAxisType xAxisType,
                                                 const std::optional<QDateTime> &queryStartDate = std::nullopt,
                                                 const std::optional<QDateTime> &queryEndDate = std::nullopt,
                                                 bool fillMissingPoints = false,
@@ -46,21 +48,22 @@ public:
     // Running sums under "<v>.cumulative", restarting each calendar year; rows sorted by date.
     static ValueList calculateCumulativeByYear(const ValueList &rows, const ZavorizVariable &variable);
 
-    // Null rows added for each day (week, month) of the query range that has no chart row;
-    // unchanged when the list is empty or a date is absent.
-    static ValueList fillMissingDates(const ValueList &chartRows, const ZavorizVariable &variable,
+    // Null rows added for each day (week, month) of the query range that has no chart row (rows
+    // laid out for the variable on that axis); unchanged when there are none or a date is absent.
+    static ChartRows fillMissingDates(const ChartRows &chartRows, const ZavorizVariable &variable,
                                       const std::optional<QDateTime> &queryStartDate,
                                       const std::optional<QDateTime> &queryEndDate);
-    static ValueList fillMissingWeeks(const ValueList &chartRows, const ZavorizVariable &variable,
+    static ChartRows fillMissingWeeks(const ChartRows &chartRows, const ZavorizVariable &variable,
                                       const std::optional<QDateTime> &queryStartDate,
                                       const std::optional<QDateTime> &queryEndDate);
-    static ValueList fillMissingMonths(const ValueList &chartRows, const ZavorizVariable &variable,
+    static ChartRows fillMissingMonths(const ChartRows &chartRows, const ZavorizVariable &variable,
                                        const std::optional<QDateTime> &queryStartDate,
                                        const std::optional<QDateTime> &queryEndDate);
     // One null row per day, week or month of the range (date, week and month axes; others none).
-    static ValueList fillEmptyDateRangeWithNullValues(const ZavorizVariable &variable, GraphXAxisType xAxisType,
+    static ChartRows fillEmptyDateRangeWithNullValues(const ZavorizVariable &variable,
+                                                      GraphXAxisType xAxisType,
                                                       const std::optional<QDateTime> &queryStartDate,
                                                       const std::optional<QDateTime> &queryEndDate);
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

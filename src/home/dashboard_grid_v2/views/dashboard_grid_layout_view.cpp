@@ -2,10 +2,12 @@
 
 #include "common_components/theme/theme_colors.h"
 
+#include <QAbstractButton>
 #include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +59,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         const QPoint pos = event->position().toPoint();
+        if (event->button() == Qt::LeftButton) {
+            if (QAbstractButton *button = buttonAt(pos)) {
+                m_button = button;
+                button->setDown(true);
+                return;
+            }
+        }
         for (auto it = m_grid->m_items.rbegin(); it != m_grid->m_items.rend(); ++it) {
             const QRect box = m_grid->itemRect(it->layout);
             if (!box.contains(pos))
@@ -73,7 +82,15 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override
     {
         const QPoint pos = event->position().toPoint();
+        if (m_button) {
+            m_button->setDown(buttonAt(pos) == m_button);
+            return;
+        }
         if (m_grid->m_dragId.isEmpty()) {
+            if (buttonAt(pos)) {
+                setCursor(Qt::PointingHandCursor);
+                return;
+            }
             bool onHandle = false;
             for (const Item &item : m_grid->m_items) {
                 const QRect box = m_grid->itemRect(item.layout);
@@ -88,6 +105,16 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
+        if (m_button) {
+            const QPointer<QAbstractButton> button = m_button;
+            m_button.clear();
+            button->setDown(false);
+            // Released where it was pressed: the button's click (which may rebuild the grid and
+            // this surface with it, so nothing follows it here).
+            if (buttonAt(event->position().toPoint()) == button)
+                button->click();
+            return;
+        }
         if (m_grid->m_dragId.isEmpty())
             return;
         const QString id = m_grid->m_dragId;
@@ -99,7 +126,27 @@ protected:
     }
 
 private:
+    // The enabled button of an item under the point, or none. The items' action bars show in
+    // edit mode and their buttons are the buttons' to press: the surface lies over the items, so
+    // it hands a click on a button to it instead of starting a move.
+    QAbstractButton *buttonAt(const QPoint &pos) const
+    {
+        const QPoint inGrid = mapTo(m_grid, pos);
+        for (auto it = m_grid->m_items.rbegin(); it != m_grid->m_items.rend(); ++it) {
+            QWidget *item = it->widget;
+            if (!item || !item->isVisible() || !item->geometry().contains(inGrid))
+                continue;
+            for (QWidget *hit = item->childAt(item->mapFrom(m_grid, inGrid)); hit && hit != item;
+                 hit = hit->parentWidget())
+                if (auto *button = qobject_cast<QAbstractButton *>(hit))
+                    return button->isEnabled() ? button : nullptr;
+            return nullptr;
+        }
+        return nullptr;
+    }
+
     DashboardGridLayoutView *m_grid;
+    QPointer<QAbstractButton> m_button; // pressed and not yet released
 };
 
 DashboardGridLayoutView::DashboardGridLayoutView(QWidget *parent) : QWidget(parent)

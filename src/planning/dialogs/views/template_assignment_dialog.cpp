@@ -5,7 +5,10 @@
 #include "utils/uuid_generator.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_icon.h"
+#include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "planning/calendar/planning_calendar_style.h"
 #include "planning/dialogs/views/clickable_card.h"
@@ -98,14 +101,33 @@ TemplateAssignmentDialog::TemplateAssignmentDialog(PlanningState &planning, Opti
     actions->addStretch();
     m_cancel = new ZavorizOutlinedButton(QStringLiteral("Cancel"), [this] { close(); }, this);
     m_schedule = new ZavorizButton(QStringLiteral("Schedule"), [this] { scheduleSession(); }, this);
-    m_busyLabel = assignmentLabel(QStringLiteral("…"), this, 14);
-    m_busyLabel->setFixedSize(16, 16);
+    m_busy = new ZavorizIconSvgBouncySpinAnimated(ZavorizSvgVariant::Bike, this);
+    m_busy->setObjectName(QStringLiteral("schedulingIndicator"));
+    m_busy->setFixedSize(16, 16);
     actions->addWidget(m_cancel);
     actions->addWidget(m_schedule);
-    actions->addWidget(m_busyLabel);
+    actions->addWidget(m_busy);
     layout->addSpacing(8);
     layout->addLayout(actions);
     render();
+}
+
+QChar TemplateAssignmentDialog::workoutTypeIcon(WorkoutType type)
+{
+    switch (type) {
+    case WorkoutType::Swim:
+        return materialIcon("pool");
+    case WorkoutType::Bike:
+        return materialIcon("directions_bike");
+    case WorkoutType::Run:
+        return materialIcon("directions_run");
+    case WorkoutType::Strength:
+        return materialIcon("fitness_center");
+    case WorkoutType::Walk:
+        return materialIcon("directions_walk");
+    default:
+        return materialIcon("sports"); // every other type shares the generic activity icon
+    }
 }
 
 QString TemplateAssignmentDialog::description(const QDateTime &date, const QString &pattern)
@@ -119,10 +141,9 @@ QWidget *TemplateAssignmentDialog::templateRow(const TrainingSessionTemplate &t,
     row->setObjectName(QStringLiteral("templateRow_") + t.id);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 6, 8, 6);
-    auto *dot = new QLabel(row);
-    dot->setFixedSize(12, 12);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(workoutTypeColor(t.workoutType).name()));
-    layout->addWidget(dot);
+    auto *icon = new ZavorizIcon(workoutTypeIcon(t.workoutType), 18, workoutTypeColor(t.workoutType), row);
+    icon->setObjectName(QStringLiteral("workoutTypeIcon"));
+    layout->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(assignmentLabel(t.title, row, 13, QFont::Medium));
@@ -152,9 +173,9 @@ void TemplateAssignmentDialog::render()
         }
         m_listLayout->addStretch();
     }
-    m_schedule->setVisible(!m_busy);
+    m_schedule->setVisible(!m_scheduling);
     m_schedule->setEnabledFlag(m_selected.has_value());
-    m_busyLabel->setVisible(m_busy);
+    m_busy->setVisible(m_scheduling);
 }
 
 void TemplateAssignmentDialog::selectTemplate(const QString &templateId)
@@ -177,9 +198,9 @@ void TemplateAssignmentDialog::setTime(const QTime &time)
 
 QFuture<bool> TemplateAssignmentDialog::scheduleSession()
 {
-    if (!m_selected || m_busy)
+    if (!m_selected || m_scheduling)
         return QtFuture::makeReadyFuture(false);
-    m_busy = true;
+    m_scheduling = true;
     render();
     const bool update = m_options.existingSession.has_value();
     QFuture<bool> stored;
@@ -208,7 +229,7 @@ QFuture<bool> TemplateAssignmentDialog::scheduleSession()
         else
             showZavorizSnackbar(snackbarOwner, QStringLiteral("Error"),
                                 QStringLiteral("Failed to %1 training session").arg(update ? "update" : "schedule"), SnackbarType::Error);
-        m_busy = false;
+        m_scheduling = false;
         promise->addResult(ok);
         promise->finish();
         close();

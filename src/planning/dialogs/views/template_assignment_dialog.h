@@ -43,7 +43,7 @@ public:
 
     const std::optional<TrainingSessionTemplate> &selectedTemplate() const { return m_selected; }
     QDateTime selectedDateTime() const { return m_selectedDateTime; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_scheduling; }
     KitButton *scheduleButton() const { return m_schedule; }
     KitButton *cancelButton() const { return m_cancel; }
     // Picks a template of the list, as a click on its row does.
@@ -54,6 +54,9 @@ public:
     QFuture<bool> scheduleSession();
 
     static QString description(const QDateTime &date, const QString &pattern);
+    // The icon of a workout type: swim, bike, run, strength and walk have their own, every other
+    // type shares one generic activity icon.
+    static QChar workoutTypeIcon(WorkoutType type);
 
 signals:
     void finished();
@@ -67,13 +70,13 @@ private:
     Options m_options;
     std::optional<TrainingSessionTemplate> m_selected;
     QDateTime m_selectedDateTime;
-    bool m_busy = false;
+    bool m_scheduling = false;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QTimeEdit *m_time = nullptr;
     KitButton *m_schedule = nullptr;
     KitButton *m_cancel = nullptr;
-    QLabel *m_busyLabel = nullptr;
+    QWidget *m_busy = nullptr; // the progress indicator in place of "Schedule" while it runs
 };
 
 }  // namespace zavoriz

@@ -1,34 +1,85 @@
 #include "training/fit/codec/data_message.h"
 
+#include "training/fit/codec/slot_reads.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace fit {
 
 struct DataMessage::View {
-    const profile::FieldDef *def = nullptr;  // null for a generic field
+    const profile::FieldDef *def = nullptr; // null for a generic field
     BaseType type = BaseType::UInt8;
     const uint8_t *bytes = nullptr;
     uint16_t size = 0;
-    bool dateTime = false;  // def->isDateTime()
-    uint64_t invalid = 0;   // invalidRawValue(type)
+    bool dateTime = false; // def->isDateTime()
+    uint64_t invalid = 0;  // invalidRawValue(type)
 };
+
+DataMessage::DataMessage(const DataMessage &other)
+    : m_layout(other.m_layout), m_content(other.m_content), m_share(other.m_share),
+      m_impliedTimestamp(other.m_impliedTimestamp)
+{
+    keepAlive();
+}
+
+DataMessage::DataMessage(DataMessage &&other) noexcept
+    : m_layout(other.m_layout), m_content(other.m_content), m_share(std::move(other.m_share)),
+      m_impliedTimestamp(other.m_impliedTimestamp)
+{
+    keepAlive();
+}
+
+DataMessage &DataMessage::operator=(const DataMessage &other)
+{
+    if (this != &other) {
+        m_layout = other.m_layout;
+        m_content = other.m_content;
+        m_share = other.m_share;
+        m_impliedTimestamp = other.m_impliedTimestamp;
+        keepAlive();
+    }
+    return *this;
+}
+
+DataMessage &DataMessage::operator=(DataMessage &&other) noexcept
+{
+    if (this != &other) {
+        m_layout = other.m_layout;
+        m_content = other.m_content;
+        m_share = std::move(other.m_share);
+        m_impliedTimestamp = other.m_impliedTimestamp;
+        keepAlive();
+    }
+    return *this;
+}
+
+void DataMessage::keepAlive()
+{
+    // A view's layout was made by the decoder with its bytes (MessageLayout::storage), and lives
+    // as long as the view does: sharing it keeps both.
+    if (m_layout && !m_share)
+        m_share = m_layout->shared_from_this();
+}
 
 DataMessage DataMessage::forWriting(uint16_t globalNumber)
 {
     if (const profile::MessageDef *def = profile::findMessage(globalNumber))
         return forWriting(*def);
     DataMessage message;
-    message.m_globalId = globalNumber;
+    message.mutableOwned().globalId = globalNumber;
     return message;
 }
 
 DataMessage DataMessage::forWriting(const profile::MessageDef &message)
 {
     DataMessage m;
-    m.m_profile = &message;
-    m.m_globalId = message.number;
     Owned &owned = m.mutableOwned();
+    owned.profile = &message;
+    owned.globalId = message.number;
     owned.fields.reserve(message.fields.size());
     for (const profile::FieldDef &def : message.fields)
         owned.fields.push_back(Field::create(def, 0, true).value());
@@ -38,16 +89,17 @@ DataMessage DataMessage::forWriting(const profile::MessageDef &message)
 const DataMessage::Owned &DataMessage::owned() const
 {
     static const Owned empty;
-    return m_owned ? *m_owned : empty;
+    return m_share && !m_layout ? *static_cast<const Owned *>(m_share.get()) : empty;
 }
 
 DataMessage::Owned &DataMessage::mutableOwned()
 {
-    if (!m_owned)
-        m_owned = std::make_shared<Owned>();
-    else if (m_owned.use_count() > 1)
-        m_owned = std::make_shared<Owned>(*m_owned);
-    return *m_owned;
+    // Only built messages own fields: their m_share is an Owned that this class made (not const).
+    if (!m_share)
+        m_share = std::make_shared<Owned>();
+    else if (m_share.use_count() > 1)
+        m_share = std::make_shared<Owned>(owned());
+    return *const_cast<Owned *>(static_cast<const Owned *>(m_share.get()));
 }
 
 std::optional<int64_t> DataMessage::impliedTimestamp() const
@@ -66,26 +118,47 @@ DataMessage DataMessage::decoded(std::shared_ptr<const detail::MessageLayout> la
                                  const std::shared_ptr<const std::vector<uint8_t>> &storage, size_t offset)
 {
     DataMessage m;
-    m.m_profile = layout->profile;
-    m.m_globalId = layout->definition->globalId();
-    m.m_endian = layout->definition->endian();
-    m.m_layout = std::move(layout);
-    if (storage != m.m_layout->storage)
-        m.m_storage = storage;
-    m.m_offset = offset;
+    m.m_layout = layout.get();
+    if (!storage || storage == layout->storage) {
+        m.m_content = layout->storage->data() + offset;
+        m.m_share = std::move(layout);
+    } else {
+        // Bytes of their own (a message built for writing): the message keeps both.
+        struct Both {
+            std::shared_ptr<const detail::MessageLayout> layout;
+            std::shared_ptr<const std::vector<uint8_t>> storage;
+        };
+        m.m_content = storage->data() + offset;
+        m.m_share = std::make_shared<const Both>(Both{std::move(layout), storage});
+    }
     return m;
 }
 
-std::string_view DataMessage::name() const { return m_profile ? m_profile->name : std::string_view("generic"); }
+const profile::MessageDef *DataMessage::profile() const
+{
+    return m_layout ? m_layout->profile : owned().profile;
+}
+
+std::string_view DataMessage::name() const
+{
+    const profile::MessageDef *p = profile();
+    return p ? p->name : std::string_view("generic");
+}
 
 std::string_view DataMessage::className() const
 {
-    return m_profile ? m_profile->className : std::string_view("GenericMessage");
+    const profile::MessageDef *p = profile();
+    return p ? p->className : std::string_view("GenericMessage");
 }
 
-uint16_t DataMessage::globalId() const { return m_globalId; }
-Endian DataMessage::endian() const { return m_endian; }
-const profile::MessageDef *DataMessage::profile() const { return m_profile; }
+uint16_t DataMessage::globalId() const
+{
+    return m_layout ? m_layout->globalId : owned().globalId;
+}
+Endian DataMessage::endian() const
+{
+    return m_layout ? m_layout->endian : owned().endian;
+}
 
 const DefinitionMessage *DataMessage::definitionMessage() const
 {
@@ -116,20 +189,23 @@ std::vector<Field> DataMessage::fields() const
     if (!m_layout)
         return owned().fields;
     std::vector<Field> out;
-    const uint8_t *content = this->content();
-    if (m_profile) {
-        out.reserve(m_profile->fields.size());
-        for (size_t i = 0; i < m_profile->fields.size(); ++i) {
-            const auto &slot = m_layout->fieldSlots[i];
-            Field f = Field::create(m_profile->fields[i], slot.size, false).value();
-            (void)f.readAllFromBytes({content + slot.offset, slot.size}, m_endian);
+    const Endian endian = m_layout->endian;
+    if (const profile::MessageDef *message = m_layout->profile) {
+        out.reserve(message->fields.size());
+        for (size_t i = 0; i < message->fields.size(); ++i) {
+            const detail::MessageLayout::Slot *slot = m_layout->slot(message->fields[i].number);
+            if (slot && slot->profileIndex != i)
+                slot = nullptr; // a later profile field of the same number: never given bytes
+            Field f = Field::create(message->fields[i], slot ? slot->size : 0, false).value();
+            if (slot)
+                (void)f.readAllFromBytes({m_content + slot->offset, slot->size}, endian);
             out.push_back(std::move(f));
         }
     } else {
-        out.reserve(m_layout->genericFields.size());
-        for (const auto &g : m_layout->genericFields) {
-            Field f = Field::fromFieldDefinition(g.definition).value();
-            (void)f.readAllFromBytes({content + g.offset, g.definition.size}, m_endian);
+        out.reserve(m_layout->entries.size());
+        for (const detail::MessageLayout::Slot &g : m_layout->entries) {
+            Field f = Field::fromFieldDefinition({g.number, uint8_t(g.size), g.type}).value();
+            (void)f.readAllFromBytes({m_content + g.offset, g.size}, endian);
             out.push_back(std::move(f));
         }
     }
@@ -145,35 +221,34 @@ std::optional<Field> DataMessage::getField(uint8_t number) const
         }
         return std::nullopt;
     }
-    const uint8_t *content = this->content();
-    if (m_profile) {
-        const int index = m_profile->indexOf(number);
+    const detail::MessageLayout::Slot *slot = m_layout->slot(number);
+    if (const profile::MessageDef *message = m_layout->profile) {
+        const int index = message->indexOf(number);
         if (index < 0)
             return std::nullopt;
-        const auto &slot = m_layout->fieldSlots[size_t(index)];
-        Field f = Field::create(m_profile->fields[size_t(index)], slot.size, false).value();
-        (void)f.readAllFromBytes({content + slot.offset, slot.size}, m_endian);
+        Field f = Field::create(message->fields[size_t(index)], slot ? slot->size : 0, false).value();
+        if (slot)
+            (void)f.readAllFromBytes({m_content + slot->offset, slot->size}, m_layout->endian);
         return f;
     }
-    for (const auto &g : m_layout->genericFields) {
-        if (g.definition.number == number) {
-            Field f = Field::fromFieldDefinition(g.definition).value();
-            (void)f.readAllFromBytes({content + g.offset, g.definition.size}, m_endian);
-            return f;
-        }
-    }
-    return std::nullopt;
+    if (!slot)
+        return std::nullopt;
+    Field f = Field::fromFieldDefinition({slot->number, uint8_t(slot->size), slot->type}).value();
+    (void)f.readAllFromBytes({m_content + slot->offset, slot->size}, m_layout->endian);
+    return f;
 }
 
 std::vector<DeveloperField> DataMessage::developerFields() const
 {
     if (!m_layout)
         return owned().developerFields;
+    if (m_layout->developer.empty())
+        return {};
     std::vector<DeveloperField> out;
-    const uint8_t *content = this->content();
+    out.reserve(m_layout->developer.size());
     for (const auto &d : m_layout->developer) {
         DeveloperField f = d.prototype;
-        (void)f.field.readAllFromBytes({content + d.offset, size_t(f.field.size())}, m_endian);
+        (void)f.field.readAllFromBytes({m_content + d.offset, size_t(f.field.size())}, m_layout->endian);
         out.push_back(std::move(f));
     }
     return out;
@@ -188,24 +263,12 @@ std::optional<DeveloperField> DataMessage::getDeveloperField(uint8_t developerDa
     return std::nullopt;
 }
 
-const uint8_t *DataMessage::content() const
-{
-    return (m_storage ? *m_storage : *m_layout->storage).data() + m_offset;
-}
-
 std::optional<DataMessage::View> DataMessage::view(uint8_t number) const
 {
-    const uint8_t index = m_layout->indexByNumber[number];
-    if (index == detail::MessageLayout::kNone)
+    const detail::MessageLayout::Slot *slot = m_layout->slot(number);
+    if (!slot)
         return std::nullopt;
-    const uint8_t *content = this->content();
-    if (m_profile) {
-        const auto &slot = m_layout->fieldSlots[index];
-        const profile::FieldDef &def = m_profile->fields[index];
-        return View{&def, def.type, content + slot.offset, slot.size, slot.dateTime, slot.invalid};
-    }
-    const auto &g = m_layout->genericFields[index];
-    return View{nullptr, g.definition.type, content + g.offset, g.definition.size, false, g.invalid};
+    return View{slot->def, slot->type, m_content + slot->offset, slot->size, slot->dateTime, slot->invalid};
 }
 
 std::optional<DataMessage::Number> DataMessage::viewNumber(const View &v, const SubField *subField) const
@@ -214,7 +277,7 @@ std::optional<DataMessage::Number> DataMessage::viewNumber(const View &v, const 
         return std::nullopt;
     // What readRaw, isInvalid and decodeRaw give, without making a raw value: for every type other
     // than String the invalid test compares the bits read with the invalid pattern.
-    const uint64_t bits = readRawBits(v.bytes, v.type, m_endian);
+    const uint64_t bits = readRawBits(v.bytes, v.type, m_layout->endian);
     if (bits == v.invalid)
         return std::nullopt;
     const Number raw = detail::numberFromBits(bits, v.type);
@@ -295,15 +358,6 @@ std::optional<FieldValue> DataMessage::value(uint8_t number) const
 
 namespace {
 
-// A real as an integer: rounded; nothing when no int64 holds it (NaN, an infinity, a huge float).
-std::optional<int64_t> roundedInteger(double d)
-{
-    const double rounded = std::round(d);
-    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
-        return std::nullopt;
-    return int64_t(rounded);
-}
-
 // The integer of a decoded value (a FieldValue, or one without text): a real is rounded, a text
 // has none.
 template <typename V> std::optional<int64_t> integerOf(const V &value)
@@ -313,31 +367,8 @@ template <typename V> std::optional<int64_t> integerOf(const V &value)
     if (const auto *u = std::get_if<uint64_t>(&value))
         return int64_t(*u);
     if (const auto *d = std::get_if<double>(&value))
-        return roundedInteger(*d);
+        return detail::roundedInteger(*d);
     return std::nullopt;
-}
-
-} // namespace
-
-std::optional<DataMessage::Plain> DataMessage::plainNumber(uint8_t number) const
-{
-    const uint8_t index = m_layout->indexByNumber[number];
-    if (index == detail::MessageLayout::kNone || !m_profile)
-        return std::nullopt;
-    const profile::FieldDef &def = m_profile->fields[index];
-    const auto &slot = m_layout->fieldSlots[index];
-    if (!def.subFields.empty() || def.type == BaseType::String || slot.size == 0)
-        return std::nullopt;
-    const uint64_t bits = readRawBits(content() + slot.offset, def.type, m_endian);
-    return Plain{&def, bits, bits == slot.invalid, slot.dateTime};
-}
-
-namespace {
-
-// The bits of a number of the type (not String) as a real, as numberFromBits's value converts.
-double realOfBits(uint64_t bits, BaseType type)
-{
-    return std::visit([](auto n) { return double(n); }, detail::numberFromBits(bits, type));
 }
 
 } // namespace
@@ -347,17 +378,8 @@ std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
     // A decoded message reads the number without making a FieldValue; a profile field without
     // sub-fields straight from its bits, as decodedNumber and integerOf would give it.
     if (m_layout) {
-        if (const auto plain = plainNumber(number)) {
-            if (plain->invalid)
-                return std::nullopt;
-            const profile::FieldDef &def = *plain->def;
-            if (!def.isScaled())
-                return integerOf(detail::numberFromBits(plain->bits, def.type));
-            const double value = realOfBits(plain->bits, def.type) / def.scale - def.offset;
-            if (plain->dateTime)
-                return int64_t(std::round(value));
-            return roundedInteger(value);
-        }
+        if (const detail::MessageLayout::Slot *slot = m_layout->slot(number); slot && slot->plain)
+            return detail::plainInteger(*slot, m_content, m_layout->endian);
         const auto n = decodedNumber(number);
         return n ? integerOf(*n) : std::nullopt;
     }
@@ -368,18 +390,8 @@ std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
 std::optional<double> DataMessage::getReal(uint8_t number) const
 {
     if (m_layout) {
-        if (const auto plain = plainNumber(number)) {
-            if (plain->invalid)
-                return std::nullopt;
-            const profile::FieldDef &def = *plain->def;
-            const double raw = realOfBits(plain->bits, def.type);
-            if (!def.isScaled())
-                return raw;
-            const double value = raw / def.scale - def.offset;
-            if (plain->dateTime)
-                return double(int64_t(std::round(value)));
-            return value;
-        }
+        if (const detail::MessageLayout::Slot *slot = m_layout->slot(number); slot && slot->plain)
+            return detail::plainReal(*slot, m_content, m_layout->endian);
         const auto n = decodedNumber(number);
         if (!n)
             return std::nullopt;
@@ -406,60 +418,118 @@ std::vector<FieldValue> DataMessage::getValues(uint8_t number) const
     return values;
 }
 
-void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) const
+namespace {
+
+using detail::Bits;
+using detail::loadBits;
+using Slot = detail::MessageLayout::Slot;
+
+// How the values of a number field read, one appender each (Slot::append picks it once per
+// definition, so a read of a record's field dispatches once).
+enum class Values { RawSeconds, ScaledDateTime, Scaled, Float, UInt64, Signed, Unsigned };
+
+[[gnu::noinline]] void makeRoom(std::vector<FieldValue> &out, size_t count)
 {
-    if (!m_layout) {
-        const auto f = getField(number);
-        if (f && f->size() != 0) {
-            for (FieldValue &v : f->getValues())
-                out.push_back(std::move(v));
-        }
-        return;
-    }
-    const auto v = view(number);
-    if (!v || v->size == 0)
-        return;
-    if (v->type == BaseType::String) {
-        for (std::string &text : detail::readStrings({v->bytes, v->size}))
-            out.emplace_back(std::move(text));
-        return;
-    }
-    // What a field made for it decodes from its raw values: every one, the invalid ones included,
-    // without sub-field. The layout keeps only sizes that hold whole values.
-    const double scale = v->def ? v->def->scale : 1;
-    const double offset = v->def ? v->def->offset : 0;
-    const BaseType type = v->type;
-    const size_t width = size_t(baseTypeSize(type));
-    const size_t count = v->size / width;
-    if (out.capacity() - out.size() < count) // grown as push_back grows it, so appends stay linear
-        out.reserve(std::max(out.size() + count, 2 * out.capacity()));
-    const auto bitsAt = [&](size_t i) { return readRawBits(v->bytes + i * width, type, m_endian); };
-    if (scale != 1 || offset != 0) {
-        const bool dateTime = v->dateTime;
-        for (size_t i = 0; i < count; ++i) {
-            const double number = std::visit([](auto n) { return double(n); }, detail::numberFromBits(bitsAt(i), type));
-            const double value = number / scale - offset;
-            if (dateTime)
+    // Grown as push_back grows it, so appends stay linear.
+    out.reserve(std::max(out.size() + count, 2 * out.capacity()));
+}
+
+// Every raw value of a number field, as a field made for it decodes them: the invalid ones
+// included, without sub-field (the layout keeps only sizes that hold whole values).
+template <int Width, Values Kind>
+void appendNumbers(const Slot &slot, const uint8_t *bytes, bool big, std::vector<FieldValue> &out)
+{
+    const size_t count = slot.count;
+    if (count > 1 && out.capacity() - out.size() < count)
+        makeRoom(out, count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t bits = loadBits<Width>(bytes + i * Width, big);
+        if constexpr (Kind == Values::RawSeconds) {
+            // Raw seconds r decode to round(r / 0.001 + 631065600000) ms, which is exactly
+            // (r + kFitEpochSeconds) * 1000 for every uint32 r (see Slot::rawSeconds).
+            out.emplace_back((int64_t(bits) + kFitEpochSeconds) * 1000);
+        } else if constexpr (Kind == Values::ScaledDateTime || Kind == Values::Scaled) {
+            const double value = detail::realOfBits<Width>(bits, slot.bits) / slot.scale - slot.valueOffset;
+            if constexpr (Kind == Values::ScaledDateTime)
                 out.emplace_back(int64_t(std::round(value)));
             else
                 out.emplace_back(value);
+        } else if constexpr (Kind == Values::Float) {
+            out.emplace_back(detail::realOfBits<Width>(bits, Bits::Float));
+        } else if constexpr (Kind == Values::UInt64) {
+            out.emplace_back(bits);
+        } else if constexpr (Kind == Values::Signed) {
+            // Sign-extended from the type's width, as numberFromBits does.
+            constexpr int shift = 64 - Width * 8;
+            out.emplace_back(int64_t(bits << shift) >> shift);
+        } else {
+            // Unsigned integers of up to 32 bits, SINT64 and bytes: their bits.
+            out.emplace_back(int64_t(bits));
         }
-    } else if (isFloat(type)) {
-        for (size_t i = 0; i < count; ++i)
-            out.emplace_back(std::get<double>(detail::numberFromBits(bitsAt(i), type)));
-    } else if (type == BaseType::UInt64 || type == BaseType::UInt64z) {
-        for (size_t i = 0; i < count; ++i)
-            out.emplace_back(bitsAt(i));
-    } else if (type == BaseType::SInt8 || type == BaseType::SInt16 || type == BaseType::SInt32) {
-        // Sign-extended from the type's width, as numberFromBits does.
-        const int shift = 64 - int(width) * 8;
-        for (size_t i = 0; i < count; ++i)
-            out.emplace_back(int64_t(bitsAt(i) << shift) >> shift);
-    } else {
-        // Unsigned integers of up to 32 bits, SINT64 and bytes: their bits.
-        for (size_t i = 0; i < count; ++i)
-            out.emplace_back(int64_t(bitsAt(i)));
     }
+}
+
+void appendTexts(const Slot &slot, const uint8_t *bytes, bool, std::vector<FieldValue> &out)
+{
+    for (std::string &text : detail::readStrings({bytes, slot.size}))
+        out.emplace_back(std::move(text));
+}
+
+template <Values Kind> Slot::Append appenderOfWidth(int width)
+{
+    switch (width) {
+    case 2:
+        return &appendNumbers<2, Kind>;
+    case 4:
+        return &appendNumbers<4, Kind>;
+    case 8:
+        return &appendNumbers<8, Kind>;
+    default:
+        return &appendNumbers<1, Kind>;
+    }
+}
+
+} // namespace
+
+Slot::Append detail::appenderOf(const Slot &slot)
+{
+    if (slot.type == BaseType::String)
+        return &appendTexts;
+    if (slot.rawSeconds)
+        return appenderOfWidth<Values::RawSeconds>(slot.width);
+    if (slot.scaled)
+        return slot.dateTime ? appenderOfWidth<Values::ScaledDateTime>(slot.width)
+                             : appenderOfWidth<Values::Scaled>(slot.width);
+    switch (slot.bits) {
+    case Bits::Float:
+        return appenderOfWidth<Values::Float>(slot.width);
+    case Bits::UInt64:
+        return appenderOfWidth<Values::UInt64>(slot.width);
+    case Bits::Signed:
+        return appenderOfWidth<Values::Signed>(slot.width);
+    case Bits::Unsigned:
+        break;
+    }
+    return appenderOfWidth<Values::Unsigned>(slot.width);
+}
+
+void DataMessage::appendBuiltValues(uint8_t number, std::vector<FieldValue> &out) const
+{
+    const auto f = getField(number);
+    if (f && f->size() != 0) {
+        for (FieldValue &v : f->getValues())
+            out.push_back(std::move(v));
+    }
+}
+
+void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) const
+{
+    if (!m_layout)
+        return appendBuiltValues(number, out);
+    const detail::MessageLayout::Slot *slot = m_layout->slot(number);
+    if (!slot)
+        return;
+    slot->append(*slot, m_content + slot->offset, m_layout->endian == Endian::Big, out);
 }
 
 std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
@@ -470,7 +540,7 @@ std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
     const auto v = view(number);
     if (!v || v->size == 0)
         return impliedTimestamp();
-    if (!m_profile && number == 253 && m_layout->timestampIsDateTime) {
+    if (!m_layout->profile && number == 253 && m_layout->timestampIsDateTime) {
         // A message the profile does not know keeps its raw seconds since the FIT epoch.
         const auto seconds = getInteger(number);
         return seconds ? std::optional<int64_t>((*seconds + kFitEpochSeconds) * 1000) : std::nullopt;
@@ -483,7 +553,7 @@ std::optional<uint32_t> DataMessage::timestampSeconds() const
     if (m_layout && m_layout->timestampIsRawSeconds) {
         const auto v = view(253);
         if (v && v->size != 0) {
-            const uint64_t bits = readRawBits(v->bytes, v->type, m_endian);
+            const uint64_t bits = readRawBits(v->bytes, v->type, m_layout->endian);
             if (bits == invalidRawValue(v->type))
                 return std::nullopt;
             return uint32_t(bits);
@@ -498,13 +568,15 @@ void DataMessage::materialise()
     if (!m_layout)
         return;
     auto made = std::make_shared<Owned>();
+    made->profile = m_layout->profile;
+    made->globalId = m_layout->globalId;
+    made->endian = m_layout->endian;
     made->fields = fields();
     made->developerFields = developerFields();
     made->definition = m_layout->definition;
-    m_owned = std::move(made);
-    m_layout.reset();
-    m_storage.reset();
-    m_offset = 0;
+    m_layout = nullptr;
+    m_content = nullptr;
+    m_share = std::move(made);
 }
 
 Field *DataMessage::ownedField(uint8_t number)
@@ -521,8 +593,9 @@ Status DataMessage::setValue(uint8_t number, const FieldValue &value)
 {
     Field *f = ownedField(number);
     if (!f)
-        return stateError("Field " + std::to_string(number) + " is not a field of message " + std::string(name()));
-    const SubField *sub = f->getValidSubField(m_owned->fields);
+        return stateError("Field " + std::to_string(number) + " is not a field of message " +
+                          std::string(name()));
+    const SubField *sub = f->getValidSubField(owned().fields);
     return f->setValue(value, sub);
 }
 
@@ -532,7 +605,7 @@ Status DataMessage::setValueAt(uint8_t number, int index, const FieldValue &valu
     if (!f)
         return stateError("Field " + std::to_string(number) + " is not a field of message " +
                           std::string(name()));
-    const SubField *sub = f->getValidSubField(m_owned->fields);
+    const SubField *sub = f->getValidSubField(owned().fields);
     return f->setEncodedValue(index, f->encodeValue(value, sub));
 }
 
@@ -547,7 +620,8 @@ Status DataMessage::clearField(uint8_t number)
 {
     Field *f = ownedField(number);
     if (!f)
-        return stateError("Field " + std::to_string(number) + " is not a field of message " + std::string(name()));
+        return stateError("Field " + std::to_string(number) + " is not a field of message " +
+                          std::string(name()));
     f->clear();
     return {};
 }
@@ -576,28 +650,27 @@ void DataMessage::setDefinitionMessage(std::shared_ptr<const DefinitionMessage> 
         }
         dev.field.setSizeForDefinition(size);
     }
-    m_endian = definition->endian();
+    owned.endian = definition->endian();
     owned.definition = std::move(definition);
 }
 
 Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
 {
     if (m_layout) {
-        const uint8_t *content = this->content();
-        out.insert(out.end(), content, content + m_layout->definition->definedDataSize());
+        out.insert(out.end(), m_content, m_content + m_layout->definition->definedDataSize());
         return {};
     }
     const Owned &own = owned();
     if (!own.definition) {
         for (const Field &f : own.fields) {
             if (f.size() != 0) {
-                if (Status s = f.appendBytes(out, m_endian); !s)
+                if (Status s = f.appendBytes(out, own.endian); !s)
                     return s;
             }
         }
         for (const DeveloperField &d : own.developerFields) {
             if (d.field.size() != 0) {
-                if (Status s = d.field.appendBytes(out, m_endian); !s)
+                if (Status s = d.field.appendBytes(out, own.endian); !s)
                     return s;
             }
         }
@@ -621,7 +694,7 @@ Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
         }
         if (field->size() == 0)
             return stateError("Field for id: " + std::to_string(def.number) + " is not valid.");
-        if (Status s = field->appendBytes(out, m_endian); !s)
+        if (Status s = field->appendBytes(out, own.endian); !s)
             return s;
     }
     for (const DeveloperFieldDefinition &def : own.definition->developerFieldDefinitions()) {
@@ -637,7 +710,7 @@ Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
             return stateError("Developer field for id: " + id + " not found.");
         if (field->field.size() == 0)
             return stateError("Developer field for id: " + id + " is not valid.");
-        if (Status s = field->field.appendBytes(out, m_endian); !s)
+        if (Status s = field->field.appendBytes(out, own.endian); !s)
             return s;
     }
     return {};
@@ -646,78 +719,129 @@ Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
 namespace {
 
 // Whether `size` bytes hold a whole number of values of `type`.
-bool fitsType(BaseType type, int size) { return bool(Field::getLengthFromSize(type, size)); }
-
-}  // namespace
-
-Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
-    std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields,
-    std::shared_ptr<const std::vector<uint8_t>> storage)
+// The width, count and kind of bits of a slot whose type, size, scale and offset are set.
+void setBits(detail::MessageLayout::Slot &slot)
 {
+    using Bits = detail::MessageLayout::Slot::Bits;
+    slot.width = uint8_t(baseTypeSize(slot.type));
+    slot.count = uint16_t(slot.size / slot.width);
+    slot.scaled = slot.scale != 1 || slot.valueOffset != 0;
+    slot.rawSeconds = slot.dateTime && slot.type == BaseType::UInt32 && slot.scale == 0.001 &&
+                      slot.valueOffset == -double(kFitEpochSeconds) * 1000;
+    switch (slot.type) {
+    case BaseType::Float32:
+    case BaseType::Float64:
+        slot.bits = Bits::Float;
+        break;
+    case BaseType::UInt64:
+    case BaseType::UInt64z:
+        slot.bits = Bits::UInt64;
+        break;
+    case BaseType::SInt8:
+    case BaseType::SInt16:
+    case BaseType::SInt32:
+        slot.bits = Bits::Signed;
+        break;
+    default:
+        slot.bits = Bits::Unsigned;
+        break;
+    }
+    slot.append = detail::appenderOf(slot);
+}
+
+bool fitsType(BaseType type, int size)
+{
+    return type == BaseType::String || size % baseTypeSize(type) == 0; // as Field::getLengthFromSize
+}
+
+} // namespace
+
+Result<std::shared_ptr<const detail::MessageLayout>>
+MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
+                          std::span<const DeveloperField> developerFields,
+                          std::shared_ptr<const std::vector<uint8_t>> storage)
+{
+    using Slot = detail::MessageLayout::Slot;
     auto layout = std::make_shared<detail::MessageLayout>();
     layout->storage = std::move(storage);
     layout->indexByNumber.fill(detail::MessageLayout::kNone);
     layout->profile = profile::findMessage(definition->globalId());
-    const std::string messageName(layout->profile ? layout->profile->name : std::string_view("generic"));
+    layout->globalId = definition->globalId();
+    layout->endian = definition->endian();
+    const auto messageName = [&] {
+        return std::string(layout->profile ? layout->profile->name : std::string_view("generic"));
+    };
+    const std::vector<FieldDefinition> &entries = definition->fieldDefinitions();
+    layout->entries.reserve(entries.size());
     uint32_t offset = 0;
-    if (layout->profile) {
-        const profile::MessageDef &message = *layout->profile;
-        layout->fieldSlots.resize(message.fields.size());
-        for (size_t i = 0; i < message.fields.size(); ++i) {
-            layout->fieldSlots[i].dateTime = message.fields[i].isDateTime();
-            layout->fieldSlots[i].invalid = invalidRawValue(message.fields[i].type);
-        }
-        // indexOf for every number at once: the first entry of each number in number order.
-        for (const uint8_t index : message.byNumber) {
-            uint8_t &entry = layout->indexByNumber[message.fields[index].number];
-            if (entry == detail::MessageLayout::kNone)
-                entry = index;
-        }
-        std::vector<bool> seen(message.fields.size(), false);
-        for (const FieldDefinition &fd : definition->fieldDefinitions()) {
-            const uint8_t entry = layout->indexByNumber[fd.number];
-            const int index = entry == detail::MessageLayout::kNone ? -1 : int(entry);
-            if (index >= 0 && !seen[size_t(index)]) {
-                const profile::FieldDef &def = layout->profile->fields[size_t(index)];
-                seen[size_t(index)] = true;
+    if (const profile::MessageDef *message = layout->profile) {
+        // The first definition entry of each profile field gives it its bytes; a number the
+        // profile gives twice reads its first field.
+        std::array<uint64_t, 4> seen{};
+        for (const FieldDefinition &fd : entries) {
+            const int index = message->indexOf(fd.number);
+            if (index >= 0 && !(seen[size_t(index) / 64] >> (size_t(index) % 64) & 1)) {
+                const profile::FieldDef &def = message->fields[size_t(index)];
+                seen[size_t(index) / 64] |= uint64_t(1) << (size_t(index) % 64);
                 if (fd.size == 0)
                     return stateError("Field " + std::string(def.name) + " is empty");
                 // Devices write fields whose size does not fit the profile's type (a uint32 given
                 // one byte); such a field reads absent and its bytes are skipped, so the rest of
                 // the message and of the file still decode.
                 if (fitsType(def.type, fd.size)) {
-                    layout->fieldSlots[size_t(index)].offset = offset;
-                    layout->fieldSlots[size_t(index)].size = fd.size;
+                    Slot slot;
+                    slot.def = &def;
+                    slot.offset = offset;
+                    slot.size = fd.size;
+                    slot.number = fd.number;
+                    slot.type = def.type;
+                    slot.profileIndex = uint8_t(index);
+                    slot.dateTime = def.isDateTime();
+                    slot.plain = def.subFields.empty() && def.type != BaseType::String;
+                    slot.invalid = invalidRawValue(def.type);
+                    slot.scale = def.scale;
+                    slot.valueOffset = def.offset;
+                    setBits(slot);
+                    layout->entries.push_back(slot);
                     layout->fieldsSize += fd.size;
                 }
             }
             offset += fd.size;
         }
-        for (size_t i = 0; i < layout->profile->fields.size(); ++i) {
-            if (layout->fieldSlots[i].size != 0)
-                layout->filledNumbers.push_back(layout->profile->fields[i].number);
-        }
+        // In the profile's order, as fields() lists them.
+        std::sort(layout->entries.begin(), layout->entries.end(),
+                  [](const Slot &a, const Slot &b) { return a.profileIndex < b.profileIndex; });
+        for (size_t i = 0; i < layout->entries.size(); ++i)
+            layout->indexByNumber[layout->entries[i].number] = uint8_t(i);
     } else {
-        for (const FieldDefinition &fd : definition->fieldDefinitions()) {
+        for (const FieldDefinition &fd : entries) {
             if (fd.size == 0)
                 return stateError("Field field is empty");
-            if (!fitsType(fd.type, fd.size)) {  // absent, as for profile fields
+            if (!fitsType(fd.type, fd.size)) { // absent, as for profile fields
                 offset += fd.size;
                 continue;
             }
             if (layout->indexByNumber[fd.number] == detail::MessageLayout::kNone)
-                layout->indexByNumber[fd.number] = uint8_t(layout->genericFields.size());
-            layout->genericFields.push_back({fd, offset, invalidRawValue(fd.type)});
-            layout->filledNumbers.push_back(fd.number);
+                layout->indexByNumber[fd.number] = uint8_t(layout->entries.size());
+            Slot slot;
+            slot.offset = offset;
+            slot.size = fd.size;
+            slot.number = fd.number;
+            slot.type = fd.type;
+            slot.invalid = invalidRawValue(fd.type);
+            setBits(slot);
+            layout->entries.push_back(slot);
             layout->fieldsSize += fd.size;
             offset += fd.size;
         }
     }
+    layout->developer.reserve(definition->developerFieldDefinitions().size());
     for (const DeveloperFieldDefinition &dd : definition->developerFieldDefinitions()) {
         // Callers usually pass the fields in definition order: try the next one first.
         const DeveloperField *registered = nullptr;
         const size_t next = layout->developer.size();
-        if (next < developerFields.size() && developerFields[next].developerDataIndex == dd.developerDataIndex &&
+        if (next < developerFields.size() &&
+            developerFields[next].developerDataIndex == dd.developerDataIndex &&
             developerFields[next].field.id() == dd.number) {
             registered = &developerFields[next];
         } else {
@@ -730,8 +854,8 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
         }
         if (!registered)
             return stateError("Developer Field id: " + std::to_string(dd.developerDataIndex) + ":" +
-                              std::to_string(dd.number) + " is not defined for message " + messageName + ":" +
-                              std::to_string(definition->globalId()));
+                              std::to_string(dd.number) + " is not defined for message " + messageName() +
+                              ":" + std::to_string(definition->globalId()));
         if (dd.size == 0)
             return stateError("Developer Field " + std::string(registered->field.name()) + " is empty");
         const Field &proto = registered->field;
@@ -739,7 +863,8 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
                                    proto.units(), dd.size, proto.isGrowable());
         if (!field)
             return field.error();
-        layout->developer.push_back({DeveloperField{dd.developerDataIndex, std::move(field).value()}, offset});
+        layout->developer.push_back(
+            {DeveloperField{dd.developerDataIndex, std::move(field).value()}, offset});
         layout->fieldsSize += dd.size;
         offset += dd.size;
     }
@@ -749,20 +874,18 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
         // Raw seconds r decode to round(r / 0.001 + 631065600000) ms, which is exactly
         // (r + kFitEpochSeconds) * 1000 for every uint32 r: the error of the division is far
         // below a millisecond's half.
-        layout->timestampIsRawSeconds = layout->timestampIsDateTime && timestamp->type == BaseType::UInt32 &&
-                                        timestamp->scale == 0.001 &&
-                                        timestamp->offset == -double(kFitEpochSeconds) * 1000 &&
-                                        timestamp->subFields.empty();
-    } else if (const uint8_t index = layout->indexByNumber[253]; index != detail::MessageLayout::kNone) {
+        layout->timestampIsRawSeconds =
+            layout->timestampIsDateTime && timestamp->type == BaseType::UInt32 && timestamp->scale == 0.001 &&
+            timestamp->offset == -double(kFitEpochSeconds) * 1000 && timestamp->subFields.empty();
+    } else if (const Slot *timestamp = layout->slot(253)) {
         // Field 253 is the timestamp of every message, those the profile does not know included
         // (devices write some of their own): whole seconds since the FIT epoch, a uint32.
-        const FieldDefinition &timestamp = layout->genericFields[index].definition;
-        layout->timestampIsDateTime = timestamp.size == 4 && (timestamp.type == BaseType::UInt32 ||
-                                                              timestamp.type == BaseType::UInt32z);
+        layout->timestampIsDateTime = timestamp->size == 4 && (timestamp->type == BaseType::UInt32 ||
+                                                               timestamp->type == BaseType::UInt32z);
         layout->timestampIsRawSeconds = layout->timestampIsDateTime;
     }
     layout->definition = std::move(definition);
     return std::shared_ptr<const detail::MessageLayout>(std::move(layout));
 }
 
-}  // namespace fit
+} // namespace fit

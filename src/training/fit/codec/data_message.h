@@ -23,22 +23,30 @@ constexpr int64_t kFitEpochSeconds = 631065600;
 
 namespace detail {
 struct MessageLayout;
-}
+struct DecoderAccess;
+} // namespace detail
 
 // One data message: a profile message (its profile table in profile()) or a generic one for a
 // global number the profile lacks. A decoded message is a view of its record's bytes in the
-// decoded file (kept alive by the message) and decodes values on demand; a message built for
-// writing owns growable fields. Value type; copies share the decoded bytes.
+// decoded file and decodes values on demand; a message built for writing owns growable fields.
+// Value type. A decoded message that a FitFile holds, or that a decode hands to its visitor, is a
+// view that the file (or the decode) keeps alive; every copy or move of it keeps the decoded
+// bytes alive on its own, so a message taken out of a file outlives the file.
 class DataMessage {
 public:
     DataMessage() = default;
+    DataMessage(const DataMessage &other);
+    DataMessage(DataMessage &&other) noexcept;
+    DataMessage &operator=(const DataMessage &other);
+    DataMessage &operator=(DataMessage &&other) noexcept;
+    ~DataMessage() = default;
 
     // An empty message for writing: little-endian, every profile field growable with size 0.
     static DataMessage forWriting(uint16_t globalNumber);
     static DataMessage forWriting(const profile::MessageDef &message);
 
-    std::string_view name() const;       // the profile name, "generic" for unknown numbers
-    std::string_view className() const;  // "LapMessage", ..., "GenericMessage"
+    std::string_view name() const;      // the profile name, "generic" for unknown numbers
+    std::string_view className() const; // "LapMessage", ..., "GenericMessage"
     uint16_t globalId() const;
     Endian endian() const;
     const profile::MessageDef *profile() const;
@@ -46,7 +54,6 @@ public:
     bool isDecoded() const { return m_layout != nullptr; }
     // Bytes of the profile fields and developer fields.
     int size() const;
-
     // The profile fields (all of them, size 0 where the definition lacks one) or, for a generic
     // message, one plain field per definition entry. Decoded messages build these on each call.
     std::vector<Field> fields() const;
@@ -57,7 +64,7 @@ public:
     // The getter rule: the first value of the first field with that number, decoded through the
     // sub-field that applies; nothing when the field is missing, of size 0 or invalid.
     std::optional<FieldValue> value(uint8_t number) const;
-    std::optional<int64_t> getInteger(uint8_t number) const;  // a fractional value is rounded
+    std::optional<int64_t> getInteger(uint8_t number) const; // a fractional value is rounded
     std::optional<double> getReal(uint8_t number) const;
     std::optional<std::string> getText(uint8_t number) const;
     // Every value of the field with that number, as getField(number)->getValues() gives them.
@@ -98,19 +105,21 @@ public:
     Status appendBytes(std::vector<uint8_t> &out) const;
 
     // This message as its typed class, when it is of that class's global number.
-    template <typename T>
-    std::optional<T> as() const
+    template <typename T> std::optional<T> as() const
     {
         if (globalId() != T::globalNumber || profile() == nullptr)
             return std::nullopt;
         return T(*this);
     }
 
-    // Used by the decoder.
+    // A message of `layout` whose fields lie at `offset` in `storage` (the layout's own bytes when
+    // null): it keeps both alive.
     static DataMessage decoded(std::shared_ptr<const detail::MessageLayout> layout,
                                const std::shared_ptr<const std::vector<uint8_t>> &storage, size_t offset);
 
 private:
+    friend struct detail::DecoderAccess;
+    friend class FieldPlan;
     struct View;
     // A value that is not a text: the other alternatives of FieldValue.
     using Number = std::variant<int64_t, uint64_t, double>;
@@ -120,38 +129,31 @@ private:
     // The number a getter reads from a decoded message: its field of that number, through the
     // sub-field that applies; nothing for a text field, as for a missing or invalid one.
     std::optional<Number> decodedNumber(uint8_t number) const;
-    // A profile field without sub-fields that holds a number: its attributes, the bits of its
-    // first value and what its slot says of them; none for any other field (decodedNumber reads
-    // those).
-    struct Plain {
-        const profile::FieldDef *def = nullptr;
-        uint64_t bits = 0;
-        bool invalid = false; // the type's invalid pattern
-        bool dateTime = false;
-    };
-    std::optional<Plain> plainNumber(uint8_t number) const;
     const SubField *validSubField(const profile::FieldDef &def) const;
-    // The first byte of a decoded message's fields.
-    const uint8_t *content() const;
+    [[gnu::noinline]] void appendBuiltValues(uint8_t number, std::vector<FieldValue> &out) const;
     void materialise();
     Field *ownedField(uint8_t number);
+    // A view of the decoder's (see the class comment) becomes a message that keeps its bytes.
+    void keepAlive();
 
-    // decoded
-    std::shared_ptr<const detail::MessageLayout> m_layout;
-    std::shared_ptr<const std::vector<uint8_t>> m_storage;  // null where the layout holds the bytes
-    size_t m_offset = 0;
-    const profile::MessageDef *m_profile = nullptr;
-    uint16_t m_globalId = 0;
-    Endian m_endian = Endian::Little;
     // The fields of a built (or materialised) message; shared between copies until one changes.
     struct Owned {
+        const profile::MessageDef *profile = nullptr;
+        uint16_t globalId = 0;
+        Endian endian = Endian::Little;
         std::vector<Field> fields;
         std::vector<DeveloperField> developerFields;
         std::shared_ptr<const DefinitionMessage> definition;
     };
     const Owned &owned() const;
     Owned &mutableOwned();
-    std::shared_ptr<Owned> m_owned;
+
+    // decoded: the layout of its record and the first byte of its fields
+    const detail::MessageLayout *m_layout = nullptr;
+    const uint8_t *m_content = nullptr;
+    // decoded: what keeps m_layout and m_content alive (null for a view of the decoder's);
+    // built: its Owned, or null while it has none.
+    std::shared_ptr<const void> m_share;
     static constexpr int64_t kNoTimestamp = INT64_MIN;
     int64_t m_impliedTimestamp = kNoTimestamp;
 };
@@ -163,57 +165,89 @@ struct MessageFactory {
     // type, an empty field, an undescribed developer field.
     // `storage`: the bytes the records lie in, for a layout made while decoding them (its messages
     // then keep no share of their own).
-    static Result<std::shared_ptr<const detail::MessageLayout>> layoutFor(
-        std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields,
-        std::shared_ptr<const std::vector<uint8_t>> storage = nullptr);
+    static Result<std::shared_ptr<const detail::MessageLayout>>
+    layoutFor(std::shared_ptr<const DefinitionMessage> definition,
+              std::span<const DeveloperField> developerFields,
+              std::shared_ptr<const std::vector<uint8_t>> storage = nullptr);
 };
 
 namespace detail {
 
-// Where each field of one definition's data records lies; shared by all of them.
-struct MessageLayout {
-    // What every read of a field needs, worked out once per definition.
+// Where each field of one definition's data records lies; shared by all of them. Made once per
+// definition (and set of developer fields), so every read of a record finds its fields in one
+// flat table.
+struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
+    // One field the definition gives bytes to, with what every read of it needs.
     struct Slot {
+        const profile::FieldDef *def = nullptr; // null for a field of a generic message
         uint32_t offset = 0;
         uint16_t size = 0;
-        bool dateTime = false;  // the profile field is a date_time
-        uint64_t invalid = 0;   // the invalid raw bits of its type
-    };
-    struct GenericSlot {
-        FieldDefinition definition;
-        uint32_t offset = 0;
-        uint64_t invalid = 0;
+        uint8_t number = 0;
+        BaseType type = BaseType::UInt8;
+        uint8_t profileIndex = 0; // its index in the profile's fields
+        bool dateTime = false;    // the profile field is a date_time
+        // A profile number without sub-fields that is not a text: getInteger and getReal read it
+        // straight from its bits with `scale` and `valueOffset`.
+        bool plain = false;
+        // How its raw values read (not for String): their width in bytes, how many it holds,
+        // how the bits make a number, and whether scale or offset apply.
+        enum class Bits : uint8_t { Unsigned, Signed, UInt64, Float };
+        uint8_t width = 1;
+        uint16_t count = 0;
+        Bits bits = Bits::Unsigned;
+        bool scaled = false;
+        // A date_time of uint32 seconds since the FIT epoch (the profile's scale and offset): its
+        // value is (seconds + kFitEpochSeconds) * 1000 exactly, with no division.
+        bool rawSeconds = false;
+        uint64_t invalid = 0; // the invalid raw bits of its type
+        // Appends every value of the field at `bytes`, as appendValues gives them.
+        using Append = void (*)(const Slot &slot, const uint8_t *bytes, bool bigEndian,
+                                std::vector<FieldValue> &out);
+        Append append = nullptr;
+        double scale = 1;
+        double valueOffset = 0;
     };
     struct DeveloperSlot {
-        DeveloperField prototype;  // size from the definition, no values
+        DeveloperField prototype; // size from the definition, no values
         uint32_t offset = 0;
     };
     std::shared_ptr<const DefinitionMessage> definition;
-    std::shared_ptr<const std::vector<uint8_t>> storage;  // the decoded bytes, when given
+    std::shared_ptr<const std::vector<uint8_t>> storage; // the decoded bytes, when given
     const profile::MessageDef *profile = nullptr;
-    std::vector<Slot> fieldSlots;                 // per profile field index
-    // Field number -> index into the profile's fields (or genericFields); kNone where absent.
+    uint16_t globalId = 0;
+    Endian endian = Endian::Little;
+    // The fields given bytes: of a profile message in the profile's order, of a generic one in
+    // the definition's (every entry).
+    std::vector<Slot> entries;
+    // Field number -> index into entries of the first field of that number; kNone where absent.
     static constexpr uint8_t kNone = 0xFF;
     std::array<uint8_t, 256> indexByNumber{};
-    std::vector<GenericSlot> genericFields;  // generic messages: every definition entry
-    std::vector<uint8_t> filledNumbers;      // the numbers of the fields given bytes, in field order
     std::vector<DeveloperSlot> developer;
-    int fieldsSize = 0;  // bytes of the profile (or generic) fields and developer fields
+    int fieldsSize = 0; // bytes of the profile (or generic) fields and developer fields
     // Field 253 is a timestamp that a full timestamp sets: the profile's date_time, or the
     // uint32 field 253 of a message the profile does not know.
     bool timestampIsDateTime = false;
     // Its raw value is a uint32 of whole seconds since the FIT epoch (the profile's date_time
     // scale and offset, or the plain field of a message the profile does not know).
     bool timestampIsRawSeconds = false;
+
+    const Slot *slot(uint8_t number) const
+    {
+        const uint8_t index = indexByNumber[number];
+        return index == kNone ? nullptr : &entries[index];
+    }
 };
 
-}  // namespace detail
+// The appender of a slot whose other members are set.
+MessageLayout::Slot::Append appenderOf(const MessageLayout::Slot &slot);
+
+} // namespace detail
 
 template <typename Visit> void DataMessage::forEachFieldNumber(Visit &&visit) const
 {
     if (m_layout) {
-        for (const uint8_t number : m_layout->filledNumbers)
-            visit(number);
+        for (const detail::MessageLayout::Slot &slot : m_layout->entries)
+            visit(slot.number);
         return;
     }
     for (const Field &f : owned().fields) {
@@ -222,4 +256,4 @@ template <typename Visit> void DataMessage::forEachFieldNumber(Visit &&visit) co
     }
 }
 
-}  // namespace fit
+} // namespace fit

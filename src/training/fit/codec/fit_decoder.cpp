@@ -3,15 +3,55 @@
 #include "training/fit/codec/fit_file.h"
 
 #include "training/fit/codec/crc.h"
+#include "training/fit/codec/slot_reads.h"
 
 #include <array>
 #include <cstdio>
-#include <unordered_map>
+#include <cstring>
+#include <algorithm>
 
 namespace fit {
+
+namespace detail {
+
+// How the decoder makes the messages of its records: views of the decoded bytes that the file
+// (or the visit) keeps alive, made and moved without touching a reference count.
+struct DecoderAccess {
+    static void view(DataMessage &message, const MessageLayout *layout, const uint8_t *content)
+    {
+        message.m_layout = layout;
+        message.m_content = content;
+        message.m_impliedTimestamp = DataMessage::kNoTimestamp;
+    }
+    static void clear(DataMessage &message) { view(message, nullptr, nullptr); }
+    static const uint8_t *content(const DataMessage &message) { return message.m_content; }
+    static void setImpliedTimestamp(DataMessage &message, int64_t unixMilliseconds)
+    {
+        message.m_impliedTimestamp = unixMilliseconds;
+    }
+    // Moves a view without making it keep its bytes (as a move would): the file it lies in keeps them.
+    static void relocate(DataMessage &to, DataMessage &from)
+    {
+        to.m_layout = from.m_layout;
+        to.m_content = from.m_content;
+        to.m_share = std::move(from.m_share);
+        to.m_impliedTimestamp = from.m_impliedTimestamp;
+    }
+};
+
+} // namespace detail
+
 namespace {
 
+using detail::DecoderAccess;
+
 constexpr uint16_t kFieldDescription = 206;
+
+// What the views of a decoded file need: every layout its records were read with (each holds
+// the decoded bytes).
+struct DecodedViews {
+    std::vector<std::shared_ptr<const detail::MessageLayout>> layouts;
+};
 
 Error at(Error error, size_t offset)
 {
@@ -42,9 +82,10 @@ std::string hex16(uint16_t value)
 class PartDecoder {
 public:
     PartDecoder(const std::shared_ptr<const std::vector<uint8_t>> &storage, FitFile &file,
-                const FitFile::RecordVisitor *visit, size_t &recordCount, DecodeOptions options)
+                const FitFile::RecordVisitor *visit, size_t &recordCount, DecodeOptions options,
+                DecodedViews *views)
         : m_storage(storage), m_bytes(*storage), m_file(file), m_visit(visit), m_recordCount(recordCount),
-          m_options(options)
+          m_options(options), m_views(views)
     {
     }
 
@@ -52,12 +93,46 @@ public:
     Status run(size_t &pos);
 
 private:
+    // Where the records of the part lie: from the part's header at `start`, `declaredEnd` past
+    // its CRC as the header gives it.
+    struct Span {
+        size_t start = 0;
+        uint64_t declaredEnd = 0;
+    };
+    // Reads the definition record at `offset`; `length` receives its size.
+    Status readDefinition(const Span &span, size_t offset, uint64_t remaining, size_t &length);
+    // A record that runs past the declared records is read as the format reads it (the CRC then
+    // follows it) only when that CRC holds; otherwise the device stopped inside that record.
+    bool crcFollows(const Span &span, size_t end) const;
+    // The failure of a record at `offset` that needs `length` bytes.
+    Error cutInside(const Span &span, size_t offset, uint64_t remaining, size_t length) const;
     Status registerDeveloperField(const DataMessage &description, size_t offset);
     // Makes m_layouts[local] the layout of the local type's data records, unless it is already.
     Status makeLayout(int local);
-    // Follows the time of the records for compressed timestamps; `timestampIsDateTime`: the
-    // message's field 253 is a date_time that a full timestamp sets.
-    void noteTimestamp(FitRecord &record, bool timestampIsDateTime);
+    bool layoutIsCurrent(int local) const
+    {
+        return m_layouts[size_t(local)] &&
+               (m_definitions[size_t(local)]->developerFieldDefinitions().empty() ||
+                m_layoutGeneration[size_t(local)] == m_generation);
+    }
+    // Follows the time of the records for compressed timestamps, where a full timestamp of a
+    // message whose field 253 is a date_time sets it.
+    void noteTimestamp(FitRecord &record, const detail::MessageLayout &layout);
+    // The record to fill next: a new one at the end of the file's records, or the one handed to
+    // the visitor. Growing the file's records moves their views as views.
+    FitRecord &nextRecord()
+    {
+        if (m_visit)
+            return m_visited;
+        if (m_file.records.size() == m_file.records.capacity())
+            growRecords();
+        return m_file.records.emplace_back();
+    }
+    void growRecords();
+    // An earlier definition of the part with the same bytes as the one at `offset` (devices
+    // define the same layout again and again), or null.
+    struct Known;
+    Known *knownDefinition(size_t offset, bool developerFlag);
 
     const std::shared_ptr<const std::vector<uint8_t>> &m_storage;
     const std::vector<uint8_t> &m_bytes;
@@ -65,15 +140,57 @@ private:
     const FitFile::RecordVisitor *m_visit; // null: records are kept in m_file
     size_t &m_recordCount;                 // records decoded so far, of every part
     DecodeOptions m_options;
+    DecodedViews *m_views; // null: records go to the visitor, not kept
+    FitRecord m_visited;   // the record handed to the visitor
     std::array<std::shared_ptr<const DefinitionMessage>, 16> m_definitions{};
+    std::array<size_t, 16> m_recordLength{}; // of a data record of each local type
     std::array<std::shared_ptr<const detail::MessageLayout>, 16> m_layouts{};
     std::array<uint64_t, 16> m_layoutGeneration{};
+    // The definitions read last, by their bytes, each with its layout once one was made for it
+    // without developer fields: a definition read again takes both.
+    struct Known {
+        size_t offset = 0; // of its bytes (after the record header) in the file
+        size_t size = 0;
+        bool developerFlag = false;
+        std::shared_ptr<const DefinitionMessage> definition;
+        std::shared_ptr<const detail::MessageLayout> layout;
+    };
+    std::array<Known, 8> m_known{};
+    size_t m_nextKnown = 0;
+    std::array<Known *, 16> m_knownOfLocal{}; // the entry of each local type's definition
     int m_firstLocal = -1;
     // Registered developer fields by (developer data index << 8 | field number).
-    std::unordered_map<uint16_t, DeveloperField> m_developerFields;
+    // Sorted by key; a file describes few, so a sorted list serves where a hash map would allocate
+    // for each.
+    struct Registered {
+        uint16_t key = 0;
+        DeveloperField field;
+    };
+    std::vector<Registered> m_developerFields;
+    const Registered *registered(uint16_t key) const
+    {
+        const auto it = std::lower_bound(m_developerFields.begin(), m_developerFields.end(), key,
+                                         [](const Registered &r, uint16_t k) { return r.key < k; });
+        return it != m_developerFields.end() && it->key == key ? &*it : nullptr;
+    }
     uint64_t m_generation = 1;
     std::optional<uint32_t> m_lastTimestamp;
 };
+
+bool PartDecoder::crcFollows(const Span &span, size_t end) const
+{
+    return end + 2 <= m_bytes.size() && crc16({m_bytes.data() + span.start, end - span.start}) ==
+                                            uint16_t(m_bytes[end] | (m_bytes[end + 1] << 8));
+}
+
+Error PartDecoder::cutInside(const Span &span, size_t offset, uint64_t remaining, size_t length) const
+{
+    const size_t n = m_bytes.size();
+    return truncatedAt(rangeError("Truncated file: record at byte " + std::to_string(offset) + " needs " +
+                                  std::to_string(length) + " bytes, " + std::to_string(n - offset) +
+                                  " remain"),
+                       offset, span.declaredEnd, n, length > remaining);
+}
 
 Status PartDecoder::run(size_t &pos)
 {
@@ -97,94 +214,59 @@ Status PartDecoder::run(size_t &pos)
     part.firstRecord = m_recordCount;
     size_t offset = pos + headerSize;
     uint64_t remaining = part.header.recordsLength;
-    const uint64_t declaredEnd = offset + remaining + 2; // the records and the CRC
+    const Span span{pos, offset + remaining + 2}; // the records and the CRC
+    const uint8_t *bytes = m_bytes.data();
 
-    // A record that runs past the declared records is read as the format reads it (the CRC then
-    // follows it) only when that CRC holds; otherwise the device stopped inside that record.
-    auto crcFollows = [&](size_t end) {
-        return end + 2 <= n &&
-               crc16({m_bytes.data() + pos, end - pos}) == uint16_t(m_bytes[end] | (m_bytes[end + 1] << 8));
-    };
-    auto cutInside = [&](size_t length) {
-        return truncatedAt(rangeError("Truncated file: record at byte " + std::to_string(offset) + " needs " +
-                                      std::to_string(length) + " bytes, " + std::to_string(n - offset) +
-                                      " remain"),
-                           offset, declaredEnd, n, length > remaining);
-    };
-
+    // Data records are most of a file: their loop keeps to local state and calls out only for
+    // what is rare (definitions, layouts, failures, developer fields).
     while (remaining > 0) {
         if (offset >= n)
             return truncatedAt(rangeError("Truncated file: " + std::to_string(remaining) +
                                           " bytes of records missing at byte " + std::to_string(offset)),
-                               offset, declaredEnd, n);
-        const RecordHeader header = RecordHeader::fromByte(m_bytes[offset]);
-        const int local = header.localId;
+                               offset, span.declaredEnd, n);
+        const uint8_t byte = bytes[offset];
         size_t length = 0;
-        // Each record is made in one piece: its message is not assigned after the fact.
-        const auto keep = [&](FitRecord &&record) -> Status {
-            if (length > n - offset)
-                return cutInside(length);
+        if ((byte & 0xC0) == 0x40) {
+            if (Status s = readDefinition(span, offset, remaining, length); !s)
+                return s;
+        } else {
+            int used = byte & 0x80 ? (byte >> 5) & 0x03 : byte & 0x0F;
+            if (!m_definitions[size_t(used)]) {
+                if (m_firstLocal < 0)
+                    return at(
+                        stateError("DefinitionMessage not defined for localId: " + std::to_string(used)),
+                        offset);
+                used = m_firstLocal;
+            }
+            length = m_recordLength[size_t(used)];
+            if (length > n - offset || (length > remaining && !crcFollows(span, offset + length)))
+                return cutInside(span, offset, remaining, length);
+            if (!layoutIsCurrent(used))
+                if (Status s = makeLayout(used); !s)
+                    return at(s.error(), offset);
+            const detail::MessageLayout &layout = *m_layouts[size_t(used)];
+            FitRecord &record = nextRecord();
+            record.header = RecordHeader::fromByte(byte);
+            if (record.definition)
+                record.definition.reset();
+            DecoderAccess::view(record.message, &layout, bytes + offset + 1);
+            noteTimestamp(record, layout);
+            if (layout.globalId == kFieldDescription) {
+                if (Status s = registerDeveloperField(record.message, offset); !s)
+                    return s;
+            }
             ++m_recordCount;
             if (m_visit)
                 (*m_visit)(record);
-            else
-                m_file.records.push_back(std::move(record));
-            offset += length;
-            remaining = length >= remaining ? 0 : remaining - length;
-            return {};
-        };
-        if (header.isDefinition) {
-            auto definition = DefinitionMessage::fromBytes({m_bytes.data() + offset + 1, n - offset - 1},
-                                                           header.hasDeveloperFields, m_options.unknownTypesAsBytes);
-            if (!definition) {
-                // The definition is read from the rest of the file: too few bytes means the file ends in it.
-                if (definition.error().kind == ErrorKind::Range)
-                    return truncatedAt(definition.error(), offset, declaredEnd, n, true);
-                return at(definition.error(), offset);
-            }
-            length = 1 + size_t(definition.value().size());
-            if (length > remaining && !crcFollows(offset + length))
-                return cutInside(length);
-            if (const int unknown = definition.value().unknownTypeCount(); unknown > 0)
-                m_file.warnings.push_back("A definition of message " +
-                                          std::to_string(definition.value().globalId()) + " at byte " +
-                                          std::to_string(offset) + " gives " + std::to_string(unknown) +
-                                          " field(s) a base type the format does not know; read as bytes");
-            FitRecord record{header, std::make_shared<const DefinitionMessage>(std::move(definition).value()), {}};
-            m_definitions[size_t(local)] = record.definition;
-            m_layouts[size_t(local)].reset();
-            if (m_firstLocal < 0)
-                m_firstLocal = local;
-            if (Status s = keep(std::move(record)); !s)
-                return s;
-            continue;
         }
-        int used = local;
-        if (!m_definitions[size_t(used)]) {
-            if (m_firstLocal < 0)
-                return at(stateError("DefinitionMessage not defined for localId: " + std::to_string(local)), offset);
-            used = m_firstLocal;
-        }
-        length = 1 + size_t(m_definitions[size_t(used)]->definedDataSize());
-        if (length > n - offset || (length > remaining && !crcFollows(offset + length)))
-            return cutInside(length);
-        if (Status s = makeLayout(used); !s)
-            return at(s.error(), offset);
-        const std::shared_ptr<const detail::MessageLayout> &made = m_layouts[size_t(used)];
-        FitRecord record{header, nullptr, DataMessage::decoded(made, m_storage, offset + 1)};
-        noteTimestamp(record, made->timestampIsDateTime);
-        if (record.message.globalId() == kFieldDescription) {
-            if (Status s = registerDeveloperField(record.message, offset); !s)
-                return s;
-        }
-        if (Status s = keep(std::move(record)); !s)
-            return s;
+        offset += length;
+        remaining = length >= remaining ? 0 : remaining - length;
     }
 
     if (n - offset < 2)
         return truncatedAt(
             rangeError("Truncated file: the file CRC at byte " + std::to_string(offset) + " is missing"),
-            offset, declaredEnd, n);
+            offset, span.declaredEnd, n);
     // The header and the records lie back to back: one pass over them gives the file's CRC.
     const uint16_t crc = crc16({m_bytes.data() + pos, offset - pos});
     const uint16_t stored = uint16_t(m_bytes[offset] | (m_bytes[offset + 1] << 8));
@@ -201,30 +283,76 @@ Status PartDecoder::run(size_t &pos)
     return {};
 }
 
+Status PartDecoder::readDefinition(const Span &span, size_t offset, uint64_t remaining, size_t &length)
+{
+    const size_t n = m_bytes.size();
+    const RecordHeader header = RecordHeader::fromByte(m_bytes[offset]);
+    const int local = header.localId;
+    Known *known = knownDefinition(offset, header.hasDeveloperFields);
+    std::shared_ptr<const DefinitionMessage> definition = known ? known->definition : nullptr;
+    if (!definition) {
+        auto read = DefinitionMessage::fromBytes({m_bytes.data() + offset + 1, n - offset - 1},
+                                                 header.hasDeveloperFields, m_options.unknownTypesAsBytes);
+        if (!read) {
+            // The definition is read from the rest of the file: too few bytes means the file ends in it.
+            if (read.error().kind == ErrorKind::Range)
+                return truncatedAt(read.error(), offset, span.declaredEnd, n, true);
+            return at(read.error(), offset);
+        }
+        definition = std::make_shared<const DefinitionMessage>(std::move(read).value());
+    }
+    length = 1 + size_t(definition->size());
+    if (length > remaining && !crcFollows(span, offset + length))
+        return cutInside(span, offset, remaining, length);
+    if (known && !known->definition)
+        known->definition = definition;
+    if (const int unknown = definition->unknownTypeCount(); unknown > 0)
+        m_file.warnings.push_back("A definition of message " + std::to_string(definition->globalId()) +
+                                  " at byte " + std::to_string(offset) + " gives " + std::to_string(unknown) +
+                                  " field(s) a base type the format does not know; read as bytes");
+    m_recordLength[size_t(local)] = 1 + size_t(definition->definedDataSize());
+    m_definitions[size_t(local)] = std::move(definition);
+    m_knownOfLocal[size_t(local)] = known;
+    m_layouts[size_t(local)] = known ? known->layout : nullptr;
+    if (m_firstLocal < 0)
+        m_firstLocal = local;
+    FitRecord &record = nextRecord();
+    record.header = header;
+    record.definition = m_definitions[size_t(local)];
+    DecoderAccess::clear(record.message);
+    ++m_recordCount;
+    if (m_visit)
+        (*m_visit)(record);
+    return {};
+}
+
 Status PartDecoder::makeLayout(int local)
 {
     const auto &definition = m_definitions[size_t(local)];
     auto &cached = m_layouts[size_t(local)];
     const bool usesDeveloperFields = !definition->developerFieldDefinitions().empty();
-    if (cached && (!usesDeveloperFields || m_layoutGeneration[size_t(local)] == m_generation))
+    if (layoutIsCurrent(local))
         return {};
     // The registered fields this definition names, in its order (so the factory finds each at once).
     std::vector<DeveloperField> named;
     named.reserve(definition->developerFieldDefinitions().size());
     for (const DeveloperFieldDefinition &d : definition->developerFieldDefinitions()) {
-        const auto it = m_developerFields.find(uint16_t(d.developerDataIndex << 8 | d.number));
-        if (it != m_developerFields.end())
-            named.push_back(it->second);
+        if (const Registered *r = registered(uint16_t(d.developerDataIndex << 8 | d.number)))
+            named.push_back(r->field);
     }
     auto made = MessageFactory::layoutFor(definition, named, m_storage);
     if (!made)
         return made.error();
     cached = std::move(made).value();
+    if (m_views)
+        m_views->layouts.push_back(cached);
+    if (Known *known = m_knownOfLocal[size_t(local)]; known && !usesDeveloperFields)
+        known->layout = cached;
     m_layoutGeneration[size_t(local)] = m_generation;
     return {};
 }
 
-void PartDecoder::noteTimestamp(FitRecord &record, bool timestampIsDateTime)
+void PartDecoder::noteTimestamp(FitRecord &record, const detail::MessageLayout &layout)
 {
     DataMessage &message = record.message;
     if (record.header.isTimeCompressed) {
@@ -235,14 +363,69 @@ void PartDecoder::noteTimestamp(FitRecord &record, bool timestampIsDateTime)
             if (offset < (last & 0x1F))
                 ts += 0x20;
             m_lastTimestamp = ts;
-            message.setImpliedTimestamp((int64_t(ts) + kFitEpochSeconds) * 1000);
+            DecoderAccess::setImpliedTimestamp(message, (int64_t(ts) + kFitEpochSeconds) * 1000);
         }
         return;
     }
-    if (!timestampIsDateTime)
+    if (!layout.timestampIsDateTime)
         return;
+    if (layout.timestampIsRawSeconds) {
+        // What timestampSeconds() gives, read here from the raw bits: nothing without the field.
+        if (const detail::MessageLayout::Slot *slot = layout.slot(253)) {
+            const uint8_t *bytes = DecoderAccess::content(message) + slot->offset;
+            const uint64_t bits = slot->width == 4 ? detail::loadBits<4>(bytes, layout.endian == Endian::Big)
+                                                   : readRawBits(bytes, slot->type, layout.endian);
+            if (bits != slot->invalid)
+                m_lastTimestamp = uint32_t(bits);
+        }
+        return;
+    }
     if (const auto seconds = message.timestampSeconds())
         m_lastTimestamp = *seconds;
+}
+
+void PartDecoder::growRecords()
+{
+    std::vector<FitRecord> &records = m_file.records;
+    std::vector<FitRecord> bigger;
+    bigger.reserve(std::max<size_t>(64, 2 * records.capacity()));
+    for (FitRecord &r : records) {
+        FitRecord &to = bigger.emplace_back();
+        to.header = r.header;
+        to.definition = std::move(r.definition);
+        DecoderAccess::relocate(to.message, r.message);
+    }
+    records.swap(bigger);
+}
+
+PartDecoder::Known *PartDecoder::knownDefinition(size_t offset, bool developerFlag)
+{
+    // The size of the definition's bytes, where they are all in the file (else the definition is
+    // read as new, and fails as a new one would).
+    const size_t n = m_bytes.size();
+    const size_t start = offset + 1;
+    if (n - start < 5)
+        return nullptr;
+    size_t size = 5 + 3 * size_t(m_bytes[start + 4]);
+    if (developerFlag) {
+        if (n - start < size + 1)
+            return nullptr;
+        size += 1 + 3 * size_t(m_bytes[start + size]);
+    }
+    if (n - start < size)
+        return nullptr;
+    for (Known &known : m_known) {
+        if (known.definition && known.size == size && known.developerFlag == developerFlag &&
+            std::memcmp(m_bytes.data() + known.offset, m_bytes.data() + start, size) == 0)
+            return &known;
+    }
+    Known &made = m_known[m_nextKnown];
+    m_nextKnown = (m_nextKnown + 1) % m_known.size();
+    for (Known *&of : m_knownOfLocal)
+        if (of == &made)
+            of = nullptr;
+    made = Known{start, size, developerFlag, nullptr, nullptr};
+    return &made;
 }
 
 Status PartDecoder::registerDeveloperField(const DataMessage &description, size_t offset)
@@ -258,7 +441,13 @@ Status PartDecoder::registerDeveloperField(const DataMessage &description, size_
     if (!field)
         return at(field.error(), offset);
     const uint16_t key = uint16_t(uint8_t(index) << 8 | uint8_t(number));
-    m_developerFields.insert_or_assign(key, DeveloperField{uint8_t(index), std::move(field).value()});
+    const auto at = std::lower_bound(m_developerFields.begin(), m_developerFields.end(), key,
+                                     [](const Registered &r, uint16_t k) { return r.key < k; });
+    if (at != m_developerFields.end() && at->key == key)
+        at->field = DeveloperField{uint8_t(index), std::move(field).value()};
+    else
+        m_developerFields.insert(at,
+                                 Registered{key, DeveloperField{uint8_t(index), std::move(field).value()}});
     ++m_generation;
     return {};
 }
@@ -271,27 +460,28 @@ bool chainedFileAt(const std::vector<uint8_t> &bytes, size_t pos)
     return bytes[pos + 8] == '.' && bytes[pos + 9] == 'F' && bytes[pos + 10] == 'I' && bytes[pos + 11] == 'T';
 }
 
-Result<FitFile> decodeParts(std::vector<uint8_t> &&bytes, const FitFile::RecordVisitor *visit,
-                            DecodeOptions options)
+Result<FitFile> decodeParts(const std::shared_ptr<const std::vector<uint8_t>> &storage,
+                            const FitFile::RecordVisitor *visit, DecodeOptions options)
 {
-    const auto storage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     FitFile file;
+    auto views = visit ? nullptr : std::make_shared<DecodedViews>();
     // Records are at least two bytes; most are ten or more.
     if (!visit)
         file.records.reserve(std::min<size_t>(storage->size() / 16 + 4, size_t(1) << 16));
     size_t pos = 0;
     size_t recordCount = 0;
     do {
-        PartDecoder part(storage, file, visit, recordCount, options);
+        PartDecoder part(storage, file, visit, recordCount, options, views.get());
         if (Status s = part.run(pos); !s)
             return s.error();
     } while (pos < storage->size() && chainedFileAt(*storage, pos));
     file.header = file.parts.front().header;
     file.crc = file.parts.front().crc;
+    file.views = std::move(views);
     return file;
 }
 
-}  // namespace
+} // namespace
 
 Result<FitFile> FitFile::fromBytes(std::span<const uint8_t> bytes)
 {
@@ -300,13 +490,19 @@ Result<FitFile> FitFile::fromBytes(std::span<const uint8_t> bytes)
 
 Result<FitFile> FitFile::fromBytes(std::vector<uint8_t> &&bytes)
 {
-    return decodeParts(std::move(bytes), nullptr, {});
+    return decodeParts(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), nullptr, {});
 }
 
 Result<FitFile> FitFile::decode(std::vector<uint8_t> &&bytes, const RecordVisitor &visit,
                                 DecodeOptions options)
 {
-    return decodeParts(std::move(bytes), &visit, options);
+    return decodeParts(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), &visit, options);
 }
 
-}  // namespace fit
+Result<FitFile> FitFile::decode(const std::shared_ptr<const std::vector<uint8_t>> &bytes,
+                                const RecordVisitor &visit, DecodeOptions options)
+{
+    return decodeParts(bytes, &visit, options);
+}
+
+} // namespace fit

@@ -40,9 +40,9 @@ struct FitFileHeader {
     ProtocolVersion protocolVersion = Fit::protocolVersion;
     ProfileVersion profileVersion = Fit::profileVersion;
     uint32_t recordsLength = 0;
-    std::optional<uint16_t> crc;  // present in a 14-byte header
+    std::optional<uint16_t> crc; // present in a 14-byte header
     std::string dataType = ".FIT";
-    uint8_t size = 12;            // bytes of the header as read (12, 14, or more)
+    uint8_t size = 12; // bytes of the header as read (12, 14, or more)
 
     // Reads exactly the header's bytes (their count must equal byte 0). `warning` receives a text
     // when the data type is not ".FIT".
@@ -66,8 +66,8 @@ struct RecordHeader {
 // One record: a definition or a data message with its header.
 struct FitRecord {
     RecordHeader header;
-    std::shared_ptr<const DefinitionMessage> definition;  // set for definition records
-    DataMessage message;                                  // data records
+    std::shared_ptr<const DefinitionMessage> definition; // set for definition records
+    DataMessage message;                                 // data records
 
     bool isDefinition() const { return header.isDefinition; }
 };
@@ -88,13 +88,16 @@ struct DecodeOptions {
 
 // A decoded or built FIT file: the header, the records in file order and the file CRC. Several
 // FIT files chained back to back are one FitFile with one part each; `records` holds them all.
-// A decoded file is an immutable snapshot; its messages keep the decoded bytes alive.
+// A decoded file is an immutable snapshot. Its messages are views of the decoded bytes that the
+// file keeps alive (`views`): a copy of a record or message keeps them alive on its own, a
+// reference into `records` lives as long as the file.
 struct FitFile {
     FitFileHeader header;
+    std::shared_ptr<const void> views; // what the decoded messages of `records` view
     std::vector<FitRecord> records;
     uint16_t crc = 0;
     std::vector<FitFilePart> parts;
-    std::vector<std::string> warnings;  // e.g. a data type other than ".FIT"
+    std::vector<std::string> warnings; // e.g. a data type other than ".FIT"
 
     // Decodes a whole file, every chained part included. Fails on the first fault found.
     static Result<FitFile> fromBytes(std::span<const uint8_t> bytes);
@@ -107,6 +110,9 @@ struct FitFile {
     using RecordVisitor = std::function<void(const FitRecord &)>;
     static Result<FitFile> decode(std::vector<uint8_t> &&bytes, const RecordVisitor &visit,
                                   DecodeOptions options = {});
+    // The same over bytes shared with the caller, who may decode them again without a copy.
+    static Result<FitFile> decode(const std::shared_ptr<const std::vector<uint8_t>> &bytes,
+                                  const RecordVisitor &visit, DecodeOptions options = {});
 
     // The bytes of the file (each part with its header and CRC). Fails when a stored CRC other than
     // 0 disagrees with the content, or a record does not fit its definition.
@@ -116,4 +122,4 @@ struct FitFile {
     std::vector<const DataMessage *> dataMessages() const;
 };
 
-}  // namespace fit
+} // namespace fit

@@ -3,6 +3,7 @@
 #include "utils/heap_settings.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "training/fit/codec/crc.h"
+#include "training/fit/codec/field_plan.h"
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/codec/messages/device_info_message.h"
 #include "training/fit/codec/messages/file_id_message.h"
@@ -18,6 +19,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <set>
@@ -43,28 +45,75 @@ using fit_import::wholeSeconds;
 
 namespace {
 
-RecordValues readRecord(const fit::RecordMessage &r)
-{
-    RecordValues v;
-    v.ms = readable(r.timestamp()).value_or(0);
-    v.hr = readable(r.heartRate());
-    if (auto p = readable(r.power()))
-        v.power = double(*p);
-    v.altitude = readable(r.altitude());
-    const auto lat = readable(r.positionLat());
-    const auto lng = readable(r.positionLong());
-    if (lat && lng)
-        v.position = GeoPosition{*lat, *lng};
-    v.distance = readable(r.distance());
-    if (auto s = readable(r.speed()))
-        v.speed = metresPerSecondToKmh(*s);
-    if (auto s = readable(r.enhancedSpeed()))
-        v.speed = metresPerSecondToKmh(*s);
-    if (auto a = readable(r.enhancedAltitude()))
-        v.altitude = *a;
-    v.cadence = fit_import::cadenceOf(readable(r.cadence()), readable(r.fractionalCadence()));
-    return v;
-}
+// Reads the values the import takes from each record message, as the record's typed getters
+// give them, through one plan that finds each field once per definition. One per pass.
+class RecordReader {
+public:
+    RecordValues read(const fit::DataMessage &r)
+    {
+        m_plan.read(r, m_values);
+        RecordValues v;
+        v.ms = readable(integer(kTimestamp)).value_or(0);
+        v.hr = readable(integer(kHeartRate));
+        if (auto p = readable(integer(kPower)))
+            v.power = double(*p);
+        v.altitude = readable(real(kAltitude));
+        const auto lat = readable(real(kPositionLat));
+        const auto lng = readable(real(kPositionLong));
+        if (lat && lng)
+            v.position = GeoPosition{*lat, *lng};
+        v.distance = readable(real(kDistance));
+        if (auto s = readable(real(kSpeed)))
+            v.speed = metresPerSecondToKmh(*s);
+        if (auto s = readable(real(kEnhancedSpeed)))
+            v.speed = metresPerSecondToKmh(*s);
+        if (auto a = readable(real(kEnhancedAltitude)))
+            v.altitude = *a;
+        v.cadence = fit_import::cadenceOf(readable(integer(kCadence)), readable(real(kFractionalCadence)));
+        return v;
+    }
+
+private:
+    // The plan's fields, in the order of m_plan (the record message's field numbers).
+    enum Index {
+        kTimestamp,
+        kHeartRate,
+        kPower,
+        kAltitude,
+        kPositionLat,
+        kPositionLong,
+        kDistance,
+        kSpeed,
+        kEnhancedSpeed,
+        kEnhancedAltitude,
+        kCadence,
+        kFractionalCadence,
+        kCount
+    };
+    std::optional<int64_t> integer(Index i) const
+    {
+        return m_values[i].present ? std::optional<int64_t>(m_values[i].integer) : std::nullopt;
+    }
+    std::optional<double> real(Index i) const
+    {
+        return m_values[i].present ? std::optional<double>(m_values[i].real) : std::nullopt;
+    }
+
+    using Read = fit::FieldPlan::Read;
+    fit::FieldPlan m_plan{{{253, Read::Timestamp},
+                           {3, Read::Integer},
+                           {7, Read::Integer},
+                           {2, Read::Real},
+                           {0, Read::Real},
+                           {1, Read::Real},
+                           {5, Read::Real},
+                           {6, Read::Real},
+                           {73, Read::Real},
+                           {78, Read::Real},
+                           {4, Read::Integer},
+                           {53, Read::Real}}};
+    std::array<fit::FieldPlan::Value, kCount> m_values{};
+};
 
 bool lapWithin(const Lap &lap, const TrainingSubSession &sub)
 {
@@ -212,6 +261,13 @@ struct FileContent {
     std::optional<int64_t> firstRelative, largestRelative, lastAbsolute;
     size_t recordCount = 0;
     int unknownTypeFields = 0;
+    RecordReader records;
+    // The records that carry samples, in file order, while they take no more memory than
+    // `keptBudget` bytes: then the second pass reads them from here instead of decoding the file
+    // again. Past the budget they are let go and the second pass decodes.
+    std::vector<RecordValues> kept;
+    size_t keptBudget = 0;
+    bool keeping = false;
 
     void noteTime(std::optional<int64_t> ms)
     {
@@ -224,6 +280,18 @@ struct FileContent {
         } else {
             lastAbsolute = ms;
         }
+    }
+
+    void keep(const RecordValues &values)
+    {
+        if (!keeping)
+            return;
+        if ((kept.size() + 1) * sizeof(RecordValues) > keptBudget) {
+            keeping = false;
+            kept = {};
+            return;
+        }
+        kept.push_back(values);
     }
 
     void take(const fit::DataMessage &message)
@@ -249,12 +317,13 @@ struct FileContent {
             }
             return;
         case fit::RecordMessage::globalNumber:
-            if (auto r = message.as<fit::RecordMessage>()) {
-                const RecordValues values = readRecord(*r);
+            if (message.profile()) {
+                const RecordValues values = records.read(message);
                 recordsCarryHr = recordsCarryHr || values.hr.has_value();
                 if (values.carriesSamples()) {
                     recordSpan.note(values);
                     sampleCount += uint64_t(values.sampleCount());
+                    keep(values);
                 }
             }
             return;
@@ -396,8 +465,14 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                              const std::optional<QString> &integrationArgument, const FitImportBounds &bounds)
 {
     FileContent content;
+    // A file's records are kept from the first pass for the second while they take at most a few
+    // times the file's size (a file of tiny records is decoded twice instead).
+    content.keeping = true;
+    content.keptBudget = 4 * bytes.size() + (size_t(64) << 10);
+    // One copy of the bytes for both passes (the decoded messages the first pass keeps view it).
+    const auto shared = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
     std::optional<fit::Result<fit::FitFile>> decoded =
-        fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+        fit::FitFile::decode(shared,
                              [&content](const fit::FitRecord &record) {
                                  ++content.recordCount;
                                  if (record.isDefinition()) {
@@ -568,28 +643,33 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     }
 
     // The first pass's lap messages are made into laps by now: let them go, and with them the
-    // decoded file, before the second pass decodes a copy of its own.
+    // decoded file, before the second pass decodes the bytes again.
     content.laps = {};
     decoded.reset();
 
     // Samples: each record goes to the laps that contain it, or to the nearest ones, as the
     // second pass reads it (the file was whole enough to read up to here the first time, and is
-    // read the same way again: a cut ends it at the same record).
+    // read the same way again: a cut ends it at the same record), or as the first pass kept it.
     const bool recordsCarrySamples = content.sampleCount > 0; // those without are not read twice
     fit_import::fillLapsFromRecords(laps, [&](const std::function<void(const RecordValues &)> &place) {
-        if (recordsCarrySamples)
-            fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
-                                 [&place, &times](const fit::FitRecord &record) {
+        RecordReader records;
+        if (content.keeping) {
+            for (RecordValues &values : content.kept) {
+                values.ms = times.resolve(values.ms);
+                place(values);
+            }
+        } else if (recordsCarrySamples)
+            fit::FitFile::decode(shared,
+                                 [&place, &times, &records](const fit::FitRecord &record) {
                                      if (record.isDefinition() ||
-                                         record.message.globalId() != fit::RecordMessage::globalNumber)
+                                         record.message.globalId() != fit::RecordMessage::globalNumber ||
+                                         !record.message.profile())
                                          return;
-                                     if (auto r = record.message.as<fit::RecordMessage>()) {
-                                         RecordValues values = readRecord(*r);
-                                         if (!values.carriesSamples())
-                                             return;
-                                         values.ms = times.resolve(values.ms);
-                                         place(values);
-                                     }
+                                     RecordValues values = records.read(record.message);
+                                     if (!values.carriesSamples())
+                                         return;
+                                     values.ms = times.resolve(values.ms);
+                                     place(values);
                                  },
                                  {.unknownTypesAsBytes = true});
         for (const RecordValues &beat : beats)
@@ -734,7 +814,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             fit_import::optionalSpeedOf(session.duration, session.totalDistance))
         session.speedAvg = speed;
     session.sessions = std::move(subSessions);
-    // The two passes over a large file free much more than they keep (decoded records, copies of
+    // The two passes over a large file free much more than they keep (decoded records, the copy of
     // the file, sorted samples): it goes back to the system before the session's rows are made.
     if (bytes.size() >= (size_t(1) << 20))
         releaseFreeHeap();

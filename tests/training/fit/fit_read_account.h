@@ -1,0 +1,367 @@
+#pragma once
+
+// The account of what the FIT decoder gives for one input, folded into a hash: every record,
+// definition, field and value (through the field objects and the in-place reads), every error,
+// the records a visitor sees and the bytes encoded again. Pure C++, so that a program built on
+// an earlier decoder writes the same accounts (tests/fixtures/fit/read_golden*.txt). Header-only:
+// only the golden test includes it.
+#include "training/fit/codec/crc.h"
+#include "training/fit/codec/fit_file.h"
+
+#include <bit>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace fitgolden {
+
+using Bytes = std::vector<uint8_t>;
+
+// Bytes changed at a few places spread by a fixed sequence; with `fixCrc` the file CRC is made
+// right again so that the decoder reads past them.
+inline Bytes mutated(const Bytes &original, uint32_t seed, bool fixCrc)
+{
+    Bytes bytes = original;
+    if (bytes.size() < 20)
+        return bytes;
+    uint32_t state = seed * 2654435761u + 1;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const int changes = 1 + int(next() % 6);
+    for (int i = 0; i < changes; ++i) {
+        const size_t at = 14 + next() % (bytes.size() - 16);
+        bytes[at] = uint8_t(next());
+    }
+    if (fixCrc) {
+        const uint16_t crc = fit::crc16({bytes.data(), bytes.size() - 2});
+        bytes[bytes.size() - 2] = uint8_t(crc);
+        bytes[bytes.size() - 1] = uint8_t(crc >> 8);
+    }
+    return bytes;
+}
+
+// A copy whose definitions give their fields other base types (a fixed sequence picks each),
+// sizes kept, half of them for global numbers the profile does not know, the file CRC made
+// right: fields then read as every type, sign and width, or absent where a size does not fit.
+inline Bytes retyped(const Bytes &original, uint32_t seed)
+{
+    static constexpr uint8_t kTypes[] = {0x00, 0x01, 0x02, 0x83, 0x84, 0x85, 0x86, 0x07, 0x88,
+                                         0x89, 0x0A, 0x8B, 0x8C, 0x0D, 0x8E, 0x8F, 0x90};
+    Bytes bytes = original;
+    uint32_t state = seed * 2246822519u + 7;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    // Walks the records of the first part as the format lays them out.
+    if (bytes.size() < 14 || bytes[0] < 12 || bytes[0] > bytes.size())
+        return bytes;
+    size_t at = bytes[0];
+    const size_t end =
+        std::min(bytes.size() - 2, at + size_t(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24));
+    size_t sizes[16] = {};
+    while (at < end) {
+        const uint8_t header = bytes[at];
+        if ((header & 0xC0) == 0x40) {
+            if (at + 6 > end)
+                break;
+            const size_t count = bytes[at + 5];
+            // Half the definitions name a message the profile does not know: their fields then
+            // read with the definition's types.
+            if (next() % 2 == 0) {
+                bytes[at + 3] = uint8_t(0xF0 + next() % 8);
+                bytes[at + 4] = 0xFF;
+            }
+            size_t size = 0;
+            for (size_t i = 0; i < count && at + 6 + 3 * i + 2 < end; ++i) {
+                size += bytes[at + 6 + 3 * i + 1];
+                if (next() % 3 == 0)
+                    bytes[at + 6 + 3 * i + 2] = kTypes[next() % sizeof kTypes];
+            }
+            size_t length = 6 + 3 * count;
+            if (header & 0x20) {
+                if (at + length >= end)
+                    break;
+                const size_t developer = bytes[at + length];
+                for (size_t i = 0; i < developer && at + length + 1 + 3 * i + 1 < end; ++i)
+                    size += bytes[at + length + 1 + 3 * i + 1];
+                length += 1 + 3 * developer;
+            }
+            sizes[header & 0x0F] = size;
+            at += length;
+        } else {
+            at += 1 + sizes[header & 0x80 ? (header >> 5) & 0x03 : header & 0x0F];
+        }
+    }
+    const uint16_t crc = fit::crc16({bytes.data(), bytes.size() - 2});
+    bytes[bytes.size() - 2] = uint8_t(crc);
+    bytes[bytes.size() - 1] = uint8_t(crc >> 8);
+    return bytes;
+}
+
+// The account of one input: everything it gives, folded into a hash as it is read (a word at a
+// time: the test's own code is not optimised).
+class Account {
+public:
+    void add(std::string_view text)
+    {
+        mix(text.size());
+        for (const char c : text)
+            mix(uint8_t(c));
+    }
+    void add(const char *text) { add(std::string_view(text)); }
+    void add(const std::string &text) { add(std::string_view(text)); }
+    void add(int64_t n) { mix(uint64_t(n)); }
+    void add(double d) { mix(std::bit_cast<uint64_t>(d)); }
+    template <typename T> void add(const std::optional<T> &v)
+    {
+        if (!v)
+            mix(0x9e3779b97f4a7c15ull);
+        else if constexpr (std::is_same_v<T, fit::FieldValue>)
+            value(*v);
+        else
+            add(*v);
+    }
+    void value(const fit::FieldValue &v)
+    {
+        add(int64_t(v.index()));
+        std::visit(
+            [this](const auto &x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::string>)
+                    add(x);
+                else if constexpr (std::is_same_v<T, double>)
+                    add(x);
+                else
+                    add(int64_t(x));
+            },
+            v);
+    }
+    void add(const fit::Error &e)
+    {
+        add("error");
+        add(int64_t(e.kind));
+        add(e.message);
+        add(int64_t(e.offset));
+        add(int64_t(e.truncated));
+        add(int64_t(e.crcMismatch));
+    }
+    void line() { mix(0x0a); }
+
+    std::string hash() const
+    {
+        char text[20];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(m_hash));
+        return text;
+    }
+
+private:
+    void mix(uint64_t word)
+    {
+        m_hash = (m_hash ^ word) * 0x100000001b3ull;
+        m_hash ^= m_hash >> 29;
+    }
+
+    uint64_t m_hash = 0xcbf29ce484222325ull;
+};
+
+inline void addField(Account &a, const fit::Field &f)
+{
+    a.add(int64_t(f.id()));
+    a.add(f.name());
+    a.add(int64_t(f.type()));
+    a.add(int64_t(f.size()));
+    a.add(f.scale());
+    a.add(f.offset());
+    a.add(f.units());
+    for (const fit::FieldValue &v : f.getValues())
+        a.value(v);
+    a.add(f.getValue());
+}
+
+inline void addMessage(Account &a, const fit::DataMessage &m)
+{
+    a.add(m.name());
+    a.add(m.className());
+    a.add(int64_t(m.globalId()));
+    a.add(int64_t(m.endian()));
+    a.add(int64_t(m.size()));
+    a.add(int64_t(m.isDecoded()));
+    a.add(m.impliedTimestamp());
+    a.add(m.timestampSeconds() ? std::optional<int64_t>(*m.timestampSeconds()) : std::nullopt);
+    a.line();
+    std::vector<uint8_t> numbers;
+    for (const fit::Field &f : m.fields()) {
+        addField(a, f);
+        if (f.size() != 0)
+            numbers.push_back(f.id());
+        a.line();
+    }
+    m.forEachFieldNumber([&](uint8_t number) { a.add(int64_t(number)); });
+    a.line();
+    // The in-place reads, of every field and of a few numbers no message has.
+    for (const uint8_t n : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4), uint8_t(5),
+                            uint8_t(6), uint8_t(7), uint8_t(200), uint8_t(253), uint8_t(254)})
+        numbers.push_back(n);
+    for (const uint8_t n : numbers) {
+        a.add(int64_t(n));
+        a.add(m.value(n));
+        a.add(m.getInteger(n));
+        a.add(m.getReal(n));
+        a.add(m.getText(n));
+        a.add(m.getTimestamp(n));
+        for (const fit::FieldValue &v : m.getValues(n))
+            a.value(v);
+        const auto field = m.getField(n);
+        a.add(field ? int64_t(field->size()) : int64_t(-1));
+        a.line();
+    }
+    for (const fit::DeveloperField &d : m.developerFields()) {
+        a.add(int64_t(d.developerDataIndex));
+        addField(a, d.field);
+        const auto again = m.getDeveloperField(d.developerDataIndex, d.field.id());
+        a.add(again ? int64_t(again->field.size()) : int64_t(-1));
+        a.line();
+    }
+    if (const fit::DefinitionMessage *d = m.definitionMessage())
+        a.add(int64_t(d->globalId()));
+    Bytes content;
+    if (fit::Status s = m.appendBytes(content); !s)
+        a.add(s.error());
+    a.add(int64_t(content.size()));
+    a.line();
+}
+
+// A message's filled fields, their values read in place, and its developer fields.
+inline void addMessageBriefly(Account &a, const fit::DataMessage &m)
+{
+    a.add(int64_t(m.globalId()));
+    a.add(int64_t(m.size()));
+    a.add(m.impliedTimestamp());
+    a.add(m.getTimestamp(253));
+    m.forEachFieldNumber([&](uint8_t number) {
+        a.add(int64_t(number));
+        a.add(m.getReal(number));
+        for (const fit::FieldValue &v : m.getValues(number))
+            a.value(v);
+    });
+    for (const fit::DeveloperField &d : m.developerFields()) {
+        a.add(int64_t(d.developerDataIndex));
+        a.add(int64_t(d.field.id()));
+        for (const fit::FieldValue &v : d.field.getValues())
+            a.value(v);
+    }
+    a.line();
+}
+
+inline void addRecord(Account &a, const fit::FitRecord &r, bool briefly = false)
+{
+    a.add(int64_t(r.header.toByte()));
+    a.add(int64_t(r.header.localId));
+    a.add(int64_t(r.header.isDefinition));
+    a.add(int64_t(r.header.hasDeveloperFields));
+    a.add(int64_t(r.header.isTimeCompressed));
+    a.add(int64_t(r.header.timeOffsetSeconds));
+    if (r.isDefinition()) {
+        a.add("definition");
+        if (r.definition) {
+            const fit::DefinitionMessage &d = *r.definition;
+            a.add(int64_t(d.globalId()));
+            a.add(int64_t(d.endian()));
+            a.add(int64_t(d.size()));
+            a.add(int64_t(d.definedDataSize()));
+            a.add(int64_t(d.unknownTypeCount()));
+            a.add(int64_t(d.hasDeveloperFields()));
+            for (const fit::FieldDefinition &f : d.fieldDefinitions()) {
+                a.add(int64_t(f.number));
+                a.add(int64_t(f.size));
+                a.add(int64_t(f.type));
+            }
+            for (const fit::DeveloperFieldDefinition &f : d.developerFieldDefinitions()) {
+                a.add(int64_t(f.number));
+                a.add(int64_t(f.size));
+                a.add(int64_t(f.developerDataIndex));
+            }
+        }
+        a.line();
+        return;
+    }
+    if (briefly)
+        addMessageBriefly(a, r.message);
+    else
+        addMessage(a, r.message);
+}
+
+inline void addFile(Account &a, const fit::FitFile &file)
+{
+    a.add(int64_t(file.header.size));
+    a.add(int64_t(file.header.protocolVersion.toByte()));
+    a.add(int64_t(file.header.profileVersion.value()));
+    a.add(int64_t(file.header.recordsLength));
+    a.add(file.header.crc ? std::optional<int64_t>(*file.header.crc) : std::nullopt);
+    a.add(file.header.dataType);
+    a.add(int64_t(file.crc));
+    for (const fit::FitFilePart &p : file.parts) {
+        a.add(int64_t(p.header.size));
+        a.add(int64_t(p.header.recordsLength));
+        a.add(int64_t(p.crc));
+        a.add(int64_t(p.firstRecord));
+        a.add(int64_t(p.recordCount));
+    }
+    for (const std::string &w : file.warnings)
+        a.add(w);
+    a.add(int64_t(file.records.size()));
+    a.line();
+}
+
+inline std::string decodeAccount(const Bytes &bytes)
+{
+    Account a;
+    auto decoded = fit::FitFile::fromBytes(std::span<const uint8_t>(bytes));
+    if (!decoded) {
+        a.add(decoded.error());
+        return a.hash();
+    }
+    addFile(a, decoded.value());
+    for (const fit::FitRecord &r : decoded->records)
+        addRecord(a, r);
+    a.add(int64_t(decoded->dataMessages().size()));
+    const auto again = decoded->toBytes();
+    if (again) {
+        a.add(int64_t(again.value().size()));
+        a.add(int64_t(fit::crc16(again.value())));
+    } else {
+        a.add(again.error());
+    }
+    return a.hash();
+}
+
+// The visiting decoder, lenient on unknown base types as the import reads: the records it hands
+// out before a failure count too. A copy of the first data message outlives the decode.
+inline std::string visitAccount(const Bytes &bytes)
+{
+    Account a;
+    std::optional<fit::DataMessage> kept;
+    const auto decoded = fit::FitFile::decode(Bytes(bytes),
+                                              [&](const fit::FitRecord &r) {
+                                                  addRecord(a, r, true);
+                                                  if (!kept && !r.isDefinition())
+                                                      kept = r.message;
+                                              },
+                                              {.unknownTypesAsBytes = true});
+    if (decoded)
+        addFile(a, decoded.value());
+    else
+        a.add(decoded.error());
+    if (kept)
+        addMessage(a, *kept);
+    return a.hash();
+}
+
+} // namespace fitgolden

@@ -1,0 +1,183 @@
+// Everything the FIT reader gives, on the real files of the fixtures and on copies of them with
+// bytes changed, cut short or chained, must stay what it was: every decoded record and value
+// (through the field objects and through the in-place reads), every error (kind, text, byte
+// offset), the records a visitor sees before a failure, the bytes encoded again, and every
+// imported session with its samples. Each input's account is kept as a hash in
+// tests/fixtures/fit/read_golden.txt, written by an earlier reader; with
+// ZAVORIZ_WRITE_FIT_READ_GOLDEN=1 the test writes the file anew instead of comparing. Copies
+// with their fields' base types changed are in read_golden_types.txt, written by the accounts of
+// fit_read_account.h built with the earlier decoder alone (they need no Qt).
+#include "training/fit/codec/crc.h"
+#include "training/fit/codec/fit_file.h"
+#include "training/fit/fit_read_account.h"
+#include "training/fit/fit_read_golden_types.h"
+#include "training/fit/fit_sample_file.h"
+#include "training/fit/import/fit_parser.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+
+#include <bit>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fitgolden::Account;
+using fitgolden::Bytes;
+using fitgolden::decodeAccount;
+using fitgolden::visitAccount;
+
+using Input = fitgolden::NamedBytes;
+
+// The real files of the fixtures, in name order within each folder.
+std::vector<Input> fixtureFiles()
+{
+    std::vector<Input> files;
+    for (const QString &folder :
+         {zavoriz::testing::fixturePath(QStringLiteral("fit")),
+          zavoriz::testing::fixturePath(QStringLiteral("../training/fit/fixtures"))}) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.fit")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray content = file.readAll();
+            files.push_back({name.toStdString(), Bytes(content.begin(), content.end())});
+        }
+    }
+    return files;
+}
+
+std::vector<Input> inputs()
+{
+    std::vector<Input> files = fixtureFiles();
+    files.push_back({"generated_activity", fittest::makeActivityFile(900)});
+    std::vector<Input> out = files;
+    for (const Input &f : files) {
+        for (uint32_t seed = 1; seed <= 14; ++seed)
+            out.push_back(
+                {f.name + "/changed_" + std::to_string(seed), fitgolden::mutated(f.bytes, seed, seed <= 12)});
+        for (int k = 1; k <= 6; ++k) {
+            const size_t cut = f.bytes.size() * size_t(k) / 7;
+            out.push_back({f.name + "/cut_" + std::to_string(cut),
+                           Bytes(f.bytes.begin(), f.bytes.begin() + long(cut))});
+        }
+    }
+    // Chained parts: two whole files back to back, and a whole one followed by a cut one.
+    for (size_t i = 0; i + 1 < files.size(); i += 2) {
+        Bytes chained = files[i].bytes;
+        chained.insert(chained.end(), files[i + 1].bytes.begin(), files[i + 1].bytes.end());
+        out.push_back({files[i].name + "+" + files[i + 1].name, chained});
+        chained.resize(files[i].bytes.size() + files[i + 1].bytes.size() / 2);
+        out.push_back({files[i].name + "+half", chained});
+    }
+    return out;
+}
+
+template <typename T> void addSeries(Account &a, const zavoriz::SampleSeries<T> &series)
+{
+    a.add(int64_t(series.size()));
+    for (const auto &[ms, v] : series) {
+        a.add(int64_t(ms));
+        if constexpr (std::is_same_v<T, zavoriz::GeoPosition>) {
+            a.add(v.lat);
+            a.add(v.lng);
+        } else {
+            a.add(double(v));
+        }
+    }
+    a.line();
+}
+
+std::string importAccount(const Bytes &bytes)
+{
+    Account a;
+    const zavoriz::ActivityParseResult r = zavoriz::parseFit(std::span<const uint8_t>(bytes));
+    for (const QString &text : {r.skipReason, r.error, r.reason, r.recovered, r.recoveredDetail})
+        a.add(text.toStdString());
+    a.add(int64_t(r.damaged));
+    a.line();
+    if (!r.session)
+        return a.hash();
+    a.add(r.session->toJson().toStdString());
+    a.line();
+    for (const zavoriz::TrainingSubSession &sub : r.session->sessions)
+        for (const zavoriz::Lap &lap : sub.laps) {
+            addSeries(a, lap.hrSamples);
+            addSeries(a, lap.powerSamples);
+            addSeries(a, lap.altitudeSamples);
+            addSeries(a, lap.positionSamples);
+            addSeries(a, lap.distanceSamples);
+            addSeries(a, lap.speedSamples);
+            addSeries(a, lap.cadenceSamples);
+            addSeries(a, lap.paceSamples);
+        }
+    return a.hash();
+}
+
+QString goldenPath()
+{
+    return zavoriz::testing::fixturePath(QStringLiteral("fit/read_golden.txt"));
+}
+
+} // namespace
+
+TEST(FitReadGolden, EveryDecodedValueErrorAndImportedSessionStaysAsBefore)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime winter(QDate(2024, 1, 15), QTime(12, 0), Qt::UTC),
+        summer(QDate(2024, 7, 15), QTime(12, 0), Qt::UTC);
+    if (zone.offsetFromUtc(winter) != 0 || zone.offsetFromUtc(summer) != 0)
+        GTEST_SKIP() << "the sessions were written in UTC; ctest runs this case with TZ=UTC";
+    const std::vector<Input> all = inputs();
+    ASSERT_GE(all.size(), 300u);
+    std::string made;
+    for (const Input &input : all)
+        made += input.name + " " + decodeAccount(input.bytes) + " " + visitAccount(input.bytes) + " " +
+                importAccount(input.bytes) + "\n";
+    if (qEnvironmentVariableIsSet("ZAVORIZ_WRITE_FIT_READ_GOLDEN")) {
+        QFile out(goldenPath());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(made.data(), qint64(made.size()));
+        return;
+    }
+    QFile golden(goldenPath());
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << goldenPath().toStdString();
+    const QByteArray expected = golden.readAll();
+    const QList<QByteArray> expectedLines = expected.split('\n');
+    const QList<QByteArray> madeLines = QByteArray::fromStdString(made).split('\n');
+    ASSERT_EQ(madeLines.size(), expectedLines.size());
+    int differing = 0;
+    for (qsizetype i = 0; i < madeLines.size(); ++i)
+        if (madeLines[i] != expectedLines[i] && ++differing <= 20)
+            ADD_FAILURE() << "now:    " << madeLines[i].toStdString()
+                          << "\nbefore: " << expectedLines[i].toStdString();
+    EXPECT_EQ(differing, 0);
+}
+
+// Copies whose definitions give their fields other base types: every value read in place as
+// every type, sign and width, against what the decoder gave before (no import: no time zone).
+TEST(FitReadGolden, EveryValueOfRetypedFieldsStaysAsBefore)
+{
+    const std::vector<Input> all = fitgolden::retypedInputs(fixtureFiles());
+    ASSERT_GE(all.size(), 300u);
+    QFile golden(zavoriz::testing::fixturePath(QStringLiteral("fit/read_golden_types.txt")));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QList<QByteArray> expected = golden.readAll().split('\n');
+    ASSERT_EQ(qsizetype(all.size()) + 1, expected.size()); // the file ends in a new line
+    int differing = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string made =
+            all[i].name + " " + decodeAccount(all[i].bytes) + " " + visitAccount(all[i].bytes);
+        if (made != expected[qsizetype(i)].toStdString() && ++differing <= 20)
+            ADD_FAILURE() << "now:    " << made << "\nbefore: " << expected[qsizetype(i)].toStdString();
+    }
+    EXPECT_EQ(differing, 0);
+}
