@@ -5,7 +5,9 @@
 // The ten-year Garmin export (2,183 runs, 3,650 days) runs beside its anchor, raw inserts of the
 // rows it stored (BM_GarminTenYearRawInserts): compare time and peakMiB of the two.
 
+#include "data/connection.h"
 #include "data/database.h"
+#include "data/migration.h"
 #include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
 #include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
@@ -74,10 +76,10 @@ QByteArray readBenchFile(const QString &path)
 }
 
 // Writes an export of `days` monitoring days and `activities` one-hour runs spread over them.
-QString writeBenchExport(const QTemporaryDir &directory, int days, int activities)
+QString writeBenchExport(const QString &folder, int days, int activities)
 {
     {
-        const QString uploaded = directory.filePath(QStringLiteral("uploaded.zip"));
+        const QString uploaded = folder + QStringLiteral("/uploaded.zip");
         {
             BenchZipWriter inner(uploaded);
             // Runs at 07:00 UTC, spread evenly over the days; each its own activity (its own start).
@@ -96,8 +98,9 @@ QString writeBenchExport(const QTemporaryDir &directory, int days, int activitie
                 std::vector<fit::DataMessage> messages;
                 messages.reserve(1440);
                 for (int m = 0; m < 1440; ++m)
-                    messages.push_back(wellness::monitoring(midnight + int64_t(m) * 60000,
-                                                            {{5, 6}, {3, double(m * 7)}, {27, double(55 + m % 40)}}));
+                    messages.push_back(
+                        wellness::monitoring(midnight + int64_t(m) * 60000,
+                                             {{5, 6}, {3, double(m * 7)}, {27, double(55 + m % 40)}}));
                 inner.add(QStringLiteral("%1_monitoring.fit").arg(d), benchBytes(wellness::encode(messages)));
             }
             inner.close();
@@ -111,22 +114,29 @@ QString writeBenchExport(const QTemporaryDir &directory, int days, int activitie
                 uds += ',';
                 sleep += ',';
             }
-            uds += QStringLiteral(R"({"calendarDate":"%1","totalSteps":%2,"minHeartRate":48,"maxHeartRate":160,
+            uds +=
+                QStringLiteral(R"({"calendarDate":"%1","totalSteps":%2,"minHeartRate":48,"maxHeartRate":160,
                 "wellnessStartTimeLocal":"%1T00:00:00.0","allDayStress":{"aggregatorList":[{"type":"TOTAL","averageStressLevel":30}]}})")
-                       .arg(date).arg(5000 + d).toUtf8();
+                    .arg(date)
+                    .arg(5000 + d)
+                    .toUtf8();
             sleep += QStringLiteral(R"({"calendarDate":"%1","sleepStartTimestampGMT":"%2T22:30:00.0",
                 "sleepEndTimestampGMT":"%1T06:30:00.0","deepSleepSeconds":5400,"lightSleepSeconds":14400,
                 "remSleepSeconds":7200,"awakeSleepSeconds":1800,"sleepScores":{"overallScore":77,"deepScore":80}})")
-                         .arg(date, before).toUtf8();
+                         .arg(date, before)
+                         .toUtf8();
         }
         uds += ']';
         sleep += ']';
         const QString last = kArchiveBenchFirstDay.addDays(days - 1).toString(Qt::ISODate);
-        const QString outer = directory.filePath(QStringLiteral("export.zip"));
+        const QString outer = folder + QStringLiteral("/export.zip");
         BenchZipWriter archive(outer);
-        archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), readBenchFile(uploaded));
-        archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_2021-01-01_%1.json").arg(last), uds);
-        archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/2021-01-01_%1_1_sleepData.json").arg(last), sleep);
+        archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"),
+                    readBenchFile(uploaded));
+        archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_2021-01-01_%1.json").arg(last),
+                    uds);
+        archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/2021-01-01_%1_1_sleepData.json").arg(last),
+                    sleep);
         archive.close();
         return outer;
     }
@@ -136,7 +146,8 @@ QString writeBenchExport(const QTemporaryDir &directory, int days, int activitie
 const QString &benchExport()
 {
     static QTemporaryDir directory; // removed when the process ends
-    static const QString path = writeBenchExport(directory, kArchiveBenchDays, kArchiveBenchActivities);
+    static const QString path =
+        writeBenchExport(directory.path(), kArchiveBenchDays, kArchiveBenchActivities);
     return path;
 }
 
@@ -144,10 +155,26 @@ const QString &benchExport()
 constexpr int kTenYearDays = 3650;
 constexpr int kTenYearActivities = 2183;
 
+// With ZAVORIZ_BENCH_EXPORTS naming a folder, the export is kept there and used again by later
+// runs (writing it takes longer than the import; profiles then see the import alone).
 const QString &tenYearExport()
 {
-    static QTemporaryDir directory;
-    static const QString path = writeBenchExport(directory, kTenYearDays, kTenYearActivities);
+    static const QString path = [] {
+        const QString kept = qEnvironmentVariable("ZAVORIZ_BENCH_EXPORTS");
+        if (kept.isEmpty()) {
+            static QTemporaryDir directory;
+            return writeBenchExport(directory.path(), kTenYearDays, kTenYearActivities);
+        }
+        const QString folder = kept + QStringLiteral("/ten_year");
+        const QString zip = folder + QStringLiteral("/export.zip");
+        if (!QFileInfo::exists(zip)) {
+            QDir().mkpath(folder);
+            const QString written = writeBenchExport(folder, kTenYearDays, kTenYearActivities);
+            QFile::remove(folder + QStringLiteral("/uploaded.zip"));
+            return written;
+        }
+        return zip;
+    }();
     return path;
 }
 
@@ -155,7 +182,8 @@ const QString &tenYearExport()
 // for the database on the disk, one for the database in memory (tmpfs).
 struct StoredRows {
     QString file;
-    QString directory;
+    // Removed by the anchor, or when the process ends (a run of the import alone, a filter).
+    std::unique_ptr<QTemporaryDir> directory;
 };
 
 StoredRows &tenYearStored(bool inMemory)
@@ -205,8 +233,14 @@ double statusMiB(const char *field)
     return 0;
 }
 
-double phasePeakResidentMiB() { return statusMiB("VmHWM:"); }
-double currentResidentMiB() { return statusMiB("VmRSS:"); }
+double phasePeakResidentMiB()
+{
+    return statusMiB("VmHWM:");
+}
+double currentResidentMiB()
+{
+    return statusMiB("VmRSS:");
+}
 
 HistoryImportCounts importGarminExport(ZavorizDatabase &database, const QString &path)
 {
@@ -225,32 +259,54 @@ double countOf(const HistoryImportCounts &counts, const char *key)
 
 // The rows an import stored, copied into an empty database of the same schema with plain
 // prepared INSERTs: one transaction per training session (its row and every row that refers to
-// it), one per other stored row (a day, a night). What storing the same rows costs at the least.
+// it by its session id: sub-sessions and laps), one per other stored row (a device, a day, a
+// night). The target is opened as the database opens its writer (foreign keys on, the same
+// journal and memory-map settings), so the rows are stored the way the app stores them. What
+// storing the same rows costs at the least.
 class RawRowCopy {
 public:
     RawRowCopy(const QString &from, const QString &to)
     {
         sqlite3_open_v2(QFile::encodeName(from).constData(), &m_from, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_open_v2(QFile::encodeName(to).constData(), &m_to, SQLITE_OPEN_READWRITE, nullptr);
+        m_target.open(to);
+        runOpeningStatements(m_target);
+        m_to = m_target.handle();
     }
     ~RawRowCopy()
     {
+        m_inserts.clear(); // finalized before their connection closes
         sqlite3_close(m_from);
-        sqlite3_close(m_to);
     }
 
     // The stored rows copied.
     int64_t run()
     {
-        exec(m_to, "PRAGMA foreign_keys = OFF");
         const std::vector<std::string> tables = tablesWithRows();
-        // The tables whose rows refer to a training session, with the column that does.
+        // The tables whose rows belong to a training session, with the column that names it.
         std::vector<std::pair<std::string, std::string>> children;
-        for (const std::string &table : tables)
+        for (const std::string &table : tables) {
+            if (table == "training_sessions")
+                continue;
             for (const auto &[column, parent] : foreignKeys(table))
-                if (parent == "training_sessions" && table != "training_sessions")
+                if (parent == "training_sessions")
                     children.emplace_back(table, column);
+            if (hasColumn(table, "session_id") &&
+                std::none_of(children.begin(), children.end(),
+                             [&](const auto &c) { return c.first == table; }))
+                children.emplace_back(table, "session_id");
+        }
         int64_t copied = 0;
+        // Rows the sessions refer to (their devices) go first, so every foreign key holds.
+        std::vector<std::string> rest;
+        for (const std::string &table : tables) {
+            if (table == "training_sessions" || std::any_of(children.begin(), children.end(),
+                                                            [&](const auto &c) { return c.first == table; }))
+                continue;
+            if (referencedBySessions(table))
+                copied += copyEachRowAlone(table);
+            else
+                rest.push_back(table);
+        }
         std::vector<std::string> sessionIds;
         {
             Statement ids(m_from, "SELECT id FROM training_sessions ORDER BY rowid");
@@ -264,19 +320,18 @@ public:
                 copied += copy(table, column, id);
             exec(m_to, "COMMIT");
         }
-        for (const std::string &table : tables) {
-            if (table == "training_sessions" ||
-                std::any_of(children.begin(), children.end(), [&](const auto &c) { return c.first == table; }))
-                continue;
+        for (const std::string &table : rest)
             copied += copyEachRowAlone(table);
-        }
         return copied;
     }
 
 private:
     class Statement {
     public:
-        Statement(sqlite3 *db, const std::string &sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &m_statement, nullptr); }
+        Statement(sqlite3 *db, const std::string &sql)
+        {
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &m_statement, nullptr);
+        }
         ~Statement() { sqlite3_finalize(m_statement); }
         sqlite3_stmt *get() const { return m_statement; }
 
@@ -289,7 +344,8 @@ private:
     std::vector<std::string> tablesWithRows()
     {
         std::vector<std::string> tables;
-        Statement list(m_from, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        Statement list(m_from,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
         while (sqlite3_step(list.get()) == SQLITE_ROW) {
             const std::string name = reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0));
             Statement any(m_from, "SELECT 1 FROM \"" + name + "\" LIMIT 1");
@@ -309,6 +365,21 @@ private:
             keys.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0)),
                               reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 1)));
         return keys;
+    }
+
+    bool hasColumn(const std::string &table, const char *column)
+    {
+        Statement list(m_from, "SELECT 1 FROM pragma_table_info('" + table + "') WHERE name = ?");
+        sqlite3_bind_text(list.get(), 1, column, -1, SQLITE_STATIC);
+        return sqlite3_step(list.get()) == SQLITE_ROW;
+    }
+
+    bool referencedBySessions(const std::string &table)
+    {
+        for (const auto &[column, parent] : foreignKeys("training_sessions"))
+            if (parent == table)
+                return true;
+        return false;
     }
 
     // The INSERT of every column of the table, prepared once.
@@ -332,16 +403,16 @@ private:
             sqlite3_stmt *insert = insertInto(table, columns);
             for (int i = 0; i < columns; ++i)
                 sqlite3_bind_value(insert, i + 1, sqlite3_column_value(select, i));
-            sqlite3_step(insert);
+            rows += sqlite3_step(insert) == SQLITE_DONE ? 1 : 0; // a refused row is not counted
             sqlite3_reset(insert);
-            ++rows;
         }
         return rows;
     }
 
     int64_t copy(const std::string &table, const std::string &column, const std::string &value)
     {
-        Statement select(m_from, "SELECT * FROM \"" + table + "\" WHERE \"" + column + "\" = ? ORDER BY rowid");
+        Statement select(m_from,
+                         "SELECT * FROM \"" + table + "\" WHERE \"" + column + "\" = ? ORDER BY rowid");
         sqlite3_bind_text(select.get(), 1, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
         return insertRowsOf(select.get(), table);
     }
@@ -356,16 +427,16 @@ private:
             sqlite3_stmt *insert = insertInto(table, columns);
             for (int i = 0; i < columns; ++i)
                 sqlite3_bind_value(insert, i + 1, sqlite3_column_value(select.get(), i));
-            sqlite3_step(insert);
+            rows += sqlite3_step(insert) == SQLITE_DONE ? 1 : 0;
             sqlite3_reset(insert);
             exec(m_to, "COMMIT");
-            ++rows;
         }
         return rows;
     }
 
+    Connection m_target;
     sqlite3 *m_from = nullptr;
-    sqlite3 *m_to = nullptr;
+    sqlite3 *m_to = nullptr; // m_target's
     std::map<std::string, std::unique_ptr<Statement>> m_inserts;
 };
 
@@ -396,8 +467,7 @@ void BM_GarminTenYearImport(benchmark::State &state)
         database.reset();
         // Kept for the anchor, which runs next in the same process.
         tenYearStored(inMemory).file = stored;
-        databaseDirectory->setAutoRemove(false);
-        tenYearStored(inMemory).directory = databaseDirectory->path();
+        tenYearStored(inMemory).directory = std::move(databaseDirectory);
         state.ResumeTiming();
     }
 }
@@ -427,7 +497,8 @@ void BM_GarminTenYearRawInserts(benchmark::State &state)
         state.counters["rows"] = double(rows);
         state.ResumeTiming();
     }
-    QDir(tenYearStored(inMemory).directory).removeRecursively();
+    tenYearStored(inMemory).directory.reset();
+    tenYearStored(inMemory).file.clear();
 }
 // Each import runs right before its anchor, on the disk and then in memory.
 BENCHMARK(BM_GarminTenYearImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(0);
@@ -448,8 +519,11 @@ void BM_GarminExportImport(benchmark::State &state)
         const HistoryImportCounts counts = importGarminExport(*database, path);
         benchmark::DoNotOptimize(counts);
         state.PauseTiming();
-        state.counters["sessions"] = double(counts.count(QStringLiteral("trainingSession")) ? counts.at(QStringLiteral("trainingSession")) : 0);
-        state.counters["days"] = double(counts.count(QStringLiteral("dailyActivity")) ? counts.at(QStringLiteral("dailyActivity")) : 0);
+        state.counters["sessions"] = double(counts.count(QStringLiteral("trainingSession"))
+                                                ? counts.at(QStringLiteral("trainingSession"))
+                                                : 0);
+        state.counters["days"] = double(
+            counts.count(QStringLiteral("dailyActivity")) ? counts.at(QStringLiteral("dailyActivity")) : 0);
         database.reset();
         state.ResumeTiming();
     }
@@ -468,7 +542,8 @@ void BM_GarminExportExtraction(benchmark::State &state)
         GarminArchiveUtils::extractAllZipsInDirectory(outer + uploaded, 2, context);
         bytes += int64_t(context.writtenBytes);
         state.PauseTiming();
-        archiveBytes += QFileInfo(path).size() + QFileInfo(outer + uploaded + QStringLiteral("/UploadedFiles_0-_Part1.zip")).size();
+        archiveBytes += QFileInfo(path).size() +
+                        QFileInfo(outer + uploaded + QStringLiteral("/UploadedFiles_0-_Part1.zip")).size();
         GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);
         state.ResumeTiming();
     }
@@ -484,7 +559,7 @@ BENCHMARK(BM_GarminExportExtraction)->Unit(benchmark::kMillisecond)->Iterations(
 // and 500 one-hour sessions with a sample a second.
 const QString &benchPolarExport()
 {
-    static QTemporaryDir directory;   // removed when the process ends
+    static QTemporaryDir directory; // removed when the process ends
     static const QString path = [] {
         const QString folder = directory.path();
         auto write = [&folder](const QString &name, const QByteArray &content) {
@@ -508,30 +583,40 @@ const QString &benchPolarExport()
             for (int m = 0; m < 1440; ++m) {
                 if (m > 0)
                     month += ',';
-                month += QStringLiteral(R"({"heartRate": %1, "secondsFromDayStart": %2})").arg(50 + m % 60).arg(m * 60).toUtf8();
+                month += QStringLiteral(R"({"heartRate": %1, "secondsFromDayStart": %2})")
+                             .arg(50 + m % 60)
+                             .arg(m * 60)
+                             .toUtf8();
             }
             month += "]}";
             if (day.addDays(1).day() == 1 || d + 1 == kArchiveBenchDays)
-                write(QStringLiteral("247ohr_%1.json").arg(day.toString(QStringLiteral("yyyy_MM"))), month + "]}");
+                write(QStringLiteral("247ohr_%1.json").arg(day.toString(QStringLiteral("yyyy_MM"))),
+                      month + "]}");
             const char *comma = d > 0 ? "," : "";
             nights += comma;
-            nights += QStringLiteral(R"({"night": "%1", "evaluation": {"sleepType": "SLEEP_TYPE_PRIMARY", "sleepSpan": "PT8H",
+            nights +=
+                QStringLiteral(
+                    R"({"night": "%1", "evaluation": {"sleepType": "SLEEP_TYPE_PRIMARY", "sleepSpan": "PT8H",
                 "asleepDuration": "PT7H30M", "analysis": {"efficiencyPercent": 92, "continuityIndex": 3.9, "continuityClass": 4}},
                 "sleepResult": {"hypnogram": {"sleepStart": "%1T23:00:00.000", "sleepEnd": "%2T07:00:00.000",
                 "sleepStateChanges": [{"offsetFromStart": "PT0S", "state": "WAKE"}, {"offsetFromStart": "PT10M", "state": "NONREM2"},
                 {"offsetFromStart": "PT1H30M", "state": "NONREM3"}, {"offsetFromStart": "PT3H", "state": "REM"},
                 {"offsetFromStart": "PT4H", "state": "NONREM1"}, {"offsetFromStart": "PT7H55M", "state": "WAKE"}]}}})")
-                          .arg(date, next)
-                          .toUtf8();
+                    .arg(date, next)
+                    .toUtf8();
             scores += comma;
-            scores += QStringLiteral(R"({"night": "%1", "sleepScoreResult": {"sleepScore": 80, "n3Score": 70}})").arg(date).toUtf8();
+            scores +=
+                QStringLiteral(R"({"night": "%1", "sleepScoreResult": {"sleepScore": 80, "n3Score": 70}})")
+                    .arg(date)
+                    .toUtf8();
             recovery += comma;
             recovery += QStringLiteral(R"({"night": "%1", "meanNightlyRecoveryRmssd": 45},
                 {"hrvData": [{"startTime": "%1T23:05:00.000", "samples": [40, 42, 44, 46, 48, 50, 52, 54, 56, 58]}]})")
                             .arg(date)
                             .toUtf8();
             write(QStringLiteral("activity-%1-1.json").arg(date),
-                  QStringLiteral(R"({"date": "%1", "summary": {"stepCount": %2, "calories": 2300, "stepsDistance": 7.5,
+                  QStringLiteral(
+                      R"({"date": "%1", "summary": {"stepCount": %2, "calories": 2300, "stepsDistance": 7.5,
                       "activityLevels": [{"level": "LIGHT", "duration": "PT3H"}, {"level": "SEDENTARY", "duration": "PT9H"}]},
                       "samples": {"steps": [{"localTime": "08:00:00.000", "value": 300}, {"localTime": "12:00:00.000", "value": 900}]}})")
                       .arg(date)
@@ -554,12 +639,14 @@ const QString &benchPolarExport()
             }
             const QString from = start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
             const QString to = start.addSecs(3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-            write(QStringLiteral("training-session-%1-%2.json").arg(start.date().toString(Qt::ISODate)).arg(i),
-                  QStringLiteral(R"({"startTime": "%1", "stopTime": "%2", "duration": "PT1H", "exercises": [{"startTime": "%1",
+            write(
+                QStringLiteral("training-session-%1-%2.json").arg(start.date().toString(Qt::ISODate)).arg(i),
+                QStringLiteral(
+                    R"({"startTime": "%1", "stopTime": "%2", "duration": "PT1H", "exercises": [{"startTime": "%1",
                       "stopTime": "%2", "sport": "RUNNING", "distance": 10000, "autoLaps": [{"duration": "PT30M"}, {"duration": "PT30M"}],
                       "samples": {"heartRate": [%3], "speed": [%4]}}]})")
-                      .arg(from, to, QString::fromUtf8(samples), QString::fromUtf8(samples))
-                      .toUtf8());
+                    .arg(from, to, QString::fromUtf8(samples), QString::fromUtf8(samples))
+                    .toUtf8());
         }
         return folder;
     }();
@@ -585,7 +672,8 @@ void BM_PolarExportImport(benchmark::State &state)
         PolarHistoryImportOptions options;
         options.path = path;
         options.kinds = {PolarHistoryFileType::Activity, PolarHistoryFileType::TrainingSession,
-                         PolarHistoryFileType::Hr247, PolarHistoryFileType::SleepResult, PolarHistoryFileType::SleepScore};
+                         PolarHistoryFileType::Hr247, PolarHistoryFileType::SleepResult,
+                         PolarHistoryFileType::SleepScore};
         state.ResumeTiming();
         const HistoryImportCounts counts = PolarHistoryDataParseAndSave::run(*database, options);
         benchmark::DoNotOptimize(counts);

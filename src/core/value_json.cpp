@@ -1,11 +1,14 @@
 #include "core/value.h"
 
+#include "core/json_list_items.h"
 #include "core/json_reader.h"
 #include "core/value_support.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <exception>
+#include <functional>
 
 namespace zavoriz {
 
@@ -209,7 +212,14 @@ namespace {
 // nesting bounded by maxJsonDepth.
 class ValueJsonReader final : public nlohmann::json_sax<nlohmann::ordered_json> {
 public:
-    explicit ValueJsonReader(std::string_view text) : m_text(text) {}
+    // Build: the whole value. Check: nothing is kept, only the nesting is followed (the same
+    // errors as Build). EachItem: each item of a top-level list goes to `each` once made.
+    enum class Mode { Build, Check, EachItem };
+    explicit ValueJsonReader(std::string_view text, Mode mode = Mode::Build,
+                             const std::function<void(Value)> *each = nullptr)
+        : m_text(text), m_mode(mode), m_each(each)
+    {
+    }
 
     bool null() override { return add(Value()); }
     bool boolean(bool b) override { return add(b); }
@@ -238,6 +248,9 @@ public:
 
     Value takeResult() { return std::move(m_result); }
     const QString &error() const { return m_error; }
+    // Whether the outermost value was a list.
+    bool topLevelIsList() const { return m_topLevelIsList; }
+    std::exception_ptr eachFailure() const { return m_eachFailure; }
 
 private:
     struct Frame {
@@ -253,6 +266,18 @@ private:
             m_result = std::move(v);
             return true;
         }
+        if (m_mode == Mode::Check)
+            return true;
+        if (m_mode == Mode::EachItem && m_stack.size() == 1 && !m_stack.front().isMap) {
+            // What `each` throws stops the reading and goes to the caller as it was thrown.
+            try {
+                (*m_each)(std::move(v));
+            } catch (...) {
+                m_eachFailure = std::current_exception();
+                return false;
+            }
+            return true;
+        }
         Frame &top = m_stack.back();
         if (top.isMap)
             top.map.insert(top.key, std::move(v));
@@ -266,6 +291,8 @@ private:
             m_error = QStringLiteral("JSON nested too deeply");
             return false;
         }
+        if (m_stack.empty())
+            m_topLevelIsList = !isMap;
         m_stack.push_back({isMap, {}, {}, {}});
         return true;
     }
@@ -277,25 +304,32 @@ private:
     }
 
     std::string_view m_text;
+    Mode m_mode = Mode::Build;
+    const std::function<void(Value)> *m_each = nullptr;
     std::vector<Frame> m_stack;
     Value m_result;
     QString m_error;
+    bool m_topLevelIsList = false;
+    std::exception_ptr m_eachFailure;
 };
+
+bool readJson(std::string_view text, ValueJsonReader &reader)
+{
+    try {
+        return nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &reader);
+    } catch (const std::exception &) {
+        // The reader reports every failure through its events; this is only a safety net
+        // (allocation failure on a huge document, say).
+        return false;
+    }
+}
 
 } // namespace
 
 std::optional<Value> Value::parseJson(std::string_view text, QString *error)
 {
     ValueJsonReader reader(text);
-    bool ok = false;
-    try {
-        ok = nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &reader);
-    } catch (const std::exception &) {
-        // The reader reports every failure through its events; this is only a safety net
-        // (allocation failure on a huge document, say).
-        ok = false;
-    }
-    if (!ok) {
+    if (!readJson(text, reader)) {
         if (error)
             *error = reader.error().isEmpty() ? QStringLiteral("JSON could not be read") : reader.error();
         return std::nullopt;
@@ -306,6 +340,33 @@ std::optional<Value> Value::parseJson(std::string_view text, QString *error)
 std::optional<Value> Value::parseJson(const QByteArray &text, QString *error)
 {
     return parseJson(std::string_view(text.constData(), size_t(text.size())), error);
+}
+
+bool forEachJsonListItem(std::string_view text, const std::function<void(Value)> &each, QString *error,
+                         bool *topLevelIsList)
+{
+    if (topLevelIsList)
+        *topLevelIsList = false;
+    ValueJsonReader check(text, ValueJsonReader::Mode::Check);
+    if (!readJson(text, check)) {
+        if (error)
+            *error = check.error().isEmpty() ? QStringLiteral("JSON could not be read") : check.error();
+        return false;
+    }
+    if (!check.topLevelIsList())
+        return false;
+    if (topLevelIsList)
+        *topLevelIsList = true;
+    ValueJsonReader items(text, ValueJsonReader::Mode::EachItem, &each);
+    if (!readJson(text, items)) {
+        if (items.eachFailure())
+            std::rethrow_exception(items.eachFailure());
+        // Only when memory runs out: the text parsed once.
+        if (error)
+            *error = items.error().isEmpty() ? QStringLiteral("JSON could not be read") : items.error();
+        return false;
+    }
+    return true;
 }
 
 } // namespace zavoriz

@@ -36,22 +36,29 @@ BoundedFileRead readFileUpTo(const QString &path, qint64 maxBytes)
     const qint64 size = file.size();
     if (size > maxBytes)
         return tooLarge(path, maxBytes);
-    // Read in pieces up to the bound: the size seen above may not be the size read (a file that
-    // grows, or one whose size the file system does not know, as in /proc).
+    // Read straight into the result, up to one byte past the bound: the size seen above may not be
+    // the size read (a file that grows, or one whose size the file system does not know, as in
+    // /proc), so the buffer grows in pieces when the file holds more. One byte more than the size
+    // tells the end without a second buffer.
     constexpr qint64 kPieceBytes = qint64(1) << 20;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(size));
+    QByteArray bytes(qsizetype(std::min(size, maxBytes) + 1), Qt::Uninitialized);
+    qint64 filled = 0;
     for (;;) {
-        const qint64 room = std::min(kPieceBytes, maxBytes - bytes.size() + 1);
-        const QByteArray piece = file.read(room);
-        if (piece.isEmpty())
+        if (filled == bytes.size()) {
+            if (filled > maxBytes)
+                return tooLarge(path, maxBytes);
+            bytes.resize(qsizetype(std::min(maxBytes + 1, filled + kPieceBytes)));
+        }
+        const qint64 n = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (n <= 0)
             break;
-        if (bytes.size() + piece.size() > maxBytes)
-            return tooLarge(path, maxBytes);
-        bytes.append(piece);
+        filled += n;
     }
+    if (filled > maxBytes)
+        return tooLarge(path, maxBytes);
     if (file.error() != QFileDevice::NoError)
         return unreadable(path, file.errorString());
+    bytes.resize(qsizetype(filled));
     return {BoundedFileRead::Status::Read, std::move(bytes), {}};
 }
 

@@ -28,8 +28,9 @@ TEST(SampleText, WritesTheStoredFormsWithUtcTimes)
     speed.set(local(7, 30, 15), 10);
     speed.set(local(7, 30, 16, 250), 10.5);
     const QDateTime first = local(7, 30, 15).toUTC();
-    EXPECT_EQ(sampleText(speed), first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz'Z';'10.0,'")) +
-                                     first.addMSecs(1250).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz'Z';'10.5'")));
+    EXPECT_EQ(sampleText(speed),
+              first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz'Z';'10.0,'")) +
+                  first.addMSecs(1250).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz'Z';'10.5'")));
 
     SampleSeries<double> utcSpeed;
     utcSpeed.set(utc(7, 30), 1e-7);
@@ -65,10 +66,27 @@ TEST(SampleText, TimesBeforeTheEpochAndFarAhead)
 // The column's reals are written as formatDouble writes them.
 TEST(SampleText, RealsAreWrittenAsFormatDoubleWritesThem)
 {
-    const double values[] = {0.0,    -0.0,    1.0,     12.0,   0.1,    1.0 / 3.0, -2.5,     1e-6,
-                             9e-7,   1e-7,    1.5e-9,  1e20,   1e21,   1.25e22,   -3e300,   4.9e-324,
-                             123456789.125, 1e-5, std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             12.0,
+                             0.1,
+                             1.0 / 3.0,
+                             -2.5,
+                             1e-6,
+                             9e-7,
+                             1e-7,
+                             1.5e-9,
+                             1e20,
+                             1e21,
+                             1.25e22,
+                             -3e300,
+                             4.9e-324,
+                             123456789.125,
+                             1e-5,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
     for (double v : values)
         EXPECT_EQ(formatSampleReal(v), formatDouble(v)) << v;
 }
@@ -83,8 +101,9 @@ TEST(SampleText, EveryRealIsWrittenAsTheShortestFormWritesIt)
     for (int i = 0; i < 40000; ++i) {
         const int fraction = int(random() % 10);
         const double magnitude = std::pow(10.0, double(random() % 10));
-        const double v = std::floor(std::ldexp(double(random() >> 11), -53) * magnitude * std::pow(10.0, fraction)) /
-                         std::pow(10.0, fraction);
+        const double v =
+            std::floor(std::ldexp(double(random() >> 11), -53) * magnitude * std::pow(10.0, fraction)) /
+            std::pow(10.0, fraction);
         const double sign = random() % 2 ? 1.0 : -1.0;
         values.push_back(sign * v);
         values.push_back(std::nextafter(sign * v, 0.0));
@@ -94,9 +113,9 @@ TEST(SampleText, EveryRealIsWrittenAsTheShortestFormWritesIt)
         values.push_back(i * 2.8);
         values.push_back(9.5 + (i % 7) * 0.35);
         values.push_back(100.0 + (i % 200) * 0.1);
-        values.push_back((2000 + i) / 5.0 - 500.0);           // an altitude in device units
+        values.push_back((2000 + i) / 5.0 - 500.0); // an altitude in device units
         values.push_back(double(1200000000 + i * 977) * (180.0 / 2147483648.0)); // semicircles
-        values.push_back(double(i * 37) / 1000.0 * 3.6);       // m/s in thousandths to km/h
+        values.push_back(double(i * 37) / 1000.0 * 3.6);                         // m/s in thousandths to km/h
         values.push_back(52.5 + i * 1e-5);
     }
     for (int i = 0; i < 40000; ++i) {
@@ -106,7 +125,8 @@ TEST(SampleText, EveryRealIsWrittenAsTheShortestFormWritesIt)
             std::memcpy(&v, &bits, sizeof v);
         } while (!std::isfinite(v));
         values.push_back(v);
-        values.push_back(std::ldexp(double(random() >> 11), -53) * std::pow(10.0, double(int(random() % 16) - 7)));
+        values.push_back(std::ldexp(double(random() >> 11), -53) *
+                         std::pow(10.0, double(int(random() % 16) - 7)));
     }
     const double limit = 562949953421312.0 / 1e6; // where the fast path ends
     for (double edge : {limit, 1e-6, 1e6, 0.5, 1.0, 99.99999999999999, 1e-7})
@@ -151,7 +171,8 @@ TEST(SampleText, ReadsLocalTimesOfOlderRows)
     EXPECT_EQ(back.msecsAt(0), local(7, 30, 15).toMSecsSinceEpoch());
     EXPECT_EQ(back.msecsAt(1), local(7, 30, 16, 500).toMSecsSinceEpoch());
     // An offset gives the instant it names.
-    EXPECT_EQ(parseSampleMsecs(u"2024-05-01T09:30:00+02:00"), std::optional<qint64>(utc(7, 30).toMSecsSinceEpoch()));
+    EXPECT_EQ(parseSampleMsecs(u"2024-05-01T09:30:00+02:00"),
+              std::optional<qint64>(utc(7, 30).toMSecsSinceEpoch()));
 }
 
 // One sample per minute through both daylight-saving changes of 2024 (in Europe/Berlin the
@@ -228,11 +249,13 @@ TEST(SampleText, TheByteReaderAgreesWithTheTextReader)
         "2024-05-02 10:00:03.000Z;-0.0,2024-05-02 10:00:04.000Z;NaN,2024-05-02 10:00:05.000Z;1-2,"
         "2024-05-02 10:00:06.000Z;1.0x,2024-05-02 10:00:07.000Z;inf,2024-05-02 10:00:08.000Z; 7 ,"
         "2024-05-02T10:00:09.000Z;9.0,2024-05-02 10:00:10.000;10.0,1999-12-31 23:00:00.000Z;11.0,"
-        "2024-05-02 10:00:11.000Z;0." + std::string(70, '1');
+        "2024-05-02 10:00:11.000Z;0." +
+        std::string(70, '1');
     SampleSeries<double> fromBytes, fromText;
     QStringList skippedBytes, skippedText;
     parseRealColumnSkipping(std::string_view(column), fromBytes, &skippedBytes);
-    parseRealColumnSkipping(QString::fromLatin1(column.data(), qsizetype(column.size())), fromText, &skippedText);
+    parseRealColumnSkipping(QString::fromLatin1(column.data(), qsizetype(column.size())), fromText,
+                            &skippedText);
     ASSERT_EQ(fromBytes.size(), fromText.size());
     EXPECT_EQ(skippedBytes, skippedText);
     auto b = fromBytes.begin();
@@ -244,8 +267,54 @@ TEST(SampleText, TheByteReaderAgreesWithTheTextReader)
     // The first samples around midnight read as written.
     EXPECT_EQ(fromBytes.begin()->first,
               QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch());
-    EXPECT_EQ(std::next(fromBytes.begin())->first, QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
+    EXPECT_EQ(std::next(fromBytes.begin())->first,
+              QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
     EXPECT_GE(skippedBytes.size(), 7);
+}
+
+// A value repeated from one sample to the next is written as it is written alone: runs of one
+// real, reals equal in value but not in bits (0.0 and -0.0), NaN and the infinities, and
+// positions whose latitude changes while the longitude stays.
+TEST(SampleText, RepeatedValuesAreWrittenAsEachAloneIs)
+{
+    const qint64 start = QDateTime(QDate(2024, 5, 1), QTime(6, 0), Qt::UTC).toMSecsSinceEpoch();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values = {10.8,
+                                        10.8,
+                                        10.8,
+                                        0.0,
+                                        -0.0,
+                                        -0.0,
+                                        0.0,
+                                        nan,
+                                        nan,
+                                        inf,
+                                        inf,
+                                        -inf,
+                                        47.37690003588796,
+                                        47.37690003588796,
+                                        47.376900035887965,
+                                        1e-7,
+                                        1e-7,
+                                        12.0};
+    SampleSeries<double> reals;
+    SampleSeries<GeoPosition> positions;
+    QStringList realItems, positionItems;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const qint64 t = start + qint64(i) * 1000;
+        reals.set(t, values[i]);
+        const GeoPosition position{values[i], i % 3 == 0 ? 8.542700009420514 : -0.0};
+        positions.set(t, position);
+        realItems << formatSampleTime(t) + QLatin1Char(';') + formatSampleReal(values[i]);
+        positionItems << formatSampleTime(t) + QLatin1Char(';') + formatSampleReal(position.lat) +
+                             QLatin1Char('x') + formatSampleReal(position.lng);
+    }
+    EXPECT_EQ(sampleText(reals), realItems.join(QLatin1Char(',')));
+    EXPECT_EQ(positionText(positions), positionItems.join(QLatin1Char(',')));
+    SampleColumnWriter writer;
+    EXPECT_EQ(QString::fromLatin1(writer.bytes(reals)), realItems.join(QLatin1Char(',')));
+    EXPECT_EQ(QString::fromLatin1(writer.positionBytes(positions)), positionItems.join(QLatin1Char(',')));
 }
 
 // A lap's columns written one after another share their time texts; each column must still be

@@ -16,8 +16,20 @@ qint64 garminSummaryInteger(const Value &summary, const char *key)
     if (v.isNull())
         return 0;
     if (!v.isInt())
-        throw RecordReadError(QStringLiteral("Garmin daily summary: \"%1\" must be an integer").arg(QLatin1String(key)));
+        throw RecordReadError(
+            QStringLiteral("Garmin daily summary: \"%1\" must be an integer").arg(QLatin1String(key)));
     return v.toInt();
+}
+
+GarminDailyActivity saveRow(Connection &connection, const GarminDailyActivity &row)
+{
+    upsert(connection, garminDailyActivityEntitiesTable(), Companion<GarminDailyActivity>::fromRow(row));
+    const std::vector<GarminDailyActivity> stored =
+        selectRows(connection, garminDailyActivityEntitiesTable(), QStringLiteral("WHERE summary_id = ?"),
+                   {row.summaryId});
+    if (stored.empty())
+        throw RecordReadError(QStringLiteral("Garmin daily summary was not stored: ") + row.summaryId);
+    return stored.front();
 }
 
 } // namespace
@@ -28,10 +40,12 @@ GarminDailyActivity garminDailyActivityFromJson(const Value &summary)
     const Value &id = summary["summaryId"];
     const Value &date = summary["calendarDate"];
     if (!id.isString() || !date.isString())
-        throw RecordReadError(QStringLiteral("Garmin daily summary: \"summaryId\" and \"calendarDate\" must be texts"));
+        throw RecordReadError(
+            QStringLiteral("Garmin daily summary: \"summaryId\" and \"calendarDate\" must be texts"));
     const QDate day = QDate::fromString(date.toQString(), Qt::ISODate);
     if (!day.isValid())
-        throw RecordReadError(QStringLiteral("Garmin daily summary: \"calendarDate\" is no date: ") + date.toQString());
+        throw RecordReadError(QStringLiteral("Garmin daily summary: \"calendarDate\" is no date: ") +
+                              date.toQString());
     row.summaryId = id.toQString();
     row.day = QDateTime(day, QTime(0, 0));
     const Value &type = summary["activityType"];
@@ -58,13 +72,16 @@ GarminDailyActivity garminDailyActivityFromJson(const Value &summary)
     row.restingHeartRateInBeatsPerMinute = garminSummaryInteger(summary, "restingHeartRateInBeatsPerMinute");
     const Value &samples = summary["timeOffsetHeartRateSamples"];
     // A text (the archive import's) as it is; an object in the map text form "{0: 60, 15: 62}".
-    row.timeOffsetHeartRateSamples =
-        samples.isNull() ? QStringLiteral("{}") : (samples.isString() ? samples.toQString() : samples.toString());
+    row.timeOffsetHeartRateSamples = samples.isNull()
+                                         ? QStringLiteral("{}")
+                                         : (samples.isString() ? samples.toQString() : samples.toString());
     row.intensityDurationGoalInSeconds = garminSummaryInteger(summary, "intensityDurationGoalInSeconds");
     row.averageStressLevel = garminSummaryInteger(summary, "averageStressLevel");
     row.maxStressLevel = garminSummaryInteger(summary, "maxStressLevel");
-    row.moderateIntensityDurationInSeconds = garminSummaryInteger(summary, "moderateIntensityDurationInSeconds");
-    row.vigorousIntensityDurationInSeconds = garminSummaryInteger(summary, "vigorousIntensityDurationInSeconds");
+    row.moderateIntensityDurationInSeconds =
+        garminSummaryInteger(summary, "moderateIntensityDurationInSeconds");
+    row.vigorousIntensityDurationInSeconds =
+        garminSummaryInteger(summary, "vigorousIntensityDurationInSeconds");
     row.stressDurationInSeconds = garminSummaryInteger(summary, "stressDurationInSeconds");
     row.restStressDurationInSeconds = garminSummaryInteger(summary, "restStressDurationInSeconds");
     row.activityStressDurationInSeconds = garminSummaryInteger(summary, "activityStressDurationInSeconds");
@@ -85,14 +102,13 @@ QFuture<GarminDailyActivity> saveGarminActivitySummaryJson(ZavorizDatabase &data
     } catch (const RecordReadError &e) {
         return QtFuture::makeExceptionalFuture<GarminDailyActivity>(std::make_exception_ptr(e));
     }
-    return database.write<GarminDailyActivity>([row](Connection &connection) {
-        upsert(connection, garminDailyActivityEntitiesTable(), Companion<GarminDailyActivity>::fromRow(row));
-        const std::vector<GarminDailyActivity> stored = selectRows(
-            connection, garminDailyActivityEntitiesTable(), QStringLiteral("WHERE summary_id = ?"), {row.summaryId});
-        if (stored.empty())
-            throw RecordReadError(QStringLiteral("Garmin daily summary was not stored: ") + row.summaryId);
-        return stored.front();
-    });
+    return database.write<GarminDailyActivity>(
+        [row](Connection &connection) { return saveRow(connection, row); });
+}
+
+GarminDailyActivity saveGarminActivitySummaryJson(Connection &connection, const Value &summary)
+{
+    return saveRow(connection, garminDailyActivityFromJson(summary));
 }
 
 } // namespace zavoriz

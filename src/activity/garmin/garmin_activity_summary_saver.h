@@ -7,6 +7,7 @@
 
 namespace zavoriz {
 
+class Connection;
 class ZavorizDatabase;
 
 // The row of one Garmin daily summary (the string-keyed map of the archive import and the
@@ -17,5 +18,8 @@ GarminDailyActivity garminDailyActivityFromJson(const Value &summary);
 // Inserts the row, updating every column of a stored row of the same summary id, and gives the
 // row as stored. Fails with RecordReadError or the database's error.
 QFuture<GarminDailyActivity> saveGarminActivitySummaryJson(ZavorizDatabase &database, const Value &summary);
+// The same on the writer's connection, inside the caller's transaction; throws what the future
+// fails with.
+GarminDailyActivity saveGarminActivitySummaryJson(Connection &connection, const Value &summary);
 
 } // namespace zavoriz

@@ -20,8 +20,8 @@ Logger garminSleepLog()
 
 // An offset map column: keys are whole seconds after start. Entries read before a failure stay.
 template <typename T, typename Read>
-SampleSeries<T> garminOffsetSeries(const std::optional<QString> &text, const QDateTime &start, const char *message,
-                                   Read read)
+SampleSeries<T> garminOffsetSeries(const std::optional<QString> &text, const QDateTime &start,
+                                   const char *message, Read read)
 {
     SampleSeries<T> series;
     if (!text)
@@ -54,7 +54,7 @@ std::optional<qint64> garminInteger(const Value &v)
 
 qint64 garminRoundedMean(double sum, size_t n)
 {
-    return qint64(std::round(sum / double(n)));   // halves away from zero
+    return qint64(std::round(sum / double(n))); // halves away from zero
 }
 
 class GarminSummaryReader {
@@ -62,7 +62,8 @@ public:
     explicit GarminSummaryReader(const Value &summary) : m_summary(summary) {}
     [[noreturn]] static void wrong(const QString &key, const char *what)
     {
-        throw RecordReadError(QStringLiteral("Garmin sleep: \"%1\" must be %2").arg(key, QLatin1String(what)));
+        throw RecordReadError(
+            QStringLiteral("Garmin sleep: \"%1\" must be %2").arg(key, QLatin1String(what)));
     }
     QString requiredText(const char *key) const
     {
@@ -149,16 +150,22 @@ Sleep sleepFromGarmin(const GarminSleep &row)
 
     if (!row.sleepLevelsMap.isEmpty()) {
         s.hypnogram = garminOffsetSeries<SleepPhase>(
-            row.sleepLevelsMap, start, "Error parsing sleep levels map: ",
-            [](const Value &v) -> std::optional<SleepPhase> { return garminSleepPhaseFromString(v.toString()); });
+            row.sleepLevelsMap, start,
+            "Error parsing sleep levels map: ", [](const Value &v) -> std::optional<SleepPhase> {
+                return garminSleepPhaseFromString(v.toString());
+            });
     }
-    s.spo2Samples = garminOffsetSeries<qint64>(row.timeOffsetSleepSpo2, start, "Error parsing SpO2 samples: ", garminInteger);
-    s.breathingSamples = garminOffsetSeries<double>(row.timeOffsetSleepRespiration, start,
-                                                    "Error parsing respiration samples: ",
-                                                    [](const Value &v) { return v.number(); });
-    s.hrSamples = garminOffsetSeries<qint64>(row.heartRateSamples, start, "Error parsing HR samples: ", garminInteger);
-    s.hrvSamples = garminOffsetSeries<qint64>(row.hrvSamples, start, "Error parsing HRV samples: ", garminInteger);
-    s.stressSamples = garminOffsetSeries<qint64>(row.stressSamples, start, "Error parsing stress samples: ", garminInteger);
+    s.spo2Samples = garminOffsetSeries<qint64>(row.timeOffsetSleepSpo2, start,
+                                               "Error parsing SpO2 samples: ", garminInteger);
+    s.breathingSamples = garminOffsetSeries<double>(
+        row.timeOffsetSleepRespiration, start,
+        "Error parsing respiration samples: ", [](const Value &v) { return v.number(); });
+    s.hrSamples =
+        garminOffsetSeries<qint64>(row.heartRateSamples, start, "Error parsing HR samples: ", garminInteger);
+    s.hrvSamples =
+        garminOffsetSeries<qint64>(row.hrvSamples, start, "Error parsing HRV samples: ", garminInteger);
+    s.stressSamples =
+        garminOffsetSeries<qint64>(row.stressSamples, start, "Error parsing stress samples: ", garminInteger);
 
     const auto stats = [](const SampleSeries<qint64> &series) {
         qint64 lo = 0, hi = 0;
@@ -233,7 +240,8 @@ GarminSleep garminSleepFromJson(const Value &summary)
     row.calendarDate = r.requiredText("calendarDate");
     const qint64 startSeconds = r.requiredInteger("startTimeInSeconds");
     row.durationInSeconds = r.requiredInteger("durationInSeconds");
-    if (std::llabs(startSeconds) > 100LL * 365 * 86400 * 100 || std::llabs(row.durationInSeconds) > 100LL * 86400)
+    if (std::llabs(startSeconds) > 100LL * 365 * 86400 * 100 ||
+        std::llabs(row.durationInSeconds) > 100LL * 86400)
         throw RecordReadError(QStringLiteral("Garmin sleep: the start or duration is out of range"));
     row.totalNapDurationInSeconds = r.requiredInteger("totalNapDurationInSeconds");
     row.startTimeOffsetInSeconds = r.requiredInteger("startTimeOffsetInSeconds");
@@ -245,8 +253,9 @@ GarminSleep garminSleepFromJson(const Value &summary)
     row.validation = r.requiredText("validation");
     row.startTime = QDateTime::fromMSecsSinceEpoch(startSeconds * 1000);
     row.endTime = row.startTime.addSecs(row.durationInSeconds);
-    row.sleepLevelsMap = r.at("sleepLevelsMap").isNull() ? QStringLiteral("null")
-                                                          : QString::fromUtf8(r.at("sleepLevelsMap").toJsonText());
+    row.sleepLevelsMap = r.at("sleepLevelsMap").isNull()
+                             ? QStringLiteral("null")
+                             : QString::fromUtf8(r.at("sleepLevelsMap").toJsonText());
     row.timeOffsetSleepSpo2 = r.jsonText("timeOffsetSleepSpo2");
     row.timeOffsetSleepRespiration = r.jsonText("timeOffsetSleepRespiration");
     row.hrvSamples = r.jsonText("hrvSamples");
@@ -262,7 +271,8 @@ GarminSleep garminSleepFromJson(const Value &summary)
     if (!overall.isNull()) {
         if (!overall.isMap())
             GarminSummaryReader::wrong(QStringLiteral("overallSleepScore"), "an object");
-        row.overallSleepScoreValue = r.optionalInteger(overall["value"], QStringLiteral("overallSleepScore.value"));
+        row.overallSleepScoreValue =
+            r.optionalInteger(overall["value"], QStringLiteral("overallSleepScore.value"));
         row.overallSleepScoreQualifier =
             r.optionalText(overall["qualifierKey"], QStringLiteral("overallSleepScore.qualifierKey"));
         row.sleepScore = row.overallSleepScoreValue;
@@ -308,6 +318,11 @@ QFuture<void> saveGarminSleepEntityFromJsonSimple(ZavorizDatabase &database, con
     }
     return andThen(upsert(database, garminSleepsTable(), Companion<GarminSleep>::fromRow(row)),
                    [](qint64) {});
+}
+
+void saveGarminSleepEntityFromJsonSimple(Connection &connection, const Value &summary)
+{
+    upsert(connection, garminSleepsTable(), Companion<GarminSleep>::fromRow(garminSleepFromJson(summary)));
 }
 
 QFuture<std::optional<GarminSleep>> getGarminSleepById(ZavorizDatabase &database, const QString &summaryId)

@@ -10,6 +10,7 @@
 
 namespace zavoriz {
 
+class Connection;
 class ZavorizDatabase;
 
 // A Garmin sleep row as a Sleep. Map columns that cannot be decoded are logged and left empty.
@@ -23,6 +24,9 @@ GarminSleep garminSleepFromJson(const Value &summary);
 QFuture<GarminSleep> saveGarminSleepEntityFromJson(ZavorizDatabase &database, const Value &summary);
 // The archive saver: updates every column of the row of the same summary id.
 QFuture<void> saveGarminSleepEntityFromJsonSimple(ZavorizDatabase &database, const Value &summary);
+// The same on the writer's connection, inside the caller's transaction; throws what the future
+// fails with.
+void saveGarminSleepEntityFromJsonSimple(Connection &connection, const Value &summary);
 QFuture<std::optional<GarminSleep>> getGarminSleepById(ZavorizDatabase &database, const QString &summaryId);
 
 // Merges an HRV file's "hrvValues" into a sleep summary: "hrvSamples" takes the object, and

@@ -454,7 +454,8 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
     class RowIds {
     public:
         RowIds(Connection &c, const char *table, const QString &sessionId)
-            : m_owner(c.cached(QStringLiteral("SELECT session_id FROM %1 WHERE id = ?").arg(QLatin1String(table)))),
+            : m_owner(c.cached(
+                  QStringLiteral("SELECT session_id FROM %1 WHERE id = ?").arg(QLatin1String(table)))),
               m_table(QLatin1String(table)), m_sessionId(sessionId)
         {
         }
@@ -506,7 +507,9 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
             // The sample texts are the row's largest part: bound as bytes, as fromModelLap
             // would write them.
             const LapSampleBytes samples = lapSampleBytes(lap);
-            auto bytes = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
+            auto bytes = [](const QByteArray &b) {
+                return std::string_view(b.constData(), size_t(b.size()));
+            };
             lapRows.insert(columns, {{QStringLiteral("altitude_samples"), bytes(samples.altitude)},
                                      {QStringLiteral("position_samples"), bytes(samples.position)},
                                      {QStringLiteral("distance_samples"), bytes(samples.distance)},
@@ -519,12 +522,12 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
     return SaveReport{stored ? SaveOutcome::Replaced : SaveOutcome::Saved, id, std::nullopt};
 }
 
-QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSession session, bool shouldOverride)
+QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSession session,
+                                         bool shouldOverride)
 {
-    return database.transaction<SaveOutcome>(
-        [session = std::move(session), shouldOverride](Connection &c) {
-            return saveTrainingSessionRows(c, session, shouldOverride);
-        });
+    return database.transaction<SaveOutcome>([session = std::move(session), shouldOverride](Connection &c) {
+        return saveTrainingSessionRows(c, session, shouldOverride);
+    });
 }
 
 QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &database,
@@ -584,8 +587,9 @@ struct TrainingSessionBatchSaver::Batch {
     QFuture<std::vector<SessionSaveResult>> saved;
 };
 
-TrainingSessionBatchSaver::TrainingSessionBatchSaver(ZavorizDatabase &database)
-    : m_database(database), m_inFlight(std::make_unique<Batch>()), m_next(std::make_unique<Batch>())
+TrainingSessionBatchSaver::TrainingSessionBatchSaver(ZavorizDatabase &database, size_t samplesBudget)
+    : m_database(database), m_samplesBudget(samplesBudget), m_inFlight(std::make_unique<Batch>()),
+      m_next(std::make_unique<Batch>())
 {
 }
 
@@ -601,7 +605,7 @@ void TrainingSessionBatchSaver::add(std::shared_ptr<const TrainingSession> sessi
     m_next->samples += sampleCount(*session);
     m_next->saves.push_back(SessionSave{std::move(session), rules});
     m_next->done.push_back(std::move(done));
-    if (m_next->saves.size() >= filesPerBatch || m_next->samples >= samplesPerBatch)
+    if (m_next->saves.size() >= filesPerBatch || m_next->samples >= m_samplesBudget)
         handOver();
 }
 

@@ -102,7 +102,9 @@ public:
     static constexpr size_t samplesPerBatch = 1'000'000;
     using Done = std::function<void(const SessionSaveResult &)>;
 
-    explicit TrainingSessionBatchSaver(ZavorizDatabase &database);
+    // A caller that must keep its memory low (an archive of years, read in one go) gives a
+    // smaller sample budget: the two batches (one saving, one filling) hold about twice that.
+    explicit TrainingSessionBatchSaver(ZavorizDatabase &database, size_t samplesBudget = samplesPerBatch);
     // Waits for a batch the writer is saving; callbacks not yet run are dropped (flush first).
     ~TrainingSessionBatchSaver();
     TrainingSessionBatchSaver(const TrainingSessionBatchSaver &) = delete;
@@ -122,6 +124,7 @@ private:
     void finish(Batch &batch);
 
     ZavorizDatabase &m_database;
+    size_t m_samplesBudget;
     std::unique_ptr<Batch> m_inFlight;
     std::unique_ptr<Batch> m_next;
 };
@@ -134,8 +137,8 @@ QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &se
 // The steps of a save, for callers that already hold the writer connection inside a
 // transaction. `afterStep` (tests) runs after each named step; what it throws aborts the save.
 enum class SaveStep { DeviceMatched, OldRowsDeleted, SessionInserted, SubSessionsInserted, LapsInserted };
-SaveOutcome saveTrainingSessionRows(Connection &connection, const TrainingSession &session, bool shouldOverride,
-                                    const std::function<void(SaveStep)> &afterStep = {});
+SaveOutcome saveTrainingSessionRows(Connection &connection, const TrainingSession &session,
+                                    bool shouldOverride, const std::function<void(SaveStep)> &afterStep = {});
 SaveReport saveTrainingSessionRows(Connection &connection, const TrainingSession &session,
                                    const SaveRules &rules,
                                    const std::function<void(SaveStep)> &afterStep = {});

@@ -35,9 +35,10 @@ constexpr size_t kMaxTimeBytes = 32; // "yyyy-MM-dd HH:mm:ss.zzzZ" with a year o
 constexpr size_t kMaxRealBytes = 32; // the longest fixed or scientific form is 25 characters
 constexpr size_t kMaxIntegerBytes = 20;
 
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 char *writeTwoDigits(char *p, int v)
 {
@@ -221,13 +222,6 @@ char *writeReal(char *p, double d)
     return digits + kept;
 }
 
-char *writePosition(char *p, const GeoPosition &position)
-{
-    p = writeReal(p, position.lat);
-    *p++ = 'x';
-    return writeReal(p, position.lng);
-}
-
 } // namespace
 
 // The time texts of the column written last, by place in the series: the next column of the
@@ -304,25 +298,67 @@ QByteArray columnBytes(const SampleSeries<T> &series, WriteValue write, size_t m
     return out;
 }
 
-constexpr auto writeRealValue = [](char *p, double v) { return writeReal(p, v); };
-constexpr auto writeIntegerValue = [](char *p, qint64 v) { return writeInteger(p, v); };
-constexpr auto writePositionValue = [](char *p, const GeoPosition &v) { return writePosition(p, v); };
+// The text of the real written last, copied when the next value is the same to the bit: series
+// recorded every second hold long runs of one value (a steady speed or cadence, a heart rate
+// held, the longitude of a run due north), and the shortest form of a real with many digits
+// costs far more than the copy.
+class RepeatedReal {
+public:
+    char *write(char *p, double d)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        if (m_size > 0 && bits == m_bits) {
+            std::memcpy(p, m_text, m_size);
+            return p + m_size;
+        }
+        char *const end = writeReal(p, d);
+        m_size = size_t(end - p);
+        std::memcpy(m_text, p, m_size);
+        m_bits = bits;
+        return end;
+    }
+
+private:
+    uint64_t m_bits = 0;
+    size_t m_size = 0; // 0: nothing kept
+    char m_text[kMaxRealBytes];
+};
+
+// Each column's writer: one per column, so what a writer keeps is of its own column.
+struct WriteRealValue {
+    RepeatedReal last;
+    char *operator()(char *p, double v) { return last.write(p, v); }
+};
+struct WriteIntegerValue {
+    char *operator()(char *p, qint64 v) const { return writeInteger(p, v); }
+};
+struct WritePositionValue {
+    RepeatedReal latitude;
+    RepeatedReal longitude;
+    char *operator()(char *p, const GeoPosition &v)
+    {
+        p = latitude.write(p, v.lat);
+        *p++ = 'x';
+        return longitude.write(p, v.lng);
+    }
+};
 
 constexpr size_t kMaxPositionBytes = 2 * kMaxRealBytes + 1;
 
 QByteArray realColumn(const SampleSeries<double> &series)
 {
-    return columnBytes(series, writeRealValue, kMaxRealBytes);
+    return columnBytes(series, WriteRealValue{}, kMaxRealBytes);
 }
 
 QByteArray integerColumn(const SampleSeries<qint64> &series)
 {
-    return columnBytes(series, writeIntegerValue, kMaxIntegerBytes);
+    return columnBytes(series, WriteIntegerValue{}, kMaxIntegerBytes);
 }
 
 QByteArray positionColumn(const SampleSeries<GeoPosition> &series)
 {
-    return columnBytes(series, writePositionValue, kMaxPositionBytes);
+    return columnBytes(series, WritePositionValue{}, kMaxPositionBytes);
 }
 
 QString latin1Text(const QByteArray &bytes)
@@ -475,8 +511,8 @@ template <typename C> bool splitItem(View<C> item, View<C> &time, View<C> &value
 // Anything else (and an invalid field) gives nullopt, and the general parser decides.
 std::optional<qint64> canonicalMsecsOf(View<char> t)
 {
-    if (t.size() != 24 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':' || t[19] != '.' ||
-        t[23] != 'Z')
+    if (t.size() != 24 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':' ||
+        t[19] != '.' || t[23] != 'Z')
         return std::nullopt;
     thread_local char cachedDate[10] = {};
     thread_local qint64 cachedDays = std::numeric_limits<qint64>::min();
@@ -498,7 +534,8 @@ std::optional<qint64> canonicalMsecsOf(View<char> t)
     };
     const int hour = two(11), minute = two(14), second = two(17);
     const int hundreds = two(20), last = t[22] >= '0' && t[22] <= '9' ? t[22] - '0' : -1;
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || hundreds < 0 || last < 0)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || hundreds < 0 ||
+        last < 0)
         return std::nullopt;
     const int millis = hundreds * 10 + last;
     return cachedDays * 86400000 + ((hour * 60 + minute) * 60 + second) * 1000LL + millis;
@@ -654,32 +691,39 @@ std::optional<qint64> parseSampleInteger(QStringView text)
 
 bool parseRealColumn(QStringView column, SampleSeries<double> &out, QString *error)
 {
-    return forEachItemOrEmpty(viewOf(column), [&](View<char16_t> item) { return readRealItem(item, out, error); });
+    return forEachItemOrEmpty(viewOf(column),
+                              [&](View<char16_t> item) { return readRealItem(item, out, error); });
 }
 
 bool parsePositionColumn(QStringView column, SampleSeries<GeoPosition> &out, QString *error)
 {
-    return forEachItemOrEmpty(viewOf(column), [&](View<char16_t> item) { return readPositionItem(item, out, error); });
+    return forEachItemOrEmpty(viewOf(column),
+                              [&](View<char16_t> item) { return readPositionItem(item, out, error); });
 }
 
 void parseRealColumnSkipping(QStringView column, SampleSeries<double> &out, QStringList *skipped)
 {
-    parseSkipping(viewOf(column), out, skipped, [](auto item, auto &series, QString *e) { return readRealItem(item, series, e); });
+    parseSkipping(viewOf(column), out, skipped,
+                  [](auto item, auto &series, QString *e) { return readRealItem(item, series, e); });
 }
 
 void parsePositionColumnSkipping(QStringView column, SampleSeries<GeoPosition> &out, QStringList *skipped)
 {
-    parseSkipping(viewOf(column), out, skipped, [](auto item, auto &series, QString *e) { return readPositionItem(item, series, e); });
+    parseSkipping(viewOf(column), out, skipped,
+                  [](auto item, auto &series, QString *e) { return readPositionItem(item, series, e); });
 }
 
 void parseRealColumnSkipping(std::string_view column, SampleSeries<double> &out, QStringList *skipped)
 {
-    parseSkipping(column, out, skipped, [](auto item, auto &series, QString *e) { return readRealItem(item, series, e); });
+    parseSkipping(column, out, skipped,
+                  [](auto item, auto &series, QString *e) { return readRealItem(item, series, e); });
 }
 
-void parsePositionColumnSkipping(std::string_view column, SampleSeries<GeoPosition> &out, QStringList *skipped)
+void parsePositionColumnSkipping(std::string_view column, SampleSeries<GeoPosition> &out,
+                                 QStringList *skipped)
 {
-    parseSkipping(column, out, skipped, [](auto item, auto &series, QString *e) { return readPositionItem(item, series, e); });
+    parseSkipping(column, out, skipped,
+                  [](auto item, auto &series, QString *e) { return readPositionItem(item, series, e); });
 }
 
 void forEachHeartRateItem(QStringView column, const std::function<void(qint64, qint64)> &each)
@@ -701,17 +745,17 @@ SampleColumnWriter::~SampleColumnWriter() = default;
 
 QByteArray SampleColumnWriter::bytes(const SampleSeries<double> &series)
 {
-    return columnBytes(series, writeRealValue, kMaxRealBytes, m_times.get());
+    return columnBytes(series, WriteRealValue{}, kMaxRealBytes, m_times.get());
 }
 
 QByteArray SampleColumnWriter::bytes(const SampleSeries<qint64> &series)
 {
-    return columnBytes(series, writeIntegerValue, kMaxIntegerBytes, m_times.get());
+    return columnBytes(series, WriteIntegerValue{}, kMaxIntegerBytes, m_times.get());
 }
 
 QByteArray SampleColumnWriter::positionBytes(const SampleSeries<GeoPosition> &series)
 {
-    return columnBytes(series, writePositionValue, kMaxPositionBytes, m_times.get());
+    return columnBytes(series, WritePositionValue{}, kMaxPositionBytes, m_times.get());
 }
 
 } // namespace zavoriz

@@ -68,7 +68,7 @@ std::vector<Shape> shapes()
     return all;
 }
 
-class TrainingDayRows : public testing::TestWithParam<Shape> {
+class TrainingDayRows : public ::testing::TestWithParam<Shape> {
 protected:
     static void SetUpTestSuite()
     {
@@ -152,7 +152,7 @@ protected:
     {
         ASSERT_EQ(rows.size(), expected.size());
         for (size_t i = 0; i < rows.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "row " << i << ": " << expected[i].toString().toStdString());
+            SCOPED_TRACE(::testing::Message() << "row " << i << ": " << expected[i].toString().toStdString());
             EXPECT_EQ(rows[i], expected[i]) << rows[i].toString().toStdString();
             EXPECT_EQ(keysOf(rows[i]), keysOf(expected[i])); // in the same order, too
         }
@@ -215,5 +215,5 @@ TEST_P(TrainingDayRows, KeepAValueThatNoSessionOfTheDayHoldsAbsent)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, TrainingDayRows, testing::ValuesIn(shapes()),
+INSTANTIATE_TEST_SUITE_P(Shapes, TrainingDayRows, ::testing::ValuesIn(shapes()),
                          [](const auto &info) { return info.param.name; });

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -64,7 +65,8 @@ ZipFixture exportArchive()
                                      .file(QStringLiteral("12345.fit"), "fit-bytes")
                                      .file(QStringLiteral("deeper/more/777.FIT"), "fit-bytes")
                                      .bytes();
-    const QByteArray uploaded2 = ZipFixture().directory(QStringLiteral("folder/")).file(QStringLiteral("folder/1_2.fit"), "x").bytes();
+    const QByteArray uploaded2 =
+        ZipFixture().directory(QStringLiteral("folder/")).file(QStringLiteral("folder/1_2.fit"), "x").bytes();
     return ZipFixture()
         .directory(QStringLiteral("DI_CONNECT/"))
         .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), uploaded1)
@@ -74,10 +76,54 @@ ZipFixture exportArchive()
         .file(QStringLiteral("DI_CONNECT/DI-Connect-Fitness/unrelated.json"), "[]");
 }
 
+struct ListingCase {
+    const char *name;
+    const char *suffix; // added to the folder's path as given
+};
+
+void PrintTo(const ListingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FilesByName : public ::testing::TestWithParam<ListingCase> {};
+
+// The work list's listing gives what QDir's sorted file list gives: the same files (links to
+// files, not hidden files, folders or links to folders), in the same order, as the same paths.
+TEST_P(FilesByName, IsTheListingQDirSortsByName)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const char *name :
+         {"b.fit", "B.fit", "a.fit", "10_monitoring.fit", "9_monitoring.fit", "2024-03-05_x.fit",
+          "\u00fc.json", "Z.json", "z.JSON", ".hidden.fit", "user_1 2.fit"}) {
+        QFile file(root + QLatin1Char('/') + QString::fromUtf8(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(root).mkdir(QStringLiteral("sub.fit")));
+    ASSERT_EQ(::symlink("a.fit", QFile::encodeName(root + QStringLiteral("/link.fit")).constData()), 0);
+    ASSERT_EQ(::symlink("sub.fit", QFile::encodeName(root + QStringLiteral("/dirlink.fit")).constData()), 0);
+    ASSERT_EQ(::symlink("missing.fit", QFile::encodeName(root + QStringLiteral("/broken.fit")).constData()),
+              0);
+    const QString folder = root + QString::fromUtf8(GetParam().suffix);
+    QStringList expected;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        expected.append(entry.filePath());
+    EXPECT_EQ(expected.size(), 11); // ten files and the link to one
+    EXPECT_EQ(GarminArchiveUtils::filesByName(folder), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FilesByName,
+                         ::testing::Values(ListingCase{"as_given", ""}, ListingCase{"with_a_slash", "/"},
+                                           ListingCase{"through_a_dot", "/."},
+                                           ListingCase{"through_its_subfolder", "/sub.fit/.."}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(GarminArchiveTest, ExportZipUnpacksItsNestedArchivesAndLeavesNoFolderBehind)
 {
     exportArchive().write(work(QStringLiteral("export.ZIP")));
-    const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("export.ZIP")));
+    const GarminPathDiscoveryResult result =
+        GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("export.ZIP")));
     ASSERT_EQ(result.tempDirectories.size(), 3);
     ASSERT_EQ(result.fitDirectories.size(), 2);
     // The outer archive's folder first, then the nested ones in listing order; a nested folder
@@ -96,10 +142,12 @@ TEST_F(GarminArchiveTest, ExportZipUnpacksItsNestedArchivesAndLeavesNoFolderBehi
 
 TEST_F(GarminArchiveTest, UnpackedFolderAndFolderAroundTheZipAreFoundAlike)
 {
-    exportArchive().write(work(QStringLiteral("around/export.zip")).replace(QStringLiteral("/around"), QString()));
+    exportArchive().write(
+        work(QStringLiteral("around/export.zip")).replace(QStringLiteral("/around"), QString()));
     QDir().mkpath(work(QStringLiteral("around")));
     QFile::rename(work(QStringLiteral("export.zip")), work(QStringLiteral("around/export.zip")));
-    const GarminPathDiscoveryResult around = GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("around")));
+    const GarminPathDiscoveryResult around =
+        GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("around")));
     EXPECT_EQ(around.tempDirectories.size(), 3);
     EXPECT_EQ(around.fitDirectories.size(), 2);
     EXPECT_EQ(around.jsonDirectories.size(), 2);
@@ -113,7 +161,8 @@ TEST_F(GarminArchiveTest, UnpackedFolderAndFolderAroundTheZipAreFoundAlike)
     const GarminPathDiscoveryResult folder = GarminPathDiscovery::discoverFitFilePaths(unpacked);
     EXPECT_EQ(folder.tempDirectories.size(), 1);
     EXPECT_EQ(folder.fitDirectories, folder.tempDirectories);
-    EXPECT_EQ(folder.jsonDirectories, QStringList{unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Wellness")});
+    EXPECT_EQ(folder.jsonDirectories,
+              QStringList{unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Wellness")});
     GarminArchiveUtils::cleanupTempDirectories(folder.tempDirectories);
     EXPECT_TRUE(extractionFolders().isEmpty());
 }
@@ -227,14 +276,16 @@ TEST_F(GarminArchiveTest, UnwritableEntriesAreSkippedAndListed)
               (QStringList{QStringLiteral("clash"), QStringLiteral("ok/1.fit"), QStringLiteral("ok/3.fit")}));
     ASSERT_EQ(result.rejections.size(), 4u);
     EXPECT_EQ(result.rejections[0].entry, QStringLiteral("clash/inside.fit"));
-    EXPECT_EQ(result.rejections[0].reason, QStringLiteral("a folder where the archive has a file of the same name"));
+    EXPECT_EQ(result.rejections[0].reason,
+              QStringLiteral("a folder where the archive has a file of the same name"));
     EXPECT_EQ(result.rejections[1].entry, QStringLiteral("clash/folder/"));
     EXPECT_EQ(result.rejections[2].entry, QStringLiteral("ok/2.fit"));
     EXPECT_EQ(result.rejections[2].reason, QStringLiteral("a second entry of the same name"));
     EXPECT_LT(result.rejections[3].entry.size(), 200);
     EXPECT_TRUE(result.rejections[3].entry.contains(QStringLiteral("60004 characters")))
         << result.rejections[3].entry.toStdString();
-    EXPECT_TRUE(result.rejections[3].reason.startsWith(QStringLiteral("a name this file system cannot hold")));
+    EXPECT_TRUE(
+        result.rejections[3].reason.startsWith(QStringLiteral("a name this file system cannot hold")));
     GarminArchiveUtils::cleanupTempDirectories(result.tempDirectories);
 }
 
@@ -364,7 +415,8 @@ TEST_F(GarminArchiveTest, FiveDeepNestEndsAtTheNestingLimit)
 TEST_F(GarminArchiveTest, BrokenNestedArchiveFailsAlone)
 {
     const QString unpacked = work(QStringLiteral("unpacked"));
-    writeFile(unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Uploaded-Files/a_broken.zip"), "PK\x03\x04garbage");
+    writeFile(unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Uploaded-Files/a_broken.zip"),
+              "PK\x03\x04garbage");
     writeFile(unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Uploaded-Files/b_good.zip"),
               ZipFixture().file(QStringLiteral("1.fit"), "x").bytes());
     ArchiveExtractionContext context;
@@ -436,28 +488,30 @@ TEST_F(GarminArchiveTest, NextImportRemovesTheFoldersOfAKilledOne)
     if (child == 0)
         ::_exit(0);
     ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);   // a process id that no longer runs
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child); // a process id that no longer runs
     const QDir temp(QDir::tempPath());
     const QString dead = QStringLiteral("garmin_extract_%1_AbC123").arg(child);
     const QString deadPolar = QStringLiteral("polar_extract_%1_xyz789").arg(child);
-    const QString running = QStringLiteral("garmin_extract_1_Run123");   // init runs
+    const QString running = QStringLiteral("garmin_extract_1_Run123"); // init runs
     const QString legacy = QStringLiteral("garmin_extract_Old123");
     const QString foreign = QStringLiteral("garmin_extract_notes.d");
     for (const QString &name : {dead, deadPolar, running, legacy, foreign})
         writeFile(temp.filePath(name + QStringLiteral("/inside/1.fit")), "x");
-    const struct timeval old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};   // 2001
+    const struct timeval old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}}; // 2001
     ASSERT_EQ(::utimes(QFile::encodeName(temp.filePath(legacy)).constData(), old), 0);
 
     exportArchive().write(work(QStringLiteral("export.zip")));
     ArchiveExtractionContext context;
-    const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("export.zip")), context);
+    const GarminPathDiscoveryResult result =
+        GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("export.zip")), context);
     EXPECT_FALSE(result.fitDirectories.isEmpty());
     for (const QString &name : {dead, deadPolar, legacy})
         EXPECT_FALSE(temp.exists(name)) << name.toStdString();
     for (const QString &name : {running, foreign})
         EXPECT_TRUE(temp.exists(name)) << name.toStdString();
     for (const QString &folder : result.tempDirectories)
-        EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QStringLiteral("garmin_extract_%1_").arg(::getpid())))
+        EXPECT_TRUE(
+            QFileInfo(folder).fileName().startsWith(QStringLiteral("garmin_extract_%1_").arg(::getpid())))
             << folder.toStdString();
     GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);
 }
@@ -575,7 +629,7 @@ void spoilEntry(const QString &zip, const QByteArray &name, bool data)
     QFile file(zip);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
-    const qsizetype local = bytes.indexOf(name) - 30;   // the local header comes first
+    const qsizetype local = bytes.indexOf(name) - 30; // the local header comes first
     const qsizetype central = bytes.indexOf(name, local + 30 + name.size()) - 46;
     ASSERT_TRUE(local >= 0 && central > local);
     if (data) {
@@ -597,9 +651,10 @@ TEST_P(BrokenEntryTest, FailsWithItsNameOnAnyNumberOfThreadsAndLeavesNoFile)
     const QString zip = work(QStringLiteral("broken.zip"));
     manyEntryArchive().write(zip);
     spoilEntry(zip, "f1/13.fit", GetParam());
-    spoilEntry(zip, "f1/33.fit", true);   // a later one fails too, maybe first on another thread
+    spoilEntry(zip, "f1/33.fit", true); // a later one fails too, maybe first on another thread
     const Unpacked one = unpackWith(zip, 1);
-    EXPECT_NE(one.error.indexOf(QStringLiteral("Cannot read entry f1/13.fit of ")), -1) << one.error.toStdString();
+    EXPECT_NE(one.error.indexOf(QStringLiteral("Cannot read entry f1/13.fit of ")), -1)
+        << one.error.toStdString();
     // The name before the broken entry was met; the link after it was not reached.
     ASSERT_EQ(one.rejections.size(), 1u);
     EXPECT_EQ(one.rejections[0].entry, QStringLiteral("../escape.fit"));

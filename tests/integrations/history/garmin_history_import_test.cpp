@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -50,8 +51,9 @@ QByteArray bytesOf(const std::vector<uint8_t> &bytes)
 }
 
 const QList<GarminHistoryFileType> allKinds = {
-    GarminHistoryFileType::TrainingSession, GarminHistoryFileType::DailyActivity, GarminHistoryFileType::DailyWellness,
-    GarminHistoryFileType::HeartRateZones,  GarminHistoryFileType::PowerZones,    GarminHistoryFileType::SleepData};
+    GarminHistoryFileType::TrainingSession, GarminHistoryFileType::DailyActivity,
+    GarminHistoryFileType::DailyWellness,   GarminHistoryFileType::HeartRateZones,
+    GarminHistoryFileType::PowerZones,      GarminHistoryFileType::SleepData};
 
 // A small export: two activities (one named by its date), a monitoring day and a sleep night
 // as FIT files, the daily summaries and nights as JSON, both zone files, and one broken file
@@ -84,10 +86,12 @@ ZipFixture exportWithEverything()
                    "remSleepSeconds": 5000, "awakeSleepSeconds": 300, "sleepWindowConfirmationType": "ENHANCED_CONFIRMED"},
                   {"calendarDate": "2024-03-09", "sleepStartTimestampGMT": "2024-03-08T22:30:00.0",
                    "sleepEndTimestampGMT": "2024-03-09T06:00:00.0", "deepSleepSeconds": 3600.5}])")
-        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_heartRateZones.json"),
-              R"([{"zone1Floor": 100, "zone2Floor": 120, "zone3Floor": 140, "zone4Floor": 160, "zone5Floor": 175, "maxHeartRateUsed": 190}])")
-        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_powerZones.json"),
-              R"([{"sport": "RUNNING", "functionalThresholdPower": 300, "zone1Floor": 0, "zone2Floor": 1, "zone3Floor": 2,
+        .file(
+            QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_heartRateZones.json"),
+            R"([{"zone1Floor": 100, "zone2Floor": 120, "zone3Floor": 140, "zone4Floor": 160, "zone5Floor": 175, "maxHeartRateUsed": 190}])")
+        .file(
+            QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_powerZones.json"),
+            R"([{"sport": "RUNNING", "functionalThresholdPower": 300, "zone1Floor": 0, "zone2Floor": 1, "zone3Floor": 2,
                    "zone4Floor": 3, "zone5Floor": 4, "zone6Floor": 5, "zone7Floor": 6},
                   {"sport": "CYCLING", "functionalThresholdPower": 250.0, "zone1Floor": 0, "zone2Floor": 1, "zone3Floor": 2,
                    "zone4Floor": 3, "zone5Floor": 4, "zone6Floor": 5, "zone7Floor": 6}])")
@@ -156,8 +160,9 @@ TEST_F(GarminHistoryImportTest, LongSampleTextsOfDaysAreStoredAsParsed)
         std::vector<fit::DataMessage> minutes;
         const int64_t midnight = localMs(2024, 3, dayOfMonth, 0, 0);
         for (int m = 0; m < 1440; ++m)
-            minutes.push_back(monitoring(midnight + int64_t(m) * 60000,
-                                         {{5, 6}, {3, double(m * 7)}, {27, double(50 + (m * 13 + dayOfMonth) % 70)}}));
+            minutes.push_back(
+                monitoring(midnight + int64_t(m) * 60000,
+                           {{5, 6}, {3, double(m * 7)}, {27, double(50 + (m * 13 + dayOfMonth) % 70)}}));
         return bytesOf(encode(minutes));
     };
     const QByteArray merged = day(5);
@@ -184,6 +189,67 @@ TEST_F(GarminHistoryImportTest, LongSampleTextsOfDaysAreStoredAsParsed)
         EXPECT_GT(expected.size(), 10000);
         EXPECT_EQ(stored.timeOffsetHeartRateSamples, expected) << stored.summaryId.toStdString();
     }
+}
+
+// Nights and days are saved several to a commit: a date whose save fails (a value of the wrong
+// type, a row the database refuses, a refusal that ends the whole transaction) fails alone, every
+// other date is saved, and each date is reported in the order of the dates.
+TEST_F(GarminHistoryImportTest, ADateThatCannotBeSavedFailsAloneAmongManySavedTogether)
+{
+    QString nights = QStringLiteral("[");
+    const QDate first(2024, 1, 1);
+    constexpr int nightCount = 40;
+    for (int i = 0; i < nightCount; ++i) {
+        const QDate date = first.addDays(i);
+        nights +=
+            QStringLiteral(R"(%1{"calendarDate": "%2", "sleepStartTimestampGMT": "%3T22:00:00.0",
+            "sleepEndTimestampGMT": "%2T06:00:00.0", "deepSleepSeconds": %4, "lightSleepSeconds": 14000})")
+                .arg(i == 0 ? "" : ",", date.toString(Qt::ISODate), date.addDays(-1).toString(Qt::ISODate),
+                     i == 6 ? QStringLiteral("100.5") : QString::number(3000 + i));
+    }
+    nights += QStringLiteral("]");
+    const QString path = m_work.filePath(QStringLiteral("nights.zip"));
+    ZipFixture()
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/1_sleepData.json"), nights.toUtf8())
+        .write(path);
+    m_db.open().waitForFinished();
+    m_db
+        .execute(QStringLiteral(
+            "CREATE TRIGGER refuse_a_night BEFORE INSERT ON garmin_sleeps WHEN "
+            "NEW.summary_id = 'garmin_sleep_2024-01-20' BEGIN SELECT RAISE(ABORT, 'night refused'); END"))
+        .result();
+    m_db
+        .execute(QStringLiteral(
+            "CREATE TRIGGER refuse_a_batch BEFORE INSERT ON garmin_sleeps WHEN "
+            "NEW.summary_id = 'garmin_sleep_2024-02-05' BEGIN SELECT RAISE(ROLLBACK, 'batch refused'); END"))
+        .result();
+    testing::LogCapture log;
+    const HistoryImportCounts counts = import(options(path, {GarminHistoryFileType::SleepData}));
+
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("sleepData"), nightCount - 3},
+                                           {QStringLiteral("failed"), 3}}));
+    EXPECT_EQ(selectRows(m_db, garminSleepsTable()).result().size(), size_t(nightCount - 3));
+    std::vector<const HistoryImportFileResult *> dates;
+    for (const HistoryImportFileResult &r : m_files)
+        if (r.kind == QLatin1String("sleepData") && !r.file.endsWith(QLatin1String(".json")))
+            dates.push_back(&r);
+    ASSERT_EQ(dates.size(), size_t(nightCount));
+    for (int i = 0; i < nightCount; ++i) {
+        const QString date = first.addDays(i).toString(Qt::ISODate);
+        EXPECT_EQ(dates[size_t(i)]->file, date);
+        const bool fails = date == QLatin1String("2024-01-07") || date == QLatin1String("2024-01-20") ||
+                           date == QLatin1String("2024-02-05");
+        EXPECT_EQ(dates[size_t(i)]->result,
+                  fails ? HistoryImportFileResult::Result::Failed : HistoryImportFileResult::Result::Saved)
+            << date.toStdString();
+        if (fails)
+            EXPECT_TRUE(log.contains(QStringLiteral("Failed to save merged sleep record for ") + date))
+                << date.toStdString();
+    }
+    EXPECT_TRUE(dates[19]->detail.contains(QStringLiteral("night refused")))
+        << dates[19]->detail.toStdString();
+    EXPECT_TRUE(dates[35]->detail.contains(QStringLiteral("batch refused")))
+        << dates[35]->detail.toStdString();
 }
 
 TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
@@ -218,10 +284,11 @@ TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
     ASSERT_NE(realNight, nullptr);
     EXPECT_EQ(realNight->result, HistoryImportFileResult::Result::Failed);
 
-    const std::vector<GarminDailyActivity> days = selectRows(m_db, garminDailyActivityEntitiesTable(), QStringLiteral("ORDER BY summary_id")).result();
+    const std::vector<GarminDailyActivity> days =
+        selectRows(m_db, garminDailyActivityEntitiesTable(), QStringLiteral("ORDER BY summary_id")).result();
     ASSERT_EQ(days.size(), 2u);
     EXPECT_EQ(days[0].summaryId, QStringLiteral("garmin_uds_2024-03-05"));
-    EXPECT_EQ(days[0].steps, 9500);   // the JSON 0 gives way to the FIT steps
+    EXPECT_EQ(days[0].steps, 9500); // the JSON 0 gives way to the FIT steps
     EXPECT_EQ(days[0].averageHeartRateInBeatsPerMinute, 100);
     EXPECT_NE(days[0].timeOffsetHeartRateSamples, QStringLiteral("{}"));
     EXPECT_EQ(days[1].steps, 4000);
@@ -275,6 +342,36 @@ TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
     EXPECT_EQ(sessionCount(), 2u);
 }
 
+// An activity an export holds twice (in two of its archives) goes through the store's rules for
+// a copy stored already, whatever the timing of the commits: the same copy again is kept as it
+// is, a copy that holds more takes the place of the first.
+TEST_F(GarminHistoryImportTest, AnActivityGivenTwiceByOneExportFollowsTheStoresRules)
+{
+    const QList<GarminHistoryFileType> sessionsOnly = {GarminHistoryFileType::TrainingSession};
+    const auto exportWith = [this](const QString &name, const QByteArray &first, const QByteArray &second) {
+        const QString path = m_work.filePath(name);
+        ZipFixture()
+            .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"),
+                  ZipFixture().file(QStringLiteral("user_1001.fit"), first).bytes())
+            .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_1-_Part2.zip"),
+                  ZipFixture().file(QStringLiteral("user_1001.fit"), second).bytes())
+            .write(path);
+        return path;
+    };
+    const QByteArray shorter = bytesOf(fitwrite::runActivity(60, 60));
+    const QByteArray longer = bytesOf(fitwrite::runActivity(120, 60));
+    EXPECT_EQ(import(options(exportWith(QStringLiteral("same.zip"), shorter, shorter), sessionsOnly)),
+              (HistoryImportCounts{{QStringLiteral("trainingSession"), 1},
+                                   {QStringLiteral("trainingSessionAlreadyStored"), 1}}));
+    ASSERT_EQ(sessionCount(), 1u);
+    m_db.execute(QStringLiteral("DELETE FROM training_sessions")).result();
+    EXPECT_EQ(import(options(exportWith(QStringLiteral("richer.zip"), shorter, longer), sessionsOnly)),
+              (HistoryImportCounts{{QStringLiteral("trainingSession"), 2}}));
+    const std::vector<TrainingSessionEntity> sessions = selectRows(m_db, trainingSessionsTable()).result();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].durationSeconds, std::optional<qint64>(120));
+}
+
 // The import tells where it is before each file (of all files, with the file's kind) and each
 // saved night and day (of all of them), from its own thread.
 TEST_F(GarminHistoryImportTest, StepsTellTheFileOfAllWithItsKindThenTheNightsAndDaysSaved)
@@ -320,8 +417,8 @@ TEST_F(GarminHistoryImportTest, StepsTellTheFileOfAllWithItsKindThenTheNightsAnd
 
 TEST_F(GarminHistoryImportTest, SleepFitFilesCountOnlyWhenSleepIsChosen)
 {
-    const HistoryImportCounts counts =
-        import(options(exportPath(), {GarminHistoryFileType::DailyActivity, GarminHistoryFileType::DailyWellness}));
+    const HistoryImportCounts counts = import(
+        options(exportPath(), {GarminHistoryFileType::DailyActivity, GarminHistoryFileType::DailyWellness}));
     EXPECT_EQ(counts.count(QStringLiteral("sleepData")), 0u);
     EXPECT_TRUE(selectRows(m_db, garminSleepsTable()).result().empty());
     EXPECT_EQ(counts.at(QStringLiteral("dailyActivity")), 2);
@@ -334,7 +431,8 @@ TEST_F(GarminHistoryImportTest, LimitBreachEndsTheImportWithNothingSaved)
     ZipFixture()
         .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/a.zip"),
               ZipFixture().file(QStringLiteral("1001.fit"), bytesOf(fitwrite::runActivity(60, 60))).bytes())
-        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/zeros_sleepData.json"), QByteArray(32 << 20, ' '))
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/zeros_sleepData.json"),
+              QByteArray(32 << 20, ' '))
         .write(path);
     try {
         import(options(path));
@@ -376,7 +474,8 @@ protected:
                           bytesOf(fitwrite::runActivity(120, 60, true, false, id, *id.timeCreated)));
         }
         ZipFixture()
-            .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), uploaded.bytes())
+            .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"),
+                  uploaded.bytes())
             .write(path);
         return path;
     }
@@ -432,12 +531,14 @@ TEST_F(ManyActivities, AreSavedInBatchesAndASessionThatCannotBeSavedFailsAlone)
             EXPECT_TRUE(r->detail.contains(QStringLiteral("laps refused"))) << r->detail.toStdString();
             EXPECT_TRUE(log.contains(QStringLiteral("Failed to process file: ") + r->file));
             EXPECT_EQ(rowsOf(QStringLiteral("training_sessions"), QStringLiteral("id"), id), 0u);
-            EXPECT_EQ(rowsOf(QStringLiteral("training_session_sessions"), QStringLiteral("session_id"), id), 0u);
+            EXPECT_EQ(rowsOf(QStringLiteral("training_session_sessions"), QStringLiteral("session_id"), id),
+                      0u);
             EXPECT_EQ(rowsOf(QStringLiteral("training_session_laps"), QStringLiteral("session_id"), id), 0u);
         } else {
             EXPECT_EQ(r->result, HistoryImportFileResult::Result::Saved) << n;
             EXPECT_EQ(r->detail, id);
-            EXPECT_EQ(rowsOf(QStringLiteral("training_session_laps"), QStringLiteral("session_id"), id), 2u) << n;
+            EXPECT_EQ(rowsOf(QStringLiteral("training_session_laps"), QStringLiteral("session_id"), id), 2u)
+                << n;
         }
     }
 }
@@ -492,10 +593,12 @@ TEST_F(HistoryImportControllerTest, FinishedImportStoresTheLastSyncTimeAFailedOn
     ASSERT_TRUE(m_controller.startGarminImport(notAZip, allKinds, false));
     runToEnd();
     EXPECT_EQ(m_controller.error(),
-              std::optional<QString>(QStringLiteral("Selected file is not a zip file. Please select a .zip file or a directory.")));
+              std::optional<QString>(QStringLiteral(
+                  "Selected file is not a zip file. Please select a .zip file or a directory.")));
     EXPECT_FALSE(m_syncLoading.lastSyncTime(QStringLiteral("garmin")).has_value());
 
-    ASSERT_TRUE(m_controller.startGarminImport(exportPath(), {GarminHistoryFileType::TrainingSession}, false));
+    ASSERT_TRUE(
+        m_controller.startGarminImport(exportPath(), {GarminHistoryFileType::TrainingSession}, false));
     EXPECT_FALSE(m_controller.startGarminImport(exportPath(), allKinds, false));
     runToEnd();
     EXPECT_FALSE(m_controller.error().has_value());
@@ -584,20 +687,22 @@ TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
     ZipFixture()
         .file(QStringLiteral("../evil_outside.json"), "[]")
         .link(QStringLiteral("DI_CONNECT/link"), QStringLiteral("/etc"))
-        .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_1.json"), R"([{"calendarDate": "2024-03-06", "totalSteps": 4000}])")
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_1.json"),
+              R"([{"calendarDate": "2024-03-06", "totalSteps": 4000}])")
         .write(path);
     const QString db = m_dbDir.filePath(QStringLiteral("tool/") + getDatabaseFileName());
     // A failed import stores no last-sync time; a finished one stores it, as the app's dialog does.
     QTemporaryDir home;
     const QString settingsFile = home.filePath(QStringLiteral(".config/zavoriz/zavoriz.ini"));
-    const ToolRun failedFirst = runTool({m_work.filePath(QStringLiteral("missing.zip")), QStringLiteral("--db"), db},
-                                        home.path());
+    const ToolRun failedFirst =
+        runTool({m_work.filePath(QStringLiteral("missing.zip")), QStringLiteral("--db"), db}, home.path());
     EXPECT_EQ(failedFirst.exitCode, 1);
     EXPECT_FALSE(QSettingsPreferencesStore(settingsFile).contains(lastSyncKey(QStringLiteral("garmin"))));
     // The refused entries make the run exit 1, though it ran to its end and imported the rest.
     const ToolRun run = runTool({path, QStringLiteral("--db"), db}, home.path());
     EXPECT_EQ(run.exitCode, 1) << run.errors.constData();
-    const std::optional<QString> lastSync = QSettingsPreferencesStore(settingsFile).string(lastSyncKey(QStringLiteral("garmin")));
+    const std::optional<QString> lastSync =
+        QSettingsPreferencesStore(settingsFile).string(lastSyncKey(QStringLiteral("garmin")));
     ASSERT_TRUE(lastSync.has_value());
     EXPECT_TRUE(parseIsoDateTime(*lastSync).has_value()) << lastSync->toStdString();
     ASSERT_GE(run.lines.size(), 4);
@@ -612,7 +717,8 @@ TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
     EXPECT_TRUE(run.errors.contains("\"progress\":1.0"));
     EXPECT_TRUE(run.errors.contains("\"phase\":\"extraction\""));
 
-    const ToolRun failed = runTool({m_work.filePath(QStringLiteral("missing.zip")), QStringLiteral("--db"), db});
+    const ToolRun failed =
+        runTool({m_work.filePath(QStringLiteral("missing.zip")), QStringLiteral("--db"), db});
     EXPECT_EQ(failed.exitCode, 1);
     ASSERT_EQ(failed.lines.size(), 1);
     EXPECT_TRUE(failed.lines[0]["error"].toQString().startsWith(QStringLiteral("Invalid path type: ")));
@@ -729,8 +835,9 @@ TEST_F(GarminHistoryImportTest, EveryStoredRowOfAnExportStaysAsBefore)
         const int64_t midnight = localMs(2024, 4, day, 0, 0);
         const int step = day % 3 == 0 ? 1 : 15; // every third day a heart rate each minute
         for (int m = 0; m < 1440; m += step)
-            minutes.push_back(monitoring(midnight + int64_t(m) * 60000,
-                                         {{5, 6}, {3, double(m * 7 + day)}, {27, double(50 + (m * 13 + day) % 70)}}));
+            minutes.push_back(
+                monitoring(midnight + int64_t(m) * 60000,
+                           {{5, 6}, {3, double(m * 7 + day)}, {27, double(50 + (m * 13 + day) % 70)}}));
         uploaded.file(QStringLiteral("%1_monitoring.fit").arg(100 + day), bytesOf(encode(minutes)));
     }
     for (int night = 2; night <= 10; night += 2) {
@@ -748,7 +855,8 @@ TEST_F(GarminHistoryImportTest, EveryStoredRowOfAnExportStaysAsBefore)
     }
     QString nights = QStringLiteral("[");
     for (int night = 2; night <= 12; night += 3) {
-        nights += QStringLiteral(R"(%1{"calendarDate": "2024-04-%2", "sleepStartTimestampGMT": "2024-04-%3T22:00:00.0",
+        nights += QStringLiteral(
+                      R"(%1{"calendarDate": "2024-04-%2", "sleepStartTimestampGMT": "2024-04-%3T22:00:00.0",
             "sleepEndTimestampGMT": "2024-04-%2T06:10:00.0", "deepSleepSeconds": %4, "lightSleepSeconds": 14000,
             "remSleepSeconds": 5000, "awakeSleepSeconds": 300, "sleepWindowConfirmationType": "ENHANCED_CONFIRMED"})")
                       .arg(night == 2 ? "" : ",")
@@ -759,10 +867,12 @@ TEST_F(GarminHistoryImportTest, EveryStoredRowOfAnExportStaysAsBefore)
     nights += QStringLiteral("]");
     const QString path = m_work.filePath(QStringLiteral("weeks.zip"));
     ZipFixture()
-        .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), uploaded.bytes())
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"),
+              uploaded.bytes())
         .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/1_sleepData.json"), nights.toUtf8())
-        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_heartRateZones.json"),
-              R"([{"zone1Floor": 100, "zone2Floor": 120, "zone3Floor": 140, "zone4Floor": 160, "zone5Floor": 175, "maxHeartRateUsed": 190}])")
+        .file(
+            QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_heartRateZones.json"),
+            R"([{"zone1Floor": 100, "zone2Floor": 120, "zone3Floor": 140, "zone4Floor": 160, "zone5Floor": 175, "maxHeartRateUsed": 190}])")
         .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_1.json"),
               R"([{"calendarDate": "2024-04-01", "totalSteps": 0, "minHeartRate": 50, "maxHeartRate": 150,
                    "totalKilocalories": 2500.5, "activeKilocalories": 600, "restingHeartRate": 48},

@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <array>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 namespace zavoriz {
 namespace {
 
@@ -30,7 +35,8 @@ protected:
 
 TEST_F(GarminParsersTest, UdsDayWithOnlyItsDateTakesTheDefaults)
 {
-    const auto records = parseGarminUdsJsonData(file("UDSFile_1.json", R"([{"calendarDate": "2024-03-05"}, 7, {"x": 1}])"));
+    const auto records =
+        parseGarminUdsJsonData(file("UDSFile_1.json", R"([{"calendarDate": "2024-03-05"}, 7, {"x": 1}])"));
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 1u);
     const Value &r = (*records)[0];
@@ -66,7 +72,8 @@ TEST_F(GarminParsersTest, JsonFileLargerThanTheBoundFailsBeforeItIsRead)
         garmin_export::readJsonList(huge);
         ADD_FAILURE() << "a file past the bound was read";
     } catch (const garmin_export::ExportValueError &e) {
-        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("is larger than 256 MiB")), -1) << e.what();
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("is larger than 256 MiB")), -1)
+            << e.what();
     }
     EXPECT_FALSE(parseGarminSleepData(huge));
 }
@@ -167,7 +174,8 @@ TEST_F(GarminParsersTest, HeartRateZonesRunFromFloorToTheNextFloorBelow)
         {"zone1Floor": 1, "zone2Floor": 2, "zone3Floor": 3, "zone4Floor": 4, "zone5Floor": 5, "maxHeartRateUsed": 6}])"));
     ASSERT_TRUE(zones);
     EXPECT_EQ(zones->maxHeartRateUsed, 190);
-    const std::vector<std::pair<qint64, qint64>> bounds = {{100, 119}, {120, 139}, {140, 159}, {160, 174}, {175, 190}};
+    const std::vector<std::pair<qint64, qint64>> bounds = {
+        {100, 119}, {120, 139}, {140, 159}, {160, 174}, {175, 190}};
     ASSERT_EQ(zones->zones.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(zones->zones[i].name, QStringLiteral("Zone %1").arg(i + 1));
@@ -176,13 +184,15 @@ TEST_F(GarminParsersTest, HeartRateZonesRunFromFloorToTheNextFloorBelow)
         EXPECT_EQ(zones->zones[i].color, 0xFFF44336u);
     }
     EXPECT_FALSE(parseGarminHeartRateZones(file("b_heartRateZones.json", R"([{"zone1Floor": 100}])")));
-    EXPECT_FALSE(parseGarminHeartRateZones(file("c_heartRateZones.json",
+    EXPECT_FALSE(parseGarminHeartRateZones(file(
+        "c_heartRateZones.json",
         R"([{"zone1Floor": 100.5, "zone2Floor": 120, "zone3Floor": 140, "zone4Floor": 160, "zone5Floor": 175, "maxHeartRateUsed": 190}])")));
 }
 
 QByteArray powerEntry(const char *sport, const char *ftp, const char *zone7 = "400")
 {
-    return QStringLiteral(R"({"sport": "%1", "functionalThresholdPower": %2, "zone1Floor": 0, "zone2Floor": 138.0,
+    return QStringLiteral(
+               R"({"sport": "%1", "functionalThresholdPower": %2, "zone1Floor": 0, "zone2Floor": 138.0,
         "zone3Floor": 188, "zone4Floor": 225.0, "zone5Floor": 263.0, "zone6Floor": 300.0, "zone7Floor": %3})")
         .arg(QLatin1String(sport), QLatin1String(ftp), QLatin1String(zone7))
         .toUtf8();
@@ -190,8 +200,9 @@ QByteArray powerEntry(const char *sport, const char *ftp, const char *zone7 = "4
 
 TEST_F(GarminParsersTest, PowerZonesTakeTheCyclingFtpAndAnyNumber)
 {
-    const auto zones = parseGarminPowerZones(file("a_powerZones.json", "[" + powerEntry("RUNNING", "300.0") + "," +
-                                                                            powerEntry("CYCLING", "250.0") + "]"));
+    const auto zones =
+        parseGarminPowerZones(file("a_powerZones.json", "[" + powerEntry("RUNNING", "300.0") + "," +
+                                                            powerEntry("CYCLING", "250.0") + "]"));
     ASSERT_TRUE(zones);
     EXPECT_EQ(zones->ftp, 250);
     ASSERT_EQ(zones->zonesBySport.size(), 2u);
@@ -208,12 +219,20 @@ TEST_F(GarminParsersTest, PowerZonesTakeTheCyclingFtpAndAnyNumber)
     EXPECT_DOUBLE_EQ(zones->zonesBySport[0].second[6].upperBound, 450.0);
 
     EXPECT_EQ(parseGarminPowerZones(file("b_powerZones.json", "[" + powerEntry("CYCLING", "250.0") + "," +
-                                                                  powerEntry("RUNNING", "300.0") + "]"))->ftp, 250);
+                                                                  powerEntry("RUNNING", "300.0") + "]"))
+                  ->ftp,
+              250);
     EXPECT_EQ(parseGarminPowerZones(file("c_powerZones.json", "[" + powerEntry("RUNNING", "300") + "," +
-                                                                  powerEntry("SWIMMING", "200.0") + "]"))->ftp, 300);
-    EXPECT_EQ(parseGarminPowerZones(file("d_powerZones.json", "[" + powerEntry("CYCLING", "249.9") + "]"))->ftp, 249);
-    EXPECT_FALSE(parseGarminPowerZones(file("e_powerZones.json", R"([{"sport": "CYCLING", "functionalThresholdPower": 250.0}])")));
-    EXPECT_FALSE(parseGarminPowerZones(file("f_powerZones.json", R"([{"sport": 3, "functionalThresholdPower": 250.0}])")));
+                                                                  powerEntry("SWIMMING", "200.0") + "]"))
+                  ->ftp,
+              300);
+    EXPECT_EQ(
+        parseGarminPowerZones(file("d_powerZones.json", "[" + powerEntry("CYCLING", "249.9") + "]"))->ftp,
+        249);
+    EXPECT_FALSE(parseGarminPowerZones(
+        file("e_powerZones.json", R"([{"sport": "CYCLING", "functionalThresholdPower": 250.0}])")));
+    EXPECT_FALSE(parseGarminPowerZones(
+        file("f_powerZones.json", R"([{"sport": 3, "functionalThresholdPower": 250.0}])")));
 }
 
 struct QualifierCase {
@@ -221,22 +240,27 @@ struct QualifierCase {
     const char *qualifier;
 };
 
-class SleepScoreQualifierTest : public GarminParsersTest, public ::testing::WithParamInterface<QualifierCase> {};
+class SleepScoreQualifierTest : public GarminParsersTest,
+                                public ::testing::WithParamInterface<QualifierCase> {};
 
 TEST_P(SleepScoreQualifierTest, JsonPartScores)
 {
-    const QByteArray night = QStringLiteral(R"([{"calendarDate": "2024-03-05", "sleepStartTimestampGMT": "2024-03-04T22:00:00.0",
+    const QByteArray night =
+        QStringLiteral(R"([{"calendarDate": "2024-03-05", "sleepStartTimestampGMT": "2024-03-04T22:00:00.0",
         "sleepEndTimestampGMT": "2024-03-05T06:00:00.0", "deepSleepSeconds": 3600,
-        "sleepScores": {"overallScore": 71, "remScore": %1}}])").arg(QLatin1String(GetParam().score)).toUtf8();
+        "sleepScores": {"overallScore": 71, "remScore": %1}}])")
+            .arg(QLatin1String(GetParam().score))
+            .toUtf8();
     const auto records = parseGarminSleepData(file("x_sleepData.json", night));
     ASSERT_TRUE(records);
     const Value &r = (*records)[0];
-    EXPECT_EQ(r["sleepScores"]["remPercentage"]["qualifierKey"].toQString(), QLatin1String(GetParam().qualifier));
+    EXPECT_EQ(r["sleepScores"]["remPercentage"]["qualifierKey"].toQString(),
+              QLatin1String(GetParam().qualifier));
     EXPECT_EQ(r["sleepScores"]["deepPercentage"]["qualifierKey"].toQString(), QStringLiteral("UNKNOWN"));
     EXPECT_EQ(r["overallSleepScore"]["value"], Value(71));
     EXPECT_EQ(r["overallSleepScore"]["qualifierKey"].toQString(), QStringLiteral("UNKNOWN"));
     EXPECT_EQ(r["durationInSeconds"], Value(8 * 3600));
-    EXPECT_EQ(r["startTimeInSeconds"], Value(qint64(1709589600)));   // read as UTC
+    EXPECT_EQ(r["startTimeInSeconds"], Value(qint64(1709589600))); // read as UTC
     EXPECT_EQ(r["validation"].toQString(), QStringLiteral("AUTO"));
 }
 
@@ -262,9 +286,11 @@ TEST_F(GarminParsersTest, FitSleepLevelsAreKeyedBySecondsInNumericOrder)
 {
     using namespace wellness;
     const int64_t start = localMs(2024, 5, 1, 23, 10);
-    const Bytes bytes = encode({sleepLevel(start, 2), sleepLevel(start + 5000, 3), sleepLevel(start + 30000, 4),
-                                sleepLevel(start + 120000, 1), sleepLevel(start + 180000, 1)});
-    const auto night = parseSleepDataFromFitBytes(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    const Bytes bytes =
+        encode({sleepLevel(start, 2), sleepLevel(start + 5000, 3), sleepLevel(start + 30000, 4),
+                sleepLevel(start + 120000, 1), sleepLevel(start + 180000, 1)});
+    const auto night = parseSleepDataFromFitBytes(
+        QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
     ASSERT_TRUE(night);
     EXPECT_EQ((*night)["calendarDate"].toQString(), QStringLiteral("2024-05-01"));
     EXPECT_EQ((*night)["validation"].toQString(), QStringLiteral("FIT"));
@@ -286,7 +312,8 @@ TEST_F(GarminParsersTest, MonitoringHeartRateBecomesOffsetPairsFromMidnight)
     const Bytes bytes = encode({monitoring(midnight + 600000, {{5, 6}, {3, 100}, {27, 70}}),
                                 monitoring(midnight, {{5, 6}, {3, 50}, {27, 60}}),
                                 monitoring(midnight + 60000, {{5, 6}, {3, 80}, {27, 65}})});
-    const auto day = parseDailyActivityFromFitBytes(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    const auto day = parseDailyActivityFromFitBytes(
+        QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
     ASSERT_TRUE(day);
     EXPECT_EQ((*day)["calendarDate"].toQString(), QStringLiteral("2024-03-05"));
     EXPECT_EQ((*day)["timeOffsetHeartRateSamples"].toQString(), QStringLiteral("[[0,60],[60,65],[600,70]]"));
@@ -295,6 +322,215 @@ TEST_F(GarminParsersTest, MonitoringHeartRateBecomesOffsetPairsFromMidnight)
     EXPECT_EQ((*day)["activityType"].toQString(), QStringLiteral("DAILY_FIT"));
     EXPECT_EQ((*day)["stressQualifier"].toQString(), QStringLiteral("fit_parsed"));
 }
+
+// The heart-rate text is written straight from the pairs; it is the text Value's JSON writer
+// gives for the same list of two-integer lists.
+struct HeartRateTextCase {
+    const char *name;
+    HeartRatePairs pairs;
+};
+
+void PrintTo(const HeartRateTextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HeartRateSamplesText : public ::testing::TestWithParam<HeartRateTextCase> {};
+
+TEST_P(HeartRateSamplesText, IsTheJsonTextOfThePairList)
+{
+    const HeartRatePairs &pairs = GetParam().pairs;
+    ValueList list;
+    for (const auto &[offset, bpm] : pairs)
+        list.push_back(Value(ValueList{Value(offset), Value(bpm)}));
+    const QString expected =
+        pairs.empty() ? QStringLiteral("{}") : QString::fromUtf8(Value(list).toJsonText());
+    EXPECT_EQ(heartRateSamplesText(pairs), expected);
+}
+
+HeartRatePairs everyMinuteOfADay()
+{
+    HeartRatePairs pairs;
+    for (qint64 m = 0; m < 1440; ++m)
+        pairs.emplace_back(m * 60, 50 + m % 97);
+    return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HeartRateSamplesText,
+                         ::testing::Values(HeartRateTextCase{"none", {}}, HeartRateTextCase{"one", {{0, 60}}},
+                                           HeartRateTextCase{"before_midnight_and_negative",
+                                                             {{-3600, 55}, {-1, -7}, {0, 0}}},
+                                           HeartRateTextCase{"extremes",
+                                                             {{std::numeric_limits<qint64>::min(),
+                                                               std::numeric_limits<qint64>::max()},
+                                                              {86399, 255}}},
+                                           HeartRateTextCase{"every_minute", everyMinuteOfADay()}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Hand-made FIT records for the sleep-level walk: a definition (local type, global number,
+// fields and developer fields as number/size/type triples), a data record of `size` bytes.
+using Triple = std::array<uint8_t, 3>;
+wellness::Bytes definition(uint8_t local, uint16_t global, const std::vector<Triple> &fields,
+                           const std::vector<Triple> &developer = {}, bool bigEndian = false)
+{
+    wellness::Bytes out{uint8_t(0x40 | (developer.empty() ? 0 : 0x20) | local), 0,
+                        uint8_t(bigEndian ? 1 : 0)};
+    if (bigEndian)
+        out.insert(out.end(), {uint8_t(global >> 8), uint8_t(global)});
+    else
+        out.insert(out.end(), {uint8_t(global), uint8_t(global >> 8)});
+    out.push_back(uint8_t(fields.size()));
+    for (const Triple &f : fields)
+        out.insert(out.end(), f.begin(), f.end());
+    if (!developer.empty()) {
+        out.push_back(uint8_t(developer.size()));
+        for (const Triple &f : developer)
+            out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+}
+
+wellness::Bytes dataRecord(uint8_t header, size_t size)
+{
+    wellness::Bytes out{header};
+    out.resize(1 + size, 0x01);
+    return out;
+}
+
+// A file of the records with a header of `headerSize` bytes (its data type `dataType`) and two
+// CRC bytes; the CRCs are not made (the walk reads none).
+wellness::Bytes fitFileOf(const std::vector<wellness::Bytes> &records, uint8_t headerSize = 14,
+                          const char *dataType = ".FIT")
+{
+    wellness::Bytes body;
+    for (const wellness::Bytes &r : records)
+        body.insert(body.end(), r.begin(), r.end());
+    wellness::Bytes out(headerSize, 0);
+    out[0] = headerSize;
+    out[1] = 0x20;
+    out[2] = 0x70;
+    out[3] = 0x08;
+    for (int i = 0; i < 4; ++i)
+        out[size_t(4 + i)] = uint8_t(body.size() >> (8 * i));
+    std::memcpy(out.data() + 8, dataType, 4);
+    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), {0, 0});
+    return out;
+}
+
+constexpr uint16_t kMonitoring = 55;
+constexpr uint16_t kSleepLevel = 275;
+
+// Monitoring with developer fields, compressed-timestamp records, a second local type, a record
+// of an undefined type (read with the first type's definition), and at the end `last`.
+std::vector<wellness::Bytes> mixedRecords()
+{
+    return {definition(0, kMonitoring, {{253, 4, 0x86}, {27, 1, 0x02}}, {{0, 3, 0}, {1, 2, 0}}),
+            dataRecord(0x00, 4 + 1 + 3 + 2),
+            dataRecord(0x80, 10), // compressed timestamp, local type 0
+            definition(1, 20, {{253, 4, 0x86}, {3, 1, 0x02}, {0, 4, 0x85}}, {}, true),
+            dataRecord(0x01, 9),
+            dataRecord(0xA0, 9),   // compressed timestamp, local type 1
+            dataRecord(0x05, 10),  // undefined local type 5: local type 0's layout
+            dataRecord(0x10, 10)}; // bit 4 set, local type 0
+}
+
+wellness::Bytes withRecord(std::vector<wellness::Bytes> records, wellness::Bytes record)
+{
+    records.push_back(std::move(record));
+    return fitFileOf(records);
+}
+
+wellness::Bytes withHeaderSize(wellness::Bytes encoded, uint8_t size)
+{
+    // The 14-byte header the encoder writes, grown to `size` with zero bytes before the records.
+    encoded[0] = size;
+    encoded.insert(encoded.begin() + 14, size_t(size - 14), 0);
+    return encoded;
+}
+
+wellness::Bytes withDataType(wellness::Bytes encoded, const char *type)
+{
+    std::memcpy(encoded.data() + 8, type, 4);
+    return encoded;
+}
+
+wellness::Bytes cutTo(wellness::Bytes bytes, size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+struct SleepWalkCase {
+    const char *name;
+    wellness::Bytes bytes;
+    bool mayHold;
+};
+
+void PrintTo(const SleepWalkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SleepLevelWalk : public ::testing::TestWithParam<SleepWalkCase> {};
+
+// The walk says a file holds no sleep level only where the sleep parse finds no night.
+TEST_P(SleepLevelWalk, TellsAFileWithoutSleepLevelsApart)
+{
+    const wellness::Bytes &bytes = GetParam().bytes;
+    const QByteArray file(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    EXPECT_EQ(mayHoldSleepLevels(file), GetParam().mayHold);
+    if (!GetParam().mayHold)
+        EXPECT_FALSE(parseSleepDataFromFitBytes(file));
+}
+
+wellness::Bytes aMonitoringDay()
+{
+    using namespace wellness;
+    const int64_t midnight = localMs(2024, 3, 5, 0, 0);
+    std::vector<fit::DataMessage> minutes;
+    for (int m = 0; m < 30; ++m)
+        minutes.push_back(monitoring(midnight + m * 60000, {{5, 6}, {3, double(m)}, {27, 60}}));
+    return encode(minutes);
+}
+
+wellness::Bytes aNight()
+{
+    using namespace wellness;
+    const int64_t start = localMs(2024, 5, 1, 23, 10);
+    return encode({sleepLevel(start, 2), sleepLevel(start + 3600000, 3)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SleepLevelWalk,
+    ::testing::Values(
+        SleepWalkCase{"monitoring_day", aMonitoringDay(), false},
+        SleepWalkCase{"night", aNight(), true},
+        SleepWalkCase{"monitoring_then_a_sleep_level",
+                      wellness::encode({wellness::monitoring(wellness::localMs(2024, 3, 5, 0, 0), {{27, 60}}),
+                                        wellness::sleepLevel(wellness::localMs(2024, 3, 5, 1, 0), 2)}),
+                      true},
+        SleepWalkCase{"mixed_records_without_sleep_levels", fitFileOf(mixedRecords()), false},
+        SleepWalkCase{"mixed_records_then_a_sleep_level", withRecord(mixedRecords(), definition(2, kSleepLevel, {{0, 1, 0}})),
+                      true},
+        SleepWalkCase{"big_endian_sleep_level",
+                      withRecord(mixedRecords(), definition(3, kSleepLevel, {{0, 1, 0}}, {}, true)), true},
+        SleepWalkCase{"sleep_level_past_the_records_length",
+                      [] {
+                          wellness::Bytes bytes = withRecord(mixedRecords(), definition(2, kSleepLevel, {{0, 1, 0}}));
+                          bytes[4] = uint8_t(bytes[4] - 9); // the last definition is not a record
+                          bytes[5] = uint8_t(bytes[4] > 0xF6 ? bytes[5] - 1 : bytes[5]);
+                          return bytes;
+                      }(),
+                      false},
+        SleepWalkCase{"twelve_byte_header", fitFileOf(mixedRecords(), 12), false},
+        SleepWalkCase{"sixteen_byte_header", withHeaderSize(aMonitoringDay(), 16), true},
+        SleepWalkCase{"data_type_not_fit", withDataType(aMonitoringDay(), ".FIX"), true},
+        SleepWalkCase{"cut_inside_a_definition", cutTo(fitFileOf(mixedRecords()), 20), true},
+        SleepWalkCase{"data_before_any_definition", fitFileOf({dataRecord(0x00, 4)}), true},
+        SleepWalkCase{"no_records", fitFileOf({}), false},
+        SleepWalkCase{"shorter_than_a_header", cutTo(aMonitoringDay(), 10), true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct MergeCase {
     std::optional<int> json;
@@ -328,17 +564,19 @@ INSTANTIATE_TEST_SUITE_P(Steps, DailyMergeTest,
 
 TEST(GarminSleepMerge, FitOffsetLevelsAndScoresFillTheJsonNight)
 {
-    const Value json = Value::map({{QStringLiteral("summaryId"), QStringLiteral("garmin_sleep_2024-03-05")},
-                                   {QStringLiteral("startTimeOffsetInSeconds"), 0},
-                                   {QStringLiteral("validation"), QStringLiteral("AUTO")},
-                                   {QStringLiteral("sleepLevelsMap"), Value(ValueMap{})},
-                                   {QStringLiteral("overallSleepScore"), Value::map({{QStringLiteral("value"), 80}})}});
+    const Value json =
+        Value::map({{QStringLiteral("summaryId"), QStringLiteral("garmin_sleep_2024-03-05")},
+                    {QStringLiteral("startTimeOffsetInSeconds"), 0},
+                    {QStringLiteral("validation"), QStringLiteral("AUTO")},
+                    {QStringLiteral("sleepLevelsMap"), Value(ValueMap{})},
+                    {QStringLiteral("overallSleepScore"), Value::map({{QStringLiteral("value"), 80}})}});
     for (int offset : {3600, -18000}) {
-        const Value fit = Value::map({{QStringLiteral("startTimeOffsetInSeconds"), offset},
-                                      {QStringLiteral("validation"), QStringLiteral("FIT")},
-                                      {QStringLiteral("hrvAverage"), 41},
-                                      {QStringLiteral("sleepLevelsMap"), Value::map({{QStringLiteral("0"), QStringLiteral("light")}})},
-                                      {QStringLiteral("overallSleepScore"), Value::map({{QStringLiteral("value"), 60}})}});
+        const Value fit = Value::map(
+            {{QStringLiteral("startTimeOffsetInSeconds"), offset},
+             {QStringLiteral("validation"), QStringLiteral("FIT")},
+             {QStringLiteral("hrvAverage"), 41},
+             {QStringLiteral("sleepLevelsMap"), Value::map({{QStringLiteral("0"), QStringLiteral("light")}})},
+             {QStringLiteral("overallSleepScore"), Value::map({{QStringLiteral("value"), 60}})}});
         const auto merged = mergeSleepData(json, fit);
         ASSERT_TRUE(merged);
         EXPECT_EQ((*merged)["startTimeOffsetInSeconds"], Value(offset));

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -56,7 +57,7 @@ QDateTime processStartTime()
                 bootSeconds = row.mid(6).trimmed().toLongLong();
         const long ticks = ::sysconf(_SC_CLK_TCK);
         bool ok = false;
-        const qint64 startTicks = fields.size() > 19 ? fields[19].toLongLong(&ok) : 0;   // field 22: starttime
+        const qint64 startTicks = fields.size() > 19 ? fields[19].toLongLong(&ok) : 0; // field 22: starttime
         if (ok && bootSeconds > 0 && ticks > 0)
             return QDateTime::fromMSecsSinceEpoch(bootSeconds * 1000 + startTicks * 1000 / ticks, Qt::UTC);
     }
@@ -132,7 +133,8 @@ QString zipErrorText(int code)
 QString damagedDirectoryText(const QString &zipPath)
 {
     QFile file(zipPath);
-    const QString generic = QStringLiteral("its list of entries is damaged (an entry's size or place does not fit the file)");
+    const QString generic =
+        QStringLiteral("its list of entries is damaged (an entry's size or place does not fit the file)");
     if (!file.open(QIODevice::ReadOnly))
         return generic;
     // The end record is in the last 64 KiB + 22 bytes.
@@ -142,7 +144,9 @@ QString damagedDirectoryText(const QString &zipPath)
     const qsizetype at = end.lastIndexOf(QByteArray("PK\x05\x06", 4));
     if (at < 0 || at + 22 > end.size())
         return generic;
-    const auto u16 = [](const QByteArray &b, qsizetype i) { return uint32_t(uchar(b[i])) | (uint32_t(uchar(b[i + 1])) << 8); };
+    const auto u16 = [](const QByteArray &b, qsizetype i) {
+        return uint32_t(uchar(b[i])) | (uint32_t(uchar(b[i + 1])) << 8);
+    };
     const auto u32 = [&](const QByteArray &b, qsizetype i) { return u16(b, i) | (u16(b, i + 2) << 16); };
     const uint32_t directorySize = u32(end, at + 12);
     const uint32_t directoryOffset = u32(end, at + 16);
@@ -163,10 +167,11 @@ QString damagedDirectoryText(const QString &zipPath)
         const char *field = u32(directory, i + 24) == 0xFFFFFFFFu   ? "a size"
                             : u32(directory, i + 20) == 0xFFFFFFFFu ? "a compressed size"
                             : u32(directory, i + 42) == 0xFFFFFFFFu ? "an offset"
-                                                                     : nullptr;
+                                                                    : nullptr;
         if (field && !zip64)
-            return QStringLiteral("entry %1 declares %2 of 0xFFFFFFFF without the ZIP64 field that must then give "
-                                  "the real one")
+            return QStringLiteral(
+                       "entry %1 declares %2 of 0xFFFFFFFF without the ZIP64 field that must then give "
+                       "the real one")
                 .arg(name, QLatin1String(field));
         i += 46 + nameLength + extraLength + commentLength;
     }
@@ -192,8 +197,8 @@ bool isLinkEntry(zip_t *archive, zip_uint64_t index)
 // A file entry that passed the checks: the calling thread has made its (empty) file.
 struct PlannedFile {
     zip_uint64_t index = 0;
-    QString name;         // as the archive holds it
-    QByteArray target;    // the file made for it, as the file system names it
+    QString name;      // as the archive holds it
+    QByteArray target; // the file made for it, as the file system names it
 
     QString targetText() const { return QFile::decodeName(target); }
 };
@@ -206,8 +211,10 @@ struct EntryAbandoned {};
 // first in archive order is the one reported, whatever thread met it.
 class SharedUnpacking {
 public:
-    SharedUnpacking(const QString &zipPath, const std::vector<PlannedFile> &files, const ArchiveExtractionContext &context)
-        : zipPath(zipPath), files(files), context(context), totalLimit(std::min(context.budgetBytes, context.limits.maxTotalBytes)),
+    SharedUnpacking(const QString &zipPath, const std::vector<PlannedFile> &files,
+                    const ArchiveExtractionContext &context)
+        : zipPath(zipPath), files(files), context(context),
+          totalLimit(std::min(context.budgetBytes, context.limits.maxTotalBytes)),
           written(context.writtenBytes)
     {
     }
@@ -238,7 +245,7 @@ public:
     const std::vector<PlannedFile> &files;
     const ArchiveExtractionContext &context;
     const uint64_t totalLimit;
-    std::atomic<uint64_t> written;   // by the whole import so far
+    std::atomic<uint64_t> written; // by the whole import so far
 
 private:
     std::atomic<size_t> m_next{0};
@@ -274,8 +281,9 @@ void writeAll(int fd, const char *data, size_t size, const PlannedFile &file)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw std::runtime_error(
-                QStringLiteral("Cannot write %1: %2").arg(file.targetText(), systemErrorText(n < 0 ? errno : ENOSPC)).toStdString());
+            throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
+                                         .arg(file.targetText(), systemErrorText(n < 0 ? errno : ENOSPC))
+                                         .toStdString());
         data += n;
         size -= size_t(n);
     }
@@ -297,8 +305,9 @@ void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, std::v
     const ArchiveExtractionContext &context = shared.context;
     FileCloser out{::open(file.target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
     if (out.fd < 0)
-        throw std::runtime_error(
-            QStringLiteral("Cannot create %1: %2").arg(file.targetText(), systemErrorText(errno)).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot create %1: %2")
+                                     .arg(file.targetText(), systemErrorText(errno))
+                                     .toStdString());
     std::unique_ptr<zip_file_t, ZipEntryCloser> entry(zip_fopen_index(archive, file.index, 0));
     if (!entry)
         throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
@@ -312,21 +321,24 @@ void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, std::v
             throw EntryAbandoned{};
         const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (n < 0)
-            throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
-                                         .arg(file.name, shared.zipPath, QString::fromUtf8(zip_file_strerror(entry.get())))
-                                         .toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Cannot read entry %1 of %2: %3")
+                    .arg(file.name, shared.zipPath, QString::fromUtf8(zip_file_strerror(entry.get())))
+                    .toStdString());
         if (n == 0)
             break;
         entryBytes += uint64_t(n);
         const uint64_t written = shared.written.fetch_add(uint64_t(n)) + uint64_t(n);
         if (entryBytes > context.limits.maxEntryBytes)
-            throw ArchiveLimitError(QStringLiteral("Entry %1 of %2 unpacks to more than %3 (the limit of one entry)")
-                                        .arg(file.name, shared.zipPath, byteLimitText(context.limits.maxEntryBytes))
-                                        .toStdString());
+            throw ArchiveLimitError(
+                QStringLiteral("Entry %1 of %2 unpacks to more than %3 (the limit of one entry)")
+                    .arg(file.name, shared.zipPath, byteLimitText(context.limits.maxEntryBytes))
+                    .toStdString());
         if (written > shared.totalLimit)
             throw ArchiveLimitError(
-                QStringLiteral("Entry %1 of %2 takes the import beyond %3 unpacked (the limit is %4 times the "
-                               "archive's size, at most %5)")
+                QStringLiteral(
+                    "Entry %1 of %2 takes the import beyond %3 unpacked (the limit is %4 times the "
+                    "archive's size, at most %5)")
                     .arg(file.name, shared.zipPath, byteLimitText(shared.totalLimit))
                     .arg(context.limits.maxTotalRatio)
                     .arg(byteLimitText(context.limits.maxTotalBytes))
@@ -336,12 +348,14 @@ void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, std::v
     const int fd = out.fd;
     out.fd = -1;
     if (::close(fd) != 0)
-        throw std::runtime_error(
-            QStringLiteral("Cannot write %1: %2").arg(file.targetText(), systemErrorText(errno)).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
+                                     .arg(file.targetText(), systemErrorText(errno))
+                                     .toStdString());
 }
 
 // Takes entries until none is left. The calling thread reports the progress after each of its own.
-void unpackEntries(zip_t *archive, SharedUnpacking &shared, std::vector<char> &buffer, bool reportsProgress) noexcept
+void unpackEntries(zip_t *archive, SharedUnpacking &shared, std::vector<char> &buffer,
+                   bool reportsProgress) noexcept
 {
     while (const std::optional<size_t> position = shared.take()) {
         try {
@@ -359,16 +373,19 @@ void unpackEntries(zip_t *archive, SharedUnpacking &shared, std::vector<char> &b
 
 int unpackingThreads(const ArchiveExtractionContext &context, size_t files)
 {
-    const int wanted = context.threads > 0 ? context.threads
-                                           : std::clamp(QThread::idealThreadCount(), 1, kMostUnpackingThreads);
+    const int wanted = context.threads > 0
+                           ? context.threads
+                           : std::clamp(QThread::idealThreadCount(), 1, kMostUnpackingThreads);
     return int(std::min<size_t>(size_t(std::max(wanted, 1)), std::max<size_t>(files, 1)));
 }
 
 // Inflates the planned files with the calling thread and helpers, each helper on an archive
 // handle of its own (a handle serves one thread). Gives the position of the failure reported
 // (SIZE_MAX for none) and that failure.
-std::pair<size_t, std::exception_ptr> unpackFiles(zip_t *archive, const QString &zipPath, zip_int64_t entryCount,
-                                                  const std::vector<PlannedFile> &files, ArchiveExtractionContext &context)
+std::pair<size_t, std::exception_ptr> unpackFiles(zip_t *archive, const QString &zipPath,
+                                                  zip_int64_t entryCount,
+                                                  const std::vector<PlannedFile> &files,
+                                                  ArchiveExtractionContext &context)
 {
     SharedUnpacking shared(zipPath, files, context);
     std::vector<char> buffer(kEntryBufferBytes);
@@ -381,7 +398,8 @@ std::pair<size_t, std::exception_ptr> unpackFiles(zip_t *archive, const QString 
             // leaves the work to the others: the calling thread takes entries until none is left.
             try {
                 int errorCode = 0;
-                std::unique_ptr<zip_t, ZipArchiveCloser> own(zip_open(encodedPath.constData(), ZIP_RDONLY, &errorCode));
+                std::unique_ptr<zip_t, ZipArchiveCloser> own(
+                    zip_open(encodedPath.constData(), ZIP_RDONLY, &errorCode));
                 if (own && zip_get_num_entries(own.get(), 0) == entryCount) {
                     std::vector<char> ownBuffer(kEntryBufferBytes);
                     unpackEntries(own.get(), shared, ownBuffer, false);
@@ -403,12 +421,29 @@ std::pair<size_t, std::exception_ptr> unpackFiles(zip_t *archive, const QString 
 
 GarminArchiveUtils::PathType GarminArchiveUtils::getPathType(const QString &path)
 {
-    const QFileInfo info(path);   // QFileInfo follows symbolic links
+    const QFileInfo info(path); // QFileInfo follows symbolic links
     if (info.isDir())
         return PathType::Directory;
     if (info.isFile())
         return PathType::File;
     return PathType::NotFound;
+}
+
+QStringList GarminArchiveUtils::filesByName(const QString &folder)
+{
+    QStringList names;
+    QDirIterator entries(folder, QDir::Files);
+    while (entries.hasNext()) {
+        entries.next();
+        names.append(entries.fileName());
+    }
+    // QDir::Name without IgnoreCase or LocaleAware: the names' UTF-16 units compared in order.
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseSensitive) < 0; });
+    const QDir dir(folder);
+    for (QString &name : names)
+        name = dir.filePath(name);
+    return names;
 }
 
 bool GarminArchiveUtils::isZipFile(const QString &path)
@@ -434,8 +469,8 @@ QString GarminArchiveUtils::entryNameProblem(const QString &name)
     return {};
 }
 
-QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting, ArchiveExtractionContext &context,
-                                             const QString &prefix)
+QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting,
+                                             ArchiveExtractionContext &context, const QString &prefix)
 {
     const QFileInfo zipInfo(zipPath);
     if (!zipInfo.isFile())
@@ -455,8 +490,9 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
     QTemporaryDir temporary(QDir::tempPath() + QLatin1Char('/') + prefix + QString::number(::getpid()) +
                             QStringLiteral("_XXXXXX"));
     if (!temporary.isValid())
-        throw std::runtime_error(
-            QStringLiteral("Cannot create a temporary directory: %1").arg(temporary.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot create a temporary directory: %1")
+                                     .arg(temporary.errorString())
+                                     .toStdString());
     temporary.setAutoRemove(false);
     const QString directory = QDir(temporary.path()).canonicalPath();
     context.createdDirectories.append(directory);
@@ -468,32 +504,35 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
             zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &errorCode));
         if (!archive)
             throw std::runtime_error(QStringLiteral("Cannot read the archive %1: %2")
-                                         .arg(zipPath, errorCode == ZIP_ER_NOENT ? damagedDirectoryText(zipPath)
-                                                                                 : zipErrorText(errorCode))
+                                         .arg(zipPath, errorCode == ZIP_ER_NOENT
+                                                           ? damagedDirectoryText(zipPath)
+                                                           : zipErrorText(errorCode))
                                          .toStdString());
         const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
         if (count < 0)
             throw std::runtime_error(QStringLiteral("Cannot read the archive %1").arg(zipPath).toStdString());
         context.entryCount += uint64_t(count);
         if (context.entryCount > context.limits.maxEntries)
-            throw ArchiveLimitError(QStringLiteral("Archive %1 brings the import to %2 entries (the limit is %3)")
-                                        .arg(zipPath)
-                                        .arg(context.entryCount)
-                                        .arg(context.limits.maxEntries)
-                                        .toStdString());
+            throw ArchiveLimitError(
+                QStringLiteral("Archive %1 brings the import to %2 entries (the limit is %3)")
+                    .arg(zipPath)
+                    .arg(context.entryCount)
+                    .arg(context.limits.maxEntries)
+                    .toStdString());
         // The names are checked and the folders and files made in archive order, so a
         // duplicate or a clash of a file with a folder is met as one at a time would meet it.
         const QDir root(directory);
         QSet<QString> madeFolders{directory};
         std::vector<PlannedFile> files;
-        std::vector<std::pair<size_t, ArchiveRejection>> rejections;   // after how many files
+        std::vector<std::pair<size_t, ArchiveRejection>> rejections; // after how many files
         std::exception_ptr planningFailure;
         try {
             for (zip_int64_t i = 0; i < count; ++i) {
                 const char *rawName = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
                 const QString name = rawName ? QString::fromUtf8(rawName) : QString();
                 auto reject = [&](const QString &reason) {
-                    rejections.emplace_back(files.size(), ArchiveRejection{zipPath, shortEntryName(name), reason});
+                    rejections.emplace_back(files.size(),
+                                            ArchiveRejection{zipPath, shortEntryName(name), reason});
                 };
                 if (const QString problem = entryNameProblem(name); !problem.isEmpty()) {
                     reject(problem);
@@ -516,41 +555,47 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                 }
                 if (relative.endsWith(QLatin1Char('/'))) {
                     if (!root.mkpath(target)) {
-                        if (const QString problem = unwritableFolderProblem(directory, target); !problem.isEmpty()) {
+                        if (const QString problem = unwritableFolderProblem(directory, target);
+                            !problem.isEmpty()) {
                             reject(problem);
                             continue;
                         }
-                        throw std::runtime_error(QStringLiteral("Cannot create %1").arg(shortEntryName(target)).toStdString());
+                        throw std::runtime_error(
+                            QStringLiteral("Cannot create %1").arg(shortEntryName(target)).toStdString());
                     }
                     continue;
                 }
                 const QString parent = QFileInfo(target).path();
                 if (!madeFolders.contains(parent)) {
                     if (!root.mkpath(parent)) {
-                        if (const QString problem = unwritableFolderProblem(directory, parent); !problem.isEmpty()) {
+                        if (const QString problem = unwritableFolderProblem(directory, parent);
+                            !problem.isEmpty()) {
                             reject(problem);
                             continue;
                         }
-                        throw std::runtime_error(QStringLiteral("Cannot create %1").arg(shortEntryName(parent)).toStdString());
+                        throw std::runtime_error(
+                            QStringLiteral("Cannot create %1").arg(shortEntryName(parent)).toStdString());
                     }
                     madeFolders.insert(parent);
                 }
                 QByteArray encodedTarget = QFile::encodeName(target);
-                const int fd = ::open(encodedTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                const int fd = ::open(encodedTarget.constData(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
                 if (fd < 0 && errno == EEXIST) {
                     reject(QStringLiteral("a second entry of the same name"));
                     continue;
                 }
-                if (fd < 0 && (errno == EISDIR || errno == ENAMETOOLONG || errno == ENOTDIR || errno == EILSEQ ||
-                               errno == EINVAL)) {
+                if (fd < 0 && (errno == EISDIR || errno == ENAMETOOLONG || errno == ENOTDIR ||
+                               errno == EILSEQ || errno == EINVAL)) {
                     reject(errno == EISDIR ? QStringLiteral("a second entry of the same name")
                                            : QStringLiteral("a name this file system cannot hold (%1)")
                                                  .arg(systemErrorText(errno)));
                     continue;
                 }
                 if (fd < 0)
-                    throw std::runtime_error(
-                        QStringLiteral("Cannot create %1: %2").arg(shortEntryName(target), systemErrorText(errno)).toStdString());
+                    throw std::runtime_error(QStringLiteral("Cannot create %1: %2")
+                                                 .arg(shortEntryName(target), systemErrorText(errno))
+                                                 .toStdString());
                 ::close(fd);
                 files.push_back({zip_uint64_t(i), name, std::move(encodedTarget)});
             }
@@ -560,7 +605,7 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
         const auto [failedAt, failure] = unpackFiles(archive.get(), zipPath, count, files, context);
         for (auto &[position, rejection] : rejections) {
             if (position > failedAt)
-                break;   // after the entry that failed: never reached
+                break; // after the entry that failed: never reached
             garminArchiveLog().warning(
                 QStringLiteral("Skipped entry %1 of %2: %3").arg(rejection.entry, zipPath, rejection.reason));
             context.rejections.push_back(std::move(rejection));
@@ -569,7 +614,8 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
             std::rethrow_exception(failure);
         if (planningFailure)
             std::rethrow_exception(planningFailure);
-        garminArchiveLog().info(QStringLiteral("Successfully extracted %1 files to %2").arg(count).arg(directory));
+        garminArchiveLog().info(
+            QStringLiteral("Successfully extracted %1 files to %2").arg(count).arg(directory));
     } catch (const std::exception &e) {
         garminArchiveLog().error(QStringLiteral("Failed to extract zip file: %1").arg(zipPath),
                                  QString::fromUtf8(e.what()));
@@ -580,7 +626,8 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
 }
 
 std::vector<std::pair<QString, QString>>
-GarminArchiveUtils::extractAllZipsInDirectory(const QString &path, int nesting, ArchiveExtractionContext &context)
+GarminArchiveUtils::extractAllZipsInDirectory(const QString &path, int nesting,
+                                              ArchiveExtractionContext &context)
 {
     try {
         if (!QFileInfo(path).isDir())
@@ -609,8 +656,9 @@ int GarminArchiveUtils::removeAbandonedExtractions()
     static const QRegularExpression ours(QStringLiteral("^(garmin|polar)_extract_(?:(\\d+)_)?[A-Za-z0-9]+$"));
     int removed = 0;
     const QDir temp(QDir::tempPath());
-    for (const QFileInfo &folder : temp.entryInfoList({QStringLiteral("garmin_extract_*"), QStringLiteral("polar_extract_*")},
-                                                      QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+    for (const QFileInfo &folder :
+         temp.entryInfoList({QStringLiteral("garmin_extract_*"), QStringLiteral("polar_extract_*")},
+                            QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QRegularExpressionMatch match = ours.match(folder.fileName());
         if (!match.hasMatch())
             continue;

@@ -14,11 +14,11 @@ namespace zavoriz {
 // The bounds of one archive import. Sizes are counted while inflating, never taken from the
 // sizes an archive declares.
 struct ArchiveLimits {
-    uint64_t maxEntryBytes = uint64_t(4) << 30;      // one entry
-    uint64_t maxTotalBytes = uint64_t(64) << 30;     // everything one import writes
-    uint64_t maxTotalRatio = 100;                    // ... and at most this × the archives' sizes
-    uint64_t maxEntries = 200000;                    // entries of all archives of one import
-    int maxNesting = 3;                              // the chosen archive is level 1
+    uint64_t maxEntryBytes = uint64_t(4) << 30;  // one entry
+    uint64_t maxTotalBytes = uint64_t(64) << 30; // everything one import writes
+    uint64_t maxTotalRatio = 100;                // ... and at most this × the archives' sizes
+    uint64_t maxEntries = 200000;                // entries of all archives of one import
+    int maxNesting = 3;                          // the chosen archive is level 1
 
     bool operator==(const ArchiveLimits &) const = default;
 };
@@ -37,8 +37,8 @@ public:
 
 // An entry that was not written: a name that would leave the folder, a link, a duplicate.
 struct ArchiveRejection {
-    QString archive;   // the archive's path
-    QString entry;     // the entry's name as the archive holds it
+    QString archive; // the archive's path
+    QString entry;   // the entry's name as the archive holds it
     QString reason;
 
     bool operator==(const ArchiveRejection &) const = default;
@@ -48,11 +48,11 @@ struct ArchiveRejection {
 // entries rejected, and an optional cancel flag. One import, one thread.
 struct ArchiveExtractionContext {
     ArchiveLimits limits;
-    uint64_t budgetBytes = 0;       // grows by maxTotalRatio × the size of each outer archive
+    uint64_t budgetBytes = 0; // grows by maxTotalRatio × the size of each outer archive
     uint64_t writtenBytes = 0;
     uint64_t entryCount = 0;
     std::vector<ArchiveRejection> rejections;
-    std::vector<ArchiveRejection> failedArchives;   // archives that could not be read (entry empty)
+    std::vector<ArchiveRejection> failedArchives; // archives that could not be read (entry empty)
     // Progress of the unpacking, in bytes written so far (called after each entry).
     std::function<void(uint64_t writtenBytes)> onBytesWritten;
     const std::atomic<bool> *cancelled = nullptr;
@@ -75,6 +75,10 @@ public:
     static PathType getPathType(const QString &path);
     // The ending ".zip" in any case.
     static bool isZipFile(const QString &path);
+    // The paths of a folder's files (symbolic links to files included, hidden files not), in the
+    // order and form QDir(folder).entryInfoList(QDir::Files, QDir::Name) gives their filePath(),
+    // without a file-info object per entry (an export folder holds thousands of files).
+    static QStringList filesByName(const QString &folder);
 
     // Whether an entry name may be written below the extraction folder: relative, no ".."
     // segment (with "/" or "\" as separators), no drive letter, no NUL. Gives the reason of a
@@ -95,8 +99,8 @@ public:
     static QString extractZipToTemp(const QString &zipPath, int nesting, ArchiveExtractionContext &context,
                                     const QString &prefix = QStringLiteral("garmin_extract_"));
     // Every ZIP file directly in a folder, in listing order: base name to its folder.
-    static std::vector<std::pair<QString, QString>> extractAllZipsInDirectory(const QString &path, int nesting,
-                                                                            ArchiveExtractionContext &context);
+    static std::vector<std::pair<QString, QString>>
+    extractAllZipsInDirectory(const QString &path, int nesting, ArchiveExtractionContext &context);
 
     // Removes the extraction folders that imports killed before their clean-up left in the
     // system's temporary folder: "<prefix><pid>_*" of a process that no longer runs, and the

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <charconv>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,12 +27,12 @@ Logger garminMonitoringLog()
     return getLogger(QStringLiteral("garmin_monitoring_import"));
 }
 
-// [[offset, bpm], ...] ascending by whole seconds from the day start; "{}" without samples.
-// The samples come in time order, so their rounded offsets do too: samples of one second are
-// neighbours, and the last of them is kept.
-QString heartRateSamplesText(const fit_codec::DaySamples &samples, int64_t dayStartMs)
+// [[offset, bpm], ...] ascending by whole seconds from the day start. The samples come in time
+// order, so their rounded offsets do too: samples of one second are neighbours, and the last of
+// them is kept.
+HeartRatePairs heartRatePairs(const fit_codec::DaySamples &samples, int64_t dayStartMs)
 {
-    std::vector<std::pair<qint64, qint64>> bySecond;
+    HeartRatePairs bySecond;
     bySecond.reserve(samples.size());
     for (const auto &[time, bpm] : samples) {
         const qint64 offset = roundedSeconds(time - dayStartMs);
@@ -39,18 +41,49 @@ QString heartRateSamplesText(const fit_codec::DaySamples &samples, int64_t daySt
         else
             bySecond.emplace_back(offset, bpm);
     }
-    if (bySecond.empty())
-        return QStringLiteral("{}");
-    ValueList pairs;
-    pairs.reserve(bySecond.size());
-    for (const auto &[offset, bpm] : bySecond)
-        pairs.push_back(Value(ValueList{Value(offset), Value(bpm)}));
-    return QString::fromUtf8(Value(std::move(pairs)).toJsonText());
+    return bySecond;
 }
 
 } // namespace
 
+QString heartRateSamplesText(const HeartRatePairs &pairs)
+{
+    if (pairs.empty())
+        return QStringLiteral("{}");
+    // The text Value's JSON writer gives for a list of two-integer lists, written directly: a
+    // day holds up to 86,400 pairs.
+    std::string text;
+    text.reserve(pairs.size() * 12 + 2);
+    char digits[24];
+    const auto append = [&](qint64 v) {
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+        text.append(digits, size_t(end - digits));
+    };
+    text += '[';
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        text += i == 0 ? "[" : ",[";
+        append(pairs[i].first);
+        text += ',';
+        append(pairs[i].second);
+        text += ']';
+    }
+    text += ']';
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+Value withHeartRateText(Value record, const HeartRatePairs &pairs)
+{
+    record.asMap().insert(QLatin1String(kHeartRateSamplesKey), heartRateSamplesText(pairs));
+    return record;
+}
+
 Value convertParsedDailyActivityToMap(const fit_codec::ParsedDailyActivity &activity)
+{
+    DailyActivityFromFit split = splitParsedDailyActivity(activity);
+    return withHeartRateText(std::move(split.record), split.heartRate);
+}
+
+DailyActivityFromFit splitParsedDailyActivity(const fit_codec::ParsedDailyActivity &activity)
 {
     const QDate day = QDateTime::fromMSecsSinceEpoch(activity.date).date();
     const QString date = day.toString(Qt::ISODate);
@@ -58,8 +91,8 @@ Value convertParsedDailyActivityToMap(const fit_codec::ParsedDailyActivity &acti
     auto nonNegative = [](int64_t v) { return qint64(std::max<int64_t>(v, 0)); };
     ValueMap record;
     record.reserve(30);
-    record.insert(QStringLiteral("summaryId"),
-                  activity.id.empty() ? QStringLiteral("garmin_activity_") + date : QString::fromStdString(activity.id));
+    record.insert(QStringLiteral("summaryId"), activity.id.empty() ? QStringLiteral("garmin_activity_") + date
+                                                                   : QString::fromStdString(activity.id));
     record.insert(QStringLiteral("calendarDate"), date);
     record.insert(QStringLiteral("activityType"), QStringLiteral("DAILY_FIT"));
     record.insert(QStringLiteral("activeKilocalories"), qint64(activity.activeCalories));
@@ -71,34 +104,45 @@ Value convertParsedDailyActivityToMap(const fit_codec::ParsedDailyActivity &acti
     record.insert(QStringLiteral("activeTimeInSeconds"), qint64(activity.activeTimeSeconds));
     record.insert(QStringLiteral("startTimeInSeconds"), dayStartMs / 1000);
     record.insert(QStringLiteral("startTimeOffsetInSeconds"), localOffsetSeconds(dayStartMs));
-    record.insert(QStringLiteral("moderateIntensityDurationInSeconds"), qint64(activity.moderateIntensitySeconds));
-    record.insert(QStringLiteral("vigorousIntensityDurationInSeconds"), qint64(activity.vigorousIntensitySeconds));
+    record.insert(QStringLiteral("moderateIntensityDurationInSeconds"),
+                  qint64(activity.moderateIntensitySeconds));
+    record.insert(QStringLiteral("vigorousIntensityDurationInSeconds"),
+                  qint64(activity.vigorousIntensitySeconds));
     record.insert(QStringLiteral("floorsClimbed"), qint64(activity.floorsClimbed));
     record.insert(QStringLiteral("floorsClimbedGoal"), qint64(0));
     record.insert(QStringLiteral("minHeartRateInBeatsPerMinute"), nonNegative(activity.minHeartRate));
     record.insert(QStringLiteral("maxHeartRateInBeatsPerMinute"), nonNegative(activity.maxHeartRate));
     record.insert(QStringLiteral("averageHeartRateInBeatsPerMinute"), nonNegative(activity.averageHeartRate));
     record.insert(QStringLiteral("restingHeartRateInBeatsPerMinute"), qint64(0));
-    record.insert(QStringLiteral("timeOffsetHeartRateSamples"), heartRateSamplesText(activity.heartRateSamples, dayStartMs));
+    record.insert(QLatin1String(kHeartRateSamplesKey), QString()); // written from the pairs
     record.insert(QStringLiteral("intensityDurationGoalInSeconds"), qint64(0));
     record.insert(QStringLiteral("averageStressLevel"), qint64(activity.averageStressLevel));
     record.insert(QStringLiteral("maxStressLevel"), qint64(activity.maxStressLevel));
     record.insert(QStringLiteral("stressDurationInSeconds"), qint64(0));
     record.insert(QStringLiteral("restStressDurationInSeconds"), qint64(activity.restStressDurationSeconds));
-    record.insert(QStringLiteral("activityStressDurationInSeconds"), qint64(activity.activityStressDurationSeconds));
+    record.insert(QStringLiteral("activityStressDurationInSeconds"),
+                  qint64(activity.activityStressDurationSeconds));
     record.insert(QStringLiteral("lowStressDurationInSeconds"), qint64(0));
     record.insert(QStringLiteral("mediumStressDurationInSeconds"), qint64(0));
     record.insert(QStringLiteral("stressQualifier"), QStringLiteral("fit_parsed"));
-    return Value(std::move(record));
+    return {Value(std::move(record)), heartRatePairs(activity.heartRateSamples, dayStartMs)};
 }
 
 std::optional<Value> parseDailyActivityFromFitBytes(const QByteArray &bytes)
+{
+    std::optional<DailyActivityFromFit> split = parseSplitDailyActivityFromFitBytes(bytes);
+    if (!split)
+        return std::nullopt;
+    return withHeartRateText(std::move(split->record), split->heartRate);
+}
+
+std::optional<DailyActivityFromFit> parseSplitDailyActivityFromFitBytes(const QByteArray &bytes)
 {
     const std::optional<fit_codec::ParsedDailyActivity> parsed = fit_codec::parseDailyActivity(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())));
     if (!parsed)
         return std::nullopt;
-    return convertParsedDailyActivityToMap(*parsed);
+    return splitParsedDailyActivity(*parsed);
 }
 
 std::optional<Value> parseDailyActivityFromFit(const QString &path)

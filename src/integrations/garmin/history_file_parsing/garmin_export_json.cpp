@@ -1,5 +1,6 @@
 #include "integrations/garmin/history_file_parsing/garmin_export_json.h"
 
+#include "core/json_list_items.h"
 #include "utils/bounded_file_read.h"
 #include "utils/iso_date_time.h"
 
@@ -8,31 +9,55 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <utility>
 
 namespace zavoriz::garmin_export {
 
-ValueList readJsonList(const QString &path, qint64 maxBytes)
+namespace {
+
+QByteArray readJsonFile(const QString &path, qint64 maxBytes)
 {
-    const BoundedFileRead read = readFileUpTo(path, maxBytes);
+    BoundedFileRead read = readFileUpTo(path, maxBytes);
     if (read.status == BoundedFileRead::Status::Missing)
         throw ExportValueError(QStringLiteral("Cannot read %1: no such file").arg(path));
     if (!read.ok())
         throw ExportValueError(read.error);
-    const QByteArray &bytes = read.bytes;
+    return std::move(read.bytes);
+}
+
+} // namespace
+
+void forEachJsonListItem(const QString &path, const std::function<void(Value)> &each, qint64 maxBytes)
+{
+    const QByteArray bytes = readJsonFile(path, maxBytes);
     QString error;
-    const std::optional<Value> parsed = Value::parseJson(bytes, &error);
+    bool isList = false;
+    if (zavoriz::forEachJsonListItem(std::string_view(bytes.constData(), size_t(bytes.size())), each, &error,
+                                     &isList))
+        return;
+    if (!isList && error.isEmpty())
+        throw ExportValueError(QStringLiteral("The top level is not a list"));
+    throw ExportValueError(QStringLiteral("Not JSON: %1").arg(error));
+}
+
+ValueList readJsonList(const QString &path, qint64 maxBytes)
+{
+    const QByteArray bytes = readJsonFile(path, maxBytes);
+    QString error;
+    std::optional<Value> parsed = Value::parseJson(bytes, &error);
     if (!parsed)
         throw ExportValueError(QStringLiteral("Not JSON: %1").arg(error));
     if (!parsed->isList())
         throw ExportValueError(QStringLiteral("The top level is not a list"));
-    return parsed->asList();
+    return std::move(parsed->asList()); // the only holder of its items: they move, not shared
 }
 
 namespace {
 
 [[noreturn]] void wrongType(const char *key, const char *expected)
 {
-    throw ExportValueError(QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(expected)));
+    throw ExportValueError(
+        QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(expected)));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zavoriz {
@@ -23,6 +24,11 @@ constexpr qint64 kMaxJsonFileBytes = qint64(256) << 20;
 // The file's JSON list; throws ExportValueError when it cannot be read, is larger than maxBytes,
 // is not JSON or holds no list.
 ValueList readJsonList(const QString &path, qint64 maxBytes = kMaxJsonFileBytes);
+// The same list's items one at a time, in order, each made only when given to `each` (the list
+// is never held whole); `each` gets every item or, when the file fails as readJsonList fails
+// (with the same error), none.
+void forEachJsonListItem(const QString &path, const std::function<void(Value)> &each,
+                         qint64 maxBytes = kMaxJsonFileBytes);
 
 // A number (integer or real) truncated toward zero; the fallback when absent or null; throws
 // for another type.

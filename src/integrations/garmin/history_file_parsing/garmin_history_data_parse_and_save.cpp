@@ -1,9 +1,12 @@
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
 
 #include "activity/garmin/garmin_activity_summary_saver.h"
+#include "data/connection.h"
 #include "data/database.h"
+#include "data/database_error.h"
 #include "integrations/garmin/history_file_parsing/garmin_daily_activity_fit.h"
 #include "integrations/garmin/history_file_parsing/garmin_daily_data_merger.h"
+#include "integrations/garmin/history_file_parsing/garmin_dated_records.h"
 #include "integrations/garmin/history_file_parsing/garmin_path_discovery.h"
 #include "integrations/garmin/history_file_parsing/garmin_sleep_parser.h"
 #include "integrations/garmin/history_file_parsing/garmin_uds_parser.h"
@@ -20,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace zavoriz {
 
@@ -32,92 +36,17 @@ Logger garminHistoryLog()
 
 using Result = HistoryImportFileResult::Result;
 
-// The night's window in seconds, or none.
-std::optional<std::pair<qint64, qint64>> sleepWindow(const Value &record)
+// A batch of sessions goes to the writer at 25,000 samples, some 400 KB as the model holds them
+// (an hour's run with seven series is one such batch): the import holds two batches at once, one
+// saving while the next fills, so a few sessions at most wait in memory.
+constexpr size_t kSamplesPerBatch = 25'000;
+// Dates merged and saved together in one commit (a day with its heart rate is some 30 KB).
+constexpr size_t kDatesPerCommit = 16;
+
+bool isFitPath(const QString &path)
 {
-    const Value &start = record["startTimeInSeconds"];
-    const Value &duration = record["durationInSeconds"];
-    if (!start.isInt())
-        return std::nullopt;
-    return std::make_pair(start.toInt(), start.toInt() + std::max<qint64>(duration.toInt(), 0));
+    return path.endsWith(QLatin1String(".fit"), Qt::CaseInsensitive);
 }
-
-// Records of one source by calendar date, in the order dates were first seen. They wait here
-// until every file is read (a day's records of both sources are merged before it is saved), for
-// thousands of days in an archive of years. A record as a tree of values takes several times the
-// room of its text, so each waits as its JSON text, deflated, and is read back from it when
-// merged. Only a record that comes back from its text exactly (same kinds of value, same keys
-// in the same order) waits so; any other waits as it is, with its long texts deflated.
-class DatedRecords {
-public:
-    void put(const QString &date, Value record)
-    {
-        Stored stored;
-        stored.window = sleepWindow(record);
-        const QByteArray text = record.toJsonText();
-        if (const std::optional<Value> back = Value::parseJson(text); back && *back == record) {
-            stored.packedRecord = deflated(text);
-        } else {
-            packLongTexts(record, stored);
-            stored.record = std::move(record);
-        }
-        if (!m_records.contains(date))
-            m_order.append(date);
-        m_records.insert(date, std::move(stored));
-    }
-    bool contains(const QString &date) const { return m_records.contains(date); }
-    std::optional<Value> get(const QString &date) const
-    {
-        const auto it = m_records.constFind(date);
-        if (it == m_records.constEnd())
-            return std::nullopt;
-        if (!it->packedRecord.isEmpty())
-            return Value::parseJson(qUncompress(it->packedRecord));
-        Value record = it->record;
-        for (const auto &[key, deflated] : it->packedTexts)
-            record.asMap().insert(key, Value(QString::fromUtf8(qUncompress(deflated))));
-        return record;
-    }
-    // The night's window of the record of the date (see sleepWindow), without reading it back.
-    std::optional<std::pair<qint64, qint64>> window(const QString &date) const
-    {
-        const auto it = m_records.constFind(date);
-        return it == m_records.constEnd() ? std::nullopt : it->window;
-    }
-    const QStringList &dates() const { return m_order; }
-
-private:
-    static constexpr qsizetype kPackedTextChars = 1024;
-    struct Stored {
-        QByteArray packedRecord;                                 // the JSON text, deflated; or
-        Value record;                                            // a packed text's place holds ""
-        std::vector<std::pair<QString, QByteArray>> packedTexts; // key -> its text, UTF-8 deflated
-        std::optional<std::pair<qint64, qint64>> window;
-    };
-    // qCompress leaves the deflated bytes in a buffer of the text's own size; only they are kept.
-    static QByteArray deflated(const QByteArray &bytes)
-    {
-        QByteArray packed = qCompress(bytes, 1);
-        packed.squeeze();
-        return packed;
-    }
-    static void packLongTexts(Value &record, Stored &stored)
-    {
-        if (!record.isMap())
-            return;
-        for (auto &[key, value] : record.asMap()) {
-            if (!value.isString() || value.toQStringView().size() < kPackedTextChars)
-                continue;
-            const QByteArray utf8 = value.toQStringView().toUtf8();
-            if (QString::fromUtf8(utf8) != value.toQStringView())
-                continue; // only a text that comes back the same
-            stored.packedTexts.emplace_back(key, deflated(utf8));
-            value = Value(QString());
-        }
-    }
-    QStringList m_order;
-    QHash<QString, Stored> m_records;
-};
 
 QString sessionIdOfFile(const QString &fileName)
 {
@@ -130,8 +59,8 @@ QString sessionIdOfFile(const QString &fileName)
 bool isWellnessByDateOnly(const QString &fileName)
 {
     const QString name = fileName.toLower();
-    return getFileType(name) == GarminHistoryFileType::DailyActivity && !name.contains(QLatin1String("monitoring")) &&
-           !name.contains(QLatin1String("_activity"));
+    return getFileType(name) == GarminHistoryFileType::DailyActivity &&
+           !name.contains(QLatin1String("monitoring")) && !name.contains(QLatin1String("_activity"));
 }
 
 // The FIT files of an export: activities and wellness files, as the activity import bounds them.
@@ -168,13 +97,15 @@ public:
             garminHistoryLog().info(QStringLiteral("Starting path discovery for: %1").arg(m_options.path));
             discovery = GarminPathDiscovery::discoverFitFilePaths(m_options.path, context);
             reportArchiveProblems(context);
-            garminHistoryLog().info(QStringLiteral("Found %1 directories with FIT files, %2 directories with JSON files")
-                                        .arg(discovery.fitDirectories.size())
-                                        .arg(discovery.jsonDirectories.size()));
+            garminHistoryLog().info(
+                QStringLiteral("Found %1 directories with FIT files, %2 directories with JSON files")
+                    .arg(discovery.fitDirectories.size())
+                    .arg(discovery.jsonDirectories.size()));
             importFiles(workList(discovery));
             saveDailyRecords();
         } catch (const std::exception &e) {
-            garminHistoryLog().error(QStringLiteral("Garmin archive import failed"), QString::fromUtf8(e.what()));
+            garminHistoryLog().error(QStringLiteral("Garmin archive import failed"),
+                                     QString::fromUtf8(e.what()));
             cleanup(context);
             throw;
         }
@@ -224,8 +155,8 @@ private:
     void cleanup(const ArchiveExtractionContext &context) const
     {
         if (!context.createdDirectories.isEmpty()) {
-            garminHistoryLog().info(
-                QStringLiteral("Cleaning up %1 temporary directories").arg(context.createdDirectories.size()));
+            garminHistoryLog().info(QStringLiteral("Cleaning up %1 temporary directories")
+                                        .arg(context.createdDirectories.size()));
             GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);
         }
     }
@@ -252,9 +183,11 @@ private:
         QStringList jsonFiles;
         auto collect = [this](const QStringList &folders, const QString &ending, QStringList &into) {
             for (const QString &folder : folders) {
-                for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
-                    if (entry.fileName().endsWith(ending, Qt::CaseInsensitive) && wanted(entry.fileName()))
-                        into.append(entry.filePath());
+                for (const QString &path : GarminArchiveUtils::filesByName(folder)) {
+                    const QStringView fileName =
+                        QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+                    if (fileName.endsWith(ending, Qt::CaseInsensitive) && wanted(fileName.toString()))
+                        into.append(path);
                 }
             }
         };
@@ -288,12 +221,14 @@ private:
             } catch (const ArchiveCancelledError &) {
                 throw;
             } catch (const std::exception &e) {
-                garminHistoryLog().warning(QStringLiteral("Failed to process file: %1").arg(path), QString::fromUtf8(e.what()));
+                garminHistoryLog().warning(QStringLiteral("Failed to process file: %1").arg(path),
+                                           QString::fromUtf8(e.what()));
                 report(path, memberName(type), Result::Failed, QString::fromUtf8(e.what()));
             }
             // A failed file is done too: the progress of a finished import reaches 1, once the
-            // last sessions are saved.
-            if (i + 1 == total) {
+            // last sessions are saved. Sessions come from FIT files alone, which the work list
+            // holds first: the last of them are saved before the JSON files are read.
+            if (i + 1 == total || (isFitPath(path) && !isFitPath(files[i + 1]))) {
                 step(HistoryImportStep::Stage::SavingSessions, 0, 0);
                 m_sessions.flush();
             }
@@ -312,7 +247,8 @@ private:
             if (isWellnessByDateOnly(fileName)) {
                 // The file's own type decides: an activity file named by its date is a session.
                 const QByteArray bytes = readWholeFile(path);
-                ActivityParseResult parsed = parseFit(bytes, sessionIdOfFile(fileName), QStringLiteral("garmin"));
+                ActivityParseResult parsed =
+                    parseFit(bytes, sessionIdOfFile(fileName), QStringLiteral("garmin"));
                 if (parsed.session) {
                     if (chosen(GarminHistoryFileType::TrainingSession))
                         importTrainingSession(path, fileName, std::move(parsed));
@@ -330,9 +266,11 @@ private:
             const std::optional<GarminHeartRateZonesResult> zones = parseGarminHeartRateZones(path);
             if (!zones)
                 throw std::runtime_error("No heart rate zones could be read from the file");
-            updateHeartRateZonesFromGarmin(zones->zones, zones->maxHeartRateUsed, m_options.settings).waitForFinished();
+            updateHeartRateZonesFromGarmin(zones->zones, zones->maxHeartRateUsed, m_options.settings)
+                .waitForFinished();
             count(QStringLiteral("heartRateZones"));
-            garminHistoryLog().info(QStringLiteral("Updated heart rate zones: Max HR %1").arg(zones->maxHeartRateUsed));
+            garminHistoryLog().info(
+                QStringLiteral("Updated heart rate zones: Max HR %1").arg(zones->maxHeartRateUsed));
             report(path, memberName(type), Result::Saved);
             return;
         }
@@ -347,26 +285,26 @@ private:
             return;
         }
         case GarminHistoryFileType::SleepData: {
-            const std::optional<ValueList> records = parseGarminSleepData(path);
-            if (!records)
-                throw std::runtime_error("No sleep records could be read from the file");
-            for (const Value &record : *records) {
+            // Each night waits as soon as it is read: the file's nights are never all held at once.
+            const std::optional<qsizetype> records = parseGarminSleepData(path, [this](const Value &record) {
                 if (const QString date = recordDate(record); !date.isEmpty())
                     m_jsonSleep.put(date, record);
-            }
-            report(path, memberName(type), Result::Saved, QStringLiteral("%1 nights read").arg(records->size()));
+            });
+            if (!records)
+                throw std::runtime_error("No sleep records could be read from the file");
+            report(path, memberName(type), Result::Saved, QStringLiteral("%1 nights read").arg(*records));
             return;
         }
         case GarminHistoryFileType::DailyWellness: {
-            const std::optional<ValueList> records = parseGarminUdsJsonData(path);
+            const std::optional<qsizetype> records =
+                parseGarminUdsJsonData(path, [this](const Value &record) {
+                    if (const QString date = recordDate(record); !date.isEmpty())
+                        m_jsonDaily.put(date, record);
+                });
             if (!records)
                 throw std::runtime_error("No daily summaries could be read from the file");
-            count(QStringLiteral("dailyWellness"), qint64(records->size()));
-            for (const Value &record : *records) {
-                if (const QString date = recordDate(record); !date.isEmpty())
-                    m_jsonDaily.put(date, record);
-            }
-            report(path, memberName(type), Result::Saved, QStringLiteral("%1 days read").arg(records->size()));
+            count(QStringLiteral("dailyWellness"), qint64(*records));
+            report(path, memberName(type), Result::Saved, QStringLiteral("%1 days read").arg(*records));
             return;
         }
         case GarminHistoryFileType::Unknown:
@@ -374,7 +312,8 @@ private:
         }
     }
 
-    void importTrainingSession(const QString &path, const QString &fileName, std::optional<ActivityParseResult> parsed)
+    void importTrainingSession(const QString &path, const QString &fileName,
+                               std::optional<ActivityParseResult> parsed)
     {
         const QString id = sessionIdOfFile(fileName);
         const QString kind = memberName(GarminHistoryFileType::TrainingSession);
@@ -388,7 +327,8 @@ private:
             throw std::runtime_error(parsed->error.toStdString());
         if (!parsed->session) {
             report(path, kind, Result::Skipped,
-                   parsed->skipReason.isEmpty() ? QStringLiteral("not an activity file") : parsed->skipReason);
+                   parsed->skipReason.isEmpty() ? QStringLiteral("not an activity file")
+                                                : parsed->skipReason);
             return;
         }
         // Saved with the next files' sessions, one commit for a batch of them. As an import: the
@@ -399,8 +339,8 @@ private:
         m_sessions.add(std::make_shared<const TrainingSession>(std::move(*parsed->session)), rules,
                        [this, path, id, kind](const SessionSaveResult &saved) {
                            if (!saved.outcome) {
-                               garminHistoryLog().warning(QStringLiteral("Failed to process file: %1").arg(path),
-                                                          saved.error);
+                               garminHistoryLog().warning(
+                                   QStringLiteral("Failed to process file: %1").arg(path), saved.error);
                                report(path, kind, Result::Failed, saved.error);
                                return;
                            }
@@ -414,57 +354,74 @@ private:
                        });
     }
 
+    // Whether the database held a session of this id when the import began: such a file is
+    // left unread. The sessions this import saves go through the store's own rules for a copy
+    // stored already (an export may hold one activity twice). The ids are read once, on the
+    // writer, whose connection is open anyway.
     bool isSessionStored(const QString &id)
     {
-        const SqlRows rows =
-            m_database.select(QStringLiteral("SELECT 1 FROM training_sessions WHERE id = ? LIMIT 1"), {id}).result();
-        return !rows.empty();
+        if (!m_storedSessionIds)
+            m_storedSessionIds = m_database
+                                     .write<QSet<QString>>([](Connection &c) {
+                                         QSet<QString> ids;
+                                         for (const ValueMap &row :
+                                              c.query(QStringLiteral("SELECT id FROM training_sessions")))
+                                             ids.insert(row.value(QStringLiteral("id")).toQString());
+                                         return ids;
+                                     })
+                                     .result();
+        return m_storedSessionIds->contains(id);
     }
 
     void importWellnessFit(const QString &path, const QByteArray &bytes)
     {
         const QString kind = memberName(GarminHistoryFileType::DailyActivity);
-        if (chosen(GarminHistoryFileType::SleepData)) {
+        // A file that defines no sleep_level message holds no night: it is not decoded as one.
+        if (chosen(GarminHistoryFileType::SleepData) && mayHoldSleepLevels(bytes)) {
             std::optional<Value> sleep;
             try {
                 sleep = parseSleepDataFromFitBytes(bytes);
             } catch (const std::exception &e) {
-                garminHistoryLog().error(QStringLiteral("Failed to parse sleep FIT file: %1").arg(path), QString::fromUtf8(e.what()));
+                garminHistoryLog().error(QStringLiteral("Failed to parse sleep FIT file: %1").arg(path),
+                                         QString::fromUtf8(e.what()));
             }
             if (sleep) {
                 if (const QString date = recordDate(*sleep); !date.isEmpty()) {
                     m_fitSleep.put(date, *sleep);
-                    report(path, memberName(GarminHistoryFileType::SleepData), Result::Saved, QStringLiteral("night of ") + date);
+                    report(path, memberName(GarminHistoryFileType::SleepData), Result::Saved,
+                           QStringLiteral("night of ") + date);
                 }
                 return;
             }
         }
         if (dailyChosen()) {
-            std::optional<Value> daily;
+            std::optional<DailyActivityFromFit> daily;
             try {
-                daily = parseDailyActivityFromFitBytes(bytes);
+                daily = parseSplitDailyActivityFromFitBytes(bytes);
             } catch (const std::exception &e) {
-                garminHistoryLog().error(QStringLiteral("Failed to parse daily activity FIT file: %1").arg(path),
-                                         QString::fromUtf8(e.what()));
+                garminHistoryLog().error(
+                    QStringLiteral("Failed to parse daily activity FIT file: %1").arg(path),
+                    QString::fromUtf8(e.what()));
             }
             if (daily) {
-                if (const QString date = recordDate(*daily); !date.isEmpty()) {
-                    m_fitDaily.put(date, *daily);
+                if (const QString date = recordDate(daily->record); !date.isEmpty()) {
+                    m_fitDaily.put(date, daily->record, std::move(daily->heartRate));
                     report(path, kind, Result::Saved, QStringLiteral("day ") + date);
                 }
                 return;
             }
         }
         garminHistoryLog().debug(QStringLiteral("FIT file %1 did not contain monitoring data.").arg(path));
-        report(path, kind, Result::Skipped, QStringLiteral("no sleep or monitoring data of the chosen kinds"));
+        report(path, kind, Result::Skipped,
+               QStringLiteral("no sleep or monitoring data of the chosen kinds"));
     }
 
     // The date a FIT night is merged under: that of the JSON night whose window overlaps it.
-    QString jsonDateOverlapping(const Value &fitNight, const QString &ownDate) const
+    QString jsonDateOverlapping(const std::optional<std::pair<qint64, qint64>> &window,
+                                const QString &ownDate) const
     {
         if (m_jsonSleep.contains(ownDate))
             return ownDate;
-        const std::optional<std::pair<qint64, qint64>> window = sleepWindow(fitNight);
         if (!window)
             return ownDate;
         for (const QString &date : m_jsonSleep.dates()) {
@@ -479,80 +436,196 @@ private:
     {
         cancelCheck();
         // FIT nights go under the date of the JSON night they overlap.
-        DatedRecords fitSleep;
-        for (const QString &date : m_fitSleep.dates()) {
-            const Value night = *m_fitSleep.get(date);
-            fitSleep.put(jsonDateOverlapping(night, date), night);
-        }
-        saveMerged(
-            m_jsonSleep, fitSleep, HistoryImportStep::Stage::SavingSleep, QStringLiteral("sleepData"),
-            QStringLiteral("sleep record"),
-            [this](const Value &record) {
-                saveGarminSleepEntityFromJsonSimple(m_database, record).waitForFinished();
-            },
-            mergeSleepData);
-        saveMerged(
-            m_jsonDaily, m_fitDaily, HistoryImportStep::Stage::SavingDays, QStringLiteral("dailyActivity"),
-            QStringLiteral("daily activity"),
-            [this](const Value &record) {
-                saveGarminActivitySummaryJson(m_database, record).waitForFinished();
-            },
-            mergeDailyActivityData);
+        GarminDatedRecords fitSleep(m_scratch);
+        for (const QString &date : m_fitSleep.dates())
+            fitSleep.putFrom(jsonDateOverlapping(m_fitSleep.window(date), date), m_fitSleep, date);
+        saveMerged(m_jsonSleep, fitSleep, HistoryImportStep::Stage::SavingSleep, QStringLiteral("sleepData"),
+                   QStringLiteral("sleep record"), &saveSleepRow, mergeSleepData);
+        saveMerged(m_jsonDaily, m_fitDaily, HistoryImportStep::Stage::SavingDays,
+                   QStringLiteral("dailyActivity"), QStringLiteral("daily activity"), &saveDailyActivityRow,
+                   mergeDailyActivityData);
     }
 
-    template <typename Save, typename Merge>
-    void saveMerged(const DatedRecords &json, const DatedRecords &fit, HistoryImportStep::Stage stage,
-                    const QString &countKey, const QString &what, Save save, Merge merge)
+    using SaveRow = void (*)(Connection &, const Value &);
+    static void saveSleepRow(Connection &c, const Value &record)
+    {
+        saveGarminSleepEntityFromJsonSimple(c, record);
+    }
+    static void saveDailyActivityRow(Connection &c, const Value &record)
+    {
+        saveGarminActivitySummaryJson(c, record);
+    }
+
+    // One date of a kind on its way to the database.
+    struct DateSave {
+        QString date;
+        QString sources;             // "json", "fit" or "json+fit"
+        std::optional<Value> record; // none: it failed before (error)
+        QString error;
+    };
+    // Dates saved in one commit, each in a savepoint of its own: a date whose save fails rolls
+    // back alone, as if each had a transaction of its own, and the log is synced once for all.
+    struct DateBatch {
+        std::vector<DateSave> dates;
+        QFuture<std::vector<std::optional<QString>>> saved; // per date with a record: its error
+    };
+
+    QFuture<std::vector<std::optional<QString>>> saveInOneCommit(const std::vector<DateSave> &dates,
+                                                                 SaveRow saveRow)
+    {
+        ValueList records;
+        for (const DateSave &save : dates)
+            if (save.record)
+                records.push_back(*save.record);
+        return m_database.transaction<std::vector<std::optional<QString>>>([records = std::move(records),
+                                                                            saveRow](Connection &c) {
+            std::vector<std::optional<QString>> errors;
+            errors.reserve(records.size());
+            for (const Value &record : records) {
+                c.execute(QStringLiteral("SAVEPOINT date_save"));
+                std::optional<QString> error;
+                try {
+                    saveRow(c, record);
+                } catch (const std::exception &e) {
+                    error = QString::fromUtf8(e.what());
+                }
+                if (error) {
+                    // Some errors (I/O, a full disk) end the whole transaction: the batch
+                    // fails as a whole and its dates are saved one by one.
+                    if (!c.inTransaction())
+                        throw DatabaseError(QStringLiteral("The dates saved together were rolled back: ") +
+                                            *error);
+                    c.execute(QStringLiteral("ROLLBACK TO date_save"));
+                }
+                c.execute(QStringLiteral("RELEASE date_save"));
+                errors.push_back(std::move(error));
+            }
+            return errors;
+        });
+    }
+
+    // Waits for the batch's commit and reports each of its dates, in order.
+    void finishDates(DateBatch &batch, SaveRow saveRow, const QString &countKey, const QString &what)
+    {
+        const DateBatch done = std::exchange(batch, DateBatch{});
+        if (done.dates.empty())
+            return;
+        std::vector<std::optional<QString>> errors;
+        try {
+            errors = done.saved.result();
+        } catch (const std::exception &e) {
+            garminHistoryLog().warning(
+                QStringLiteral("Saving %1 dates together failed (%2); saving them one by one")
+                    .arg(done.dates.size())
+                    .arg(QString::fromUtf8(e.what())));
+            errors.clear();
+            for (const DateSave &save : done.dates) {
+                if (!save.record)
+                    continue;
+                try {
+                    m_database
+                        .transaction<void>(
+                            [record = *save.record, saveRow](Connection &c) { saveRow(c, record); })
+                        .waitForFinished();
+                    errors.emplace_back();
+                } catch (const std::exception &single) {
+                    errors.emplace_back(QString::fromUtf8(single.what()));
+                }
+            }
+        }
+        size_t next = 0;
+        for (const DateSave &save : done.dates) {
+            std::optional<QString> error = save.error;
+            if (save.record)
+                error = next < errors.size() ? errors[next++]
+                                             : std::optional<QString>(QStringLiteral("no result"));
+            if (!save.record || error) {
+                garminHistoryLog().warning(
+                    QStringLiteral("Failed to save merged %1 for %2").arg(what, save.date), *error);
+                report(save.date, countKey, Result::Failed, *error);
+                continue;
+            }
+            count(countKey);
+            garminHistoryLog().info(
+                QStringLiteral("Saved %1 for %2 (sources: %3)").arg(what, save.date, save.sources));
+            report(save.date, countKey, Result::Saved, QStringLiteral("sources: ") + save.sources);
+        }
+    }
+
+    template <typename Merge>
+    void saveMerged(const GarminDatedRecords &json, const GarminDatedRecords &fit,
+                    HistoryImportStep::Stage stage, const QString &countKey, const QString &what,
+                    SaveRow saveRow, Merge merge)
     {
         QStringList dates = json.dates();
         for (const QString &date : fit.dates()) {
             if (!json.contains(date))
                 dates.append(date);
         }
-        for (qsizetype i = 0; i < dates.size(); ++i) {
-            const QString &date = dates[i];
-            cancelCheck();
-            step(stage, i, dates.size());
-            QStringList sources;
-            if (json.contains(date))
-                sources.append(QStringLiteral("json"));
-            if (fit.contains(date))
-                sources.append(QStringLiteral("fit"));
-            const std::optional<Value> merged = merge(json.get(date), fit.get(date));
-            if (!merged)
-                continue;
-            try {
-                save(*merged);
-                count(countKey);
-                garminHistoryLog().info(QStringLiteral("Saved %1 for %2 (sources: %3)").arg(what, date, sources.join(QLatin1Char('+'))));
-                report(date, countKey, Result::Saved, QStringLiteral("sources: ") + sources.join(QLatin1Char('+')));
-            } catch (const std::exception &e) {
-                garminHistoryLog().warning(QStringLiteral("Failed to save merged %1 for %2").arg(what, date),
-                                           QString::fromUtf8(e.what()));
-                report(date, countKey, Result::Failed, QString::fromUtf8(e.what()));
+        // One batch commits while the next is merged.
+        DateBatch saving;
+        DateBatch filling;
+        const auto handOver = [&] {
+            finishDates(saving, saveRow, countKey, what);
+            saving = std::exchange(filling, DateBatch{});
+            if (!saving.dates.empty())
+                saving.saved = saveInOneCommit(saving.dates, saveRow);
+        };
+        try {
+            for (qsizetype i = 0; i < dates.size(); ++i) {
+                const QString &date = dates[i];
+                cancelCheck();
+                step(stage, i, dates.size());
+                QStringList sources;
+                if (json.contains(date))
+                    sources.append(QStringLiteral("json"));
+                if (fit.contains(date))
+                    sources.append(QStringLiteral("fit"));
+                DateSave save{date, sources.join(QLatin1Char('+')), std::nullopt, {}};
+                try {
+                    save.record = merge(json.get(date), fit.get(date));
+                    if (!save.record)
+                        continue;
+                } catch (const std::exception &e) {
+                    save.error = QString::fromUtf8(e.what());
+                }
+                filling.dates.push_back(std::move(save));
+                if (filling.dates.size() >= kDatesPerCommit)
+                    handOver();
             }
+        } catch (const ArchiveCancelledError &) {
+            // The dates merged before the cancel are saved, as they would have been one by one.
+            handOver();
+            handOver();
+            throw;
         }
+        handOver();
+        handOver();
     }
 
     ZavorizDatabase &m_database;
     const GarminHistoryImportOptions &m_options;
     HistoryImportCounts m_counts;
-    TrainingSessionBatchSaver m_sessions{m_database};
-    DatedRecords m_jsonSleep;
-    DatedRecords m_fitSleep;
-    DatedRecords m_jsonDaily;
-    DatedRecords m_fitDaily;
+    TrainingSessionBatchSaver m_sessions{m_database, kSamplesPerBatch};
+    std::optional<QSet<QString>> m_storedSessionIds; // read at the first session file
+    ScratchFile m_scratch;                           // where the dated records below wait
+    GarminDatedRecords m_jsonSleep{m_scratch};
+    GarminDatedRecords m_fitSleep{m_scratch};
+    GarminDatedRecords m_jsonDaily{m_scratch};
+    GarminDatedRecords m_fitDaily{m_scratch};
 };
 
 } // namespace
 
-HistoryImportCounts GarminHistoryDataParseAndSave::run(ZavorizDatabase &database, const GarminHistoryImportOptions &options)
+HistoryImportCounts GarminHistoryDataParseAndSave::run(ZavorizDatabase &database,
+                                                       const GarminHistoryImportOptions &options)
 {
     return GarminImportRun(database, options).run();
 }
 
-QFuture<HistoryImportCounts> GarminHistoryDataParseAndSave::parseAndSaveHistoryData(ZavorizDatabase &database,
-                                                                                   GarminHistoryImportOptions options)
+QFuture<HistoryImportCounts>
+GarminHistoryDataParseAndSave::parseAndSaveHistoryData(ZavorizDatabase &database,
+                                                       GarminHistoryImportOptions options)
 {
     return runHistoryImport([&database, options = std::move(options)] {
         return GarminHistoryDataParseAndSave::run(database, options);

@@ -4,6 +4,7 @@
 #include "utils/logging/zavoriz_logger.h"
 
 #include <cmath>
+#include <utility>
 
 namespace zavoriz {
 
@@ -50,7 +51,8 @@ UdsStress parseStressData(const Value &stress)
             break;
         }
     } catch (const std::exception &e) {
-        garminUdsLog().warning(QStringLiteral("Failed to parse UDS stress data"), QString::fromUtf8(e.what()));
+        garminUdsLog().warning(QStringLiteral("Failed to parse UDS stress data"),
+                               QString::fromUtf8(e.what()));
     }
     return values;
 }
@@ -100,13 +102,16 @@ std::optional<Value> parseUdsRecord(const Value &day)
     record.insert(QStringLiteral("activeTimeInSeconds"), integerOr(day, "activeSeconds", 0));
     record.insert(QStringLiteral("startTimeInSeconds"), startTime);
     record.insert(QStringLiteral("startTimeOffsetInSeconds"), qint64(0));
-    record.insert(QStringLiteral("moderateIntensityDurationInSeconds"), integerOr(day, "moderateIntensityMinutes", 0) * 60);
-    record.insert(QStringLiteral("vigorousIntensityDurationInSeconds"), integerOr(day, "vigorousIntensityMinutes", 0) * 60);
+    record.insert(QStringLiteral("moderateIntensityDurationInSeconds"),
+                  integerOr(day, "moderateIntensityMinutes", 0) * 60);
+    record.insert(QStringLiteral("vigorousIntensityDurationInSeconds"),
+                  integerOr(day, "vigorousIntensityMinutes", 0) * 60);
     record.insert(QStringLiteral("floorsClimbed"), integerOr(day, "floorsAscendedInMeters", 0));
     record.insert(QStringLiteral("floorsClimbedGoal"), integerOr(day, "userFloorsAscendedGoal", 10));
     record.insert(QStringLiteral("minHeartRateInBeatsPerMinute"), minHeartRate);
     record.insert(QStringLiteral("maxHeartRateInBeatsPerMinute"), maxHeartRate);
-    record.insert(QStringLiteral("averageHeartRateInBeatsPerMinute"), calculateAverageHeartRate(minHeartRate, maxHeartRate));
+    record.insert(QStringLiteral("averageHeartRateInBeatsPerMinute"),
+                  calculateAverageHeartRate(minHeartRate, maxHeartRate));
     record.insert(QStringLiteral("restingHeartRateInBeatsPerMinute"), integerOr(day, "restingHeartRate", 0));
     record.insert(QStringLiteral("timeOffsetHeartRateSamples"), QStringLiteral("{}"));
     record.insert(QStringLiteral("intensityDurationGoalInSeconds"), intensityGoal.value_or(150) * 60);
@@ -121,28 +126,43 @@ std::optional<Value> parseUdsRecord(const Value &day)
     return Value(std::move(record));
 }
 
-std::optional<ValueList> parseGarminUdsJsonData(const QString &path)
+std::optional<qsizetype> parseGarminUdsJsonData(const QString &path, const std::function<void(Value)> &each)
 {
-    ValueList days;
+    qsizetype records = 0;
+    // Each day is made from its item as the file is read: the file's days are never all held.
+    const auto day = [&](const Value &read) {
+        if (!read.isMap())
+            return;
+        std::optional<Value> record;
+        try {
+            record = parseUdsRecord(read);
+        } catch (const std::exception &e) {
+            garminUdsLog().error(QStringLiteral("Failed to parse UDS record in %1").arg(path),
+                                 QString::fromUtf8(e.what()));
+            return;
+        }
+        if (!record)
+            return;
+        ++records;
+        each(std::move(*record));
+    };
     try {
-        days = readJsonList(path);
-    } catch (const std::exception &e) {
-        garminUdsLog().error(QStringLiteral("Failed to parse UDS JSON file: %1").arg(path), QString::fromUtf8(e.what()));
+        forEachJsonListItem(path, day);
+    } catch (const ExportValueError &e) {
+        garminUdsLog().error(QStringLiteral("Failed to parse UDS JSON file: %1").arg(path),
+                             QString::fromUtf8(e.what()));
         return std::nullopt;
     }
+    garminUdsLog().info(QStringLiteral("Successfully parsed %1 UDS records from %2").arg(records).arg(path));
+    if (records == 0)
+        return std::nullopt;
+    return records;
+}
+
+std::optional<ValueList> parseGarminUdsJsonData(const QString &path)
+{
     ValueList records;
-    for (const Value &day : days) {
-        if (!day.isMap())
-            continue;
-        try {
-            if (std::optional<Value> record = parseUdsRecord(day))
-                records.push_back(std::move(*record));
-        } catch (const std::exception &e) {
-            garminUdsLog().error(QStringLiteral("Failed to parse UDS record in %1").arg(path), QString::fromUtf8(e.what()));
-        }
-    }
-    garminUdsLog().info(QStringLiteral("Successfully parsed %1 UDS records from %2").arg(records.size()).arg(path));
-    if (records.empty())
+    if (!parseGarminUdsJsonData(path, [&records](Value record) { records.push_back(std::move(record)); }))
         return std::nullopt;
     return records;
 }
