@@ -52,6 +52,23 @@ QString fixturePath(const QString &relative)
     return QStringLiteral(ZAVORIZ_FIXTURES_DIR "/") + relative;
 }
 
+std::vector<FixtureFile> fitFixtureFiles()
+{
+    std::vector<FixtureFile> files;
+    for (const QString &folder :
+         {fixturePath(QStringLiteral("fit")), fixturePath(QStringLiteral("../training/fit/fixtures"))}) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.fit")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray content = file.readAll();
+            files.push_back({name.toStdString(), std::vector<uint8_t>(content.begin(), content.end())});
+        }
+    }
+    return files;
+}
+
 void settleBackgroundWork()
 {
     // A continuation may start more work, and the database's threads post their answers later:

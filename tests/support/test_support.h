@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class QImage;
 class QWidget;
 
@@ -22,6 +26,14 @@ bool wheelTaken(QWidget *widget, int steps);
 
 // The folder with the files in tests/fixtures.
 QString fixturePath(const QString &relative);
+
+// The real FIT files among the fixtures (fit/ and the training tests' fit/fixtures/), in name
+// order within each folder, each with its file name.
+struct FixtureFile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+std::vector<FixtureFile> fitFixtureFiles();
 
 // Waits until the global thread pool has finished its tasks and the continuations they posted
 // have run. A fixture calls it before its members (a store, a registry) go, so no work that a
@@ -79,4 +91,4 @@ private:
     QByteArray m_before;
 };
 
-}  // namespace zavoriz::testing
+} // namespace zavoriz::testing

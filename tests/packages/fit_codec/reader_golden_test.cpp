@@ -432,18 +432,8 @@ Bytes handMadeDay()
 std::vector<Input> fixtureInputs()
 {
     std::vector<Input> inputs;
-    for (const QString &folder :
-         {zavoriz::testing::fixturePath(QStringLiteral("fit")),
-          zavoriz::testing::fixturePath(QStringLiteral("../training/fit/fixtures"))}) {
-        const QDir dir(folder);
-        for (const QString &name : dir.entryList({QStringLiteral("*.fit")}, QDir::Files, QDir::Name)) {
-            QFile file(dir.filePath(name));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray content = file.readAll();
-            inputs.push_back({name.toStdString(), Bytes(content.begin(), content.end())});
-        }
-    }
+    for (zavoriz::testing::FixtureFile &file : zavoriz::testing::fitFixtureFiles())
+        inputs.push_back({std::move(file.name), std::move(file.bytes)});
     return inputs;
 }
 
