@@ -79,9 +79,11 @@ Api &api()
 
 } // namespace
 
-// A few pipelined requests with small bodies fit in this (scripts/fuzz passes it as -max_len);
-// the limits of the head and body are tested with declared lengths.
-constexpr std::size_t maxInputBytes = 4096;
+// A few pipelined requests with small bodies fit in this (scripts/fuzz passes it as -max_len), and
+// so does a head past the limit of header lines; the limits of the head's bytes (64 KiB) and of
+// the body are tested with declared lengths. A run costs about its length (a read can be a
+// single byte), so more would only make each run longer.
+constexpr std::size_t maxInputBytes = 2048;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
