@@ -97,21 +97,7 @@ TEST_P(PagesJourney, EveryPageTakesTheLightThemeFromTheTopBar)
     ASSERT_TRUE(theme.isDarkMode());
     ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(navigation().topBar(), QStringLiteral("themeButton"))));
     ASSERT_TRUE(waitUntil([&] { return !theme.isDarkMode(); }));
-    const std::pair<int, const char *> pages[] = {
-        {HomePageIndex, "home"},
-        {SessionExplorerPageIndex, "sessions"},
-        {SleepExplorerPageIndex, "sleep"},
-        {MetricsExplorerPageIndex, "metrics"},
-        {PlanningPageIndex, "planning"},
-        {IntegrationsPageIndex, "integrations"},
-        {SettingsPageIndex, "settings"},
-        {SettingsMetricsPageIndex, "custom_metrics"},
-        {SettingsTagsPageIndex, "tags"},
-        {SettingsCustomScriptsPageIndex, "custom_scripts"},
-        {HttpLogsPageIndex, "request_log"},
-        {ApplicationLogsPageIndex, "application_logs"},
-    };
-    for (const auto &[page, name] : pages) {
+    for (const auto &[page, name] : everyJourneyPage()) {
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(showPage(page));
         // The page's background is the light theme's, not the dark one's.
