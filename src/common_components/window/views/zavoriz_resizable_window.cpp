@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +202,14 @@ public:
 
     static int margin() { return 16; }
 
+    // Repaints the band around the frame only: a repaint of the whole rectangle would repaint
+    // the frame's content above it too.
+    void refresh()
+    {
+        const int inner = margin() + 2;
+        update(QRegion(rect()) - QRegion(rect().adjusted(inner, inner, -inner, -inner)));
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -357,8 +366,7 @@ void ZavorizResizableWindow::setActive(bool active)
         return;
     m_active = active;
     update();
-    if (m_shadow)
-        m_shadow->update();
+    refreshShadow();
 }
 
 void ZavorizResizableWindow::openSnapMenu()
@@ -394,8 +402,7 @@ void ZavorizResizableWindow::refreshKitStyle()
     update();
     if (m_titleBar)
         m_titleBar->update();
-    if (m_shadow)
-        m_shadow->update();
+    refreshShadow();
 }
 
 void ZavorizResizableWindow::setTitleBarHovered(bool hovered)
@@ -411,16 +418,14 @@ void ZavorizResizableWindow::setDragging(bool dragging)
     update();
     if (m_titleBar)
         m_titleBar->update();
-    if (m_shadow)
-        m_shadow->update();
+    refreshShadow();
 }
 
 void ZavorizResizableWindow::setResizing(bool resizing)
 {
     m_resizing = resizing;
     update();
-    if (m_shadow)
-        m_shadow->update();
+    refreshShadow();
 }
 
 bool ZavorizResizableWindow::event(QEvent *event)
@@ -491,6 +496,12 @@ void ZavorizResizableWindow::ensureShadow()
     placeShadow();
     m_shadow->setVisible(isVisibleTo(parentWidget()));
     m_shadow->stackUnder(this);
+}
+
+void ZavorizResizableWindow::refreshShadow()
+{
+    if (m_shadow)
+        static_cast<FrameShadowWidget *>(m_shadow.data())->refresh();
 }
 
 void ZavorizResizableWindow::placeShadow()

@@ -97,6 +97,7 @@ private:
     void place();
     void ensureShadow();
     void placeShadow();
+    void refreshShadow();
 
     QString m_title;
     QPointer<QWidget> m_content;
