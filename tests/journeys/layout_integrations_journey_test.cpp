@@ -6,7 +6,12 @@
 #include "journeys/layout_journey.h"
 
 #include "app/views/zavoriz_app.h"
+#include "common_components/popover_controller.h"
+#include "common_components/views/anchored_popover.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_date_pickers.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "common_components/views/labeled_data.h"
 #include "providers/integrations.h"
 #include "integrations/views/integration_page_parts.h"
@@ -16,6 +21,7 @@
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 
+#include <QPointer>
 #include <QTest>
 
 namespace zavoriz::testing {
@@ -82,7 +88,8 @@ TEST_P(IntegrationsLayout, ThePageOfEachIntegration)
     ASSERT_NE(chips, nullptr);
     bool foundPaceMax = false;
     for (OutlinedText *chip : chips->findChildren<OutlinedText *>()) {
-        EXPECT_FALSE(chip->shownText().startsWith(QLatin1String("garmin."))) << chip->shownText().toStdString();
+        EXPECT_FALSE(chip->shownText().startsWith(QLatin1String("garmin.")))
+            << chip->shownText().toStdString();
         if (chip->toolTip().contains(QLatin1String("garmin.training.pace_max"))) {
             foundPaceMax = true;
             EXPECT_EQ(chip->shownText(), QStringLiteral("Maximum pace"));
@@ -102,26 +109,30 @@ TEST_P(IntegrationsLayout, ThePageOfEachIntegration)
     checkView(QStringLiteral("integration_garmin_sidebar_open"));
 }
 
-// The palette's "Refresh Polar for time range" asks for the range first, and its "Change range"
-// opens the date-range picker over that dialog. Both are left with Escape: no sync starts.
-TEST_P(IntegrationsLayout, TheManualSyncRangeAndItsDatePicker)
+// The palette's "Refresh Polar for time range" asks for the range first, and the time-range
+// picker in that dialog opens its calendar pop-up over it. Both are left with Escape: no sync
+// starts.
+TEST_P(IntegrationsLayout, TheManualSyncRangeAndItsCalendar)
 {
-    ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("polar for time range"), QStringLiteral("Refresh Polar for time range")));
+    ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("polar for time range"),
+                                           QStringLiteral("Refresh Polar for time range")));
     QWidget *dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     checkView(QStringLiteral("integration_manual_sync_range"), dialog);
-    QAbstractButton *change = shownButton(dialog, QStringLiteral("Change range"));
-    ASSERT_NE(change, nullptr);
-    ASSERT_NO_FATAL_FAILURE(click(change));
-    ASSERT_TRUE(waitUntil([&] {
-        QWidget *top = ZavorizDialog::topmost(&window());
-        return top && top != dialog && top->isVisible();
-    }));
-    checkView(QStringLiteral("date_range_picker"), waitForDialog());
+    QPointer<ZavorizWidgetTimeRangePicker> picker = dialog->findChild<ZavorizWidgetTimeRangePicker *>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(picker->dateRangeButton()));
+    ASSERT_TRUE(waitUntil([&] { return picker && picker->calendarPopover().isOpen(); }));
+    checkView(QStringLiteral("sync_range_calendar"), [picker]() -> QWidget * {
+        for (QWidget *w = picker ? picker->rangeCalendar() : nullptr; w; w = w->parentWidget())
+            if (qobject_cast<AnchoredPopover *>(w))
+                return w;
+        return nullptr;
+    });
     closeDialogs();
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(IntegrationsLayout);
 
-}  // namespace
-}  // namespace zavoriz::testing
+} // namespace
+} // namespace zavoriz::testing

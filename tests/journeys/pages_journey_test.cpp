@@ -11,6 +11,7 @@
 #include "app/commands/command_palette_controller.h"
 #include "app/commands/views/command_dialog.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "http_logs/views/http_logs_settings_page.h"
 #include "app/navigation/views/base_navigation.h"
@@ -18,7 +19,9 @@
 #include "navigation/views/placeholder_page.h"
 #include "navigation/zavoriz_destination.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QVariantAnimation>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -94,14 +97,7 @@ TEST_P(PagesJourney, EveryPageTakesTheLightThemeFromTheTopBar)
     ASSERT_TRUE(theme.isDarkMode());
     ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(navigation().topBar(), QStringLiteral("themeButton"))));
     ASSERT_TRUE(waitUntil([&] { return !theme.isDarkMode(); }));
-    const std::pair<int, const char *> pages[] = {
-        {HomePageIndex, "home"},          {SessionExplorerPageIndex, "sessions"}, {SleepExplorerPageIndex, "sleep"},
-        {MetricsExplorerPageIndex, "metrics"}, {PlanningPageIndex, "planning"}, {IntegrationsPageIndex, "integrations"},
-        {SettingsPageIndex, "settings"}, {SettingsMetricsPageIndex, "custom_metrics"}, {SettingsTagsPageIndex, "tags"},
-        {SettingsCustomScriptsPageIndex, "custom_scripts"}, {HttpLogsPageIndex, "request_log"},
-        {ApplicationLogsPageIndex, "application_logs"},
-    };
-    for (const auto &[page, name] : pages) {
+    for (const auto &[page, name] : everyJourneyPage()) {
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(showPage(page));
         // The page's background is the light theme's, not the dark one's.
@@ -126,7 +122,8 @@ TEST_P(PagesJourney, ThePaletteHotKeyTakesTheTypingAndFindsTheImport)
     EXPECT_EQ(appear->duration(), CommandDialog::appearMs);
     typeIntoFocus(QStringLiteral("import"));
     EXPECT_EQ(palette->searchField()->text(), QStringLiteral("import"));
-    ASSERT_TRUE(waitUntil([&] { return !palette->findChild<QVariantAnimation *>(QStringLiteral("paletteAppearance")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !palette->findChild<QVariantAnimation *>(QStringLiteral("paletteAppearance")); }));
     ZavorizDialog *holder = ZavorizDialog::topmost(&window());
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->panel()->graphicsEffect(), nullptr);
@@ -142,11 +139,49 @@ TEST_P(PagesJourney, ThePaletteHotKeyTakesTheTypingAndFindsTheImport)
     press(palette->searchField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return app().fileDialogs().picks() == picksBefore + 1; }));
     EXPECT_TRUE(app().fileDialogs().lastPickAllowedSeveral());
-    EXPECT_EQ(app().fileDialogs().lastPickExtensions(), (QStringList{QStringLiteral("tcx"), QStringLiteral("fit")}));
+    EXPECT_EQ(app().fileDialogs().lastPickExtensions(),
+              (QStringList{QStringLiteral("tcx"), QStringLiteral("fit")}));
     EXPECT_TRUE(waitUntil([] { return openCommandDialog() == nullptr; }));
+}
+
+// "Refresh Polar for time range" asks for the range in a dialog holding the widget time-range
+// picker, which shows the last 28 days; "Cancel" closes it and starts nothing.
+TEST_P(PagesJourney, TheSyncRangeDialogShowsTheTimeRangePickerOverTheLast28Days)
+{
+    ASSERT_NO_FATAL_FAILURE(press(&window(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
+    ASSERT_TRUE(waitUntil([] { return openCommandDialog() != nullptr; }));
+    CommandDialog *palette = openCommandDialog();
+    const QString name = QStringLiteral("Refresh Polar for time range");
+    typeIntoFocus(name);
+    auto position = [&] { return shownCommandPosition(*palette, name); };
+    ASSERT_TRUE(waitUntil([&] { return position() >= 0; }));
+    while (palette->controller().selectedIndex() < position())
+        press(palette->searchField(), Qt::Key_Down);
+    const QDateTime before = QDateTime::currentDateTime();
+    press(palette->searchField(), Qt::Key_Return);
+    auto rangeDialog = [] {
+        ZavorizDialog *dialog = ZavorizDialog::topmost(nullptr);
+        return dialog && dialog->title() == QStringLiteral("Manual Sync Range - Polar") ? dialog : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return rangeDialog() != nullptr; }));
+    ZavorizDialog *dialog = rangeDialog();
+    auto *picker = dialog->findChild<ZavorizWidgetTimeRangePicker *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isVisible());
+    ASSERT_TRUE(picker->timeRange().start && picker->timeRange().end);
+    EXPECT_EQ(picker->timeRange().start->secsTo(*picker->timeRange().end), 2419200);
+    EXPECT_GE(*picker->timeRange().end, before.addSecs(-1));
+    screenshot(QStringLiteral("sync_range_dialog"));
+    QAbstractButton *cancel = nullptr;
+    for (QAbstractButton *button : dialog->actionButtons())
+        if (button->text() == QStringLiteral("Cancel"))
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    click(cancel);
+    EXPECT_TRUE(waitUntil([&] { return rangeDialog() == nullptr; }));
 }
 
 JOURNEY_AT_BOTH_SIZES(PagesJourney);
 
-}  // namespace
-}  // namespace zavoriz::testing
+} // namespace
+} // namespace zavoriz::testing

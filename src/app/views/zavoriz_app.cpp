@@ -28,7 +28,7 @@
 #include "common_components/views/floating_notifications.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
-#include "common_components/views/zavoriz_date_pickers.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/zavoriz_snackbar.h"
@@ -74,7 +74,8 @@ Logger appViewLog()
 
 } // namespace
 
-LoadingPlaceholder::LoadingPlaceholder(const QString &text, bool error, QWidget *parent) : QWidget(parent), m_text(text)
+LoadingPlaceholder::LoadingPlaceholder(const QString &text, bool error, QWidget *parent)
+    : QWidget(parent), m_text(text)
 {
     setObjectName(QStringLiteral("loadingPlaceholder"));
     auto *column = new QVBoxLayout(this);
@@ -89,7 +90,8 @@ LoadingPlaceholder::LoadingPlaceholder(const QString &text, bool error, QWidget 
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setFont(textFont(TextStyle::MediumBody));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(error ? currentTheme().error : currentTheme().onSurface)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(cssColor(error ? currentTheme().error : currentTheme().onSurface)));
     column->addWidget(label);
     column->addStretch(1);
 }
@@ -107,7 +109,8 @@ ZavorizApp::ZavorizApp(ServiceRegistry &registry, Options options, QWidget *pare
     installTrainingSessionRouteMap(); // the route header of session pages
     installSessionPlanViews();        // their linked planned session and planned workout
     // The main navigation is registered before its first view is built.
-    registry.registerNow<MainNavigationController>(std::make_shared<MainNavigationController>(registry.find<HotKeyService>()));
+    registry.registerNow<MainNavigationController>(
+        std::make_shared<MainNavigationController>(registry.find<HotKeyService>()));
     showView(new LoadingPlaceholder(QStringLiteral("Loading settings...")));
     QTimer::singleShot(0, this, &ZavorizApp::initializeApp);
 }
@@ -163,8 +166,8 @@ void ZavorizApp::loadSettings()
             QFuture<std::shared_ptr<SettingsNotifier>>(loading).waitForFinished();
         } catch (...) {
             showView(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded: ") +
-                                            describeException(std::current_exception()),
-                                        true));
+                                                describeException(std::current_exception()),
+                                            true));
         }
     });
 }
@@ -215,14 +218,15 @@ void ZavorizApp::showPages()
     m_stack = stack;
     if (auto *windows = m_registry.find<ZavorizWindowManagerController>()) {
         // On a mobile-size window a detail view is a page with the window's title bar.
-        windows->setPagePusher([stack = QPointer<ZavorizPageStack>(stack)](QObject *view, const QString &title) {
-            auto *widget = qobject_cast<QWidget *>(view);
-            if (!stack) {
-                delete view;
-                return;
-            }
-            stack->push(new ZavorizResizableWindow(title, widget, false, false, {}), title);
-        });
+        windows->setPagePusher(
+            [stack = QPointer<ZavorizPageStack>(stack)](QObject *view, const QString &title) {
+                auto *widget = qobject_cast<QWidget *>(view);
+                if (!stack) {
+                    delete view;
+                    return;
+                }
+                stack->push(new ZavorizResizableWindow(title, widget, false, false, {}), title);
+            });
     }
     // The sample chart of every session page.
     installSessionSampleChart();
@@ -282,7 +286,7 @@ void connectCommandHooks(ServiceRegistry &registry)
             return;
         const SnackbarType type = kind == CommandNoticeKind::Error     ? SnackbarType::Error
                                   : kind == CommandNoticeKind::Success ? SnackbarType::Success
-                                                                        : SnackbarType::Info;
+                                                                       : SnackbarType::Info;
         toasts->show(title, text, type);
     };
     hooks.openView = [](const ViewRequest &request) { openRequestedView(request); };
@@ -305,46 +309,32 @@ void connectCommandHooks(ServiceRegistry &registry)
             return promise->future();
         }
         // "Manual Sync Range - <name>": "Cancel" starts nothing, "Start Sync" the chosen range
-        // (the last 28 days unless changed).
+        // (the last 28 days unless changed). The widget time-range picker shows the range; a
+        // range it reports without a start begins 28 days ago, one without an end ends now.
         auto range = std::make_shared<std::pair<QDateTime, QDateTime>>(start, end);
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
-        auto *text = new QLabel(QStringLiteral("Select the date range to manually sync from ") + displayName + QStringLiteral("."));
+        auto *text = new QLabel(QStringLiteral("Select the date range to manually sync from ") + displayName +
+                                QStringLiteral("."));
         text->setWordWrap(true);
         column->addWidget(text);
         column->addSpacing(16);
-        // The range breaks after its dash where a phone's dialog has no room for it beside the button.
-        auto *rangeText = new QLabel;
-        rangeText->setWordWrap(true);
-        auto showRange = [rangeText, range] {
-            rangeText->setText(range->first.date().toString(Qt::ISODate) + QStringLiteral(" – ") + range->second.date().toString(Qt::ISODate));
+        ZavorizWidgetTimeRangePicker::Options picker;
+        picker.timeRange = ZavorizWidgetTimeRange{start, end, ZavorizWidgetTimeRangeQuickSelection::Custom};
+        picker.onChanged = [range, span = start.secsTo(end)](const ZavorizWidgetTimeRange &chosen) {
+            const QDateTime now = QDateTime::currentDateTime();
+            range->first = chosen.start.value_or(now.addSecs(-span));
+            range->second = chosen.end.value_or(now);
         };
-        showRange();
-        auto *pick = new ZavorizOutlinedButton(QStringLiteral("Change range"));
-        QPointer<QWidget> guard(content);
-        pick->setPressHandler([guard, range, showRange] {
-            if (!guard)
-                return;
-            whenDone(ZavorizDatePickers::showDateRangePicker(guard, range->first.date(), range->second.date(),
-                                                             QDate(2000, 1, 1), QDate::currentDate()),
-                     guard, [range, showRange](const std::optional<std::pair<QDate, QDate>> &picked) {
-                         if (!picked)
-                             return;
-                         range->first = picked->first.startOfDay();
-                         range->second = picked->second == QDate::currentDate() ? QDateTime::currentDateTime()
-                                                                                 : picked->second.endOfDay();
-                         showRange();
-                     });
-        });
-        auto *row = new QHBoxLayout;
-        row->addWidget(rangeText, 1);
-        row->addWidget(pick);
-        column->addLayout(row);
+        column->addWidget(new ZavorizWidgetTimeRangePicker(std::move(picker), content));
         ZavorizDialogOptions options;
         options.title = QStringLiteral("Manual Sync Range - ") + displayName;
         options.maxWidth = 500;
-        options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
-                           ZavorizDialogAction{QStringLiteral("Start Sync"), QVariant(true), ZavorizDialogActionStyle::Primary, {}}};
+        options.actions = {
+            ZavorizDialogAction{
+                QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
+            ZavorizDialogAction{
+                QStringLiteral("Start Sync"), QVariant(true), ZavorizDialogActionStyle::Primary, {}}};
         thenIn(ZavorizDialog::show(content, context, options), QCoreApplication::instance(),
                [promise, range](const ZavorizDialog::Result &choice) {
                    if (choice && choice->toBool())

@@ -56,7 +56,8 @@ QString lenientDigits(QString pattern)
 // mobile-size window, as the kit's text buttons are.
 class QuickMenuEntry final : public QAbstractButton, public KitControl {
 public:
-    QuickMenuEntry(const QString &label, std::function<void()> onPressed, QWidget *parent) : QAbstractButton(parent)
+    QuickMenuEntry(const QString &label, std::function<void()> onPressed, QWidget *parent)
+        : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("timeRangeQuickMenuEntry"));
         setText(label);
@@ -71,7 +72,8 @@ public:
 
     QSize sizeHint() const override
     {
-        return QSize(padding * 2 + QFontMetrics(labelFont()).horizontalAdvance(text()) + 2, isMobileSize(this) ? 44 : 30);
+        return QSize(padding * 2 + QFontMetrics(labelFont()).horizontalAdvance(text()) + 2,
+                     isMobileSize(this) ? 44 : 30);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
     void refreshKitStyle() override
@@ -113,10 +115,11 @@ private:
     QFont labelFont() const { return textFont(TextStyle::SmallLabel, isMobileSize(this) ? 14 : 12, 600); }
 };
 
-}  // namespace
+} // namespace
 
 ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWidget *parent)
-    : QWidget(parent), m_options(std::move(options)), m_timeRange(m_options.timeRange), m_lastNotified(m_options.timeRange)
+    : QWidget(parent), m_options(std::move(options)), m_timeRange(m_options.timeRange),
+      m_lastNotified(m_options.timeRange)
 {
     setObjectName(QStringLiteral("timeRangePicker"));
     m_selectedQuickSelection = m_timeRange.quickSelection.value_or(Q::CustomDynamicFromCurrentDate);
@@ -133,28 +136,30 @@ ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWid
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(6);
     const QString pattern = dateOnlyPattern();
-    m_startField = new ZavorizDateTextField(pattern, QStringLiteral("Start Date"),
-                                            [this](const QString &) { updateTimeRangeFromTextFields(); },
-                                            [this](const QString &) {
-                                                updateTimeRangeFromTextFields();
-                                                m_endField->lineEdit()->setFocus(Qt::TabFocusReason);
-                                            },
-                                            m_fieldsRow);
-    m_endField = new ZavorizDateTextField(pattern, QStringLiteral("End Date"),
-                                          [this](const QString &) { updateTimeRangeFromTextFields(); },
-                                          [this](const QString &) {
-                                              updateTimeRangeFromTextFields();
-                                              m_endField->lineEdit()->clearFocus();
-                                          },
-                                          m_fieldsRow);
+    m_startField = new ZavorizDateTextField(
+        pattern, QStringLiteral("Start Date"), [this](const QString &) { updateTimeRangeFromTextFields(); },
+        [this](const QString &) {
+            updateTimeRangeFromTextFields();
+            m_endField->lineEdit()->setFocus(Qt::TabFocusReason);
+        },
+        m_fieldsRow);
+    m_endField = new ZavorizDateTextField(
+        pattern, QStringLiteral("End Date"), [this](const QString &) { updateTimeRangeFromTextFields(); },
+        [this](const QString &) {
+            updateTimeRangeFromTextFields();
+            m_endField->lineEdit()->clearFocus();
+        },
+        m_fieldsRow);
     m_startField->lineEdit()->installEventFilter(this);
     m_endField->lineEdit()->installEventFilter(this);
     fields->addWidget(m_startField, 1);
     fields->addWidget(new QLabel(QStringLiteral("-"), m_fieldsRow));
     fields->addWidget(m_endField, 1);
-    m_saveChanges = new ZavorizIconButton(materialIcon(u"check"), [this] { saveTextInputChanges(); }, 16, m_fieldsRow);
+    m_saveChanges = new ZavorizIconButton(
+        materialIcon(u"check"), [this] { saveTextInputChanges(); }, 16, m_fieldsRow);
     m_saveChanges->setTooltipText(QStringLiteral("Save changes"));
-    m_cancel = new ZavorizIconButton(materialIcon(u"close"), [this] { cancelTextInputChanges(); }, 16, m_fieldsRow);
+    m_cancel = new ZavorizIconButton(
+        materialIcon(u"close"), [this] { cancelTextInputChanges(); }, 16, m_fieldsRow);
     m_cancel->setTooltipText(QStringLiteral("Cancel"));
     fields->addWidget(m_saveChanges);
     fields->addWidget(m_cancel);
@@ -180,19 +185,24 @@ ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWid
     row->setContentsMargins(0, 0, 0, 0);
     m_calendarPopover = new PopoverController(this);
     m_quickMenu = new PopoverController(this);
-    m_rangeButton = new ZavorizOutlinedButton(QString(), [this] { m_calendarPopover->toggle(); }, this);
+    m_rangeButton = new ZavorizOutlinedButton(
+        QString(), [this] { m_calendarPopover->toggle(); }, this);
     m_rangeButton->setObjectName(QStringLiteral("dateRangeButton"));
     m_rangeButton->setGlyph(materialIcon(u"date_range"));
     m_rangeButton->setSizePolicy(QSizePolicy::Expanding, m_rangeButton->sizePolicy().verticalPolicy());
     row->addWidget(m_rangeButton);
-    m_toggle = new ZavorizIconButton(materialIcon(u"edit_calendar"), [this] { toggleDateFields(); }, 16, this);
+    m_toggle = new ZavorizIconButton(
+        materialIcon(u"edit_calendar"), [this] { toggleDateFields(); }, 16, this);
     row->addWidget(m_toggle);
-    m_quickButton = new ZavorizIconButton(materialIcon(u"bolt"), [this] { m_quickMenu->toggle(); }, 16, this);
+    m_quickButton = new ZavorizIconButton(
+        materialIcon(u"bolt"), [this] { m_quickMenu->toggle(); }, 16, this);
     m_quickButton->setTooltipText(QStringLiteral("Quick selection"));
     row->addWidget(m_quickButton);
     column->addLayout(row);
 
-    // The calendar pop-up: every quick selection above a range calendar.
+    // The calendar pop-up: every quick selection above a range calendar. The drop-down takes the
+    // panel's width (a fixed one ran past the pop-up's border), and the pop-up has room for its
+    // longest label.
     m_calendarPanel = new QWidget;
     m_calendarPanel->setObjectName(QStringLiteral("timeRangeCalendarPanel"));
     auto *panel = new QVBoxLayout(m_calendarPanel);
@@ -200,17 +210,17 @@ ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWid
     QList<QVariant> items;
     for (size_t i = 0; i < EnumNames<Q>::names.size(); ++i)
         items << int(i);
-    m_dropdown = new ZavorizDropdownButton({items, QVariant(int(m_selectedQuickSelection)),
-                                            [this](const QVariant &v) { chooseInDropdown(Q(v.toInt())); },
-                                            [](const QVariant &v) { return quickSelectionLabel(Q(v.toInt())); }, QString(),
-                                            QString(), 284, true},
-                                           m_calendarPanel);
+    m_dropdown = new ZavorizDropdownButton(
+        {items, QVariant(int(m_selectedQuickSelection)),
+         [this](const QVariant &v) { chooseInDropdown(Q(v.toInt())); },
+         [](const QVariant &v) { return quickSelectionLabel(Q(v.toInt())); }, QString(), QString(), 0, true},
+        m_calendarPanel);
     panel->addWidget(m_dropdown);
     m_calendar = new ZavorizRangeCalendar(QDate(), QDate(), QDate(), QDate(), m_calendarPanel);
     connect(m_calendar, &ZavorizRangeCalendar::rangeSelected, this,
             [this](const QDate &start, const QDate &end) { chooseCalendarRange(start, end); });
     panel->addWidget(m_calendar);
-    new AnchoredPopover(*m_calendarPopover, m_rangeButton, m_calendarPanel, {300, 380, true});
+    new AnchoredPopover(*m_calendarPopover, m_rangeButton, m_calendarPanel, {320, 380, true});
     connect(m_calendarPopover, &PopoverController::isOpenChanged, this, [this] {
         if (m_calendarPopover->isOpen())
             rebuildCalendarPanel();
@@ -225,7 +235,8 @@ ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWid
     quick->setContentsMargins(4, 4, 4, 4);
     quick->setSpacing(0);
     for (Q q : quickMenuSelections()) {
-        quick->addWidget(new QuickMenuEntry(quickSelectionLabel(q), [this, q] { chooseQuickMenuEntry(q); }, m_quickPanel));
+        quick->addWidget(new QuickMenuEntry(
+            quickSelectionLabel(q), [this, q] { chooseQuickMenuEntry(q); }, m_quickPanel));
     }
     new AnchoredPopover(*m_quickMenu, m_quickButton, m_quickPanel, {quickMenuWidth, 420, true});
 
@@ -245,40 +256,59 @@ ZavorizWidgetTimeRangePicker::~ZavorizWidgetTimeRangePicker() = default;
 QString ZavorizWidgetTimeRangePicker::quickSelectionLabel(QuickSelection quickSelection)
 {
     switch (quickSelection) {
-    case Q::CurrentCalendarWeek: return QStringLiteral("Current Calendar Week");
-    case Q::PreviousCalendarWeek: return QStringLiteral("Previous Calendar Week");
-    case Q::Previous7days: return QStringLiteral("Previous 7 Days");
-    case Q::PreviousYearCurrentCalendarWeek: return QStringLiteral("Previous Year Current Calendar Week");
-    case Q::CurrentCalendarMonth: return QStringLiteral("Current Calendar Month");
-    case Q::PreviousCalendarMonth: return QStringLiteral("Previous Calendar Month");
-    case Q::PastRolling28Days: return QStringLiteral("Previous 28 Days");
-    case Q::PreviousYearCurrentCalendarMonth: return QStringLiteral("Previous Year Current Calendar Month");
-    case Q::CurrentCalendarYear: return QStringLiteral("Current Calendar Year");
-    case Q::PreviousCalendarYear: return QStringLiteral("Previous Calendar Year");
-    case Q::PastRolling365Days: return QStringLiteral("Previous 365 Days");
-    case Q::AllTime: return QStringLiteral("All Time");
-    case Q::CustomDynamicFromCurrentDate: return QStringLiteral("Custom range from current date");
-    case Q::Custom: return QStringLiteral("Custom Range");
+    case Q::CurrentCalendarWeek:
+        return QStringLiteral("Current Calendar Week");
+    case Q::PreviousCalendarWeek:
+        return QStringLiteral("Previous Calendar Week");
+    case Q::Previous7days:
+        return QStringLiteral("Previous 7 Days");
+    case Q::PreviousYearCurrentCalendarWeek:
+        return QStringLiteral("Previous Year Current Calendar Week");
+    case Q::CurrentCalendarMonth:
+        return QStringLiteral("Current Calendar Month");
+    case Q::PreviousCalendarMonth:
+        return QStringLiteral("Previous Calendar Month");
+    case Q::PastRolling28Days:
+        return QStringLiteral("Previous 28 Days");
+    case Q::PreviousYearCurrentCalendarMonth:
+        return QStringLiteral("Previous Year Current Calendar Month");
+    case Q::CurrentCalendarYear:
+        return QStringLiteral("Current Calendar Year");
+    case Q::PreviousCalendarYear:
+        return QStringLiteral("Previous Calendar Year");
+    case Q::PastRolling365Days:
+        return QStringLiteral("Previous 365 Days");
+    case Q::AllTime:
+        return QStringLiteral("All Time");
+    case Q::CustomDynamicFromCurrentDate:
+        return QStringLiteral("Custom range from current date");
+    case Q::Custom:
+        return QStringLiteral("Custom Range");
     }
     return {};
 }
 
 const std::vector<ZavorizWidgetTimeRangeQuickSelection> &ZavorizWidgetTimeRangePicker::quickMenuSelections()
 {
-    static const std::vector<Q> selections{Q::Previous7days,        Q::CurrentCalendarWeek,  Q::PreviousCalendarWeek,
-                                           Q::PastRolling28Days,    Q::CurrentCalendarMonth, Q::PreviousCalendarMonth,
-                                           Q::PastRolling365Days,   Q::CurrentCalendarYear,  Q::PreviousCalendarYear,
-                                           Q::AllTime};
+    static const std::vector<Q> selections{Q::Previous7days,        Q::CurrentCalendarWeek,
+                                           Q::PreviousCalendarWeek, Q::PastRolling28Days,
+                                           Q::CurrentCalendarMonth, Q::PreviousCalendarMonth,
+                                           Q::PastRolling365Days,   Q::CurrentCalendarYear,
+                                           Q::PreviousCalendarYear, Q::AllTime};
     return selections;
 }
 
-std::optional<QDate> ZavorizWidgetTimeRangePicker::parseDateText(const QString &text, const QString &userDatePattern)
+std::optional<QDate> ZavorizWidgetTimeRangePicker::parseDateText(const QString &text,
+                                                                 const QString &userDatePattern)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    QStringList patterns{DateFormatHelper::dateOnlyPattern(userDatePattern), QStringLiteral("yyyy-MM-dd"),
-                         QStringLiteral("dd/MM/yyyy"), QStringLiteral("MM/dd/yyyy"), QStringLiteral("dd.MM.yyyy"),
+    QStringList patterns{DateFormatHelper::dateOnlyPattern(userDatePattern),
+                         QStringLiteral("yyyy-MM-dd"),
+                         QStringLiteral("dd/MM/yyyy"),
+                         QStringLiteral("MM/dd/yyyy"),
+                         QStringLiteral("dd.MM.yyyy"),
                          QStringLiteral("MM.dd.yyyy")};
     for (const QString &pattern : patterns) {
         for (const QString &form : {pattern, lenientDigits(pattern)}) {
@@ -305,8 +335,8 @@ QString ZavorizWidgetTimeRangePicker::dateRangeText() const
 {
     const DateFormatter formatter = DateFormatHelper::getDateFormatter(dateOnlyPattern());
     const QDateTime current = now();
-    return formatter.format(m_timeRange.start.value_or(current)) + QStringLiteral(" - ")
-           + formatter.format(m_timeRange.end.value_or(current));
+    return formatter.format(m_timeRange.start.value_or(current)) + QStringLiteral(" - ") +
+           formatter.format(m_timeRange.end.value_or(current));
 }
 
 void ZavorizWidgetTimeRangePicker::setTimeRange(const ZavorizWidgetTimeRange &range)
@@ -404,9 +434,10 @@ void ZavorizWidgetTimeRangePicker::paintEvent(QPaintEvent *)
 
 bool ZavorizWidgetTimeRangePicker::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-        && (watched == m_startField->lineEdit() || watched == m_endField->lineEdit()))
-        m_editing = event->type() == QEvent::FocusIn || m_startField->lineEdit()->hasFocus() || m_endField->lineEdit()->hasFocus();
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        (watched == m_startField->lineEdit() || watched == m_endField->lineEdit()))
+        m_editing = event->type() == QEvent::FocusIn || m_startField->lineEdit()->hasFocus() ||
+                    m_endField->lineEdit()->hasFocus();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -434,7 +465,7 @@ void ZavorizWidgetTimeRangePicker::notifyChangeIfNeeded(const ZavorizWidgetTimeR
 void ZavorizWidgetTimeRangePicker::updateTimeRangeFromTextFields()
 {
     if (m_refreshingFields)
-        return;   // our own rewrite of the fields, not the user's typing
+        return; // our own rewrite of the fields, not the user's typing
     m_editing = true;
     const QString pattern = dateOnlyPattern();
     const std::optional<QDate> start = parseDateText(m_startField->text(), pattern);
@@ -467,13 +498,14 @@ void ZavorizWidgetTimeRangePicker::updateTextControllers()
 void ZavorizWidgetTimeRangePicker::rebuildCalendarPanel()
 {
     const QDateTime current = now();
-    const QString key = m_timeRange.start.value_or(current).date().toString(Qt::ISODate) + QLatin1Char('_')
-                        + m_timeRange.end.value_or(current).date().toString(Qt::ISODate);
+    const QString key = m_timeRange.start.value_or(current).date().toString(Qt::ISODate) + QLatin1Char('_') +
+                        m_timeRange.end.value_or(current).date().toString(Qt::ISODate);
     m_dropdown->setValue(QVariant(int(m_selectedQuickSelection)));
     if (key == m_calendarKey && m_calendar->isPickingEnd())
-        return;   // half-way through a pick: keep it
+        return; // half-way through a pick: keep it
     m_calendarKey = key;
-    m_calendar->setRange(m_timeRange.start.value_or(current).date(), m_timeRange.end.value_or(current).date());
+    m_calendar->setRange(m_timeRange.start.value_or(current).date(),
+                         m_timeRange.end.value_or(current).date());
 }
 
 void ZavorizWidgetTimeRangePicker::render()
@@ -484,7 +516,8 @@ void ZavorizWidgetTimeRangePicker::render()
     m_rangeButton->setMinimumWidth(std::max(0, m_rangeButton->sizeHint().width() - 2));
     m_toggle->setVisible(!m_mobile);
     m_toggle->setGlyph(materialIcon(m_fieldsShown ? u"expand_less" : u"edit_calendar"));
-    m_toggle->setTooltipText(m_fieldsShown ? QStringLiteral("Hide date fields") : QStringLiteral("Show date fields"));
+    m_toggle->setTooltipText(m_fieldsShown ? QStringLiteral("Hide date fields")
+                                           : QStringLiteral("Show date fields"));
     m_saveChanges->setVisible(m_typedChangePending);
     m_cancel->setVisible(m_typedChangePending);
     rebuildCalendarPanel();
@@ -515,6 +548,6 @@ void ZavorizWidgetTimeRangePicker::onCalendarClosed()
     });
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_zavoriz_widget_timerange_picker.cpp"

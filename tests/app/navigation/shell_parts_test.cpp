@@ -3,6 +3,7 @@
 
 #include "platform/http_client.h"
 #include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_controller.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPromise>
@@ -57,10 +60,13 @@ protected:
             callbacks.hide = [this] { ++hidden; };
             callbacks.snap = [this](SnapPosition position) { snaps.append(position); };
             callbacks.drag = [this](double dx, double dy) { drags.append({dx, dy, std::nullopt}); };
-            callbacks.resize = [this](double dx, double dy, ResizeDirection direction) { resizes.append({dx, dy, direction}); };
+            callbacks.resize = [this](double dx, double dy, ResizeDirection direction) {
+                resizes.append({dx, dy, direction});
+            };
         }
-        auto *frame = new ZavorizResizableWindow(QStringLiteral("Training Session"), new QLabel(QStringLiteral("content")), framed,
-                                                 true, callbacks, &host);
+        auto *frame =
+            new ZavorizResizableWindow(QStringLiteral("Training Session"),
+                                       new QLabel(QStringLiteral("content")), framed, true, callbacks, &host);
         frame->setGeometry(0, 0, 600, 400);
         host.resize(800, 600);
         host.show();
@@ -130,9 +136,10 @@ TEST_F(Frame, TheSnapMenuListsTheSevenPositionsAndClosesOnAChoice)
     QStringList labels;
     for (QAction *action : frame->snapMenu()->actions())
         labels << action->text();
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("fullScreen"), QStringLiteral("leftHalf"), QStringLiteral("rightHalf"),
-                                   QStringLiteral("topLeft"), QStringLiteral("topRight"), QStringLiteral("bottomLeft"),
-                                   QStringLiteral("bottomRight")}));
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("fullScreen"), QStringLiteral("leftHalf"),
+                           QStringLiteral("rightHalf"), QStringLiteral("topLeft"), QStringLiteral("topRight"),
+                           QStringLiteral("bottomLeft"), QStringLiteral("bottomRight")}));
     frame->snapMenu()->actions().at(2)->trigger();
     EXPECT_EQ(snaps, QList<SnapPosition>{SnapPosition::RightHalf});
     EXPECT_FALSE(frame->isSnapMenuOpen());
@@ -140,6 +147,72 @@ TEST_F(Frame, TheSnapMenuListsTheSevenPositionsAndClosesOnAChoice)
     frame->closeButton()->click();
     EXPECT_EQ(hidden, 1);
     EXPECT_EQ(closed, 1);
+}
+
+// The title bar is the kit's secondary colour at 30 %, at 60 % while dragged; the one shadow
+// follows the frame's state as its table gives it.
+TEST_F(Frame, TitleBarColourAndShadowFollowTheFrameState)
+{
+    ZavorizResizableWindow *frame = makeFrame(true, true);
+    const ThemeColors &t = currentTheme();
+    EXPECT_EQ(frame->titleBarColor(), withOpacity(t.kitMuted, 0.3));
+    auto expectShadow = [&](const QColor &color, double spread, double blur) {
+        const ZavorizResizableWindow::Shadow shadow = frame->shadow();
+        EXPECT_EQ(shadow.color, color);
+        EXPECT_DOUBLE_EQ(shadow.spread, spread);
+        EXPECT_DOUBLE_EQ(shadow.blur, blur);
+    };
+    expectShadow(withOpacity(t.primary, 0.1), 2, 10);
+    QTest::mousePress(frame->titleBar(), Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseMove(frame->titleBar(), QPoint(130, 20));
+    EXPECT_EQ(frame->titleBarColor(), withOpacity(t.kitMuted, 0.6));
+    expectShadow(withOpacity(t.primary, 0.2), 2, 10);
+    QTest::mouseRelease(frame->titleBar(), Qt::LeftButton, {}, QPoint(130, 20));
+    frame->setActive(false);
+    expectShadow(withOpacity(QColor(Qt::black), 0.1), 1, 8);
+    frame->setResizing(true);
+    expectShadow(withOpacity(t.primary, 0.2), 1, 8);
+    frame->setResizing(false);
+}
+
+// The shadow is drawn around the frame, below it, on what lies under the frame; it goes with
+// the frame when the frame moves, hides or is raised, and an unframed frame has none.
+TEST_F(Frame, TheShadowLiesAroundAndBelowTheFrame)
+{
+    setDarkTheme(false);
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    host.setPalette(palette);
+    auto *other = new QLabel(QStringLiteral("under"), &host);
+    other->setGeometry(0, 0, 800, 600);
+    ZavorizResizableWindow *frame = makeFrame(true, true);
+    frame->setActive(false);
+    frame->setGeometry(100, 100, 400, 300);
+    QApplication::processEvents();
+    QWidget *shadow = frame->shadowWidget();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_TRUE(shadow->geometry().contains(frame->geometry()));
+    EXPECT_GT(shadow->geometry().width(), frame->width());
+    const QObjectList &children = host.children();
+    EXPECT_LT(children.indexOf(shadow), children.indexOf(frame));
+    EXPECT_GT(children.indexOf(shadow), children.indexOf(other));
+    // Just outside the border the white below is darkened; far from it, it is not.
+    const QImage image = host.grab().toImage();
+    EXPECT_LT(image.pixelColor(300, 100 + 300 + 1).lightness(), 255);
+    EXPECT_EQ(image.pixelColor(300, 100 + 300 + 15).lightness(), 255);
+    frame->move(150, 120);
+    EXPECT_TRUE(shadow->geometry().contains(frame->geometry()));
+    other->raise();
+    frame->raise();
+    EXPECT_EQ(host.children().indexOf(shadow) + 1, host.children().indexOf(frame));
+    frame->hide();
+    EXPECT_FALSE(shadow->isVisible());
+    frame->show();
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(makeFrame(false, false)->shadowWidget(), nullptr);
+    setDarkTheme(true);
 }
 
 class Sidebar : public ::testing::Test {
@@ -152,7 +225,8 @@ protected:
     DesktopSidebarNavigation *make(int page, bool collapsed, int height = 800)
     {
         auto *sidebar = new DesktopSidebarNavigation(
-            destinations(), page, [this](int picked) { picks.append(picked); }, collapsed, [this] { ++toggles; }, &host);
+            destinations(), page, [this](int picked) { picks.append(picked); }, collapsed,
+            [this] { ++toggles; }, &host);
         host.resize(1000, height);
         sidebar->setGeometry(0, 0, collapsed ? 80 : 250, height);
         host.show();
@@ -173,11 +247,12 @@ TEST_F(Sidebar, SignedOutTheAccountLineIsCentredWithItsIconCloseToTheText)
     options.consoleTrace = false;
     HttpClient http(options);
     UserEndpoints users(http, QStringLiteral("http://127.0.0.1:9"));
-    CloudAccountClient client(CloudAccountClient::Options{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("test-key"),
-                                                          dir.filePath(QStringLiteral("session.json")), 1000});
-    auto account = std::make_shared<AuthNotifier>(client, users, [](const AvailableIntegration &, const SyncDateRange &) {
-        return QtFuture::makeReadyFuture();
-    });
+    CloudAccountClient client(
+        CloudAccountClient::Options{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("test-key"),
+                                    dir.filePath(QStringLiteral("session.json")), 1000});
+    auto account = std::make_shared<AuthNotifier>(
+        client, users,
+        [](const AvailableIntegration &, const SyncDateRange &) { return QtFuture::makeReadyFuture(); });
     ServiceRegistry::instance().registerNow<AuthNotifier>(account);
     DesktopSidebarNavigation *sidebar = make(HomePageIndex, false);
     QWidget *section = sidebar->findChild<QWidget *>(QStringLiteral("authSection"));
@@ -196,7 +271,8 @@ TEST_F(Sidebar, SignedOutTheAccountLineIsCentredWithItsIconCloseToTheText)
     EXPECT_EQ(textBox.left() - (iconBox.right() + 1), 8);
     const int rowLeft = iconBox.left();
     const int rowRight = textBox.left() + textWidth;
-    EXPECT_NEAR(rowLeft, section->width() - rowRight, 4) << rowLeft << " " << rowRight << " of " << section->width();
+    EXPECT_NEAR(rowLeft, section->width() - rowRight, 4)
+        << rowLeft << " " << rowRight << " of " << section->width();
     delete sidebar;
     ServiceRegistry::instance().clear();
 }
@@ -288,7 +364,10 @@ class FakeDashboards final : public DashboardState {
 public:
     bool isEditing() const override { return false; }
     bool isLoading() const override { return loading; }
-    QStringList dashboardNames() const override { return {QStringLiteral("default"), QStringLiteral("Running")}; }
+    QStringList dashboardNames() const override
+    {
+        return {QStringLiteral("default"), QStringLiteral("Running")};
+    }
     QString currentDashboardName() const override { return QStringLiteral("default"); }
     void setEditing(bool) override {}
     void setAddWidgetPanelShown(bool) override {}
@@ -367,7 +446,9 @@ TEST_F(TopBar, DashboardControlsComeBackWhole)
     DesktopWindowTopBar *bar = make(1400);
     QWidget *controls = bar->dashboardControls();
     // The dropdown (240), the two buttons (26 each) and the two gaps of 8.
-    const auto whole = [&] { return controls->isVisible() && controls->size() == controls->sizeHint() && controls->width() == 308; };
+    const auto whole = [&] {
+        return controls->isVisible() && controls->size() == controls->sizeHint() && controls->width() == 308;
+    };
     ASSERT_TRUE(QTest::qWaitFor(whole, 10000)) << controls->width() << "x" << controls->height();
     registry().get<MainNavigationController>().handleScreenChanged(3);
     QCoreApplication::processEvents();
@@ -434,7 +515,8 @@ public:
     bool isIntegrationSyncing(const QString &) const override { return syncing; }
     QMap<QString, QList<SyncProgressEntry>> getAllSyncProgress() const override
     {
-        return {{QStringLiteral("garmin"), {{SyncProgressEntry::Status::Syncing, QStringLiteral("Syncing training sessions (3/10)")}}}};
+        return {{QStringLiteral("garmin"),
+                 {{SyncProgressEntry::Status::Syncing, QStringLiteral("Syncing training sessions (3/10)")}}}};
     }
     void set(bool value)
     {

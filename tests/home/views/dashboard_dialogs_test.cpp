@@ -170,7 +170,8 @@ TEST_F(DashboardDialogs, TopActionsShowTheEightControlsInEditModeOnly)
     EXPECT_FALSE(actions->isVisible());
     m_controller->setEditing(true);
     pumpEvents();
-    if (auto *grow = actions->findChild<QVariantAnimation *>(); grow && grow->state() == QAbstractAnimation::Running)
+    if (auto *grow = actions->findChild<QVariantAnimation *>();
+        grow && grow->state() == QAbstractAnimation::Running)
         QSignalSpy(grow, &QAbstractAnimation::finished).wait(2000);
     EXPECT_EQ(actions->maximumHeight(), QWIDGETSIZE_MAX);
     QStringList shown;
@@ -436,7 +437,8 @@ TEST_F(DashboardDialogs, NewDashboardFormSaysWhyAddIsOffWhileSignedOut)
     bool signedIn = false;
     m_window.resize(1000, 800);
     m_window.show();
-    auto *form = new AddDashboardDialogContent([](const QString &, const auto &) {}, [&] { return signedIn; }, {});
+    auto *form =
+        new AddDashboardDialogContent([](const QString &, const auto &) {}, [&] { return signedIn; }, {});
     ZavorizDialogOptions options;
     options.title = QStringLiteral("New Dashboard");
     options.maxWidth = 680;
@@ -452,7 +454,9 @@ TEST_F(DashboardDialogs, NewDashboardFormSaysWhyAddIsOffWhileSignedOut)
     for (bool dark : {false, true}) {
         DialogTheme theme(dark);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(testing::saveScreenshot(m_window, QStringLiteral("dashboard_new_dashboard_signed_out_%1").arg(dark ? "dark" : "light"))
+        EXPECT_FALSE(testing::saveScreenshot(
+                         m_window,
+                         QStringLiteral("dashboard_new_dashboard_signed_out_%1").arg(dark ? "dark" : "light"))
                          .isEmpty());
     }
     signedIn = true;
@@ -570,6 +574,19 @@ TEST_F(DashboardDialogs, ClassicSaveMakesADefaultWidgetOfTheChosenKind)
                              *saved[2].smallScreenHeight}),
               (QList<qint64>{4, 4, 2, 2}));
     EXPECT_TRUE(panel.nameField()->text().isEmpty());
+}
+
+// On a desktop-size window the "Generate" button has the desktop height, and its slot keeps
+// that size while the loading dots stand in its place.
+TEST_F(DashboardDialogs, GenerateButtonHasTheDesktopHeight)
+{
+    AddWidgetPanel panel({{}, [](const ZavorizWidget &) {}, {}, true});
+    panel.setParent(&m_window);
+    panel.resize(420, 600);
+    panel.show();
+    pumpEvents();
+    EXPECT_EQ(panel.generateButton()->height(), 30);
+    EXPECT_EQ(panel.generateButton()->parentWidget()->height(), 30);
 }
 
 struct PromptCase {
@@ -728,12 +745,14 @@ TEST_F(DashboardDialogs, TheClosedPanelIsHiddenWhenItsSlideEnds)
     QVariantAnimation *slide = page.panelSlide();
     ASSERT_NE(slide, nullptr);
     std::optional<bool> hiddenAtTheEnd;
-    QObject::connect(slide, &QAbstractAnimation::finished, &page, [&] { hiddenAtTheEnd = frame->isHidden(); });
+    QObject::connect(slide, &QAbstractAnimation::finished, &page,
+                     [&] { hiddenAtTheEnd = frame->isHidden(); });
     m_controller->setAddWidgetPanelShown(false);
-    QCoreApplication::processEvents();   // the slide starts
+    QCoreApplication::processEvents(); // the slide starts
     // A busy machine: the page gets no turn of the event loop for longer than the whole slide.
     QThread::msleep(3 * HomePage::panelSlideMs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hiddenAtTheEnd.has_value(); }, 10000)) << "the slide did not end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hiddenAtTheEnd.has_value(); }, 10000))
+        << "the slide did not end";
     EXPECT_TRUE(*hiddenAtTheEnd) << "shown at " << frame->x() << " beyond the page's width " << page.width();
     EXPECT_TRUE(frame->isHidden());
 }
@@ -779,7 +798,8 @@ TEST_F(DashboardDialogs, DeleteFormWarnsAndDeletesOnlyOnDelete)
     QStringList texts;
     for (const QLabel *label : form.findChildren<QLabel *>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains("Are you sure you want to delete this dashboard? This action cannot be undone."));
+    EXPECT_TRUE(
+        texts.contains("Are you sure you want to delete this dashboard? This action cannot be undone."));
     auto button = [&](const QString &text) -> KitButton * {
         for (KitButton *b : form.findChildren<KitButton *>())
             if (b->text() == text)
@@ -864,7 +884,8 @@ TEST_P(EditorSections, StoreFiltersAndTimeRange)
             ServiceRegistry::instance().unregister<HomePageController>();
         }
     } unregister;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }, 10000))
         << "the registered controller did not load dashboard d";
     ASSERT_EQ(m_controller->currentDashboard(), "d");
     auto *page = new HomePage(*m_controller, {}, &m_window);
@@ -874,11 +895,14 @@ TEST_P(EditorSections, StoreFiltersAndTimeRange)
     // The page opens its side panel when the controller tells it of the edit: under load that can
     // take more than a few turns of the event loop.
     EditWidgetPanel *panel = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        panel = qobject_cast<EditWidgetPanel *>(page->sidePanel());
-        return panel && panel->manualEditor();
-    }, 10000)) << "no edit panel; window width " << page->window()->width() << ", widgets "
-      << m_controller->widgets().size() << ", mobile layout " << isMobileSize(page);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel = qobject_cast<EditWidgetPanel *>(page->sidePanel());
+            return panel && panel->manualEditor();
+        },
+        10000))
+        << "no edit panel; window width " << page->window()->width() << ", widgets "
+        << m_controller->widgets().size() << ", mobile layout " << isMobileSize(page);
     pumpEvents(); // the editor takes its widget's state in the turns after it opens
     auto *filters = panel->findChild<FilterInput *>();
     ASSERT_NE(filters, nullptr);

@@ -13,6 +13,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zavoriz {
 
@@ -42,7 +46,6 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeColors &t = currentTheme();
-        const double opacity = (m_frame->isTitleBarHovered() || m_frame->isDragging()) ? 0.6 : 0.3;
         QPainterPath path;
         const QRectF r = rect();
         const double radius = m_frame->isFramed() ? kFrameRadius : 0;
@@ -53,15 +56,16 @@ protected:
         path.arcTo(QRectF(r.right() - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
         path.lineTo(r.right(), r.bottom());
         path.closeSubpath();
-        p.fillPath(path, withOpacity(t.kitMuted.isValid() ? t.kitMuted : t.secondaryContainer, opacity * 1.6));
+        p.fillPath(path, m_frame->titleBarColor());
         p.setPen(t.onSurface);
         p.setFont(textFont(TextStyle::SmallTitle, 0, 500));
         const int controlsLeft = childrenRect().isValid() ? childrenRect().left() : width();
         p.drawText(QRect(8, 0, std::max(0, controlsLeft - 16), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(p.font()).elidedText(m_frame->title(), Qt::ElideRight, std::max(0, controlsLeft - 16)));
+                   QFontMetrics(p.font()).elidedText(m_frame->title(), Qt::ElideRight,
+                                                     std::max(0, controlsLeft - 16)));
         if (m_frame->isTitleBarHovered() || m_frame->isDragging())
-            drawIconGlyph(p, QRectF(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16), materialIcon("drag_indicator"),
-                          withOpacity(t.kitForeground, 0.5), 16);
+            drawIconGlyph(p, QRectF(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16),
+                          materialIcon("drag_indicator"), withOpacity(t.kitForeground, 0.5), 16);
     }
     void enterEvent(QEnterEvent *event) override
     {
@@ -145,7 +149,8 @@ protected:
         if (!m_grip)
             return;
         QPainter p(this);
-        drawIconGlyph(p, rect(), materialIcon("drag_handle"), withOpacity(currentTheme().kitForeground, 0.5), 16);
+        drawIconGlyph(p, rect(), materialIcon("drag_handle"), withOpacity(currentTheme().kitForeground, 0.5),
+                      16);
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -182,6 +187,64 @@ private:
     bool m_pressed = false;
 };
 
+// The frame's shadow, painted in the margin around it: a band of the shadow's colour as wide as
+// the spread, then rings fading out over the blur (a Gaussian fall-off, so the edge is soft).
+// Takes no clicks; its frame keeps it placed and stacked just below itself.
+class FrameShadowWidget final : public QWidget {
+public:
+    explicit FrameShadowWidget(ZavorizResizableWindow *frame, QWidget *parent)
+        : QWidget(parent), m_frame(frame)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    static int margin() { return 16; }
+
+    // Repaints the band around the frame only: a repaint of the whole rectangle would repaint
+    // the frame's content above it too.
+    void refresh()
+    {
+        const int inner = margin() + 2;
+        update(QRegion(rect()) - QRegion(rect().adjusted(inner, inner, -inner, -inner)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_frame)
+            return;
+        const ZavorizResizableWindow::Shadow shadow = m_frame->shadow();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        const QRectF box = QRectF(rect()).adjusted(margin(), margin(), -margin(), -margin());
+        const double alpha = shadow.color.alphaF();
+        // The spread: the full colour right around the border.
+        const int spread = int(std::ceil(shadow.spread));
+        for (int i = 0; i < spread; ++i)
+            strokeRing(p, box, i + 0.5, withOpacity(shadow.color, alpha));
+        // The blur: fading rings beyond the spread.
+        const int blur = int(std::ceil(shadow.blur));
+        const double sigma = std::max(1.0, shadow.blur / 2.0);
+        for (int i = 0; i < blur; ++i) {
+            const double fade = std::exp(-(i + 0.5) * (i + 0.5) / (2 * sigma * sigma));
+            strokeRing(p, box, spread + i + 0.5, withOpacity(shadow.color, alpha * fade));
+        }
+    }
+
+private:
+    static void strokeRing(QPainter &p, const QRectF &box, double offset, const QColor &color)
+    {
+        p.setPen(QPen(color, 1.0));
+        p.drawRoundedRect(box.adjusted(-offset, -offset, offset, offset), kFrameRadius + offset,
+                          kFrameRadius + offset);
+    }
+
+    QPointer<ZavorizResizableWindow> m_frame;
+};
+
 KitButton *titleBarButton(QChar glyph, const QString &tooltip, std::function<void()> onPressed)
 {
     auto *button = new ZavorizIconButton(glyph, std::move(onPressed), 16);
@@ -195,8 +258,8 @@ KitButton *titleBarButton(QChar glyph, const QString &tooltip, std::function<voi
 
 } // namespace
 
-ZavorizResizableWindow::ZavorizResizableWindow(const QString &title, QWidget *content, bool framed, bool active,
-                                               Callbacks callbacks, QWidget *parent)
+ZavorizResizableWindow::ZavorizResizableWindow(const QString &title, QWidget *content, bool framed,
+                                               bool active, Callbacks callbacks, QWidget *parent)
     : QWidget(parent), m_title(title), m_content(content), m_framed(framed), m_active(active),
       m_callbacks(std::move(callbacks))
 {
@@ -206,22 +269,25 @@ ZavorizResizableWindow::ZavorizResizableWindow(const QString &title, QWidget *co
     }
     auto *bar = new FrameTitleBar(this);
     m_titleBar = bar;
-    m_snapButton = titleBarButton(materialIcon("web_asset"), QStringLiteral("Snap window"), [this] { openSnapMenu(); });
+    m_snapButton =
+        titleBarButton(materialIcon("web_asset"), QStringLiteral("Snap window"), [this] { openSnapMenu(); });
     bar->addControl(m_snapButton);
     if (m_callbacks.hide) {
-        m_hideButton = titleBarButton(materialIcon("visibility_off"), QStringLiteral("Hide to tab"), m_callbacks.hide);
+        m_hideButton =
+            titleBarButton(materialIcon("visibility_off"), QStringLiteral("Hide to tab"), m_callbacks.hide);
         bar->addControl(m_hideButton);
     }
     if (m_callbacks.close) {
-        m_closeButton = titleBarButton(materialIcon("close"), QStringLiteral("Close ⌘ + w"), m_callbacks.close);
+        m_closeButton =
+            titleBarButton(materialIcon("close"), QStringLiteral("Close ⌘ + w"), m_callbacks.close);
         bar->addControl(m_closeButton);
     }
     content->setParent(this);
     content->show();
     if (framed) {
-        const ResizeDirection directions[] = {ResizeDirection::Left,    ResizeDirection::Right,
-                                              ResizeDirection::Top,     ResizeDirection::Bottom,
-                                              ResizeDirection::TopLeft, ResizeDirection::TopRight,
+        const ResizeDirection directions[] = {ResizeDirection::Left,       ResizeDirection::Right,
+                                              ResizeDirection::Top,        ResizeDirection::Bottom,
+                                              ResizeDirection::TopLeft,    ResizeDirection::TopRight,
                                               ResizeDirection::BottomLeft, ResizeDirection::BottomRight};
         for (ResizeDirection direction : directions)
             m_handles.append(new FrameResizeHandle(this, direction, false));
@@ -229,11 +295,13 @@ ZavorizResizableWindow::ZavorizResizableWindow(const QString &title, QWidget *co
     }
     qApp->installEventFilter(this);
     place();
+    ensureShadow();
 }
 
 ZavorizResizableWindow::~ZavorizResizableWindow()
 {
     delete m_snapMenu.data();
+    delete m_shadow.data();
 }
 
 double ZavorizResizableWindow::borderWidth() const
@@ -251,6 +319,22 @@ QColor ZavorizResizableWindow::borderColor() const
     if (m_active)
         return withOpacity(t.primary, 0.4);
     return t.kitBorder;
+}
+
+ZavorizResizableWindow::Shadow ZavorizResizableWindow::shadow() const
+{
+    const ThemeColors &t = currentTheme();
+    if (m_dragging || m_resizing)
+        return {withOpacity(t.primary, 0.2), m_active ? 2.0 : 1.0, m_active ? 10.0 : 8.0};
+    if (m_active)
+        return {withOpacity(t.primary, 0.1), 2, 10};
+    return {withOpacity(QColor(Qt::black), 0.1), 1, 8};
+}
+
+QColor ZavorizResizableWindow::titleBarColor() const
+{
+    const ThemeColors &t = currentTheme();
+    return withOpacity(t.kitMuted, (m_hovered || m_dragging) ? 0.6 : 0.3);
 }
 
 QWidget *ZavorizResizableWindow::resizeHandle(ResizeDirection direction, bool grip) const
@@ -282,6 +366,7 @@ void ZavorizResizableWindow::setActive(bool active)
         return;
     m_active = active;
     update();
+    refreshShadow();
 }
 
 void ZavorizResizableWindow::openSnapMenu()
@@ -317,6 +402,7 @@ void ZavorizResizableWindow::refreshKitStyle()
     update();
     if (m_titleBar)
         m_titleBar->update();
+    refreshShadow();
 }
 
 void ZavorizResizableWindow::setTitleBarHovered(bool hovered)
@@ -332,12 +418,32 @@ void ZavorizResizableWindow::setDragging(bool dragging)
     update();
     if (m_titleBar)
         m_titleBar->update();
+    refreshShadow();
 }
 
 void ZavorizResizableWindow::setResizing(bool resizing)
 {
     m_resizing = resizing;
     update();
+    refreshShadow();
+}
+
+bool ZavorizResizableWindow::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        delete m_shadow.data();
+        ensureShadow();
+        break;
+    case QEvent::ZOrderChange:
+        // Raised or lowered: the shadow goes along, just below the frame.
+        if (m_shadow)
+            m_shadow->stackUnder(this);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void ZavorizResizableWindow::paintEvent(QPaintEvent *)
@@ -356,6 +462,54 @@ void ZavorizResizableWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place();
+    placeShadow();
+}
+
+void ZavorizResizableWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeShadow();
+}
+
+void ZavorizResizableWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shadow) {
+        placeShadow();
+        m_shadow->show();
+        m_shadow->stackUnder(this);
+    }
+}
+
+void ZavorizResizableWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_shadow && !event->spontaneous())
+        m_shadow->hide();
+}
+
+void ZavorizResizableWindow::ensureShadow()
+{
+    if (m_shadow || !m_content || !m_framed || !parentWidget())
+        return;
+    m_shadow = new FrameShadowWidget(this, parentWidget());
+    placeShadow();
+    m_shadow->setVisible(isVisibleTo(parentWidget()));
+    m_shadow->stackUnder(this);
+}
+
+void ZavorizResizableWindow::refreshShadow()
+{
+    if (m_shadow)
+        static_cast<FrameShadowWidget *>(m_shadow.data())->refresh();
+}
+
+void ZavorizResizableWindow::placeShadow()
+{
+    if (!m_shadow)
+        return;
+    const int m = FrameShadowWidget::margin();
+    m_shadow->setGeometry(geometry().adjusted(-m, -m, m, m));
 }
 
 bool ZavorizResizableWindow::eventFilter(QObject *watched, QEvent *event)
@@ -385,9 +539,15 @@ void ZavorizResizableWindow::place()
     const int w = width();
     const int h = height();
     const int s = kStrip;
-    const QRect rects[] = {QRect(0, 0, s, h),         QRect(w - s, 0, s, h),     QRect(s, 0, w - 2 * s, s),
-                           QRect(s, h - s, w - 2 * s, s), QRect(0, 0, s, s),         QRect(w - s, 0, s, s),
-                           QRect(0, h - s, s, s),     QRect(w - s, h - s, s, s), QRect(w - kGrip, h - kGrip, kGrip, kGrip)};
+    const QRect rects[] = {QRect(0, 0, s, h),
+                           QRect(w - s, 0, s, h),
+                           QRect(s, 0, w - 2 * s, s),
+                           QRect(s, h - s, w - 2 * s, s),
+                           QRect(0, 0, s, s),
+                           QRect(w - s, 0, s, s),
+                           QRect(0, h - s, s, s),
+                           QRect(w - s, h - s, s, s),
+                           QRect(w - kGrip, h - kGrip, kGrip, kGrip)};
     for (int i = 0; i < m_handles.size(); ++i) {
         m_handles.at(i)->setGeometry(rects[i]);
         m_handles.at(i)->raise();

@@ -37,8 +37,8 @@ public:
     };
 
     // `content` (may be nullptr: the frame then draws nothing) is taken over.
-    ZavorizResizableWindow(const QString &title, QWidget *content, bool framed, bool active, Callbacks callbacks,
-                           QWidget *parent = nullptr);
+    ZavorizResizableWindow(const QString &title, QWidget *content, bool framed, bool active,
+                           Callbacks callbacks, QWidget *parent = nullptr);
     ~ZavorizResizableWindow() override;
 
     QString title() const { return m_title; }
@@ -50,6 +50,19 @@ public:
     bool isResizing() const { return m_resizing; }
     double borderWidth() const;
     QColor borderColor() const;
+    // The one shadow around a framed frame: its colour, how far it spreads beyond the border and
+    // how far it then fades out (both in pixels).
+    struct Shadow {
+        QColor color;
+        double spread = 0;
+        double blur = 0;
+    };
+    Shadow shadow() const;
+    // The title bar's fill: the kit's secondary colour, stronger while hovered or dragged.
+    QColor titleBarColor() const;
+    // The widget that draws the shadow, a sibling stacked just below the frame; nullptr when
+    // the frame is unframed or has no parent.
+    QWidget *shadowWidget() const { return m_shadow; }
     QWidget *titleBar() const { return m_titleBar; }
     KitButton *snapButton() const { return m_snapButton; }
     KitButton *hideButton() const { return m_hideButton; }
@@ -72,12 +85,19 @@ public:
     const Callbacks &callbacks() const { return m_callbacks; }
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
+    void ensureShadow();
+    void placeShadow();
+    void refreshShadow();
 
     QString m_title;
     QPointer<QWidget> m_content;
@@ -91,8 +111,9 @@ private:
     KitButton *m_snapButton = nullptr;
     KitButton *m_hideButton = nullptr;
     KitButton *m_closeButton = nullptr;
-    QList<QWidget *> m_handles;   // in ResizeDirection order, then the grip
+    QList<QWidget *> m_handles; // in ResizeDirection order, then the grip
     QPointer<QMenu> m_snapMenu;
+    QPointer<QWidget> m_shadow;
 };
 
 } // namespace zavoriz

@@ -82,8 +82,11 @@ AddWidgetPanel::AddWidgetPanel(Options options, QWidget *parent)
     auto *dotsRow = new QHBoxLayout(dots);
     dotsRow->setContentsMargins(0, 0, 0, 0);
     dotsRow->addWidget(new ZavorizLoadingDots, 0, Qt::AlignCenter);
+    dots->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // the dots take the button's room
     m_generateSlot->addWidget(dots);
-    m_generateSlot->setFixedSize(m_generate->sizeHint().width() + 8, m_generate->sizeHint().height());
+    // The slot takes the button's size, which follows the window (desktop or mobile height);
+    // sized once here, before the panel is in a window, it kept the mobile height everywhere.
+    m_generateSlot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     promptRow->addWidget(m_generateSlot);
     promptColumn->addLayout(promptRow);
     promptColumn->addStretch(1);
