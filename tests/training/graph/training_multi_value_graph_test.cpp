@@ -8,6 +8,7 @@
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/views/eliding_label.h"
 #include "common_components/views/labeled_data.h"
+#include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "support/test_support.h"
@@ -125,6 +126,32 @@ TEST_P(SessionSampleChart, ShowsHeartRateAndSpeedOnTheRightByDefault)
     controller->toggleHRZones(true);
     settle();
     EXPECT_FALSE(saveScreenshot(chart, shot("single")).isEmpty());
+}
+
+// The session's page opened again finds the controller of the first opening: its chart shows
+// the variables the athlete chose there, not the default ones again; speed still starts on the
+// right, since the sides belong to each chart.
+TEST_P(SessionSampleChart, AChartOpenedAgainKeepsTheVariablesChosenBefore)
+{
+    open();
+    controller->toggleVariable(QStringLiteral("pace"));
+    controller->toggleVariable(QStringLiteral("hr"));
+    ASSERT_EQ(controller->hiddenVariables(), (QStringList{"distance", "altitude", "hr"}));
+    graph.reset();
+    settle();
+
+    TrainingMultiValueGraph &again = open();
+    EXPECT_EQ(controller->hiddenVariables(), (QStringList{"distance", "altitude", "hr"}));
+    EXPECT_EQ(axisSideOf(again.axisSides(), "speed"), YAxisSide::Right);
+    ChartView *main = again.chart(QStringLiteral("run-1"));
+    ASSERT_NE(main, nullptr);
+    QStringList drawn;
+    for (const ChartSeries &series : main->spec().series)
+        drawn << series.name;
+    EXPECT_EQ(drawn, (QStringList{"speed", "pace"}));
+    auto *hr = again.findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_hr"));
+    ASSERT_NE(hr, nullptr);
+    EXPECT_FALSE(hr->checkbox()->state());
 }
 
 TEST_P(SessionSampleChart, LapLabelsStayWholeAtTheEdgesOfThePlot)

@@ -236,9 +236,11 @@ void TrainingMultiValueGraph::applyDefaultSelection()
             hidden << key;
     if (available.contains(QStringLiteral("speed")))
         m_axisSides[QStringLiteral("speed")] = YAxisSide::Right;
-    const bool unchanged = hidden == m_controller.hiddenVariables();
-    m_controller.setHiddenVariables(hidden);
-    if (unchanged)
+    // The sides are this chart's own; the hidden variables are the controller's, chosen by
+    // default only for its first chart.
+    const QStringList before = m_controller.hiddenVariables();
+    m_controller.applyDefaultHiddenVariables(hidden);
+    if (m_controller.hiddenVariables() == before)
         rebuildAll(); // the side of speed changed all the same
 }
 
