@@ -2,6 +2,7 @@
 #include "training/components/graph/views/training_multi_value_graph.h"
 
 #include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/graph_trackball_sync.h"
@@ -302,6 +303,43 @@ TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
 
 // Each chart that joins the chart's trackball synchronisation is logged with the number of
 // charts registered.
+// The athlete switches the theme while a range is selected: the range's panel draws its
+// frame, units and labels in the new theme's colours, so they stay readable on its background.
+TEST_P(SessionSampleChart, TheRangePanelFollowsAThemeSwitch)
+{
+    TrainingMultiValueGraph &chart = open();
+    controller->startSelection(mayFirstAt(10, 0));
+    controller->updateSelection(mayFirstAt(10, 5));
+    controller->endSelection();
+    settle();
+    const auto labelColours = [&chart] {
+        QStringList sheets;
+        for (QWidget *item : chart.findChildren<QWidget *>(QStringLiteral("statistic")))
+            if (item->isVisible())
+                for (QLabel *label : item->findChildren<QLabel *>())
+                    sheets << label->styleSheet() + label->text();
+        return sheets;
+    };
+    const auto panelFrame = [&chart] {
+        auto *panel = chart.findChild<QFrame *>(QStringLiteral("selectionPanel"));
+        return panel && panel->isVisible() ? panel->styleSheet() : QString();
+    };
+    const QString dim = withOpacity(currentTheme().onSurface, 0.6).name();
+    ASSERT_FALSE(labelColours().isEmpty());
+    EXPECT_TRUE(labelColours().join(' ').contains(dim));
+
+    applyApplicationTheme(!dark());
+    settle();
+    const QString newDim = withOpacity(currentTheme().onSurface, 0.6).name();
+    ASSERT_NE(newDim, dim);
+    const QString labels = labelColours().join(' ');
+    EXPECT_TRUE(labels.contains(newDim)) << labels.toStdString();
+    EXPECT_FALSE(labels.contains(dim)) << labels.toStdString();
+    EXPECT_TRUE(panelFrame().contains(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)))
+        << panelFrame().toStdString();
+    EXPECT_FALSE(saveScreenshot(chart, shot("selection_after_theme_switch")).isEmpty());
+}
+
 TEST_P(SessionSampleChart, RegisteringAChartIsLoggedWithTheCount)
 {
     zavoriz::testing::LogCapture log;

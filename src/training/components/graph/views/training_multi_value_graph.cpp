@@ -258,6 +258,15 @@ void TrainingMultiValueGraph::rebuildAll()
     rebuildCharts();
 }
 
+void TrainingMultiValueGraph::refreshKitStyle()
+{
+    // After the theme's walk over the widgets, which must not meet children deleted under it.
+    QTimer::singleShot(0, this, [this] {
+        rebuildControls();
+        rebuildSelectionPanel();
+    });
+}
+
 void TrainingMultiValueGraph::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
