@@ -10,7 +10,9 @@
 
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/views/zavoriz_window_manager_widget.h"
@@ -19,6 +21,7 @@
 #include "navigation/zavoriz_destination.h"
 #include "support/test_support.h"
 #include "tags/views/tag_input_field.h"
+#include "training/components/graph/views/training_multi_value_graph.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/views/tags_section.h"
 #include "training/fit_import/fit_activity_writer.h"
@@ -120,6 +123,32 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return ZavorizDialog::topmost(&window()) == nullptr; }));
     }
 
+    // The session's "more" button on its card (its month open), then "Open Details" in its menu.
+    void openDetailsFromItsMenu(const QString &sessionId)
+    {
+        SessionExplorerPageSideList *list = explorer()->sideList();
+        const int row = rowOf(sessionId);
+        ASSERT_GE(row, 0);
+        const QRect card = list->listView()->visualRect(list->model().index(row));
+        QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
+                          SessionItemDelegate::moreButtonRect(card).center());
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = openContextMenu(&window())) && menu->isVisible(); }));
+        QAction *details = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Open Details"))
+                details = action;
+        ASSERT_NE(details, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(details).center());
+    }
+    // The frame of the newest in-app window, or nullptr.
+    ZavorizResizableWindow *newestWindow()
+    {
+        auto &windows = app().registry().get<ZavorizWindowManagerController>();
+        return windows.windows().isEmpty() ? nullptr
+                                           : navigation().windowLayer()->frameOf(windows.windows().last().id);
+    }
+
     // Opens the month of May 2024 with a click on its header, when it is closed.
     void openMay()
     {
@@ -197,20 +226,7 @@ TEST_P(ImportJourney, ATagAddedInTheDetailsViewShowsOnTheSessionsCard)
     }
     ASSERT_NO_FATAL_FAILURE(openMay());
     SessionExplorerPageSideList *list = explorer()->sideList();
-    const int row = rowOf(afternoonSession);
-    ASSERT_GE(row, 0);
-
-    // The session's "more" button, then "Open Details" in its menu.
-    const QRect card = list->listView()->visualRect(list->model().index(row));
-    QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, SessionItemDelegate::moreButtonRect(card).center());
-    QMenu *menu = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (menu = openContextMenu(&window())) && menu->isVisible(); }));
-    QAction *details = nullptr;
-    for (QAction *action : menu->actions())
-        if (action->text() == QStringLiteral("Open Details"))
-            details = action;
-    ASSERT_NE(details, nullptr);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(details).center());
+    ASSERT_NO_FATAL_FAILURE(openDetailsFromItsMenu(afternoonSession));
 
     // The details window with its tags section, looked up again at each step: the page makes
     // its blocks again when the session changes.
@@ -254,6 +270,85 @@ TEST_P(ImportJourney, ATagAddedInTheDetailsViewShowsOnTheSessionsCard)
     };
     EXPECT_TRUE(waitUntil([&] { return cardTags().contains(tag); })) << cardTags().join(',').toStdString();
     screenshot(QStringLiteral("tagged_session"));
+}
+
+// The athlete shows another line on a session's chart, closes the details window with its close
+// button and opens the details again: the chart still shows the lines chosen, because the page
+// of that session keeps its choices while the app runs (the second size starts from the first
+// size's choice and adds one more line).
+TEST_P(ImportJourney, TheChartOfDetailsOpenedAgainShowsTheLinesChosenBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
+    if (!explorerLists(afternoonSession)) {
+        app().fileDialogs().answerNextPick({fixturePath(QStringLiteral("tcx/other_prefix_extensions.tcx"))});
+        ASSERT_NO_FATAL_FAILURE(click(explorer()->sideList()->importButton()));
+        ASSERT_TRUE(waitUntil([&] { return explorerLists(afternoonSession); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(openMay());
+    // The chart of the newest details window, once its chips stand (after the default choice).
+    auto chart = [&]() -> TrainingMultiValueGraph * {
+        ZavorizResizableWindow *frame = newestWindow();
+        return frame ? frame->findChild<TrainingMultiValueGraph *>() : nullptr;
+    };
+    // The shown chip (the chips are made anew at each change).
+    auto chip = [&](const QString &variable) -> ZavorizChipWithDropdown * {
+        TrainingMultiValueGraph *graph = chart();
+        return graph ? firstShown<ZavorizChipWithDropdown>(graph, QStringLiteral("chip_") + variable)
+                     : nullptr;
+    };
+    auto visible = [](const TrainingSessionDetailsController &c) {
+        QStringList shown;
+        for (const QString &variable : c.availableVariables())
+            if (!c.hiddenVariables().contains(variable))
+                shown << variable;
+        return shown;
+    };
+    auto drawn = [&] {
+        QStringList names;
+        TrainingMultiValueGraph *graph = chart();
+        // The one chart of every shown line, under the session's id.
+        ChartView *main = graph ? graph->chart(afternoonSession) : nullptr;
+        if (main)
+            for (const ChartSeries &series : main->spec().series)
+                names << series.name;
+        return names;
+    };
+    ASSERT_NO_FATAL_FAILURE(openDetailsFromItsMenu(afternoonSession));
+    auto *details = app().registry().find<TrainingSessionDetailsController>(afternoonSession);
+    ASSERT_TRUE(waitUntil([&] {
+        details = app().registry().find<TrainingSessionDetailsController>(afternoonSession);
+        // The chart draws the controller's choice, which hides some line: at the first opening
+        // that is the default choice, made after the chart's first frame.
+        return details && !details->isLoadingAthleteSettings() && chart() &&
+               !details->hiddenVariables().isEmpty() && drawn() == visible(*details);
+    })) << drawn().join(',').toStdString()
+        << " of "
+        << (details ? details->availableVariables().join(',').toStdString() : std::string("no controller"));
+    // A line the chart did not show at first, shown with its chip.
+    QString added;
+    for (const QString &variable : details->availableVariables())
+        if (details->hiddenVariables().contains(variable) && added.isEmpty())
+            added = variable;
+    ASSERT_FALSE(added.isEmpty()) << details->availableVariables().join(',').toStdString();
+    ASSERT_FALSE(drawn().contains(added));
+    ASSERT_TRUE(waitUntil([&] { return chip(added) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(click(chip(added)->checkbox()));
+    ASSERT_TRUE(waitUntil([&] { return drawn().contains(added); })) << drawn().join(',').toStdString();
+    const QStringList chosen = drawn();
+
+    ASSERT_NE(newestWindow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(newestWindow()->closeButton()));
+    auto &windows = app().registry().get<ZavorizWindowManagerController>();
+    ASSERT_TRUE(waitUntil([&] { return windows.windows().isEmpty(); }));
+
+    ASSERT_NO_FATAL_FAILURE(openDetailsFromItsMenu(afternoonSession));
+    // The new chart has drawn and made its default choice (it runs after its first frame).
+    ASSERT_TRUE(waitUntil([&] { return chip(added) && !drawn().isEmpty(); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(drawn(), chosen);
+    EXPECT_TRUE(waitUntil([&] { return chip(added) && chip(added)->checkbox()->state(); }));
+    screenshot(QStringLiteral("details_opened_again"));
 }
 
 JOURNEY_AT_BOTH_SIZES(ImportJourney);

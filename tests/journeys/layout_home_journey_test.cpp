@@ -17,6 +17,7 @@
 #include "activity/components/views/activity_details_view.h"
 #include "common_components/views/eliding_label.h"
 #include "common_components/views/zavoriz_button.h"
+#include "sleep/components/views/sleep_card.h"
 #include "training/components/views/training_session_card.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/views/zavoriz_window_manager_widget.h"
@@ -43,6 +44,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QTabBar>
@@ -446,6 +448,73 @@ TEST_P(HomeLayout, TheSheetsOfAGraphsMetricRowOnAPhone)
     limits->showEditLimitBottomSheet(0);
     ASSERT_TRUE(waitUntil([&] { return limits->editedIndex() == 0; }));
     checkView(QStringLiteral("metrics_edit_visualization_sheet"), waitForDialog());
+}
+
+// Over the cards that carry their own open button in their top right corner (last night's
+// sleep, the latest training), the widget's bar of actions stands beside that button, not over
+// it: the athlete's click on the button opens the night or the session, and the widget stays.
+TEST_P(HomeLayout, TheCardsOwnOpenButtonsStayFreeOfTheWidgetsBar)
+{
+    if (isNarrow())
+        GTEST_SKIP() << "a narrow window shows the bar only on a long press";
+    std::vector<ZavorizWidget> cards{
+        newClassicWidget(QStringLiteral("Last night"), ZavorizWidgetType::RecentSleep),
+        newClassicWidget(QStringLiteral("Last run"), ZavorizWidgetType::RecentTraining)};
+    ASSERT_NO_FATAL_FAILURE(openDashboard(QStringLiteral("Cards with buttons"), cards));
+    auto openButtonOf = [this](ZavorizWidgetType type) -> QWidget * {
+        DashboardWidgetWithActionButtons *item = itemOf(type);
+        if (!item)
+            return nullptr;
+        if (type == ZavorizWidgetType::RecentSleep) {
+            SleepCard *card = firstShown<SleepCard>(item);
+            return card ? card->openButton() : nullptr;
+        }
+        TrainingSessionCard *card = firstShown<TrainingSessionCard>(item);
+        return card ? firstShown<ZavorizIconButton>(card) : nullptr;
+    };
+    for (ZavorizWidgetType type : {ZavorizWidgetType::RecentSleep, ZavorizWidgetType::RecentTraining}) {
+        SCOPED_TRACE(widgetTypeDisplayName(type).toStdString());
+        ASSERT_TRUE(waitUntil([&] { return openButtonOf(type) && openButtonOf(type)->isVisible(); }));
+        DashboardWidgetWithActionButtons *item = itemOf(type);
+        // The pointer comes over the card on its way to the button.
+        QTest::mouseMove(item, item->rect().center());
+        QEnterEvent enter(QPointF(item->rect().center()),
+                          QPointF(item->mapTo(&window(), item->rect().center())),
+                          QPointF(item->mapToGlobal(item->rect().center())));
+        QApplication::sendEvent(item, &enter);
+        ASSERT_TRUE(waitUntil([&] { return item->isActionBarShown(); }));
+        settle();
+        QWidget *button = openButtonOf(type);
+        ASSERT_NE(button, nullptr);
+        // What lies under the pointer at the button's centre is the button.
+        const QPoint centre = button->mapTo(&window(), button->rect().center());
+        QWidget *hit = window().childAt(centre);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+            << "under the open button: " << hit->objectName().toStdString();
+        EXPECT_FALSE(item->actionBar()->geometry().intersects(
+            QRect(button->mapTo(item, QPoint(0, 0)), button->size())));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(item, &leave);
+    }
+    // A click where the sleep card's button is, with the bar shown, opens the night; the two
+    // widgets stay on the dashboard.
+    DashboardWidgetWithActionButtons *sleepItem = itemOf(ZavorizWidgetType::RecentSleep);
+    QEnterEvent enter(QPointF(sleepItem->rect().center()),
+                      QPointF(sleepItem->mapTo(&window(), sleepItem->rect().center())),
+                      QPointF(sleepItem->mapToGlobal(sleepItem->rect().center())));
+    QApplication::sendEvent(sleepItem, &enter);
+    ASSERT_TRUE(waitUntil([&] { return sleepItem->isActionBarShown(); }));
+    settle();
+    QWidget *open = openButtonOf(ZavorizWidgetType::RecentSleep);
+    ASSERT_NE(open, nullptr);
+    QWidget *under = window().childAt(open->mapTo(&window(), open->rect().center()));
+    ASSERT_NE(under, nullptr);
+    ZavorizPageStack &pages = *app().root().pageStack();
+    ASSERT_NO_FATAL_FAILURE(click(under));
+    EXPECT_TRUE(waitUntil([&] { return pages.canPop() && pages.topPage()->isVisible(); }));
+    EXPECT_EQ(home().widgets().size(), 2u);
+    popPushedPages();
 }
 
 // The top bar's list of dashboards, opened from its dropdown (on a phone a picker of its own).

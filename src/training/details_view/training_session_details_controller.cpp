@@ -128,6 +128,14 @@ void TrainingSessionDetailsController::setHiddenVariables(const QStringList &hid
     emit hiddenVariablesChanged();
 }
 
+void TrainingSessionDetailsController::applyDefaultHiddenVariables(const QStringList &hidden)
+{
+    if (m_defaultHiddenApplied)
+        return;
+    m_defaultHiddenApplied = true;
+    setHiddenVariables(hidden);
+}
+
 void TrainingSessionDetailsController::loadAthleteSettings()
 {
     setLoadingSettings(true);

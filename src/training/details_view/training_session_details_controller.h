@@ -82,8 +82,11 @@ public:
     QFuture<void> settingsLoaded() const { return m_settingsLoaded; }
 
     void toggleVariable(const QString &variable);
-    // Replaces the hidden variables (the chart's default selection).
+    // Replaces the hidden variables.
     void setHiddenVariables(const QStringList &hidden);
+    // The chart's default choice of variables, taken once in the controller's life: a later
+    // chart of the same session (its page opened again) keeps what the athlete chose since.
+    void applyDefaultHiddenVariables(const QStringList &hidden);
     void toggleMultipleGraphs(bool multiple);
     void toggleHRZones(bool show);
     void togglePaceZones(bool show);
@@ -129,6 +132,7 @@ private:
     bool m_loadingSettings = true;
     QString m_settingsError;
     QStringList m_hiddenVariables;
+    bool m_defaultHiddenApplied = false;
     bool m_showHrZones = false;
     bool m_showPaceZones = false;
     bool m_showPowerZones = false;

@@ -2,12 +2,14 @@
 #include "training/components/graph/views/training_multi_value_graph.h"
 
 #include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/views/eliding_label.h"
 #include "common_components/views/labeled_data.h"
+#include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "support/test_support.h"
@@ -125,6 +127,32 @@ TEST_P(SessionSampleChart, ShowsHeartRateAndSpeedOnTheRightByDefault)
     controller->toggleHRZones(true);
     settle();
     EXPECT_FALSE(saveScreenshot(chart, shot("single")).isEmpty());
+}
+
+// The session's page opened again finds the controller of the first opening: its chart shows
+// the variables the athlete chose there, not the default ones again; speed still starts on the
+// right, since the sides belong to each chart.
+TEST_P(SessionSampleChart, AChartOpenedAgainKeepsTheVariablesChosenBefore)
+{
+    open();
+    controller->toggleVariable(QStringLiteral("pace"));
+    controller->toggleVariable(QStringLiteral("hr"));
+    ASSERT_EQ(controller->hiddenVariables(), (QStringList{"distance", "altitude", "hr"}));
+    graph.reset();
+    settle();
+
+    TrainingMultiValueGraph &again = open();
+    EXPECT_EQ(controller->hiddenVariables(), (QStringList{"distance", "altitude", "hr"}));
+    EXPECT_EQ(axisSideOf(again.axisSides(), "speed"), YAxisSide::Right);
+    ChartView *main = again.chart(QStringLiteral("run-1"));
+    ASSERT_NE(main, nullptr);
+    QStringList drawn;
+    for (const ChartSeries &series : main->spec().series)
+        drawn << series.name;
+    EXPECT_EQ(drawn, (QStringList{"speed", "pace"}));
+    auto *hr = again.findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_hr"));
+    ASSERT_NE(hr, nullptr);
+    EXPECT_FALSE(hr->checkbox()->state());
 }
 
 TEST_P(SessionSampleChart, LapLabelsStayWholeAtTheEdgesOfThePlot)
@@ -275,6 +303,43 @@ TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
 
 // Each chart that joins the chart's trackball synchronisation is logged with the number of
 // charts registered.
+// The athlete switches the theme while a range is selected: the range's panel draws its
+// frame, units and labels in the new theme's colours, so they stay readable on its background.
+TEST_P(SessionSampleChart, TheRangePanelFollowsAThemeSwitch)
+{
+    TrainingMultiValueGraph &chart = open();
+    controller->startSelection(mayFirstAt(10, 0));
+    controller->updateSelection(mayFirstAt(10, 5));
+    controller->endSelection();
+    settle();
+    const auto labelColours = [&chart] {
+        QStringList sheets;
+        for (QWidget *item : chart.findChildren<QWidget *>(QStringLiteral("statistic")))
+            if (item->isVisible())
+                for (QLabel *label : item->findChildren<QLabel *>())
+                    sheets << label->styleSheet() + label->text();
+        return sheets;
+    };
+    const auto panelFrame = [&chart] {
+        auto *panel = chart.findChild<QFrame *>(QStringLiteral("selectionPanel"));
+        return panel && panel->isVisible() ? panel->styleSheet() : QString();
+    };
+    const QString dim = withOpacity(currentTheme().onSurface, 0.6).name();
+    ASSERT_FALSE(labelColours().isEmpty());
+    EXPECT_TRUE(labelColours().join(' ').contains(dim));
+
+    applyApplicationTheme(!dark());
+    settle();
+    const QString newDim = withOpacity(currentTheme().onSurface, 0.6).name();
+    ASSERT_NE(newDim, dim);
+    const QString labels = labelColours().join(' ');
+    EXPECT_TRUE(labels.contains(newDim)) << labels.toStdString();
+    EXPECT_FALSE(labels.contains(dim)) << labels.toStdString();
+    EXPECT_TRUE(panelFrame().contains(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)))
+        << panelFrame().toStdString();
+    EXPECT_FALSE(saveScreenshot(chart, shot("selection_after_theme_switch")).isEmpty());
+}
+
 TEST_P(SessionSampleChart, RegisteringAChartIsLoggedWithTheCount)
 {
     zavoriz::testing::LogCapture log;

@@ -7,6 +7,7 @@
 #include "home/home_page_controller.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
@@ -119,7 +120,7 @@ void DashboardWidgetWithActionButtons::render()
     const int barWidth = std::max(row->minimumSize().width(), std::min(row->sizeHint().width(), width() - 16));
     m_bar->resize(barWidth, row->heightForWidth(barWidth));
     row->setGeometry(m_bar->rect());   // the buttons take their places in the new size now
-    m_bar->move(width() - m_bar->width() - 8, 8);
+    m_bar->move(barLeftOfOwnButtons(width() - 8), 8);
     // Black at 30 % behind the white icons; over the light theme's cards that is too pale for
     // them, so 55 % there.
     const int alpha = currentTheme().dark ? 77 : 140;
@@ -130,6 +131,29 @@ void DashboardWidgetWithActionButtons::render()
     }
     m_bar->raise();
     update();
+}
+
+int DashboardWidgetWithActionButtons::barLeftOfOwnButtons(int right) const
+{
+    // A card shown without a frame of its own (last night's sleep, the latest training) has its
+    // open button in the corner the bar takes. Over it, the bar would take the click that was
+    // meant for the button, and its last button removes the widget; so the bar moves left of
+    // every shown button of the widget it would cover.
+    const QList<QAbstractButton *> own = m_host->findChildren<QAbstractButton *>();
+    for (qsizetype moved = 0; moved <= own.size(); ++moved) {
+        const QRect bar(right - m_bar->width(), 8, m_bar->width(), m_bar->height());
+        int left = right;
+        for (const QAbstractButton *button : own)
+            if (button->isVisible()) {
+                const QRect at(button->mapTo(this, QPoint(0, 0)), button->size());
+                if (at.intersects(bar))
+                    left = std::min(left, at.left() - 4);
+            }
+        if (left == right || left - m_bar->width() < 8)
+            break;
+        right = left;
+    }
+    return std::max(8, right - m_bar->width());
 }
 
 void DashboardWidgetWithActionButtons::paintEvent(QPaintEvent *event)

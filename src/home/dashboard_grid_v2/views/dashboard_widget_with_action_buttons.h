@@ -24,8 +24,9 @@ struct DashboardWidgetCallbacks {
 // A grid item: the widget host in a frame with rounded corners whose 2-wide border is white
 // while the item is long-pressed or its widget is open in the edit panel, and a bar of action
 // buttons in its top right corner (refresh, edit, full screen for graphs, lists and maps,
-// export, copy except on a mobile-size window, remove), shown while the pointer is over the
-// item (not on a narrow window), while it is long-pressed, and always in edit mode. UI thread.
+// export, copy except on a mobile-size window, remove), beside the widget's own buttons there,
+// shown while the pointer is over the item (not on a narrow window), while it is long-pressed,
+// and always in edit mode. UI thread.
 class DashboardWidgetWithActionButtons final : public QWidget, public KitControl {
     Q_OBJECT
 public:
@@ -51,6 +52,8 @@ protected:
 private:
     void buildBar();
     void render();
+    // The bar's left edge for a bar ending at `right`, moved left of the widget's own buttons.
+    int barLeftOfOwnButtons(int right) const;
 
     ZavorizWidget m_widget;
     HomePageController &m_controller;

@@ -236,9 +236,11 @@ void TrainingMultiValueGraph::applyDefaultSelection()
             hidden << key;
     if (available.contains(QStringLiteral("speed")))
         m_axisSides[QStringLiteral("speed")] = YAxisSide::Right;
-    const bool unchanged = hidden == m_controller.hiddenVariables();
-    m_controller.setHiddenVariables(hidden);
-    if (unchanged)
+    // The sides are this chart's own; the hidden variables are the controller's, chosen by
+    // default only for its first chart.
+    const QStringList before = m_controller.hiddenVariables();
+    m_controller.applyDefaultHiddenVariables(hidden);
+    if (m_controller.hiddenVariables() == before)
         rebuildAll(); // the side of speed changed all the same
 }
 
@@ -254,6 +256,15 @@ void TrainingMultiValueGraph::rebuildAll()
     rebuildControls();
     rebuildSelectionPanel();
     rebuildCharts();
+}
+
+void TrainingMultiValueGraph::refreshKitStyle()
+{
+    // After the theme's walk over the widgets, which must not meet children deleted under it.
+    QTimer::singleShot(0, this, [this] {
+        rebuildControls();
+        rebuildSelectionPanel();
+    });
 }
 
 void TrainingMultiValueGraph::resizeEvent(QResizeEvent *event)

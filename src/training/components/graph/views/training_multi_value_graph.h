@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
 #include "training/components/graph/session_chart_specs.h"
 
 #include <QColor>
@@ -32,7 +33,7 @@ class TrainingSessionDetailsController;
 // TrainingSessionDetailsController, so the route map and the rest of the page follow the chart.
 // On a mobile-size window the chips give way to a "Select Data" button and the chart does not
 // react to the pointer. UI thread.
-class TrainingMultiValueGraph final : public QWidget {
+class TrainingMultiValueGraph final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     struct Options {
@@ -67,6 +68,9 @@ public:
     // The pointer entered or left the chart under `key` (the views report it; tests call it).
     void handleChartEnter(const QString &key);
     void handleChartExit(const QString &key);
+    // The chips' dividers and the range's panel take their colours when made: made anew in the
+    // new theme (the charts and chips restyle themselves).
+    void refreshKitStyle() override;
 
 signals:
     // After the charts were drawn anew (tests wait on it).
