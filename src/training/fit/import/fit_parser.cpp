@@ -361,11 +361,11 @@ struct FileContent {
             return base;
         const std::optional<int64_t> created = fileId ? readable(fileId->timeCreated()) : std::nullopt;
         if (correlation)
-            base.offsetMs = correlation->first - correlation->second;
+            base.offsetMs = FitTimeBase::offsetBetween(correlation->first, correlation->second);
         else if (created && !FitTimeBase::isRelative(*created))
-            base.offsetMs = *created - *firstRelative;
+            base.offsetMs = FitTimeBase::offsetBetween(*created, *firstRelative);
         else if (lastAbsolute)
-            base.offsetMs = *lastAbsolute - *largestRelative;
+            base.offsetMs = FitTimeBase::offsetBetween(*lastAbsolute, *largestRelative);
         return base;
     }
 };

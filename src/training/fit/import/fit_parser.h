@@ -114,7 +114,20 @@ struct FitTimeBase {
     static bool isRelative(int64_t unixMs) { return unixMs >= fitEpochMs && unixMs < relativeLimitMs; }
 
     int64_t offsetMs = 0;
-    int64_t resolve(int64_t unixMs) const { return isRelative(unixMs) ? unixMs + offsetMs : unixMs; }
+    // A shift so large that the time would leave the 64-bit range (only a damaged file gives
+    // one) leaves the time as it is.
+    int64_t resolve(int64_t unixMs) const
+    {
+        int64_t resolved = 0;
+        return isRelative(unixMs) && !__builtin_add_overflow(unixMs, offsetMs, &resolved) ? resolved : unixMs;
+    }
+    // The shift that puts `relativeMs` at `absoluteMs`; none (0) where a damaged file's times
+    // lie further apart than 64 bits hold.
+    static int64_t offsetBetween(int64_t absoluteMs, int64_t relativeMs)
+    {
+        int64_t offset = 0;
+        return __builtin_sub_overflow(absoluteMs, relativeMs, &offset) ? 0 : offset;
+    }
 };
 
 // One `session` message to a sub-session, one `lap` message to a lap (no samples yet). Nullopt,
