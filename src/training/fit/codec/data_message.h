@@ -200,9 +200,9 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
         // value is (seconds + kFitEpochSeconds) * 1000 exactly, with no division.
         bool rawSeconds = false;
         uint64_t invalid = 0; // the invalid raw bits of its type
-        // Appends every value of the field at `bytes`, as appendValues gives them.
-        using Append = void (*)(const Slot &slot, const uint8_t *bytes, bool bigEndian,
-                                std::vector<FieldValue> &out);
+        // Appends every value of the field in the record whose fields start at `content`, as
+        // appendValues gives them (made for the layout's byte order).
+        using Append = void (*)(const Slot &slot, const uint8_t *content, std::vector<FieldValue> &out);
         Append append = nullptr;
         double scale = 1;
         double valueOffset = 0;
@@ -238,10 +238,19 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
     }
 };
 
-// The appender of a slot whose other members are set.
-MessageLayout::Slot::Append appenderOf(const MessageLayout::Slot &slot);
+// The appender of a slot whose other members are set, for records of that byte order.
+MessageLayout::Slot::Append appenderOf(const MessageLayout::Slot &slot, Endian endian);
 
 } // namespace detail
+
+// Inline: a reader of every field calls it once per field.
+inline void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) const
+{
+    if (!m_layout) [[unlikely]]
+        return appendBuiltValues(number, out);
+    if (const detail::MessageLayout::Slot *slot = m_layout->slot(number))
+        slot->append(*slot, m_content, out);
+}
 
 template <typename Visit> void DataMessage::forEachFieldNumber(Visit &&visit) const
 {
