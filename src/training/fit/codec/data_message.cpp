@@ -238,12 +238,10 @@ std::optional<Field> DataMessage::getField(uint8_t number) const
     return f;
 }
 
-std::vector<DeveloperField> DataMessage::developerFields() const
+std::vector<DeveloperField> DataMessage::madeDeveloperFields() const
 {
     if (!m_layout)
         return owned().developerFields;
-    if (m_layout->developer.empty())
-        return {};
     std::vector<DeveloperField> out;
     out.reserve(m_layout->developer.size());
     for (const auto &d : m_layout->developer) {
@@ -462,6 +460,12 @@ template <int Width, Values Kind, Bits B> inline auto numberOf(const Slot &slot,
     out.reserve(std::max(out.size() + count, 2 * out.capacity()));
 }
 
+template <typename Number> [[gnu::noinline]] void appendGrowing(std::vector<FieldValue> &out, Number value)
+{
+    makeRoom(out, 1);
+    out.emplace_back(value);
+}
+
 // The value of a field that holds one (most do): no loop, and the vector grows out of line, so
 // the common call saves no registers.
 template <int Width, Values Kind, Bits B, bool Big>
@@ -469,7 +473,7 @@ void appendOne(const Slot &slot, const uint8_t *content, std::vector<FieldValue>
 {
     const auto value = numberOf<Width, Kind, B>(slot, loadBits<Width>(content + slot.offset, Big));
     if (out.size() == out.capacity()) [[unlikely]]
-        makeRoom(out, 1);
+        return appendGrowing(out, value);
     out.emplace_back(value);
 }
 

@@ -58,7 +58,7 @@ public:
     // message, one plain field per definition entry. Decoded messages build these on each call.
     std::vector<Field> fields() const;
     std::optional<Field> getField(uint8_t number) const;
-    std::vector<DeveloperField> developerFields() const;
+    std::vector<DeveloperField> developerFields() const; // inline where a decoded message has none
     std::optional<DeveloperField> getDeveloperField(uint8_t developerDataIndex, uint8_t number) const;
 
     // The getter rule: the first value of the first field with that number, decoded through the
@@ -131,6 +131,7 @@ private:
     std::optional<Number> decodedNumber(uint8_t number) const;
     const SubField *validSubField(const profile::FieldDef &def) const;
     [[gnu::noinline]] void appendBuiltValues(uint8_t number, std::vector<FieldValue> &out) const;
+    std::vector<DeveloperField> madeDeveloperFields() const;
     void materialise();
     Field *ownedField(uint8_t number);
     // A view of the decoder's (see the class comment) becomes a message that keeps its bytes.
@@ -248,8 +249,19 @@ inline void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &o
 {
     if (!m_layout) [[unlikely]]
         return appendBuiltValues(number, out);
-    if (const detail::MessageLayout::Slot *slot = m_layout->slot(number))
-        slot->append(*slot, m_content, out);
+    const uint8_t index = m_layout->indexByNumber[number];
+    if (index == detail::MessageLayout::kNone)
+        return;
+    const detail::MessageLayout::Slot &slot = m_layout->entries[index];
+    slot.append(slot, m_content, out);
+}
+
+// Inline: most messages have no developer fields, and a reader of every message asks each.
+inline std::vector<DeveloperField> DataMessage::developerFields() const
+{
+    if (m_layout && m_layout->developer.empty())
+        return {};
+    return madeDeveloperFields();
 }
 
 template <typename Visit> void DataMessage::forEachFieldNumber(Visit &&visit) const

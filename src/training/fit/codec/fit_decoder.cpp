@@ -124,11 +124,12 @@ private:
     {
         if (m_visit)
             return m_visited;
-        if (m_file.records.size() == m_file.records.capacity())
-            growRecords();
+        if (m_file.records.size() == m_file.records.capacity()) [[unlikely]]
+            return grownRecord();
         return m_file.records.emplace_back();
     }
-    void growRecords();
+    // Grows the file's records, then adds one: out of line, so that the common step stays small.
+    [[gnu::noinline]] FitRecord &grownRecord();
     // An earlier definition of the part with the same bytes as the one at `offset` (devices
     // define the same layout again and again), or null.
     struct Known;
@@ -384,7 +385,7 @@ void PartDecoder::noteTimestamp(FitRecord &record, const detail::MessageLayout &
         m_lastTimestamp = *seconds;
 }
 
-void PartDecoder::growRecords()
+FitRecord &PartDecoder::grownRecord()
 {
     std::vector<FitRecord> &records = m_file.records;
     std::vector<FitRecord> bigger;
@@ -396,6 +397,7 @@ void PartDecoder::growRecords()
         DecoderAccess::relocate(to.message, r.message);
     }
     records.swap(bigger);
+    return records.emplace_back();
 }
 
 PartDecoder::Known *PartDecoder::knownDefinition(size_t offset, bool developerFlag)
