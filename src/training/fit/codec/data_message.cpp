@@ -238,12 +238,10 @@ std::optional<Field> DataMessage::getField(uint8_t number) const
     return f;
 }
 
-std::vector<DeveloperField> DataMessage::developerFields() const
+std::vector<DeveloperField> DataMessage::madeDeveloperFields() const
 {
     if (!m_layout)
         return owned().developerFields;
-    if (m_layout->developer.empty())
-        return {};
     std::vector<DeveloperField> out;
     out.reserve(m_layout->developer.size());
     for (const auto &d : m_layout->developer) {
@@ -425,8 +423,36 @@ using detail::loadBits;
 using Slot = detail::MessageLayout::Slot;
 
 // How the values of a number field read, one appender each (Slot::append picks it once per
-// definition, so a read of a record's field dispatches once).
-enum class Values { RawSeconds, ScaledDateTime, Scaled, Float, UInt64, Signed, Unsigned };
+// definition, so a read of a record's field dispatches once and its appender has no choice left
+// to make: the width, the kind of bits and the byte order are its template's).
+enum class Values { RawSeconds, ScaledDateTime, Scaled, Plain };
+
+// One raw value of a number field, as a field made for it decodes it: without sub-field.
+template <int Width, Values Kind, Bits B> inline auto numberOf(const Slot &slot, uint64_t bits)
+{
+    if constexpr (Kind == Values::RawSeconds) {
+        // Raw seconds r decode to round(r / 0.001 + 631065600000) ms, which is exactly
+        // (r + kFitEpochSeconds) * 1000 for every uint32 r (see Slot::rawSeconds).
+        return (int64_t(bits) + kFitEpochSeconds) * 1000;
+    } else if constexpr (Kind == Values::ScaledDateTime || Kind == Values::Scaled) {
+        const double value = detail::realOfBits<Width>(bits, B) / slot.scale - slot.valueOffset;
+        if constexpr (Kind == Values::ScaledDateTime)
+            return int64_t(std::round(value));
+        else
+            return value;
+    } else if constexpr (B == Bits::Float) {
+        return detail::realOfBits<Width>(bits, Bits::Float);
+    } else if constexpr (B == Bits::UInt64) {
+        return bits;
+    } else if constexpr (B == Bits::Signed) {
+        // Sign-extended from the type's width, as numberFromBits does.
+        constexpr int shift = 64 - Width * 8;
+        return int64_t(bits << shift) >> shift;
+    } else {
+        // Unsigned integers of up to 32 bits, SINT64 and bytes: their bits.
+        return int64_t(bits);
+    }
+}
 
 [[gnu::noinline]] void makeRoom(std::vector<FieldValue> &out, size_t count)
 {
@@ -434,83 +460,91 @@ enum class Values { RawSeconds, ScaledDateTime, Scaled, Float, UInt64, Signed, U
     out.reserve(std::max(out.size() + count, 2 * out.capacity()));
 }
 
-// Every raw value of a number field, as a field made for it decodes them: the invalid ones
-// included, without sub-field (the layout keeps only sizes that hold whole values).
-template <int Width, Values Kind>
-void appendNumbers(const Slot &slot, const uint8_t *bytes, bool big, std::vector<FieldValue> &out)
+template <typename Number> [[gnu::noinline]] void appendGrowing(std::vector<FieldValue> &out, Number value)
 {
-    const size_t count = slot.count;
-    if (count > 1 && out.capacity() - out.size() < count)
-        makeRoom(out, count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t bits = loadBits<Width>(bytes + i * Width, big);
-        if constexpr (Kind == Values::RawSeconds) {
-            // Raw seconds r decode to round(r / 0.001 + 631065600000) ms, which is exactly
-            // (r + kFitEpochSeconds) * 1000 for every uint32 r (see Slot::rawSeconds).
-            out.emplace_back((int64_t(bits) + kFitEpochSeconds) * 1000);
-        } else if constexpr (Kind == Values::ScaledDateTime || Kind == Values::Scaled) {
-            const double value = detail::realOfBits<Width>(bits, slot.bits) / slot.scale - slot.valueOffset;
-            if constexpr (Kind == Values::ScaledDateTime)
-                out.emplace_back(int64_t(std::round(value)));
-            else
-                out.emplace_back(value);
-        } else if constexpr (Kind == Values::Float) {
-            out.emplace_back(detail::realOfBits<Width>(bits, Bits::Float));
-        } else if constexpr (Kind == Values::UInt64) {
-            out.emplace_back(bits);
-        } else if constexpr (Kind == Values::Signed) {
-            // Sign-extended from the type's width, as numberFromBits does.
-            constexpr int shift = 64 - Width * 8;
-            out.emplace_back(int64_t(bits << shift) >> shift);
-        } else {
-            // Unsigned integers of up to 32 bits, SINT64 and bytes: their bits.
-            out.emplace_back(int64_t(bits));
-        }
-    }
+    makeRoom(out, 1);
+    out.emplace_back(value);
 }
 
-void appendTexts(const Slot &slot, const uint8_t *bytes, bool, std::vector<FieldValue> &out)
+// The value of a field that holds one (most do): no loop, and the vector grows out of line, so
+// the common call saves no registers.
+template <int Width, Values Kind, Bits B, bool Big>
+void appendOne(const Slot &slot, const uint8_t *content, std::vector<FieldValue> &out)
 {
-    for (std::string &text : detail::readStrings({bytes, slot.size}))
+    const auto value = numberOf<Width, Kind, B>(slot, loadBits<Width>(content + slot.offset, Big));
+    if (out.size() == out.capacity()) [[unlikely]]
+        return appendGrowing(out, value);
+    out.emplace_back(value);
+}
+
+// Every raw value of a number field, the invalid ones included (the layout keeps only sizes that
+// hold whole values).
+template <int Width, Values Kind, Bits B, bool Big>
+void appendMany(const Slot &slot, const uint8_t *content, std::vector<FieldValue> &out)
+{
+    const size_t count = slot.count;
+    if (out.capacity() - out.size() < count)
+        makeRoom(out, count);
+    const uint8_t *bytes = content + slot.offset;
+    for (size_t i = 0; i < count; ++i)
+        out.emplace_back(numberOf<Width, Kind, B>(slot, loadBits<Width>(bytes + i * Width, Big)));
+}
+
+void appendTexts(const Slot &slot, const uint8_t *content, std::vector<FieldValue> &out)
+{
+    for (std::string &text : detail::readStrings({content + slot.offset, slot.size}))
         out.emplace_back(std::move(text));
 }
 
-template <Values Kind> Slot::Append appenderOfWidth(int width)
+template <int Width, Values Kind, Bits B> Slot::Append appenderFor(const Slot &slot, bool big)
 {
-    switch (width) {
+    if (slot.count == 1)
+        return big && Width > 1 ? &appendOne<Width, Kind, B, true> : &appendOne<Width, Kind, B, false>;
+    return big && Width > 1 ? &appendMany<Width, Kind, B, true> : &appendMany<Width, Kind, B, false>;
+}
+
+// The widths each kind of bits comes in (see setBits): floats of 4 and 8 bytes, UINT64 of 8,
+// signed types of 1, 2 and 4, the rest of 1, 2, 4 and 8 (SINT64).
+template <Values Kind> Slot::Append appenderOfBits(const Slot &slot, bool big)
+{
+    switch (slot.bits) {
+    case Bits::Float:
+        return slot.width == 8 ? appenderFor<8, Kind, Bits::Float>(slot, big)
+                               : appenderFor<4, Kind, Bits::Float>(slot, big);
+    case Bits::UInt64:
+        return appenderFor<8, Kind, Bits::UInt64>(slot, big);
+    case Bits::Signed:
+        return slot.width == 4   ? appenderFor<4, Kind, Bits::Signed>(slot, big)
+               : slot.width == 2 ? appenderFor<2, Kind, Bits::Signed>(slot, big)
+                                 : appenderFor<1, Kind, Bits::Signed>(slot, big);
+    case Bits::Unsigned:
+        break;
+    }
+    switch (slot.width) {
     case 2:
-        return &appendNumbers<2, Kind>;
+        return appenderFor<2, Kind, Bits::Unsigned>(slot, big);
     case 4:
-        return &appendNumbers<4, Kind>;
+        return appenderFor<4, Kind, Bits::Unsigned>(slot, big);
     case 8:
-        return &appendNumbers<8, Kind>;
+        return appenderFor<8, Kind, Bits::Unsigned>(slot, big);
     default:
-        return &appendNumbers<1, Kind>;
+        return appenderFor<1, Kind, Bits::Unsigned>(slot, big);
     }
 }
 
 } // namespace
 
-Slot::Append detail::appenderOf(const Slot &slot)
+Slot::Append detail::appenderOf(const Slot &slot, Endian endian)
 {
+    const bool big = endian == Endian::Big;
     if (slot.type == BaseType::String)
         return &appendTexts;
-    if (slot.rawSeconds)
-        return appenderOfWidth<Values::RawSeconds>(slot.width);
+    if (slot.rawSeconds) // a UINT32 (see setBits)
+        return appenderFor<4, Values::RawSeconds, Bits::Unsigned>(slot, big);
     if (slot.scaled)
-        return slot.dateTime ? appenderOfWidth<Values::ScaledDateTime>(slot.width)
-                             : appenderOfWidth<Values::Scaled>(slot.width);
-    switch (slot.bits) {
-    case Bits::Float:
-        return appenderOfWidth<Values::Float>(slot.width);
-    case Bits::UInt64:
-        return appenderOfWidth<Values::UInt64>(slot.width);
-    case Bits::Signed:
-        return appenderOfWidth<Values::Signed>(slot.width);
-    case Bits::Unsigned:
-        break;
-    }
-    return appenderOfWidth<Values::Unsigned>(slot.width);
+        return slot.dateTime ? appenderOfBits<Values::ScaledDateTime>(slot, big)
+                             : appenderOfBits<Values::Scaled>(slot, big);
+    return appenderOfBits<Values::Plain>(slot, big);
 }
 
 void DataMessage::appendBuiltValues(uint8_t number, std::vector<FieldValue> &out) const
@@ -520,16 +554,6 @@ void DataMessage::appendBuiltValues(uint8_t number, std::vector<FieldValue> &out
         for (FieldValue &v : f->getValues())
             out.push_back(std::move(v));
     }
-}
-
-void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) const
-{
-    if (!m_layout)
-        return appendBuiltValues(number, out);
-    const detail::MessageLayout::Slot *slot = m_layout->slot(number);
-    if (!slot)
-        return;
-    slot->append(*slot, m_content + slot->offset, m_layout->endian == Endian::Big, out);
 }
 
 std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
@@ -720,7 +744,7 @@ namespace {
 
 // Whether `size` bytes hold a whole number of values of `type`.
 // The width, count and kind of bits of a slot whose type, size, scale and offset are set.
-void setBits(detail::MessageLayout::Slot &slot)
+void setBits(detail::MessageLayout::Slot &slot, Endian endian)
 {
     using Bits = detail::MessageLayout::Slot::Bits;
     slot.width = uint8_t(baseTypeSize(slot.type));
@@ -746,7 +770,7 @@ void setBits(detail::MessageLayout::Slot &slot)
         slot.bits = Bits::Unsigned;
         break;
     }
-    slot.append = detail::appenderOf(slot);
+    slot.append = detail::appenderOf(slot, endian);
 }
 
 bool fitsType(BaseType type, int size)
@@ -801,7 +825,7 @@ MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
                     slot.invalid = invalidRawValue(def.type);
                     slot.scale = def.scale;
                     slot.valueOffset = def.offset;
-                    setBits(slot);
+                    setBits(slot, layout->endian);
                     layout->entries.push_back(slot);
                     layout->fieldsSize += fd.size;
                 }
@@ -829,7 +853,7 @@ MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
             slot.number = fd.number;
             slot.type = fd.type;
             slot.invalid = invalidRawValue(fd.type);
-            setBits(slot);
+            setBits(slot, layout->endian);
             layout->entries.push_back(slot);
             layout->fieldsSize += fd.size;
             offset += fd.size;

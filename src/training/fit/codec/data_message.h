@@ -58,7 +58,7 @@ public:
     // message, one plain field per definition entry. Decoded messages build these on each call.
     std::vector<Field> fields() const;
     std::optional<Field> getField(uint8_t number) const;
-    std::vector<DeveloperField> developerFields() const;
+    std::vector<DeveloperField> developerFields() const; // inline where a decoded message has none
     std::optional<DeveloperField> getDeveloperField(uint8_t developerDataIndex, uint8_t number) const;
 
     // The getter rule: the first value of the first field with that number, decoded through the
@@ -131,6 +131,7 @@ private:
     std::optional<Number> decodedNumber(uint8_t number) const;
     const SubField *validSubField(const profile::FieldDef &def) const;
     [[gnu::noinline]] void appendBuiltValues(uint8_t number, std::vector<FieldValue> &out) const;
+    std::vector<DeveloperField> madeDeveloperFields() const;
     void materialise();
     Field *ownedField(uint8_t number);
     // A view of the decoder's (see the class comment) becomes a message that keeps its bytes.
@@ -200,9 +201,9 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
         // value is (seconds + kFitEpochSeconds) * 1000 exactly, with no division.
         bool rawSeconds = false;
         uint64_t invalid = 0; // the invalid raw bits of its type
-        // Appends every value of the field at `bytes`, as appendValues gives them.
-        using Append = void (*)(const Slot &slot, const uint8_t *bytes, bool bigEndian,
-                                std::vector<FieldValue> &out);
+        // Appends every value of the field in the record whose fields start at `content`, as
+        // appendValues gives them (made for the layout's byte order).
+        using Append = void (*)(const Slot &slot, const uint8_t *content, std::vector<FieldValue> &out);
         Append append = nullptr;
         double scale = 1;
         double valueOffset = 0;
@@ -238,10 +239,30 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
     }
 };
 
-// The appender of a slot whose other members are set.
-MessageLayout::Slot::Append appenderOf(const MessageLayout::Slot &slot);
+// The appender of a slot whose other members are set, for records of that byte order.
+MessageLayout::Slot::Append appenderOf(const MessageLayout::Slot &slot, Endian endian);
 
 } // namespace detail
+
+// Inline: a reader of every field calls it once per field.
+inline void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &out) const
+{
+    if (!m_layout) [[unlikely]]
+        return appendBuiltValues(number, out);
+    const uint8_t index = m_layout->indexByNumber[number];
+    if (index == detail::MessageLayout::kNone)
+        return;
+    const detail::MessageLayout::Slot &slot = m_layout->entries[index];
+    slot.append(slot, m_content, out);
+}
+
+// Inline: most messages have no developer fields, and a reader of every message asks each.
+inline std::vector<DeveloperField> DataMessage::developerFields() const
+{
+    if (m_layout && m_layout->developer.empty())
+        return {};
+    return madeDeveloperFields();
+}
 
 template <typename Visit> void DataMessage::forEachFieldNumber(Visit &&visit) const
 {

@@ -116,19 +116,20 @@ private:
                 m_layoutGeneration[size_t(local)] == m_generation);
     }
     // Follows the time of the records for compressed timestamps, where a full timestamp of a
-    // message whose field 253 is a date_time sets it.
-    void noteTimestamp(FitRecord &record, const detail::MessageLayout &layout);
+    // message whose field 253 is a date_time sets it; `headerByte` is the record's header.
+    void noteTimestamp(DataMessage &message, uint8_t headerByte, const detail::MessageLayout &layout);
     // The record to fill next: a new one at the end of the file's records, or the one handed to
     // the visitor. Growing the file's records moves their views as views.
     FitRecord &nextRecord()
     {
         if (m_visit)
             return m_visited;
-        if (m_file.records.size() == m_file.records.capacity())
-            growRecords();
+        if (m_file.records.size() == m_file.records.capacity()) [[unlikely]]
+            return grownRecord();
         return m_file.records.emplace_back();
     }
-    void growRecords();
+    // Grows the file's records, then adds one: out of line, so that the common step stays small.
+    [[gnu::noinline]] FitRecord &grownRecord();
     // An earlier definition of the part with the same bytes as the one at `offset` (devices
     // define the same layout again and again), or null.
     struct Known;
@@ -146,6 +147,9 @@ private:
     std::array<size_t, 16> m_recordLength{}; // of a data record of each local type
     std::array<std::shared_ptr<const detail::MessageLayout>, 16> m_layouts{};
     std::array<uint64_t, 16> m_layoutGeneration{};
+    // The layout of each local type while it is current (layoutIsCurrent), so that a data record
+    // finds it in one load; null: look again (a new definition, a new developer field).
+    std::array<const detail::MessageLayout *, 16> m_current{};
     // The definitions read last, by their bytes, each with its layout once one was made for it
     // without developer fields: a definition read again takes both.
     struct Known {
@@ -241,16 +245,20 @@ Status PartDecoder::run(size_t &pos)
             length = m_recordLength[size_t(used)];
             if (length > n - offset || (length > remaining && !crcFollows(span, offset + length)))
                 return cutInside(span, offset, remaining, length);
-            if (!layoutIsCurrent(used))
-                if (Status s = makeLayout(used); !s)
-                    return at(s.error(), offset);
-            const detail::MessageLayout &layout = *m_layouts[size_t(used)];
+            const detail::MessageLayout *current = m_current[size_t(used)];
+            if (!current) [[unlikely]] {
+                if (!layoutIsCurrent(used))
+                    if (Status s = makeLayout(used); !s)
+                        return at(s.error(), offset);
+                current = m_current[size_t(used)] = m_layouts[size_t(used)].get();
+            }
+            const detail::MessageLayout &layout = *current;
             FitRecord &record = nextRecord();
             record.header = RecordHeader::fromByte(byte);
             if (record.definition)
                 record.definition.reset();
             DecoderAccess::view(record.message, &layout, bytes + offset + 1);
-            noteTimestamp(record, layout);
+            noteTimestamp(record.message, byte, layout);
             if (layout.globalId == kFieldDescription) {
                 if (Status s = registerDeveloperField(record.message, offset); !s)
                     return s;
@@ -314,6 +322,7 @@ Status PartDecoder::readDefinition(const Span &span, size_t offset, uint64_t rem
     m_definitions[size_t(local)] = std::move(definition);
     m_knownOfLocal[size_t(local)] = known;
     m_layouts[size_t(local)] = known ? known->layout : nullptr;
+    m_current[size_t(local)] = nullptr;
     if (m_firstLocal < 0)
         m_firstLocal = local;
     FitRecord &record = nextRecord();
@@ -352,13 +361,12 @@ Status PartDecoder::makeLayout(int local)
     return {};
 }
 
-void PartDecoder::noteTimestamp(FitRecord &record, const detail::MessageLayout &layout)
+void PartDecoder::noteTimestamp(DataMessage &message, uint8_t headerByte, const detail::MessageLayout &layout)
 {
-    DataMessage &message = record.message;
-    if (record.header.isTimeCompressed) {
+    if (headerByte & 0x80) { // a compressed-timestamp header (RecordHeader::fromByte)
         if (m_lastTimestamp) {
             const uint32_t last = *m_lastTimestamp;
-            const uint32_t offset = record.header.timeOffsetSeconds;
+            const uint32_t offset = headerByte & 0x1F;
             uint32_t ts = (last & ~uint32_t(0x1F)) + offset;
             if (offset < (last & 0x1F))
                 ts += 0x20;
@@ -384,7 +392,7 @@ void PartDecoder::noteTimestamp(FitRecord &record, const detail::MessageLayout &
         m_lastTimestamp = *seconds;
 }
 
-void PartDecoder::growRecords()
+FitRecord &PartDecoder::grownRecord()
 {
     std::vector<FitRecord> &records = m_file.records;
     std::vector<FitRecord> bigger;
@@ -396,6 +404,7 @@ void PartDecoder::growRecords()
         DecoderAccess::relocate(to.message, r.message);
     }
     records.swap(bigger);
+    return records.emplace_back();
 }
 
 PartDecoder::Known *PartDecoder::knownDefinition(size_t offset, bool developerFlag)
@@ -449,6 +458,7 @@ Status PartDecoder::registerDeveloperField(const DataMessage &description, size_
         m_developerFields.insert(at,
                                  Registered{key, DeveloperField{uint8_t(index), std::move(field).value()}});
     ++m_generation;
+    m_current.fill(nullptr);
     return {};
 }
 
