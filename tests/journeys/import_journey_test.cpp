@@ -149,6 +149,17 @@ protected:
                                            : navigation().windowLayer()->frameOf(windows.windows().last().id);
     }
 
+    // Imports the afternoon's TCX through the explorer's import button, unless an earlier case of
+    // this window did.
+    void importTheAfternoonSessionOnce()
+    {
+        if (explorerLists(afternoonSession))
+            return;
+        app().fileDialogs().answerNextPick({fixturePath(QStringLiteral("tcx/other_prefix_extensions.tcx"))});
+        ASSERT_NO_FATAL_FAILURE(click(explorer()->sideList()->importButton()));
+        ASSERT_TRUE(waitUntil([&] { return explorerLists(afternoonSession); }));
+    }
+
     // Opens the month of May 2024 with a click on its header, when it is closed.
     void openMay()
     {
@@ -219,11 +230,7 @@ TEST_P(ImportJourney, SeveralFilesEndInOneResultAndTheExplorerListsThemAtOnce)
 TEST_P(ImportJourney, ATagAddedInTheDetailsViewShowsOnTheSessionsCard)
 {
     ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
-    if (!explorerLists(afternoonSession)) {
-        app().fileDialogs().answerNextPick({fixturePath(QStringLiteral("tcx/other_prefix_extensions.tcx"))});
-        ASSERT_NO_FATAL_FAILURE(click(explorer()->sideList()->importButton()));
-        ASSERT_TRUE(waitUntil([&] { return explorerLists(afternoonSession); }));
-    }
+    ASSERT_NO_FATAL_FAILURE(importTheAfternoonSessionOnce());
     ASSERT_NO_FATAL_FAILURE(openMay());
     SessionExplorerPageSideList *list = explorer()->sideList();
     ASSERT_NO_FATAL_FAILURE(openDetailsFromItsMenu(afternoonSession));
@@ -279,11 +286,7 @@ TEST_P(ImportJourney, ATagAddedInTheDetailsViewShowsOnTheSessionsCard)
 TEST_P(ImportJourney, TheChartOfDetailsOpenedAgainShowsTheLinesChosenBefore)
 {
     ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
-    if (!explorerLists(afternoonSession)) {
-        app().fileDialogs().answerNextPick({fixturePath(QStringLiteral("tcx/other_prefix_extensions.tcx"))});
-        ASSERT_NO_FATAL_FAILURE(click(explorer()->sideList()->importButton()));
-        ASSERT_TRUE(waitUntil([&] { return explorerLists(afternoonSession); }));
-    }
+    ASSERT_NO_FATAL_FAILURE(importTheAfternoonSessionOnce());
     ASSERT_NO_FATAL_FAILURE(openMay());
     // The chart of the newest details window, once its chips stand (after the default choice).
     auto chart = [&]() -> TrainingMultiValueGraph * {
@@ -474,11 +477,7 @@ class RestartJourney : public ImportJourneyBase {};
 TEST_P(RestartJourney, ImportedSessionsAndTheirTagsAreThereAfterARestart)
 {
     ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
-    if (!explorerLists(afternoonSession)) {
-        app().fileDialogs().answerNextPick({fixturePath(QStringLiteral("tcx/other_prefix_extensions.tcx"))});
-        ASSERT_NO_FATAL_FAILURE(click(explorer()->sideList()->importButton()));
-        ASSERT_TRUE(waitUntil([&] { return explorerLists(afternoonSession); }));
-    }
+    ASSERT_NO_FATAL_FAILURE(importTheAfternoonSessionOnce());
     QStringList tagsBefore;
     for (const TrainingSessionSearchResult &s : explorer()->state().sessions())
         for (const TrainingSessionSearchTag &entry : s.tags)
