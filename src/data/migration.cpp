@@ -224,7 +224,12 @@ void migrate(Connection &connection, int storedVersion)
 
 const char *const kOpeningIndexes[] = {
     "CREATE INDEX IF NOT EXISTS training_session_laps_session_id ON training_session_laps (session_id)",
-    "CREATE INDEX IF NOT EXISTS training_session_sessions_session_id ON training_session_sessions (session_id)",
+    "CREATE INDEX IF NOT EXISTS training_session_sessions_session_id ON training_session_sessions "
+    "(session_id)",
+    // An import looks for a stored activity begun in the same second as the one it saves. The
+    // index is on the expression `start_time + 0`, which only that lookup names: the plans (and
+    // so the row order) of every other query of the start time stay as they were.
+    "CREATE INDEX IF NOT EXISTS training_sessions_same_start ON training_sessions (start_time + 0)",
 };
 
 void runOpeningStatements(Connection &connection)
@@ -233,7 +238,8 @@ void runOpeningStatements(Connection &connection)
     connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     connection.execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
     // Reading a session's sub-sessions and laps, and replacing them, looks them up by session;
-    // without these indexes each read scans every lap row of the database. They are not part of
+    // without these indexes each read scans every lap row of the database (and each session an
+    // import saves scanned every stored session for one of the same start). They are not part of
     // the versioned schema (user_version and the tables' SQL stay as they are).
     for (const char *sql : kOpeningIndexes)
         connection.execute(QString::fromLatin1(sql));

@@ -1,5 +1,7 @@
 #include "data/table_statements.h"
 
+#include <vector>
+
 namespace zavoriz {
 
 namespace {
@@ -113,16 +115,16 @@ qint64 RowInserter::insert(const ValueMap &columns, const TextColumns &texts)
     return m_connection.lastInsertRowId();
 }
 
-qint64 upsertColumns(Connection &connection, const TableInfo &table, const ValueMap &columns)
+namespace {
+
+QString buildUpsertSql(const TableInfo &table, const ValueMap &columns)
 {
     QStringList names;
     QStringList marks;
     QStringList updates;
-    ValueList values;
     for (const auto &[name, value] : columns) {
         names << quoted(name);
         marks << QStringLiteral("?");
-        values.push_back(value);
         if (!table.primaryKey().contains(name))
             updates << quoted(name) + QStringLiteral(" = excluded.") + quoted(name);
     }
@@ -135,7 +137,52 @@ qint64 upsertColumns(Connection &connection, const TableInfo &table, const Value
                   keys.join(QStringLiteral(", ")) + QLatin1Char(')');
     sql += updates.isEmpty() ? QStringLiteral(" DO NOTHING")
                              : QStringLiteral(" DO UPDATE SET ") + updates.join(QStringLiteral(", "));
-    connection.execute(sql, values);
+    return sql;
+}
+
+bool sameNames(const QStringList &names, const ValueMap &columns)
+{
+    if (names.size() != qsizetype(columns.size()))
+        return false;
+    qsizetype i = 0;
+    for (const auto &[name, value] : columns)
+        if (names[i++] != name)
+            return false;
+    return true;
+}
+
+// The upsert text of a table and a set of columns (in their order), made once per thread for
+// each: a save of many rows (the days of an archive, each in a savepoint) asks for the same text
+// row after row, and making it quotes and joins every column name. A few sets are kept.
+QString upsertSql(const TableInfo &table, const ValueMap &columns)
+{
+    struct Made {
+        QString table;
+        QStringList keys;
+        QStringList names;
+        QString sql;
+    };
+    constexpr size_t kKept = 32;
+    thread_local std::vector<Made> made;
+    for (const Made &m : made)
+        if (m.table == table.actualTableName() && m.keys == table.primaryKey() && sameNames(m.names, columns))
+            return m.sql;
+    if (made.size() >= kKept)
+        made.erase(made.begin());
+    made.push_back(
+        {table.actualTableName(), table.primaryKey(), namesOf(columns), buildUpsertSql(table, columns)});
+    return made.back().sql;
+}
+
+} // namespace
+
+qint64 upsertColumns(Connection &connection, const TableInfo &table, const ValueMap &columns)
+{
+    ValueList values;
+    values.reserve(columns.size());
+    for (const auto &[name, value] : columns)
+        values.push_back(value);
+    connection.execute(upsertSql(table, columns), values);
     return connection.lastInsertRowId();
 }
 

@@ -79,6 +79,16 @@ template <typename Row> void refuseInvalidRow(const Table<Row> &table, const Row
         refuseInvalid(table, table.toString(row), failures);
 }
 
+// The same for a companion's columns (`whole`: every column must be there, as for an insert).
+template <typename Row>
+void refuseInvalidCompanion(const Table<Row> &table, const Companion<Row> &companion, const ValueMap &columns,
+                            bool whole)
+{
+    const std::vector<IntegrityFailure> failures = table.validateColumns(columns, whole);
+    if (!failures.empty())
+        refuseInvalid(table, companion.toString(), failures);
+}
+
 template <typename Row>
 qint64 insertRow(Connection &connection, const Table<Row> &table, const Row &row,
                  OnConflict onConflict = OnConflict::Abort)
@@ -101,7 +111,7 @@ qint64 insertCompanion(Connection &connection, const Table<Row> &table, const Co
                        OnConflict onConflict = OnConflict::Abort)
 {
     const ValueMap columns = companion.toColumns();
-    refuseInvalid(table, companion.toString(), table.validateColumns(columns, true));
+    refuseInvalidCompanion(table, companion, columns, true);
     return insertColumns(connection, table, columns, onConflict);
 }
 
@@ -110,7 +120,7 @@ template <typename Row>
 qint64 upsert(Connection &connection, const Table<Row> &table, const Companion<Row> &companion)
 {
     const ValueMap columns = companion.toColumns();
-    refuseInvalid(table, companion.toString(), table.validateColumns(columns, true));
+    refuseInvalidCompanion(table, companion, columns, true);
     return upsertColumns(connection, table, columns);
 }
 
@@ -119,7 +129,7 @@ qint64 updateWhere(Connection &connection, const Table<Row> &table, const Compan
                    const QString &whereClause, const ValueList &parameters)
 {
     const ValueMap columns = companion.toColumns();
-    refuseInvalid(table, companion.toString(), table.validateColumns(columns, false));
+    refuseInvalidCompanion(table, companion, columns, false);
     return updateColumns(connection, table, columns, whereClause, parameters);
 }
 

@@ -77,8 +77,8 @@ TEST(Database, NewFileHasVersion22WalAndTheTablesInCreationOrder)
         expected.chop(1);
         EXPECT_EQ(stored[i].value("sql").toQString(), expected);
     }
-    // No trigger or view, and no index besides what the primary keys bring and the two lookups
-    // by session that opening adds.
+    // No trigger or view, and no index besides what the primary keys bring and the lookups that
+    // opening adds: by session, and of a session begun in a given second.
     EXPECT_EQ(db.select("SELECT COUNT(*) AS n FROM sqlite_master WHERE type IN ('trigger', 'view')")
                   .result()
                   .at(0)
@@ -87,9 +87,22 @@ TEST(Database, NewFileHasVersion22WalAndTheTablesInCreationOrder)
     const SqlRows indexes = db.select("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name NOT "
                                       "LIKE 'sqlite_autoindex_%' ORDER BY name")
                                 .result();
-    ASSERT_EQ(indexes.size(), 2u);
+    ASSERT_EQ(indexes.size(), 3u);
     EXPECT_EQ(indexes[0].value("name"), Value("training_session_laps_session_id"));
     EXPECT_EQ(indexes[1].value("name"), Value("training_session_sessions_session_id"));
+    EXPECT_EQ(indexes[2].value("name"), Value("training_sessions_same_start"));
+    // Only the lookup that names the indexed expression uses that index.
+    const auto plan = [&](const QString &where) {
+        QString details;
+        for (const ValueMap &row :
+             db.select("EXPLAIN QUERY PLAN SELECT id FROM training_sessions WHERE " + where).result())
+            details += row.value("detail").toQString() + ";";
+        return details.toStdString();
+    };
+    EXPECT_EQ(plan("start_time + 0 = 5"),
+              "SEARCH training_sessions USING INDEX training_sessions_same_start (<expr>=?);");
+    EXPECT_EQ(plan("start_time = 5"), "SCAN training_sessions;");
+    EXPECT_EQ(plan("start_time BETWEEN 1 AND 5"), "SCAN training_sessions;");
 }
 
 TEST(Database, TouchesNoFileUntilTheFirstStatement)

@@ -276,6 +276,38 @@ TEST(TableLayer, RefusedWriteCarriesTheInvalidDataMessage)
     EXPECT_EQ(connection.queryValue("SELECT COUNT(*) FROM devices"), Value(0));
 }
 
+// Upserts of one table with different sets of columns in turn: each writes the columns it
+// carries (the text of each set is made once and kept, so a set must never take another's).
+TEST(TableLayer, UpsertsOfDifferentColumnSetsEachWriteTheirOwnColumns)
+{
+    Connection connection;
+    connection.open(":memory:");
+    connection.execute(tagsTable().createStatement());
+    const auto tag = [](const char *optionalColumn, const char *text) {
+        ValueMap columns;
+        columns.insert(QStringLiteral("id"), Value(QStringLiteral("t1")));
+        columns.insert(QStringLiteral("abstract_tag_id"), Value(QStringLiteral("a1")));
+        for (const char *time : {"start_time", "end_time", "start_day", "end_day"})
+            columns.insert(QLatin1String(time), Value(qint64(1700000000)));
+        columns.insert(QLatin1String(optionalColumn), Value(QString::fromUtf8(text)));
+        columns.insert(QStringLiteral("integration"), Value(QStringLiteral("manual")));
+        return columns;
+    };
+    const auto stored = [&] {
+        return connection
+            .queryValue("SELECT coalesce(comment, '-') || ' ' || coalesce(session_id, '-') FROM tags")
+            .toQString()
+            .toStdString();
+    };
+    upsertColumns(connection, tagsTable(), tag("comment", "first"));
+    EXPECT_EQ(stored(), "first -");
+    upsertColumns(connection, tagsTable(), tag("session_id", "s1"));
+    EXPECT_EQ(stored(), "first s1");
+    upsertColumns(connection, tagsTable(), tag("comment", "third"));
+    EXPECT_EQ(stored(), "third s1");
+    EXPECT_EQ(connection.queryValue("SELECT COUNT(*) FROM tags"), Value(1));
+}
+
 TEST(TableLayer, CompanionTextFormEndsWithRowidWhereTheTableHasOne)
 {
     const auto value = CustomMetricManualInputValuesCompanion::insert(CustomMetricManualInputValue{

@@ -21,9 +21,14 @@ qint64 garminSummaryInteger(const Value &summary, const char *key)
     return v.toInt();
 }
 
-GarminDailyActivity saveRow(Connection &connection, const GarminDailyActivity &row)
+void storeRow(Connection &connection, const GarminDailyActivity &row)
 {
     upsert(connection, garminDailyActivityEntitiesTable(), Companion<GarminDailyActivity>::fromRow(row));
+}
+
+GarminDailyActivity saveRow(Connection &connection, const GarminDailyActivity &row)
+{
+    storeRow(connection, row);
     const std::vector<GarminDailyActivity> stored =
         selectRows(connection, garminDailyActivityEntitiesTable(), QStringLiteral("WHERE summary_id = ?"),
                    {row.summaryId});
@@ -109,6 +114,11 @@ QFuture<GarminDailyActivity> saveGarminActivitySummaryJson(ZavorizDatabase &data
 GarminDailyActivity saveGarminActivitySummaryJson(Connection &connection, const Value &summary)
 {
     return saveRow(connection, garminDailyActivityFromJson(summary));
+}
+
+void storeGarminActivitySummaryJson(Connection &connection, const Value &summary)
+{
+    storeRow(connection, garminDailyActivityFromJson(summary));
 }
 
 } // namespace zavoriz

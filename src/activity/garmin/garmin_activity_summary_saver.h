@@ -21,5 +21,8 @@ QFuture<GarminDailyActivity> saveGarminActivitySummaryJson(ZavorizDatabase &data
 // The same on the writer's connection, inside the caller's transaction; throws what the future
 // fails with.
 GarminDailyActivity saveGarminActivitySummaryJson(Connection &connection, const Value &summary);
+// Stores the row as saveGarminActivitySummaryJson does, without reading it back (a save of many
+// days that wants no row in return).
+void storeGarminActivitySummaryJson(Connection &connection, const Value &summary);
 
 } // namespace zavoriz

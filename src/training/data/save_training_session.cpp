@@ -346,8 +346,10 @@ QString ownIdBeside(const TrainingSession &session)
 std::optional<QString> sameActivityStored(Connection &c, const TrainingSession &session, const QString &ownId)
 {
     const SqlRows candidates =
-        c.query(QLatin1String(kStoredActivityColumns) + QStringLiteral("WHERE s.start_time = ? AND s.id <> ? "
-                                                                       "AND s.id <> ? ORDER BY s.id"),
+        // `start_time + 0`: the expression the database indexes for this lookup alone.
+        c.query(QLatin1String(kStoredActivityColumns) +
+                    QStringLiteral("WHERE s.start_time + 0 = ? AND s.id <> ? "
+                                   "AND s.id <> ? ORDER BY s.id"),
                 {dateTimeToSeconds(session.startTime), session.id, ownId});
     if (candidates.empty())
         return std::nullopt;

@@ -453,7 +453,7 @@ private:
     }
     static void saveDailyActivityRow(Connection &c, const Value &record)
     {
-        saveGarminActivitySummaryJson(c, record);
+        storeGarminActivitySummaryJson(c, record);
     }
 
     // One date of a kind on its way to the database.

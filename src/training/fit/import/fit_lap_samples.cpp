@@ -149,8 +149,11 @@ std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap
     for (const Lap &lap : sub.laps)
         for (const auto &[time, value] : lap.*series)
             byTime.emplace_back(time, double(value));
-    std::stable_sort(byTime.begin(), byTime.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    // Laps that follow each other give their samples in time order already: sorted, the list is
+    // as a stable sort leaves it.
+    const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!std::is_sorted(byTime.begin(), byTime.end(), earlier))
+        std::stable_sort(byTime.begin(), byTime.end(), earlier);
     std::vector<double> out;
     out.reserve(byTime.size());
     for (size_t i = 0; i < byTime.size(); ++i)
