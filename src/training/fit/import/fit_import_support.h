@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -142,9 +143,33 @@ inline QDateTime localTime(int64_t unixMs)
     return QDateTime::fromMSecsSinceEpoch(unixMs, Qt::LocalTime);
 }
 
+// Whole seconds as a duration. A value no duration holds (a damaged file's field) saturates.
 inline TrainingDuration wholeSeconds(double seconds)
 {
+    constexpr double limit = double(std::numeric_limits<TrainingDuration::rep>::max() / 1'000'000);
+    if (!(std::abs(seconds) < limit))
+        return seconds < 0 ? TrainingDuration::min() : TrainingDuration::max();
     return std::chrono::seconds(int64_t(std::trunc(seconds)));
+}
+
+// Milliseconds from `from` to `to`; a span past 64 bits (only a damaged file's times lie so far
+// apart) saturates.
+inline int64_t msBetween(const QDateTime &from, const QDateTime &to)
+{
+    int64_t ms = 0;
+    if (__builtin_sub_overflow(to.toMSecsSinceEpoch(), from.toMSecsSinceEpoch(), &ms))
+        return to > from ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return ms;
+}
+
+// The duration from `from` to `to`, saturating where no duration holds it.
+inline TrainingDuration durationBetween(const QDateTime &from, const QDateTime &to)
+{
+    constexpr int64_t limit = std::numeric_limits<TrainingDuration::rep>::max() / 1000;
+    const int64_t ms = msBetween(from, to);
+    if (ms > limit || ms < -limit)
+        return ms < 0 ? TrainingDuration::min() : TrainingDuration::max();
+    return std::chrono::milliseconds(ms);
 }
 
 inline qint64 secondsOf(TrainingDuration d)

@@ -119,8 +119,7 @@ bool lapWithin(const Lap &lap, const TrainingSubSession &sub)
 {
     if (lap.startTime < sub.startTime)
         return false;
-    const qint64 overshootSeconds =
-        (lap.endTime.toMSecsSinceEpoch() - sub.endTime.toMSecsSinceEpoch()) / 1000;
+    const qint64 overshootSeconds = fit_import::msBetween(sub.endTime, lap.endTime) / 1000;
     return overshootSeconds < 5;
 }
 
@@ -604,15 +603,13 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     // A trailing stretch after the last lap (Polar files leave it out) becomes a lap of its own.
     if (integration == polarName() && !laps.empty()) {
         const TrainingSubSession &last = subSessions.back();
-        const qint64 gapSeconds =
-            (last.endTime.toMSecsSinceEpoch() - laps.back().endTime.toMSecsSinceEpoch()) / 1000;
+        const qint64 gapSeconds = fit_import::msBetween(laps.back().endTime, last.endTime) / 1000;
         if (gapSeconds > 2) {
             Lap gap;
             gap.id = QString::number(laps.back().endTime.toMSecsSinceEpoch());
             gap.startTime = laps.back().endTime;
             gap.endTime = last.endTime;
-            gap.duration = std::chrono::milliseconds(gap.endTime.toMSecsSinceEpoch() -
-                                                     gap.startTime.toMSecsSinceEpoch());
+            gap.duration = fit_import::durationBetween(gap.startTime, gap.endTime);
             laps.push_back(std::move(gap));
         }
     }
@@ -743,8 +740,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     session.startTime = subSessions.front().startTime;
     session.endTime = subSessions.back().endTime;
     session.date = QDateTime(session.startTime.date(), QTime(0, 0), Qt::LocalTime);
-    session.duration = std::chrono::milliseconds(session.endTime.toMSecsSinceEpoch() -
-                                                 session.startTime.toMSecsSinceEpoch());
+    session.duration = fit_import::durationBetween(session.startTime, session.endTime);
     session.device = device;
 
     if (integration == garminName())
