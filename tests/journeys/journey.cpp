@@ -177,6 +177,16 @@ HomePage *Journey::homePage() const
     return page ? page->findChild<HomePage *>() : nullptr;
 }
 
+void Journey::pointAt(QWidget *widget)
+{
+    ASSERT_NE(widget, nullptr);
+    const QPoint centre = widget->rect().center();
+    QTest::mouseMove(widget, centre);
+    QEnterEvent enter(QPointF(centre), QPointF(widget->mapTo(&window(), centre)),
+                      QPointF(widget->mapToGlobal(centre)));
+    QApplication::sendEvent(widget, &enter);
+}
+
 void Journey::click(QWidget *widget)
 {
     ASSERT_NE(widget, nullptr);

@@ -62,6 +62,9 @@ protected:
     bool sidebarHasSettled() const;
     // A left click in the middle of the widget, which must be shown and enabled.
     void click(QWidget *widget);
+    // The pointer comes onto the middle of the widget: the move, and the enter event the
+    // offscreen platform does not send of itself.
+    void pointAt(QWidget *widget);
     // The main window has the keyboard again (the offscreen platform leaves no window active
     // when a pop-up window, such as a drop-down's list, closes; a desktop gives it back).
     void keepWindowActive();

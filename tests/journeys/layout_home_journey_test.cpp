@@ -477,11 +477,7 @@ TEST_P(HomeLayout, TheCardsOwnOpenButtonsStayFreeOfTheWidgetsBar)
         ASSERT_TRUE(waitUntil([&] { return openButtonOf(type) && openButtonOf(type)->isVisible(); }));
         DashboardWidgetWithActionButtons *item = itemOf(type);
         // The pointer comes over the card on its way to the button.
-        QTest::mouseMove(item, item->rect().center());
-        QEnterEvent enter(QPointF(item->rect().center()),
-                          QPointF(item->mapTo(&window(), item->rect().center())),
-                          QPointF(item->mapToGlobal(item->rect().center())));
-        QApplication::sendEvent(item, &enter);
+        ASSERT_NO_FATAL_FAILURE(pointAt(item));
         ASSERT_TRUE(waitUntil([&] { return item->isActionBarShown(); }));
         settle();
         QWidget *button = openButtonOf(type);
@@ -500,10 +496,7 @@ TEST_P(HomeLayout, TheCardsOwnOpenButtonsStayFreeOfTheWidgetsBar)
     // A click where the sleep card's button is, with the bar shown, opens the night; the two
     // widgets stay on the dashboard.
     DashboardWidgetWithActionButtons *sleepItem = itemOf(ZavorizWidgetType::RecentSleep);
-    QEnterEvent enter(QPointF(sleepItem->rect().center()),
-                      QPointF(sleepItem->mapTo(&window(), sleepItem->rect().center())),
-                      QPointF(sleepItem->mapToGlobal(sleepItem->rect().center())));
-    QApplication::sendEvent(sleepItem, &enter);
+    ASSERT_NO_FATAL_FAILURE(pointAt(sleepItem));
     ASSERT_TRUE(waitUntil([&] { return sleepItem->isActionBarShown(); }));
     settle();
     QWidget *open = openButtonOf(ZavorizWidgetType::RecentSleep);

@@ -54,11 +54,7 @@ protected:
     {
         DashboardWidgetWithActionButtons *item = gridItem(id);
         ASSERT_NE(item, nullptr);
-        QTest::mouseMove(item, item->rect().center());
-        QEnterEvent enter(QPointF(item->rect().center()),
-                          QPointF(item->mapTo(&window(), item->rect().center())),
-                          QPointF(item->mapToGlobal(item->rect().center())));
-        QApplication::sendEvent(item, &enter);
+        ASSERT_NO_FATAL_FAILURE(pointAt(item));
         ASSERT_TRUE(waitUntil([&] { return item->isActionBarShown(); }));
         auto *edit = item->findChild<KitButton *>(QStringLiteral("Edit widget"));
         ASSERT_NE(edit, nullptr);
