@@ -7,14 +7,54 @@ namespace zavoriz {
 
 namespace {
 
+// The toolkit's own formatting, for what the digits below do not cover (an invalid date or time,
+// a year before 1 or past 9999).
+QString formatThroughToolkit(const QDate &date, const QTime &clock, QChar separator, bool utc)
+{
+    QString text = date.toString(QStringLiteral("yyyy-MM-dd")) + separator +
+                   clock.toString(QStringLiteral("HH:mm:ss.zzz"));
+    if (utc)
+        text += QLatin1Char('Z');
+    return text;
+}
+
 QString format(const QDateTime &time, QChar separator)
 {
     const bool utc = time.timeSpec() == Qt::UTC;
     const QDateTime t = utc ? time : time.toLocalTime();
-    QString text = t.date().toString(QStringLiteral("yyyy-MM-dd")) + separator +
-                   t.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+    const QDate date = t.date();
+    const QTime clock = t.time();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || !clock.isValid() || year < 1 || year > 9999)
+        return formatThroughToolkit(date, clock, separator, utc);
+    // Every error answer and every log line carries one of these: the digits are written
+    // directly, the toolkit's format strings go through the locale and the calendar per call.
+    QString text(utc ? 24 : 23, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto digits = [&out](int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            out[i] = QChar(u'0' + value % 10);
+        out += count;
+    };
+    const auto put = [&out](QChar c) { *out++ = c; };
+    digits(year, 4);
+    put(u'-');
+    digits(month, 2);
+    put(u'-');
+    digits(day, 2);
+    put(separator);
+    digits(clock.hour(), 2);
+    put(u':');
+    digits(clock.minute(), 2);
+    put(u':');
+    digits(clock.second(), 2);
+    put(u'.');
+    digits(clock.msec(), 3);
     if (utc)
-        text += QLatin1Char('Z');
+        put(u'Z');
     return text;
 }
 

@@ -1,4 +1,5 @@
 #include "utils/data_utils.h"
+#include "utils/iso_date_time.h"
 #include "utils/time_utils.h"
 #include "utils/util.h"
 
@@ -50,6 +51,39 @@ TEST(Calendar, DateOnlyFormat)
     EXPECT_EQ(getDateOnlyFormat("yyyy-MM-dd HH:mm"), "yyyy-MM-dd");
     EXPECT_EQ(getDateOnlyFormat("HH:mm"), "yyyy-MM-dd");
     EXPECT_EQ(getDateOnlyFormat("MM/dd/yyyy h:mm a"), "MM/dd/yyyy");
+}
+
+// The date-time texts of the settings file, the log and the API's answers: the same as the
+// toolkit's "yyyy-MM-dd" and "HH:mm:ss.zzz" formats give, for local and UTC times, at the ends of
+// the years written with four digits and past them, and for invalid values.
+TEST(Calendar, IsoDateTimeTextsAreTheToolkitFormats)
+{
+    const auto toolkit = [](const QDateTime &time, QChar separator) {
+        const bool utc = time.timeSpec() == Qt::UTC;
+        const QDateTime t = utc ? time : time.toLocalTime();
+        return t.date().toString(QStringLiteral("yyyy-MM-dd")) + separator +
+               t.time().toString(QStringLiteral("HH:mm:ss.zzz")) + (utc ? QStringLiteral("Z") : QString());
+    };
+    std::vector<QDateTime> times;
+    for (const Qt::TimeSpec spec : {Qt::LocalTime, Qt::UTC}) {
+        for (const QDate &date :
+             {QDate(2024, 3, 21), QDate(2024, 2, 29), QDate(1, 1, 1), QDate(9, 10, 5), QDate(999, 12, 31),
+              QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-1, 6, 1), QDate(1970, 1, 1), QDate()}) {
+            for (const QTime &clock :
+                 {QTime(0, 0), QTime(14, 30, 5, 123), QTime(23, 59, 59, 999), QTime(9, 5, 7, 8)})
+                times.emplace_back(date, clock, spec);
+        }
+    }
+    times.emplace_back();
+    times.push_back(QDateTime::fromMSecsSinceEpoch(1711031405123, Qt::UTC));
+    times.push_back(QDateTime::fromMSecsSinceEpoch(1711031405123, Qt::OffsetFromUTC, 3600));
+    for (const QDateTime &time : times) {
+        SCOPED_TRACE(time.toString(Qt::ISODateWithMs).toStdString());
+        EXPECT_EQ(formatIsoDateTime(time), toolkit(time, QLatin1Char('T')));
+        EXPECT_EQ(formatPlainDateTime(time), toolkit(time, QLatin1Char(' ')));
+    }
+    EXPECT_EQ(formatIsoDateTime(QDateTime(QDate(2024, 3, 21), QTime(14, 30, 5, 123), Qt::UTC)),
+              QStringLiteral("2024-03-21T14:30:05.123Z"));
 }
 
 TEST(Calendar, ParseDuration)
