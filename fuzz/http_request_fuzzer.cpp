@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,16 +54,25 @@ struct Api {
         server = std::make_unique<HttpApiServer>(0, authentication, services);
     }
 
-    void clearPlanner() const
+    // Lists the folder only when its time has changed since the last clearing (each file made or
+    // removed in it sets the time, to the nanosecond): most runs that name POST write nothing, and
+    // the listing cost them a few per cent.
+    void clearPlanner()
     {
+        std::error_code error;
+        const auto changed = std::filesystem::last_write_time(planner.toStdString(), error);
+        if (!error && changed == cleared)
+            return;
         const QStringList files = QDir(planner).entryList(QDir::Files | QDir::Hidden);
         for (const QString &file : files)
             QFile::remove(planner + QLatin1Char('/') + file);
+        cleared = std::filesystem::last_write_time(planner.toStdString(), error);
     }
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<ZavorizDatabase> database;
     QString planner;
+    std::filesystem::file_time_type cleared{};
     std::unique_ptr<HttpApiServer> server;
 };
 
