@@ -100,22 +100,35 @@ uint64_t folded(const fit::FieldValue &v)
     return std::bit_cast<uint64_t>(fit::toDouble(v).value_or(1));
 }
 
+// Calls read(message) for each data message of the file, in order.
+template <typename Read> void forEachDataMessage(const fit::FitFile &file, Read read)
+{
+    for (const fit::FitRecord &r : file.records)
+        if (!r.isDefinition())
+            read(r.message);
+}
+
+// How many of the message's developer fields hold a value.
+int developerValues(const fit::DataMessage &message)
+{
+    int count = 0;
+    for (const fit::DeveloperField &d : message.developerFields())
+        count += d.field.getValue() ? 1 : 0;
+    return count;
+}
+
 // Every value of every field of every data message, through the generic API: each field's values
 // appended to one vector per message (as a reader of many fields reuses one), then read.
 uint64_t readEveryValue(const fit::FitFile &file, std::vector<fit::FieldValue> &values)
 {
     uint64_t sum = 0;
-    for (const fit::FitRecord &r : file.records) {
-        if (r.isDefinition())
-            continue;
-        const fit::DataMessage &message = r.message;
+    forEachDataMessage(file, [&](const fit::DataMessage &message) {
         values.clear();
         message.forEachFieldNumber([&](uint8_t number) { message.appendValues(number, values); });
         for (const fit::FieldValue &v : values)
             sum += folded(v);
-        for (const fit::DeveloperField &d : message.developerFields())
-            sum += d.field.getValue() ? 1 : 0;
-    }
+        sum += uint64_t(developerValues(message));
+    });
     return sum;
 }
 
@@ -124,19 +137,15 @@ uint64_t readEveryValue(const fit::FitFile &file, std::vector<fit::FieldValue> &
 double readEveryValueFieldByField(const fit::FitFile &file, std::vector<fit::FieldValue> &values)
 {
     double sum = 0;
-    for (const fit::FitRecord &r : file.records) {
-        if (r.isDefinition())
-            continue;
-        const fit::DataMessage &message = r.message;
+    forEachDataMessage(file, [&](const fit::DataMessage &message) {
         message.forEachFieldNumber([&](uint8_t number) {
             values.clear();
             message.appendValues(number, values);
             for (const fit::FieldValue &v : values)
                 sum += fit::toDouble(v).value_or(1);
         });
-        for (const fit::DeveloperField &d : message.developerFields())
-            sum += d.field.getValue() ? 1 : 0;
-    }
+        sum += developerValues(message);
+    });
     return sum;
 }
 
@@ -144,15 +153,12 @@ double readEveryValueFieldByField(const fit::FitFile &file, std::vector<fit::Fie
 double readEveryValueThroughFields(const fit::FitFile &file)
 {
     double sum = 0;
-    for (const fit::FitRecord &r : file.records) {
-        if (r.isDefinition())
-            continue;
-        for (const fit::Field &f : r.message.fields())
+    forEachDataMessage(file, [&](const fit::DataMessage &message) {
+        for (const fit::Field &f : message.fields())
             for (const fit::FieldValue &v : f.getValues())
                 sum += fit::toDouble(v).value_or(1);
-        for (const fit::DeveloperField &d : r.message.developerFields())
-            sum += d.field.getValue() ? 1 : 0;
-    }
+        sum += developerValues(message);
+    });
     return sum;
 }
 
