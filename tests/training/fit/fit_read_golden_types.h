@@ -1,7 +1,9 @@
 #pragma once
 
 // The inputs of tests/fixtures/fit/read_golden_types.txt: each real file of the fixtures with its
-// definitions' base types changed (fitgolden::retyped), in the order the golden lists them.
+// definitions' base types changed (fitgolden::retyped), in the order the golden lists them; and
+// of read_golden_times.txt: each with its records' times given in other ways (fitgolden::timed)
+// or, after those, with its records under other local types (fitgolden::relocated).
 #include "training/fit/fit_read_account.h"
 
 #include <string>
@@ -23,6 +25,21 @@ inline std::vector<NamedBytes> retypedInputs(const std::vector<NamedBytes> &file
     for (const NamedBytes &f : files)
         for (uint32_t seed = 1; seed <= kRetypedCopies; ++seed)
             out.push_back({f.name + "/retyped_" + std::to_string(seed), retyped(f.bytes, seed)});
+    return out;
+}
+
+inline constexpr uint32_t kTimedCopies = 24;
+inline constexpr uint32_t kRelocatedCopies = 12;
+
+inline std::vector<NamedBytes> timedInputs(const std::vector<NamedBytes> &files)
+{
+    std::vector<NamedBytes> out;
+    for (const NamedBytes &f : files)
+        for (uint32_t seed = 1; seed <= kTimedCopies; ++seed)
+            out.push_back({f.name + "/timed_" + std::to_string(seed), timed(f.bytes, seed)});
+    for (const NamedBytes &f : files)
+        for (uint32_t seed = 1; seed <= kRelocatedCopies; ++seed)
+            out.push_back({f.name + "/relocated_" + std::to_string(seed), relocated(f.bytes, seed)});
     return out;
 }
 
