@@ -33,6 +33,16 @@ inline Bytes withCrc(Bytes bytes)
     return bytes;
 }
 
+// A fixed sequence of numbers from `start` (a linear congruential one): each copy below changes
+// the same places on every run.
+inline auto sequence(uint32_t start)
+{
+    return [state = start]() mutable {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+}
+
 // Bytes changed at a few places spread by a fixed sequence; with `fixCrc` the file CRC is made
 // right again so that the decoder reads past them.
 inline Bytes mutated(const Bytes &original, uint32_t seed, bool fixCrc)
@@ -40,11 +50,7 @@ inline Bytes mutated(const Bytes &original, uint32_t seed, bool fixCrc)
     Bytes bytes = original;
     if (bytes.size() < 20)
         return bytes;
-    uint32_t state = seed * 2654435761u + 1;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
+    auto next = sequence(seed * 2654435761u + 1);
     const int changes = 1 + int(next() % 6);
     for (int i = 0; i < changes; ++i) {
         const size_t at = 14 + next() % (bytes.size() - 16);
@@ -94,6 +100,21 @@ template <typename Definition, typename Data> void walkRecords(Bytes &bytes, Def
     }
 }
 
+// A copy of `original` whose records (of the first part) define(bytes, at, count, end) and
+// data(bytes, at, local, end) change as walkRecords meets them, the file CRC made right; bytes
+// too few for records are copied as they are.
+template <typename Definition, typename Data>
+Bytes changedRecords(const Bytes &original, Definition define, Data data)
+{
+    Bytes bytes = original;
+    if (bytes.size() < 14 || bytes[0] < 12 || bytes[0] > bytes.size())
+        return bytes;
+    walkRecords(
+        bytes, [&](size_t at, size_t count, size_t end) { define(bytes, at, count, end); },
+        [&](size_t at, size_t local, size_t end) { data(bytes, at, local, end); });
+    return withCrc(std::move(bytes));
+}
+
 // A copy whose definitions give their fields other base types (a fixed sequence picks each),
 // sizes kept, half of them for global numbers the profile does not know, the file CRC made
 // right: fields then read as every type, sign and width, or absent where a size does not fit.
@@ -101,17 +122,10 @@ inline Bytes retyped(const Bytes &original, uint32_t seed)
 {
     static constexpr uint8_t kTypes[] = {0x00, 0x01, 0x02, 0x83, 0x84, 0x85, 0x86, 0x07, 0x88,
                                          0x89, 0x0A, 0x8B, 0x8C, 0x0D, 0x8E, 0x8F, 0x90};
-    Bytes bytes = original;
-    uint32_t state = seed * 2246822519u + 7;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    if (bytes.size() < 14 || bytes[0] < 12 || bytes[0] > bytes.size())
-        return bytes;
-    walkRecords(
-        bytes,
-        [&](size_t at, size_t count, size_t end) {
+    auto next = sequence(seed * 2246822519u + 7);
+    return changedRecords(
+        original,
+        [&](Bytes &bytes, size_t at, size_t count, size_t end) {
             // Half the definitions name a message the profile does not know: their fields then
             // read with the definition's types.
             if (next() % 2 == 0) {
@@ -122,8 +136,7 @@ inline Bytes retyped(const Bytes &original, uint32_t seed)
                 if (next() % 3 == 0)
                     bytes[at + 6 + 3 * i + 2] = kTypes[next() % sizeof kTypes];
         },
-        [](size_t, size_t, size_t) {});
-    return withCrc(std::move(bytes));
+        [](Bytes &, size_t, size_t, size_t) {});
 }
 
 // A copy whose records give their times in other ways (a fixed sequence picks each), the file
@@ -134,22 +147,15 @@ inline Bytes retyped(const Bytes &original, uint32_t seed)
 // headers then meets every kind of message and timestamp.
 inline Bytes timed(const Bytes &original, uint32_t seed)
 {
-    Bytes bytes = original;
-    uint32_t state = seed * 3266489917u + 3;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    if (bytes.size() < 14 || bytes[0] < 12 || bytes[0] > bytes.size())
-        return bytes;
+    auto next = sequence(seed * 3266489917u + 3);
     // Of each local type: where field 253's four bytes lie in its records, and their order.
     constexpr size_t kNone = SIZE_MAX;
     size_t timestampAt[16];
     bool big[16] = {};
     std::fill(std::begin(timestampAt), std::end(timestampAt), kNone);
-    walkRecords(
-        bytes,
-        [&](size_t at, size_t count, size_t end) {
+    return changedRecords(
+        original,
+        [&](Bytes &bytes, size_t at, size_t count, size_t end) {
             const size_t local = bytes[at] & 0x0F;
             switch (next() % 6) {
             case 0:
@@ -175,7 +181,7 @@ inline Bytes timed(const Bytes &original, uint32_t seed)
                 offset += field[1];
             }
         },
-        [&](size_t at, size_t local, size_t end) {
+        [&](Bytes &bytes, size_t at, size_t local, size_t end) {
             const uint8_t header = bytes[at];
             if (header & 0x80)
                 return;
@@ -192,7 +198,6 @@ inline Bytes timed(const Bytes &original, uint32_t seed)
                 seconds[big[local] ? 3 : 0] = uint8_t(next() % 2 ? 0x1F : 0x00);
             }
         });
-    return withCrc(std::move(bytes));
 }
 
 // A copy whose definitions and data records name other local types (a fixed shift of the 16
@@ -201,24 +206,17 @@ inline Bytes timed(const Bytes &original, uint32_t seed)
 // in every order, or through the first type defined where theirs was never defined.
 inline Bytes relocated(const Bytes &original, uint32_t seed)
 {
-    Bytes bytes = original;
-    uint32_t state = seed * 2654435761u + 5;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    if (bytes.size() < 14 || bytes[0] < 12 || bytes[0] > bytes.size())
-        return bytes;
+    auto next = sequence(seed * 2654435761u + 5);
     const uint8_t shift = uint8_t(1 + seed % 15);
     bool defined[16] = {};
-    walkRecords(
-        bytes,
-        [&](size_t at, size_t, size_t) {
+    return changedRecords(
+        original,
+        [&](Bytes &bytes, size_t at, size_t, size_t) {
             const uint8_t local = uint8_t((bytes[at] + shift) & 0x0F);
             bytes[at] = uint8_t((bytes[at] & 0xF0) | local);
             defined[local] = true;
         },
-        [&](size_t at, size_t, size_t) {
+        [&](Bytes &bytes, size_t at, size_t, size_t) {
             const uint8_t header = bytes[at];
             if (header & 0x80)
                 return;
@@ -231,7 +229,6 @@ inline Bytes relocated(const Bytes &original, uint32_t seed)
                     }
             bytes[at] = uint8_t((header & 0xF0) | local);
         });
-    return withCrc(std::move(bytes));
 }
 
 // The account of one input: everything it gives, folded into a hash as it is read (a word at a

@@ -17,29 +17,32 @@ struct NamedBytes {
 };
 
 inline constexpr uint32_t kRetypedCopies = 24;
+inline constexpr uint32_t kTimedCopies = 24;
+inline constexpr uint32_t kRelocatedCopies = 12;
+
+// Appends `copies` changed copies of each file, named "<file>/<kind>_<seed>".
+template <typename Change>
+void appendCopies(std::vector<NamedBytes> &out, const std::vector<NamedBytes> &files, const char *kind,
+                  uint32_t copies, Change change)
+{
+    for (const NamedBytes &f : files)
+        for (uint32_t seed = 1; seed <= copies; ++seed)
+            out.push_back({f.name + "/" + kind + "_" + std::to_string(seed), change(f.bytes, seed)});
+}
 
 // `files`: the fixture files in the golden's order (name, bytes).
 inline std::vector<NamedBytes> retypedInputs(const std::vector<NamedBytes> &files)
 {
     std::vector<NamedBytes> out;
-    for (const NamedBytes &f : files)
-        for (uint32_t seed = 1; seed <= kRetypedCopies; ++seed)
-            out.push_back({f.name + "/retyped_" + std::to_string(seed), retyped(f.bytes, seed)});
+    appendCopies(out, files, "retyped", kRetypedCopies, retyped);
     return out;
 }
-
-inline constexpr uint32_t kTimedCopies = 24;
-inline constexpr uint32_t kRelocatedCopies = 12;
 
 inline std::vector<NamedBytes> timedInputs(const std::vector<NamedBytes> &files)
 {
     std::vector<NamedBytes> out;
-    for (const NamedBytes &f : files)
-        for (uint32_t seed = 1; seed <= kTimedCopies; ++seed)
-            out.push_back({f.name + "/timed_" + std::to_string(seed), timed(f.bytes, seed)});
-    for (const NamedBytes &f : files)
-        for (uint32_t seed = 1; seed <= kRelocatedCopies; ++seed)
-            out.push_back({f.name + "/relocated_" + std::to_string(seed), relocated(f.bytes, seed)});
+    appendCopies(out, files, "timed", kTimedCopies, timed);
+    appendCopies(out, files, "relocated", kRelocatedCopies, relocated);
     return out;
 }
 
