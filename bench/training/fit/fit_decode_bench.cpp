@@ -108,8 +108,8 @@ template <typename Read> void forEachDataMessage(const fit::FitFile &file, Read 
             read(r.message);
 }
 
-// How many of the message's developer fields hold a value.
-int developerValues(const fit::DataMessage &message)
+// How many of the message's developer fields hold a value. Inline, as in the loops it serves.
+[[gnu::always_inline]] inline int developerValues(const fit::DataMessage &message)
 {
     int count = 0;
     for (const fit::DeveloperField &d : message.developerFields())
