@@ -1,8 +1,9 @@
 // The FIT codec against the floor any decoder must pay: one CRC-16 pass over the same bytes (the
 // decoder checks every file's CRC), measured in the same run. Two inputs:
 // - the real files of the fixtures (devices' own files), all in memory: decoding, and every value
-//   of every field through the generic API (the field numbers of each message, then the values
-//   of each);
+//   of every field through the generic API (the field numbers of each message, the values of
+//   each appended to one vector per message, then read; and one field at a time, as first
+//   measured);
 // - a generated four-hour activity file with one record per second (position, altitude, heart
 //   rate, cadence, distance, speed, power, a developer field), laps and a session: decoding, and
 //   the reads of the values an activity import takes from every record, as the import reads them
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -90,23 +92,60 @@ uint64_t decodeAll(const std::vector<Bytes> &files)
     return records;
 }
 
-// Every value of every field of every data message, through the generic API.
-double readEveryValue(const fit::FitFile &file, std::vector<fit::FieldValue> &values)
+// A value folded into a checksum: converted as a reader of numbers converts it, then added as
+// bits. An integer sum, so that the reading of values, not a chain of floating-point additions
+// held in memory across the reader's calls, is what the loops below measure.
+uint64_t folded(const fit::FieldValue &v)
+{
+    return std::bit_cast<uint64_t>(fit::toDouble(v).value_or(1));
+}
+
+// Calls read(message) for each data message of the file, in order.
+template <typename Read> void forEachDataMessage(const fit::FitFile &file, Read read)
+{
+    for (const fit::FitRecord &r : file.records)
+        if (!r.isDefinition())
+            read(r.message);
+}
+
+// How many of the message's developer fields hold a value. Inline, as in the loops it serves.
+[[gnu::always_inline]] inline int developerValues(const fit::DataMessage &message)
+{
+    int count = 0;
+    for (const fit::DeveloperField &d : message.developerFields())
+        count += d.field.getValue() ? 1 : 0;
+    return count;
+}
+
+// Every value of every field of every data message, through the generic API: each field's values
+// appended to one vector per message (as a reader of many fields reuses one), then read.
+uint64_t readEveryValue(const fit::FitFile &file, std::vector<fit::FieldValue> &values)
+{
+    uint64_t sum = 0;
+    forEachDataMessage(file, [&](const fit::DataMessage &message) {
+        values.clear();
+        message.forEachFieldNumber([&](uint8_t number) { message.appendValues(number, values); });
+        for (const fit::FieldValue &v : values)
+            sum += folded(v);
+        sum += uint64_t(developerValues(message));
+    });
+    return sum;
+}
+
+// The same one field at a time: the vector cleared, filled and read for each field, the values
+// summed as reals (the loop this bench measured first).
+double readEveryValueFieldByField(const fit::FitFile &file, std::vector<fit::FieldValue> &values)
 {
     double sum = 0;
-    for (const fit::FitRecord &r : file.records) {
-        if (r.isDefinition())
-            continue;
-        const fit::DataMessage &message = r.message;
+    forEachDataMessage(file, [&](const fit::DataMessage &message) {
         message.forEachFieldNumber([&](uint8_t number) {
             values.clear();
             message.appendValues(number, values);
             for (const fit::FieldValue &v : values)
                 sum += fit::toDouble(v).value_or(1);
         });
-        for (const fit::DeveloperField &d : message.developerFields())
-            sum += d.field.getValue() ? 1 : 0;
-    }
+        sum += developerValues(message);
+    });
     return sum;
 }
 
@@ -114,21 +153,18 @@ double readEveryValue(const fit::FitFile &file, std::vector<fit::FieldValue> &va
 double readEveryValueThroughFields(const fit::FitFile &file)
 {
     double sum = 0;
-    for (const fit::FitRecord &r : file.records) {
-        if (r.isDefinition())
-            continue;
-        for (const fit::Field &f : r.message.fields())
+    forEachDataMessage(file, [&](const fit::DataMessage &message) {
+        for (const fit::Field &f : message.fields())
             for (const fit::FieldValue &v : f.getValues())
                 sum += fit::toDouble(v).value_or(1);
-        for (const fit::DeveloperField &d : r.message.developerFields())
-            sum += d.field.getValue() ? 1 : 0;
-    }
+        sum += developerValues(message);
+    });
     return sum;
 }
 
-double decodeAndReadEveryValue(const std::vector<Bytes> &files)
+uint64_t decodeAndReadEveryValue(const std::vector<Bytes> &files)
 {
-    double sum = 0;
+    uint64_t sum = 0;
     std::vector<fit::FieldValue> values;
     for (const Bytes &b : files) {
         auto file = fit::FitFile::fromBytes(b);
@@ -227,6 +263,19 @@ void realEveryValue(benchmark::State &state)
     measure(state, byteCount(files), [&] { return decodeAndReadEveryValue(files); });
 }
 
+void realEveryValueFieldByField(benchmark::State &state)
+{
+    const auto &files = realFiles();
+    measure(state, byteCount(files), [&] {
+        double sum = 0;
+        std::vector<fit::FieldValue> values;
+        for (const Bytes &b : files)
+            if (auto file = fit::FitFile::fromBytes(b))
+                sum += readEveryValueFieldByField(file.value(), values);
+        return sum;
+    });
+}
+
 void realEveryValueThroughFields(benchmark::State &state)
 {
     const auto &files = realFiles();
@@ -322,6 +371,7 @@ BENCHMARK(activityCrcCold)->Name("activity/crc16_cold")->Iterations(1);
 BENCHMARK(realCrc)->Name("real_files/crc16");
 BENCHMARK(realDecode)->Name("real_files/decode");
 BENCHMARK(realEveryValue)->Name("real_files/decode_and_every_value");
+BENCHMARK(realEveryValueFieldByField)->Name("real_files/decode_and_every_value_field_by_field");
 BENCHMARK(realEveryValueThroughFields)->Name("real_files/decode_and_every_value_through_fields");
 BENCHMARK(activityCrc)->Name("activity/crc16")->Unit(benchmark::kMillisecond);
 BENCHMARK(activityDecode)->Name("fit_decode")->Unit(benchmark::kMillisecond);

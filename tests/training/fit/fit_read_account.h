@@ -8,8 +8,11 @@
 #include "training/fit/codec/crc.h"
 #include "training/fit/codec/fit_file.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +24,25 @@ namespace fitgolden {
 
 using Bytes = std::vector<uint8_t>;
 
+// The bytes with their file CRC made right.
+inline Bytes withCrc(Bytes bytes)
+{
+    const uint16_t crc = fit::crc16({bytes.data(), bytes.size() - 2});
+    bytes[bytes.size() - 2] = uint8_t(crc);
+    bytes[bytes.size() - 1] = uint8_t(crc >> 8);
+    return bytes;
+}
+
+// A fixed sequence of numbers from `start` (a linear congruential one): each copy below changes
+// the same places on every run.
+inline auto sequence(uint32_t start)
+{
+    return [state = start]() mutable {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+}
+
 // Bytes changed at a few places spread by a fixed sequence; with `fixCrc` the file CRC is made
 // right again so that the decoder reads past them.
 inline Bytes mutated(const Bytes &original, uint32_t seed, bool fixCrc)
@@ -28,40 +50,23 @@ inline Bytes mutated(const Bytes &original, uint32_t seed, bool fixCrc)
     Bytes bytes = original;
     if (bytes.size() < 20)
         return bytes;
-    uint32_t state = seed * 2654435761u + 1;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
+    auto next = sequence(seed * 2654435761u + 1);
     const int changes = 1 + int(next() % 6);
     for (int i = 0; i < changes; ++i) {
         const size_t at = 14 + next() % (bytes.size() - 16);
         bytes[at] = uint8_t(next());
     }
-    if (fixCrc) {
-        const uint16_t crc = fit::crc16({bytes.data(), bytes.size() - 2});
-        bytes[bytes.size() - 2] = uint8_t(crc);
-        bytes[bytes.size() - 1] = uint8_t(crc >> 8);
-    }
-    return bytes;
+    return fixCrc ? withCrc(std::move(bytes)) : bytes;
 }
 
-// A copy whose definitions give their fields other base types (a fixed sequence picks each),
-// sizes kept, half of them for global numbers the profile does not know, the file CRC made
-// right: fields then read as every type, sign and width, or absent where a size does not fit.
-inline Bytes retyped(const Bytes &original, uint32_t seed)
+// Walks the records of the first part of `bytes` as the format lays them out, up to the end its
+// header gives: definition(at, count, end) for the definition record at `at` with `count` fields,
+// before the size of its data records is taken from it; data(at, local, end) for the data
+// record at `at` of local type `local`.
+template <typename Definition, typename Data> void walkRecords(Bytes &bytes, Definition definition, Data data)
 {
-    static constexpr uint8_t kTypes[] = {0x00, 0x01, 0x02, 0x83, 0x84, 0x85, 0x86, 0x07, 0x88,
-                                         0x89, 0x0A, 0x8B, 0x8C, 0x0D, 0x8E, 0x8F, 0x90};
-    Bytes bytes = original;
-    uint32_t state = seed * 2246822519u + 7;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    // Walks the records of the first part as the format lays them out.
     if (bytes.size() < 14 || bytes[0] < 12 || bytes[0] > bytes.size())
-        return bytes;
+        return;
     size_t at = bytes[0];
     const size_t end =
         std::min(bytes.size() - 2, at + size_t(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24));
@@ -72,18 +77,10 @@ inline Bytes retyped(const Bytes &original, uint32_t seed)
             if (at + 6 > end)
                 break;
             const size_t count = bytes[at + 5];
-            // Half the definitions name a message the profile does not know: their fields then
-            // read with the definition's types.
-            if (next() % 2 == 0) {
-                bytes[at + 3] = uint8_t(0xF0 + next() % 8);
-                bytes[at + 4] = 0xFF;
-            }
+            definition(at, count, end);
             size_t size = 0;
-            for (size_t i = 0; i < count && at + 6 + 3 * i + 2 < end; ++i) {
+            for (size_t i = 0; i < count && at + 6 + 3 * i + 2 < end; ++i)
                 size += bytes[at + 6 + 3 * i + 1];
-                if (next() % 3 == 0)
-                    bytes[at + 6 + 3 * i + 2] = kTypes[next() % sizeof kTypes];
-            }
             size_t length = 6 + 3 * count;
             if (header & 0x20) {
                 if (at + length >= end)
@@ -96,13 +93,142 @@ inline Bytes retyped(const Bytes &original, uint32_t seed)
             sizes[header & 0x0F] = size;
             at += length;
         } else {
-            at += 1 + sizes[header & 0x80 ? (header >> 5) & 0x03 : header & 0x0F];
+            const size_t local = header & 0x80 ? (header >> 5) & 0x03 : header & 0x0F;
+            data(at, local, end);
+            at += 1 + sizes[local];
         }
     }
-    const uint16_t crc = fit::crc16({bytes.data(), bytes.size() - 2});
-    bytes[bytes.size() - 2] = uint8_t(crc);
-    bytes[bytes.size() - 1] = uint8_t(crc >> 8);
-    return bytes;
+}
+
+// A copy of `original` whose records (of the first part) define(bytes, at, count, end) and
+// data(bytes, at, local, end) change as walkRecords meets them, the file CRC made right; bytes
+// too few for records are copied as they are.
+template <typename Definition, typename Data>
+Bytes changedRecords(const Bytes &original, Definition define, Data data)
+{
+    Bytes bytes = original;
+    if (bytes.size() < 14 || bytes[0] < 12 || bytes[0] > bytes.size())
+        return bytes;
+    walkRecords(
+        bytes, [&](size_t at, size_t count, size_t end) { define(bytes, at, count, end); },
+        [&](size_t at, size_t local, size_t end) { data(bytes, at, local, end); });
+    return withCrc(std::move(bytes));
+}
+
+// A copy whose definitions give their fields other base types (a fixed sequence picks each),
+// sizes kept, half of them for global numbers the profile does not know, the file CRC made
+// right: fields then read as every type, sign and width, or absent where a size does not fit.
+inline Bytes retyped(const Bytes &original, uint32_t seed)
+{
+    static constexpr uint8_t kTypes[] = {0x00, 0x01, 0x02, 0x83, 0x84, 0x85, 0x86, 0x07, 0x88,
+                                         0x89, 0x0A, 0x8B, 0x8C, 0x0D, 0x8E, 0x8F, 0x90};
+    auto next = sequence(seed * 2246822519u + 7);
+    return changedRecords(
+        original,
+        [&](Bytes &bytes, size_t at, size_t count, size_t end) {
+            // Half the definitions name a message the profile does not know: their fields then
+            // read with the definition's types.
+            if (next() % 2 == 0) {
+                bytes[at + 3] = uint8_t(0xF0 + next() % 8);
+                bytes[at + 4] = 0xFF;
+            }
+            for (size_t i = 0; i < count && at + 6 + 3 * i + 2 < end; ++i)
+                if (next() % 3 == 0)
+                    bytes[at + 6 + 3 * i + 2] = kTypes[next() % sizeof kTypes];
+        },
+        [](Bytes &, size_t, size_t, size_t) {});
+}
+
+// A copy whose records give their times in other ways (a fixed sequence picks each), the file
+// CRC made right: data records of local types 0-3 take compressed-timestamp headers among the
+// full timestamps, full timestamps (a field 253 of four bytes) turn invalid or come to lie next
+// to a 32-second step, and definitions name global numbers the profile does not know, give
+// field 253 the uint32z type or turn big-endian. The time the decoder follows for compressed
+// headers then meets every kind of message and timestamp.
+inline Bytes timed(const Bytes &original, uint32_t seed)
+{
+    auto next = sequence(seed * 3266489917u + 3);
+    // Of each local type: where field 253's four bytes lie in its records, and their order.
+    constexpr size_t kNone = SIZE_MAX;
+    size_t timestampAt[16];
+    bool big[16] = {};
+    std::fill(std::begin(timestampAt), std::end(timestampAt), kNone);
+    return changedRecords(
+        original,
+        [&](Bytes &bytes, size_t at, size_t count, size_t end) {
+            const size_t local = bytes[at] & 0x0F;
+            switch (next() % 6) {
+            case 0:
+                bytes[at + 3] = uint8_t(0xF0 + next() % 8);
+                bytes[at + 4] = 0xFF;
+                break;
+            case 1:
+                bytes[at + 2] = 1;
+                break;
+            default:
+                break;
+            }
+            big[local] = bytes[at + 2] == 1;
+            timestampAt[local] = kNone;
+            size_t offset = 0;
+            for (size_t i = 0; i < count && at + 6 + 3 * i + 2 < end; ++i) {
+                uint8_t *field = &bytes[at + 6 + 3 * i];
+                if (field[0] == 253 && field[1] == 4 && timestampAt[local] == kNone) {
+                    timestampAt[local] = offset;
+                    if (next() % 4 == 0)
+                        field[2] = 0x8C;
+                }
+                offset += field[1];
+            }
+        },
+        [&](Bytes &bytes, size_t at, size_t local, size_t end) {
+            const uint8_t header = bytes[at];
+            if (header & 0x80)
+                return;
+            const uint32_t pick = next() % 8;
+            const size_t stamp = timestampAt[local];
+            uint8_t *seconds = stamp != kNone && at + 1 + stamp + 4 <= end ? &bytes[at + 1 + stamp] : nullptr;
+            if (pick < 3 && local < 4) {
+                bytes[at] = uint8_t(0x80 | local << 5 | (next() & 0x1F));
+            } else if (pick == 3 && seconds) {
+                std::fill(seconds, seconds + 4, uint8_t(0xFF));
+            } else if (pick == 4 && seconds) {
+                std::fill(seconds, seconds + 4, uint8_t(0));
+            } else if (pick == 5 && seconds) {
+                seconds[big[local] ? 3 : 0] = uint8_t(next() % 2 ? 0x1F : 0x00);
+            }
+        });
+}
+
+// A copy whose definitions and data records name other local types (a fixed shift of the 16
+// numbers, compressed-timestamp headers kept as they are), some data records a local type no
+// definition gave, the file CRC made right: records then read through the local types' layouts
+// in every order, or through the first type defined where theirs was never defined.
+inline Bytes relocated(const Bytes &original, uint32_t seed)
+{
+    auto next = sequence(seed * 2654435761u + 5);
+    const uint8_t shift = uint8_t(1 + seed % 15);
+    bool defined[16] = {};
+    return changedRecords(
+        original,
+        [&](Bytes &bytes, size_t at, size_t, size_t) {
+            const uint8_t local = uint8_t((bytes[at] + shift) & 0x0F);
+            bytes[at] = uint8_t((bytes[at] & 0xF0) | local);
+            defined[local] = true;
+        },
+        [&](Bytes &bytes, size_t at, size_t, size_t) {
+            const uint8_t header = bytes[at];
+            if (header & 0x80)
+                return;
+            uint8_t local = uint8_t((header + shift) & 0x0F);
+            if (next() % 16 == 0)
+                for (uint8_t other = 0; other < 16; ++other)
+                    if (!defined[other]) {
+                        local = other;
+                        break;
+                    }
+            bytes[at] = uint8_t((header & 0xF0) | local);
+        });
 }
 
 // The account of one input: everything it gives, folded into a hash as it is read (a word at a

@@ -5,7 +5,8 @@
 // imported session with its samples. Each input's account is kept as a hash in
 // tests/fixtures/fit/read_golden.txt, written by an earlier reader; with
 // ZAVORIZ_WRITE_FIT_READ_GOLDEN=1 the test writes the file anew instead of comparing. Copies
-// with their fields' base types changed are in read_golden_types.txt, written by the accounts of
+// with their fields' base types changed are in read_golden_types.txt, copies with their records'
+// times given in other ways in read_golden_times.txt, both written by the accounts of
 // fit_read_account.h built with the earlier decoder alone (they need no Qt).
 #include "training/fit/codec/crc.h"
 #include "training/fit/codec/fit_file.h"
@@ -152,14 +153,15 @@ TEST(FitReadGolden, EveryDecodedValueErrorAndImportedSessionStaysAsBefore)
     EXPECT_EQ(differing, 0);
 }
 
-// Copies whose definitions give their fields other base types: every value read in place as
-// every type, sign and width, against what the decoder gave before (no import: no time zone).
-TEST(FitReadGolden, EveryValueOfRetypedFieldsStaysAsBefore)
+namespace {
+
+// Each input's decoded and visited accounts against the line the earlier decoder wrote for it in
+// the golden file `name` (no import: no time zone).
+void expectAccountsAsBefore(const std::vector<Input> &all, const QString &name)
 {
-    const std::vector<Input> all = fitgolden::retypedInputs(fixtureFiles());
     ASSERT_GE(all.size(), 300u);
-    QFile golden(zavoriz::testing::fixturePath(QStringLiteral("fit/read_golden_types.txt")));
-    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    QFile golden(zavoriz::testing::fixturePath(QStringLiteral("fit/") + name));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << name.toStdString();
     const QList<QByteArray> expected = golden.readAll().split('\n');
     ASSERT_EQ(qsizetype(all.size()) + 1, expected.size()); // the file ends in a new line
     int differing = 0;
@@ -170,4 +172,21 @@ TEST(FitReadGolden, EveryValueOfRetypedFieldsStaysAsBefore)
             ADD_FAILURE() << "now:    " << made << "\nbefore: " << expected[qsizetype(i)].toStdString();
     }
     EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+
+// Copies whose definitions give their fields other base types: every value read in place as
+// every type, sign and width, against what the decoder gave before.
+TEST(FitReadGolden, EveryValueOfRetypedFieldsStaysAsBefore)
+{
+    expectAccountsAsBefore(fitgolden::retypedInputs(fixtureFiles()), QStringLiteral("read_golden_types.txt"));
+}
+
+// Copies whose records give their times in other ways: compressed-timestamp headers among full,
+// invalid and nearly stepping timestamps, in profile and unknown messages of either byte order;
+// then copies whose records name other local types, some never defined.
+TEST(FitReadGolden, EveryTimeAndLocalTypeOfChangedRecordsStaysAsBefore)
+{
+    expectAccountsAsBefore(fitgolden::timedInputs(fixtureFiles()), QStringLiteral("read_golden_times.txt"));
 }

@@ -31,12 +31,9 @@ constexpr std::array<uint16_t, 256> makeByteTable()
 
 constexpr std::array<uint16_t, 256> kByteTable = makeByteTable();
 
-// Eight bytes a step: table k advances a byte's effect by k further bytes (slicing by eight).
-using SliceTables = std::array<std::array<uint16_t, 256>, 8>;
-
-constexpr SliceTables makeSliceTables()
+constexpr detail::CrcSliceTables makeSliceTables()
 {
-    SliceTables tables{};
+    detail::CrcSliceTables tables{};
     tables[0] = kByteTable;
     for (size_t k = 1; k < tables.size(); ++k)
         for (size_t i = 0; i < 256; ++i)
@@ -44,20 +41,16 @@ constexpr SliceTables makeSliceTables()
     return tables;
 }
 
-constexpr SliceTables kSliceTables = makeSliceTables();
+} // namespace
 
-}  // namespace
+constexpr detail::CrcSliceTables detail::kCrcSliceTables = makeSliceTables();
 
 uint16_t crc16(std::span<const uint8_t> bytes, uint16_t crc)
 {
     const uint8_t *p = bytes.data();
     size_t n = bytes.size();
-    const SliceTables &t = kSliceTables;
-    for (; n >= 8; n -= 8, p += 8) {
-        const uint16_t c = uint16_t(crc ^ (p[0] | (p[1] << 8)));
-        crc = uint16_t(t[7][c & 0xFF] ^ t[6][c >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
-                       t[1][p[6]] ^ t[0][p[7]]);
-    }
+    for (; n >= 8; n -= 8, p += 8)
+        crc = detail::crc16Step(crc, p);
     for (; n > 0; --n, ++p)
         crc = uint16_t((crc >> 8) ^ kByteTable[(crc ^ *p) & 0xFF]);
     return crc;
@@ -70,4 +63,4 @@ uint16_t crc16Nibbles(std::span<const uint8_t> bytes, uint16_t crc)
     return crc;
 }
 
-}  // namespace fit
+} // namespace fit

@@ -908,6 +908,11 @@ MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
                                                                timestamp->type == BaseType::UInt32z);
         layout->timestampIsRawSeconds = layout->timestampIsDateTime;
     }
+    // Both kinds of raw seconds are a uint32 (or uint32z) of four bytes a value.
+    if (const Slot *timestamp = layout->slot(253); timestamp && layout->timestampIsRawSeconds) {
+        layout->rawTimestampOffset = timestamp->offset;
+        layout->rawTimestampInvalid = uint32_t(timestamp->invalid);
+    }
     layout->definition = std::move(definition);
     return std::shared_ptr<const detail::MessageLayout>(std::move(layout));
 }

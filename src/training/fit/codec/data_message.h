@@ -231,6 +231,12 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
     // Its raw value is a uint32 of whole seconds since the FIT epoch (the profile's date_time
     // scale and offset, or the plain field of a message the profile does not know).
     bool timestampIsRawSeconds = false;
+    // Where the decoder reads the seconds of a full timestamp: the offset of field 253's first
+    // raw uint32 where timestampIsRawSeconds and the definition gives the field bytes (else
+    // kNoRawTimestamp), and the invalid pattern of its type.
+    static constexpr uint32_t kNoRawTimestamp = UINT32_MAX;
+    uint32_t rawTimestampOffset = kNoRawTimestamp;
+    uint32_t rawTimestampInvalid = 0;
 
     const Slot *slot(uint8_t number) const
     {

@@ -78,6 +78,14 @@ std::string hex16(uint16_t value)
     return text;
 }
 
+// The header of each header byte, looked up once per record.
+constexpr std::array<RecordHeader, 256> kHeaders = [] {
+    std::array<RecordHeader, 256> headers{};
+    for (size_t byte = 0; byte < headers.size(); ++byte)
+        headers[byte] = RecordHeader::fromByte(uint8_t(byte));
+    return headers;
+}();
+
 // The state of decoding one part of a (possibly chained) file.
 class PartDecoder {
 public:
@@ -107,6 +115,11 @@ private:
     // The failure of a record at `offset` that needs `length` bytes.
     Error cutInside(const Span &span, size_t offset, uint64_t remaining, size_t length) const;
     Status registerDeveloperField(const DataMessage &description, size_t offset);
+    // What a data record of local type `used` at `offset` needs when its layout is not at hand
+    // (m_current): a local type with no definition reads as the first one defined, or fails; then
+    // the record must fit, and the layout is made. `current` receives the layout.
+    [[gnu::noinline]] Status prepareLocal(const Span &span, size_t offset, uint64_t remaining, size_t &used,
+                                          const detail::MessageLayout *&current);
     // Makes m_layouts[local] the layout of the local type's data records, unless it is already.
     Status makeLayout(int local);
     bool layoutIsCurrent(int local) const
@@ -196,6 +209,28 @@ Error PartDecoder::cutInside(const Span &span, size_t offset, uint64_t remaining
                        offset, span.declaredEnd, n, length > remaining);
 }
 
+Status PartDecoder::prepareLocal(const Span &span, size_t offset, uint64_t remaining, size_t &used,
+                                 const detail::MessageLayout *&current)
+{
+    if (!m_definitions[used]) {
+        if (m_firstLocal < 0)
+            return at(stateError("DefinitionMessage not defined for localId: " + std::to_string(used)),
+                      offset);
+        used = size_t(m_firstLocal);
+    }
+    const size_t length = m_recordLength[used];
+    if (length > m_bytes.size() - offset || (length > remaining && !crcFollows(span, offset + length)))
+        return cutInside(span, offset, remaining, length);
+    current = m_current[used];
+    if (!current) {
+        if (!layoutIsCurrent(int(used)))
+            if (Status s = makeLayout(int(used)); !s)
+                return at(s.error(), offset);
+        current = m_current[used] = m_layouts[used].get();
+    }
+    return {};
+}
+
 Status PartDecoder::run(size_t &pos)
 {
     const size_t n = m_bytes.size();
@@ -220,6 +255,11 @@ Status PartDecoder::run(size_t &pos)
     uint64_t remaining = part.header.recordsLength;
     const Span span{pos, offset + remaining + 2}; // the records and the CRC
     const uint8_t *bytes = m_bytes.data();
+    // The file's CRC runs along with the records, each record's whole eight-byte steps as it is
+    // read: its chain of table lookups then overlaps the records' own work instead of following
+    // it. It covers [pos, crcEnd).
+    uint16_t crc = 0;
+    size_t crcEnd = pos;
 
     // Data records are most of a file: their loop keeps to local state and calls out only for
     // what is rare (definitions, layouts, failures, developer fields).
@@ -234,27 +274,19 @@ Status PartDecoder::run(size_t &pos)
             if (Status s = readDefinition(span, offset, remaining, length); !s)
                 return s;
         } else {
-            int used = byte & 0x80 ? (byte >> 5) & 0x03 : byte & 0x0F;
-            if (!m_definitions[size_t(used)]) {
-                if (m_firstLocal < 0)
-                    return at(
-                        stateError("DefinitionMessage not defined for localId: " + std::to_string(used)),
-                        offset);
-                used = m_firstLocal;
-            }
-            length = m_recordLength[size_t(used)];
-            if (length > n - offset || (length > remaining && !crcFollows(span, offset + length)))
-                return cutInside(span, offset, remaining, length);
-            const detail::MessageLayout *current = m_current[size_t(used)];
+            size_t used = kHeaders[byte].localId;
+            const detail::MessageLayout *current = m_current[used];
             if (!current) [[unlikely]] {
-                if (!layoutIsCurrent(used))
-                    if (Status s = makeLayout(used); !s)
-                        return at(s.error(), offset);
-                current = m_current[size_t(used)] = m_layouts[size_t(used)].get();
+                if (Status s = prepareLocal(span, offset, remaining, used, current); !s)
+                    return s;
             }
+            length = m_recordLength[used];
+            if (length > n - offset || (length > remaining && !crcFollows(span, offset + length)))
+                [[unlikely]]
+                return cutInside(span, offset, remaining, length);
             const detail::MessageLayout &layout = *current;
             FitRecord &record = nextRecord();
-            record.header = RecordHeader::fromByte(byte);
+            record.header = kHeaders[byte];
             if (record.definition)
                 record.definition.reset();
             DecoderAccess::view(record.message, &layout, bytes + offset + 1);
@@ -269,14 +301,16 @@ Status PartDecoder::run(size_t &pos)
         }
         offset += length;
         remaining = length >= remaining ? 0 : remaining - length;
+        for (; offset - crcEnd >= 8; crcEnd += 8)
+            crc = detail::crc16Step(crc, bytes + crcEnd);
     }
 
     if (n - offset < 2)
         return truncatedAt(
             rangeError("Truncated file: the file CRC at byte " + std::to_string(offset) + " is missing"),
             offset, span.declaredEnd, n);
-    // The header and the records lie back to back: one pass over them gives the file's CRC.
-    const uint16_t crc = crc16({m_bytes.data() + pos, offset - pos});
+    // The header and the records lie back to back: the pass over them gives the file's CRC.
+    crc = crc16({bytes + crcEnd, offset - crcEnd}, crc);
     const uint16_t stored = uint16_t(m_bytes[offset] | (m_bytes[offset + 1] << 8));
     if (stored != crc) {
         Error mismatch =
@@ -294,7 +328,7 @@ Status PartDecoder::run(size_t &pos)
 Status PartDecoder::readDefinition(const Span &span, size_t offset, uint64_t remaining, size_t &length)
 {
     const size_t n = m_bytes.size();
-    const RecordHeader header = RecordHeader::fromByte(m_bytes[offset]);
+    const RecordHeader header = kHeaders[m_bytes[offset]];
     const int local = header.localId;
     Known *known = knownDefinition(offset, header.hasDeveloperFields);
     std::shared_ptr<const DefinitionMessage> definition = known ? known->definition : nullptr;
@@ -375,19 +409,17 @@ void PartDecoder::noteTimestamp(DataMessage &message, uint8_t headerByte, const 
         }
         return;
     }
-    if (!layout.timestampIsDateTime)
-        return;
-    if (layout.timestampIsRawSeconds) {
-        // What timestampSeconds() gives, read here from the raw bits: nothing without the field.
-        if (const detail::MessageLayout::Slot *slot = layout.slot(253)) {
-            const uint8_t *bytes = DecoderAccess::content(message) + slot->offset;
-            const uint64_t bits = slot->width == 4 ? detail::loadBits<4>(bytes, layout.endian == Endian::Big)
-                                                   : readRawBits(bytes, slot->type, layout.endian);
-            if (bits != slot->invalid)
-                m_lastTimestamp = uint32_t(bits);
-        }
+    if (layout.rawTimestampOffset != detail::MessageLayout::kNoRawTimestamp) {
+        // What timestampSeconds() gives, read here from the raw bits.
+        const uint32_t seconds = uint32_t(detail::loadBits<4>(
+            DecoderAccess::content(message) + layout.rawTimestampOffset, layout.endian == Endian::Big));
+        if (seconds != layout.rawTimestampInvalid)
+            m_lastTimestamp = seconds;
         return;
     }
+    // Raw seconds without the field give nothing.
+    if (!layout.timestampIsDateTime || layout.timestampIsRawSeconds)
+        return;
     if (const auto seconds = message.timestampSeconds())
         m_lastTimestamp = *seconds;
 }

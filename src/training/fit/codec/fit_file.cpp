@@ -12,7 +12,11 @@ bool isValidUtf8(std::span<const uint8_t> bytes)
     size_t i = 0;
     while (i < bytes.size()) {
         const uint8_t c = bytes[i];
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = c < 0x80             ? 0
+                    : (c & 0xE0) == 0xC0 ? 1
+                    : (c & 0xF0) == 0xE0 ? 2
+                    : (c & 0xF8) == 0xF0 ? 3
+                                         : -1;
         if (extra < 0 || (extra == 1 && c < 0xC2) || i + size_t(extra) >= bytes.size() + (extra == 0 ? 1 : 0))
             return false;
         for (int k = 1; k <= extra; ++k) {
@@ -37,7 +41,7 @@ std::string trimmedWithoutNul(const std::string &text)
     return begin < end ? std::string(begin, end) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 Result<FitFileHeader> FitFileHeader::fromBytes(std::span<const uint8_t> bytes, std::string *warning)
 {
@@ -85,21 +89,6 @@ void FitFileHeader::appendBytes(std::vector<uint8_t> &out) const
         out.push_back(uint8_t(*crc));
         out.push_back(uint8_t(*crc >> 8));
     }
-}
-
-RecordHeader RecordHeader::fromByte(uint8_t byte)
-{
-    RecordHeader h;
-    if (byte & 0x80) {
-        h.isTimeCompressed = true;
-        h.localId = (byte >> 5) & 0x03;
-        h.timeOffsetSeconds = byte & 0x1F;
-    } else {
-        h.isDefinition = (byte & 0x40) != 0;
-        h.hasDeveloperFields = h.isDefinition && (byte & 0x20) != 0;
-        h.localId = byte & 0x0F;
-    }
-    return h;
 }
 
 uint8_t RecordHeader::toByte() const
@@ -157,4 +146,4 @@ std::vector<const DataMessage *> FitFile::dataMessages() const
     return out;
 }
 
-}  // namespace fit
+} // namespace fit

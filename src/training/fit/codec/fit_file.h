@@ -58,7 +58,20 @@ struct RecordHeader {
     bool isTimeCompressed = false;
     uint8_t timeOffsetSeconds = 0;
 
-    static RecordHeader fromByte(uint8_t byte);
+    static constexpr RecordHeader fromByte(uint8_t byte)
+    {
+        RecordHeader h;
+        if (byte & 0x80) {
+            h.isTimeCompressed = true;
+            h.localId = (byte >> 5) & 0x03;
+            h.timeOffsetSeconds = byte & 0x1F;
+        } else {
+            h.isDefinition = (byte & 0x40) != 0;
+            h.hasDeveloperFields = h.isDefinition && (byte & 0x20) != 0;
+            h.localId = byte & 0x0F;
+        }
+        return h;
+    }
     uint8_t toByte() const;
     bool operator==(const RecordHeader &) const = default;
 };
