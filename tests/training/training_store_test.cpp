@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -376,6 +379,17 @@ TEST_F(TrainingStore, BatchWhoseTransactionEndsStoresNothing)
 // ends (alone, and in a batch). Row ids are part of what is compared.
 TEST_F(TrainingStore, BatchesStoreTheRowsTheyStoredBefore)
 {
+    // The sessions' local times go into the rows: the rows are those of the golden's zone.
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto restoreZone = qScopeGuard([&] {
+        if (oldZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldZone);
+        tzset();
+    });
     db.execute(
           QStringLiteral("CREATE TRIGGER refuse_laps BEFORE INSERT ON training_session_laps WHEN "
                          "NEW.session_id LIKE 'refused%' BEGIN SELECT RAISE(ABORT, 'laps refused'); END"))
