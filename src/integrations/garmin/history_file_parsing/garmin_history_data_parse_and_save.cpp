@@ -111,6 +111,13 @@ public:
         for (const Entry &entry : other.m_entries)
             m_entries.push_back({entry.folder + folders, entry.start + names, entry.length});
     }
+    // Gives back what the lists took beyond their size while they grew: the list lives for the
+    // whole import.
+    void squeeze()
+    {
+        m_names.squeeze();
+        m_entries.shrink_to_fit();
+    }
 
 private:
     struct Entry {
@@ -238,6 +245,7 @@ private:
         collect(discovery.fitDirectories, QStringLiteral(".fit"), fitFiles);
         collect(discovery.jsonDirectories, QStringLiteral(".json"), jsonFiles);
         fitFiles.append(jsonFiles);
+        fitFiles.squeeze();
         return fitFiles;
     }
 
