@@ -69,10 +69,13 @@ qint64 insertColumns(Connection &connection, const TableInfo &table, const Value
 struct RowInserter::Prepared {
     QStringList names;
     Connection::CachedStatement statement; // kept by the connection for the next save
+    QString sql;                           // its text
+    QString namedSql;                      // the text its errors name, when another
 };
 
-RowInserter::RowInserter(Connection &connection, const TableInfo &table, OnConflict onConflict)
-    : m_connection(connection), m_table(table), m_onConflict(onConflict)
+RowInserter::RowInserter(Connection &connection, const TableInfo &table, OnConflict onConflict,
+                         std::optional<OnConflict> errorsNamedAs)
+    : m_connection(connection), m_table(table), m_onConflict(onConflict), m_errorsNamedAs(errorsNamedAs)
 {
 }
 
@@ -93,11 +96,34 @@ qint64 RowInserter::insert(const ValueMap &columns, const TextColumns &texts)
         ValueMap all = columns;
         for (const auto &[name, text] : texts)
             all.insert(name, Value());
+        QString sql = insertSql(m_table, all, m_onConflict);
+        QString namedSql;
+        if (m_errorsNamedAs && *m_errorsNamedAs != m_onConflict)
+            namedSql = insertSql(m_table, all, *m_errorsNamedAs);
+        Connection::CachedStatement statement = m_connection.cached(sql);
         m_prepared.push_back(std::unique_ptr<Prepared>(
-            new Prepared{names, m_connection.cached(insertSql(m_table, all, m_onConflict))}));
+            new Prepared{names, std::move(statement), std::move(sql), std::move(namedSql)}));
         prepared = m_prepared.back().get();
     }
-    Statement &statement = *prepared->statement;
+    if (!prepared->namedSql.isEmpty()) {
+        try {
+            return insertPrepared(*prepared, columns, texts);
+        } catch (const DatabaseError &e) {
+            // The message ends with the statement's text in parentheses (Connection's form).
+            const QString own = QStringLiteral(" (") + prepared->sql + QLatin1Char(')');
+            if (!e.message().endsWith(own))
+                throw;
+            throw DatabaseError(e.message().chopped(own.size()) + QStringLiteral(" (") + prepared->namedSql +
+                                    QLatin1Char(')'),
+                                e.kind(), e.sqliteCode());
+        }
+    }
+    return insertPrepared(*prepared, columns, texts);
+}
+
+qint64 RowInserter::insertPrepared(Prepared &prepared, const ValueMap &columns, const TextColumns &texts)
+{
+    Statement &statement = *prepared.statement;
     // Reset (which clears the bindings) however this call leaves, so the statement can run
     // again and keeps no pointer to the texts.
     struct ResetOnExit {

@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -52,7 +53,10 @@ void refuseInvalid(const TableInfo &table, const QString &recordText,
 // it must not outlive the connection.
 class RowInserter {
 public:
-    RowInserter(Connection &connection, const TableInfo &table, OnConflict onConflict);
+    // With `errorsNamedAs`, a failed insert's error names the statement of that conflict rule
+    // instead of its own (an insert that stands for a replacing one reads as it when refused).
+    RowInserter(Connection &connection, const TableInfo &table, OnConflict onConflict,
+                std::optional<OnConflict> errorsNamedAs = std::nullopt);
     RowInserter(const RowInserter &) = delete;
     RowInserter &operator=(const RowInserter &) = delete;
     ~RowInserter();
@@ -65,14 +69,18 @@ public:
 
 private:
     struct Prepared;
+    qint64 insertPrepared(Prepared &prepared, const ValueMap &columns, const TextColumns &texts);
+
     Connection &m_connection;
     const TableInfo &m_table;
     OnConflict m_onConflict;
+    std::optional<OnConflict> m_errorsNamedAs;
     std::vector<std::unique_ptr<Prepared>> m_prepared;
 };
 
 // The record's text (it can be large: a lap holds its samples) is only made for a refusal.
-template <typename Row> void refuseInvalidRow(const Table<Row> &table, const Row &row, const ValueMap &columns)
+template <typename Row>
+void refuseInvalidRow(const Table<Row> &table, const Row &row, const ValueMap &columns)
 {
     const std::vector<IntegrityFailure> failures = table.validateColumns(columns, true);
     if (!failures.empty())

@@ -4,13 +4,19 @@
 #include "training/data/entity/training_session_lap_entity.h"
 #include "training/data/save_training_session.h"
 
+#include "support/stored_rows.h"
+#include "support/test_support.h"
 #include "training_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +26,7 @@ using namespace zavoriz::testing_training;
 
 namespace {
 
-class TrainingStore : public testing::Test {
+class TrainingStore : public ::testing::Test {
 protected:
     qint64 count(const char *sql, const ValueList &parameters = {})
     {
@@ -215,7 +221,9 @@ TEST_F(TrainingStore, RowIdsOfAnotherSessionAreNeverTakenOver)
     EXPECT_EQ(b->sessions[0].laps[0].hrSamples, second.sessions[0].laps[0].hrSamples);
     // Saving the read-back session again keeps its own ids.
     ASSERT_EQ(saveTrainingSession(db, *b, true).result(), SaveOutcome::Replaced);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE id = ?", {QStringLiteral("b:") + sharedLap}), 1);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM training_session_laps WHERE id = ?", {QStringLiteral("b:") + sharedLap}),
+        1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'a'"), 3);
 }
 
@@ -318,8 +326,9 @@ TEST_F(TrainingStore, ADamagedCopyNeverReplacesOneThatLastsLonger)
 // refuses the laps of "b", after its session and sub-session rows went in) is rolled back alone.
 TEST_F(TrainingStore, BatchStoresEverySessionButTheOneThatFails)
 {
-    db.execute(QStringLiteral("CREATE TRIGGER refuse_b BEFORE INSERT ON training_session_laps "
-                              "WHEN NEW.session_id = 'b' BEGIN SELECT RAISE(ABORT, 'laps of b refused'); END"))
+    db.execute(
+          QStringLiteral("CREATE TRIGGER refuse_b BEFORE INSERT ON training_session_laps "
+                         "WHEN NEW.session_id = 'b' BEGIN SELECT RAISE(ABORT, 'laps of b refused'); END"))
         .waitForFinished();
     const TrainingSession a = makeSession(QStringLiteral("a"));
     std::vector<SessionSave> saves;
@@ -330,7 +339,8 @@ TEST_F(TrainingStore, BatchStoresEverySessionButTheOneThatFails)
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0].outcome, SaveOutcome::Saved);
     EXPECT_FALSE(results[1].outcome);
-    EXPECT_TRUE(results[1].error.contains(QLatin1String("laps of b refused"))) << results[1].error.toStdString();
+    EXPECT_TRUE(results[1].error.contains(QLatin1String("laps of b refused")))
+        << results[1].error.toStdString();
     EXPECT_EQ(results[2].outcome, SaveOutcome::Saved);
     EXPECT_EQ(results[3].outcome, SaveOutcome::AlreadyStored); // sees "a" saved before it
     EXPECT_EQ(count("SELECT COUNT(*) FROM training_sessions WHERE id = 'b'"), 0);
@@ -362,7 +372,92 @@ TEST_F(TrainingStore, BatchWhoseTransactionEndsStoresNothing)
     EXPECT_EQ(saveTrainingSession(db, makeSession(QStringLiteral("a"))).result(), SaveOutcome::Saved);
 }
 
-class InjectedFailure : public testing::TestWithParam<SaveStep> {};
+// What batches store, against a golden the store wrote before a row met for the first time in a
+// save went in as a plain insert and a lone session lost its savepoint: rows one save writes
+// twice (a lap that lies in two legs, two legs of one id), a session saved alone and with
+// others, and saves the database refuses (one alone, one among others) or whose transaction
+// ends (alone, and in a batch). Row ids are part of what is compared.
+TEST_F(TrainingStore, BatchesStoreTheRowsTheyStoredBefore)
+{
+    // The sessions' local times go into the rows: the rows are those of the golden's zone.
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto restoreZone = qScopeGuard([&] {
+        if (oldZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldZone);
+        tzset();
+    });
+    db.execute(
+          QStringLiteral("CREATE TRIGGER refuse_laps BEFORE INSERT ON training_session_laps WHEN "
+                         "NEW.session_id LIKE 'refused%' BEGIN SELECT RAISE(ABORT, 'laps refused'); END"))
+        .waitForFinished();
+    db.execute(QStringLiteral("CREATE TRIGGER end_at_laps BEFORE INSERT ON training_session_laps WHEN "
+                              "NEW.session_id LIKE 'ended%' BEGIN SELECT RAISE(ROLLBACK, 'ended'); END"))
+        .waitForFinished();
+    TrainingSession twice = makeSession(QStringLiteral("twice"));
+    Lap shared = twice.sessions[0].laps[1]; // the run's last lap lies in the bike leg as well
+    shared.subSessionId = twice.sessions[1].id;
+    shared.notes = QStringLiteral("as the bike leg holds it");
+    twice.sessions[1].laps.push_back(shared);
+    TrainingSession sameLegs = makeSession(QStringLiteral("same-legs"));
+    sameLegs.sessions[1].id = sameLegs.sessions[0].id;
+    for (Lap &lap : sameLegs.sessions[1].laps)
+        lap.subSessionId = sameLegs.sessions[1].id;
+    auto session = [](const QString &id) { return makeSession(id); };
+    const std::vector<std::vector<TrainingSession>> batches = {
+        {session(QStringLiteral("alone"))},
+        {session(QStringLiteral("first")), session(QStringLiteral("second"))},
+        {twice},
+        {sameLegs},
+        {session(QStringLiteral("refused-alone"))},
+        {session(QStringLiteral("before")), session(QStringLiteral("refused-among")),
+         session(QStringLiteral("after"))},
+        {session(QStringLiteral("ended-alone"))},
+        {session(QStringLiteral("lost")), session(QStringLiteral("ended-among"))},
+        {twice, session(QStringLiteral("alone"))}, // both stored: kept as they are
+    };
+    QString text;
+    for (const std::vector<TrainingSession> &batch : batches) {
+        std::vector<SessionSave> saves;
+        for (const TrainingSession &s : batch)
+            saves.push_back({std::make_shared<const TrainingSession>(s), false});
+        QFuture<std::vector<SessionSaveResult>> saved = saveTrainingSessions(db, saves);
+        try {
+            for (const SessionSaveResult &r : saved.result())
+                text += QStringLiteral("outcome %1 error '%2' stored '%3' kept %4\n")
+                            .arg(r.outcome ? int(*r.outcome) : -1)
+                            .arg(r.error, r.storedId)
+                            .arg(r.kept ? int(*r.kept) : -1);
+        } catch (const std::exception &e) {
+            text += QStringLiteral("failed: %1\n").arg(QString::fromUtf8(e.what()));
+        }
+    }
+    for (const char *table : {"training_sessions", "training_session_sessions", "training_session_laps"})
+        for (const ValueMap &row :
+             db.select(QStringLiteral("SELECT rowid, id FROM %1 ORDER BY rowid").arg(QLatin1String(table)))
+                 .result())
+            text += QStringLiteral("%1 %2 %3\n")
+                        .arg(QLatin1String(table), row.value(QStringLiteral("rowid")).toString(),
+                             row.value(QStringLiteral("id")).toString());
+    text += zavoriz::testing::storedRowsText(db.filePath());
+    if (const QByteArray out = qgetenv("ZAVORIZ_STORED_ROWS_OUT"); !out.isEmpty()) {
+        QFile file(QString::fromLocal8Bit(out));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    QFile golden(zavoriz::testing::fixturePath(QStringLiteral("training/batch_save_stored_rows.txt")));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QStringList expected = QString::fromUtf8(golden.readAll()).split(QLatin1Char('\n'));
+    const QStringList actual = text.split(QLatin1Char('\n'));
+    EXPECT_EQ(actual.size(), expected.size());
+    for (qsizetype i = 0; i < std::min(actual.size(), expected.size()); ++i)
+        ASSERT_EQ(actual[i].toStdString(), expected[i].toStdString()) << "line " << i + 1;
+}
+
+class InjectedFailure : public ::testing::TestWithParam<SaveStep> {};
 
 TEST_P(InjectedFailure, LeavesNothingHalfWritten)
 {
@@ -403,9 +498,9 @@ TEST_P(InjectedFailure, LeavesNothingHalfWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, InjectedFailure,
-                         testing::Values(SaveStep::DeviceMatched, SaveStep::OldRowsDeleted,
-                                         SaveStep::SessionInserted, SaveStep::SubSessionsInserted,
-                                         SaveStep::LapsInserted));
+                         ::testing::Values(SaveStep::DeviceMatched, SaveStep::OldRowsDeleted,
+                                           SaveStep::SessionInserted, SaveStep::SubSessionsInserted,
+                                           SaveStep::LapsInserted));
 
 // The session goes with its tags and planned-session links; the day's tags, another session's
 // and the device stay.
@@ -615,9 +710,9 @@ TEST_F(TrainingStore, SampleTimesAcrossADaylightSavingChangeReadBackUnchanged)
             EXPECT_EQ(read.positionSamples.msecsAt(i), lap.positionSamples.msecsAt(i)) << i;
         }
         EXPECT_EQ(read.hrSamples, lap.hrSamples);
-        const SqlRows stored = db.select("SELECT hr_samples, position_samples FROM training_session_laps WHERE id = ?",
-                                         {lap.id})
-                                   .result();
+        const SqlRows stored =
+            db.select("SELECT hr_samples, position_samples FROM training_session_laps WHERE id = ?", {lap.id})
+                .result();
         ASSERT_EQ(stored.size(), 1u);
         const SessionLap written = fromModelLap(s.id, lap);
         EXPECT_EQ(stored[0].value("hr_samples").toQString(), *written.hrSamples);

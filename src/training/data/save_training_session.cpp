@@ -10,6 +10,7 @@
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <map>
@@ -487,6 +488,33 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
     RowIds subSessionIds(c, "training_session_sessions", id);
     RowIds lapIds(c, "training_session_laps", id);
 
+    // A lap row replaces one of the same id that this save wrote before it (a lap that lies in
+    // two sub-sessions is written twice: the last one stays). A lap whose id this save has not
+    // written has no row stored (the session's rows were deleted above, and an id of another
+    // session's row was made the session's own), so it is a plain insert: a replacing insert
+    // makes the database journal every page it changes, in a temporary file once a few pages
+    // of a long lap row are changed, which costs more than the row itself. Its errors read as
+    // the replacing insert's.
+    class LapRows {
+    public:
+        LapRows(Connection &c, const TableInfo &table)
+            : m_new(c, table, OnConflict::Abort, OnConflict::Replace), m_again(c, table, OnConflict::Replace)
+        {
+        }
+        RowInserter &forId(const QString &storedId)
+        {
+            if (m_written.contains(storedId))
+                return m_again;
+            m_written.insert(storedId);
+            return m_new;
+        }
+
+    private:
+        RowInserter m_new;
+        RowInserter m_again;
+        QSet<QString> m_written;
+    };
+
     insertRow(c, trainingSessionsTable(), sessionRow, OnConflict::Replace);
     step(SaveStep::SessionInserted);
     QHash<QString, QString> storedSubSessionIds; // model id -> stored id
@@ -498,7 +526,7 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
         insertRow(subSessionRows, trainingSessionSessionsTable(), row);
     }
     step(SaveStep::SubSessionsInserted);
-    RowInserter lapRows(c, trainingSessionLapsTable(), OnConflict::Replace);
+    LapRows lapRows(c, trainingSessionLapsTable());
     for (const TrainingSubSession &sub : session.sessions)
         for (const Lap &lap : sub.laps) {
             SessionLap row = fromModelLapWithoutSamples(id, lap);
@@ -512,13 +540,14 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
             auto bytes = [](const QByteArray &b) {
                 return std::string_view(b.constData(), size_t(b.size()));
             };
-            lapRows.insert(columns, {{QStringLiteral("altitude_samples"), bytes(samples.altitude)},
-                                     {QStringLiteral("position_samples"), bytes(samples.position)},
-                                     {QStringLiteral("distance_samples"), bytes(samples.distance)},
-                                     {QStringLiteral("speed_samples"), bytes(samples.speed)},
-                                     {QStringLiteral("cadence_samples"), bytes(samples.cadence)},
-                                     {QStringLiteral("power_samples"), bytes(samples.power)},
-                                     {QStringLiteral("hr_samples"), bytes(samples.hr)}});
+            lapRows.forId(row.id).insert(columns,
+                                         {{QStringLiteral("altitude_samples"), bytes(samples.altitude)},
+                                          {QStringLiteral("position_samples"), bytes(samples.position)},
+                                          {QStringLiteral("distance_samples"), bytes(samples.distance)},
+                                          {QStringLiteral("speed_samples"), bytes(samples.speed)},
+                                          {QStringLiteral("cadence_samples"), bytes(samples.cadence)},
+                                          {QStringLiteral("power_samples"), bytes(samples.power)},
+                                          {QStringLiteral("hr_samples"), bytes(samples.hr)}});
         }
     step(SaveStep::LapsInserted);
     return SaveReport{stored ? SaveOutcome::Replaced : SaveOutcome::Saved, id, std::nullopt};
@@ -535,11 +564,18 @@ QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSess
 QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &database,
                                                              std::vector<SessionSave> saves)
 {
-    return database.transaction<std::vector<SessionSaveResult>>([saves = std::move(saves)](Connection &c) {
+    return database.write<std::vector<SessionSaveResult>>([saves = std::move(saves)](Connection &c) {
+        Transaction transaction(c);
+        // A session saved alone needs no savepoint: its failure rolls the whole transaction
+        // back, which leaves what rolling back to the savepoint and committing would leave. A
+        // savepoint makes the database journal every page the save changes, in a temporary
+        // file once a few pages of a long lap row are changed.
+        const bool alone = saves.size() == 1;
         std::vector<SessionSaveResult> results;
         results.reserve(saves.size());
         for (const SessionSave &save : saves) {
-            c.execute(QStringLiteral("SAVEPOINT session_save"));
+            if (!alone)
+                c.execute(QStringLiteral("SAVEPOINT session_save"));
             SessionSaveResult result;
             try {
                 const SaveReport report = saveTrainingSessionRows(c, *save.session, save.rules);
@@ -558,11 +594,18 @@ QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &da
                     throw DatabaseError(QStringLiteral("The batch of %1 sessions was rolled back: %2")
                                             .arg(saves.size())
                                             .arg(result.error));
+                if (alone) {
+                    c.execute(QStringLiteral("ROLLBACK"));
+                    results.push_back(std::move(result));
+                    return results;
+                }
                 c.execute(QStringLiteral("ROLLBACK TO session_save"));
             }
-            c.execute(QStringLiteral("RELEASE session_save"));
+            if (!alone)
+                c.execute(QStringLiteral("RELEASE session_save"));
             results.push_back(std::move(result));
         }
+        transaction.commit();
         return results;
     });
 }

@@ -295,6 +295,10 @@ QByteArray columnBytes(const SampleSeries<T> &series, WriteValue write, size_t m
         p = write(p, entries[i].second);
     }
     out.resize(qsizetype(p - out.data()));
+    // The longest items take two to three times what a column writes: the rest goes back (the
+    // heap shrinks the block where it is), so a lap's seven columns hold what they say while
+    // their row is written.
+    out.squeeze();
     return out;
 }
 

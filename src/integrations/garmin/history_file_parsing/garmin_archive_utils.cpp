@@ -31,6 +31,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace zavoriz {
 
@@ -197,11 +199,45 @@ bool isLinkEntry(zip_t *archive, zip_uint64_t index)
 // A file entry that passed the checks: the calling thread has made its (empty) file.
 struct PlannedFile {
     zip_uint64_t index = 0;
-    QString name;      // as the archive holds it
-    QByteArray target; // the file made for it, as the file system names it
+    const char *target = nullptr; // the file made for it, as the file system names it
 
     QString targetText() const { return QFile::decodeName(target); }
 };
+
+// The file entries of one archive that passed the checks, in archive order. An export's archive
+// holds thousands: their paths wait in one block (each ended by a NUL), and an entry's name is
+// read from the archive again where a message needs it.
+class PlannedFiles {
+public:
+    size_t size() const { return m_files.size(); }
+    bool empty() const { return m_files.empty(); }
+    PlannedFile operator[](size_t i) const
+    {
+        return {m_files[i].index, m_targets.data() + m_files[i].offset};
+    }
+
+    void add(zip_uint64_t index, const QByteArray &target)
+    {
+        m_files.push_back({index, m_targets.size()});
+        m_targets.append(target.constData(), size_t(target.size()));
+        m_targets.push_back('\0');
+    }
+
+private:
+    struct File {
+        zip_uint64_t index = 0;
+        size_t offset = 0;
+    };
+    std::vector<File> m_files;
+    std::string m_targets;
+};
+
+// An entry's name as the archive holds it (the checks read it the same way).
+QString entryName(zip_t *archive, zip_uint64_t index)
+{
+    const char *rawName = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    return rawName ? QString::fromUtf8(rawName) : QString();
+}
 
 // An entry that a thread gave up because an earlier entry failed.
 struct EntryAbandoned {};
@@ -211,7 +247,7 @@ struct EntryAbandoned {};
 // first in archive order is the one reported, whatever thread met it.
 class SharedUnpacking {
 public:
-    SharedUnpacking(const QString &zipPath, const std::vector<PlannedFile> &files,
+    SharedUnpacking(const QString &zipPath, const PlannedFiles &files,
                     const ArchiveExtractionContext &context)
         : zipPath(zipPath), files(files), context(context),
           totalLimit(std::min(context.budgetBytes, context.limits.maxTotalBytes)),
@@ -242,7 +278,7 @@ public:
     std::exception_ptr failure() const { return m_failure; }
 
     const QString &zipPath;
-    const std::vector<PlannedFile> &files;
+    const PlannedFiles &files;
     const ArchiveExtractionContext &context;
     const uint64_t totalLimit;
     std::atomic<uint64_t> written; // by the whole import so far
@@ -256,6 +292,13 @@ private:
 };
 
 constexpr size_t kEntryBufferBytes = size_t(1) << 20;
+// What an entry is inflated into before it is written, left uninitialised: an entry takes only
+// the pages it fills (most files of an export are far smaller than the buffer).
+using EntryBuffer = std::unique_ptr<char[]>;
+EntryBuffer newEntryBuffer()
+{
+    return EntryBuffer(new char[kEntryBufferBytes]);
+}
 constexpr int kMostUnpackingThreads = 4;
 
 QThreadPool &unpackingPool()
@@ -299,32 +342,33 @@ struct FileCloser {
 };
 
 // Inflates one entry into its file, counting what is inflated against the limits.
-void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, std::vector<char> &buffer)
+void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, EntryBuffer &buffer)
 {
-    const PlannedFile &file = shared.files[position];
+    const PlannedFile file = shared.files[position];
     const ArchiveExtractionContext &context = shared.context;
-    FileCloser out{::open(file.target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
+    FileCloser out{::open(file.target, O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
     if (out.fd < 0)
         throw std::runtime_error(QStringLiteral("Cannot create %1: %2")
                                      .arg(file.targetText(), systemErrorText(errno))
                                      .toStdString());
     std::unique_ptr<zip_file_t, ZipEntryCloser> entry(zip_fopen_index(archive, file.index, 0));
     if (!entry)
-        throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
-                                     .arg(file.name, shared.zipPath, QString::fromUtf8(zip_strerror(archive)))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot read entry %1 of %2: %3")
+                .arg(entryName(archive, file.index), shared.zipPath, QString::fromUtf8(zip_strerror(archive)))
+                .toStdString());
     uint64_t entryBytes = 0;
     for (;;) {
         if (context.isCancelled())
             throw ArchiveCancelledError("The import was cancelled");
         if (shared.isAbandoned(position))
             throw EntryAbandoned{};
-        const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+        const zip_int64_t n = zip_fread(entry.get(), buffer.get(), kEntryBufferBytes);
         if (n < 0)
-            throw std::runtime_error(
-                QStringLiteral("Cannot read entry %1 of %2: %3")
-                    .arg(file.name, shared.zipPath, QString::fromUtf8(zip_file_strerror(entry.get())))
-                    .toStdString());
+            throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
+                                         .arg(entryName(archive, file.index), shared.zipPath,
+                                              QString::fromUtf8(zip_file_strerror(entry.get())))
+                                         .toStdString());
         if (n == 0)
             break;
         entryBytes += uint64_t(n);
@@ -332,18 +376,19 @@ void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, std::v
         if (entryBytes > context.limits.maxEntryBytes)
             throw ArchiveLimitError(
                 QStringLiteral("Entry %1 of %2 unpacks to more than %3 (the limit of one entry)")
-                    .arg(file.name, shared.zipPath, byteLimitText(context.limits.maxEntryBytes))
+                    .arg(entryName(archive, file.index), shared.zipPath,
+                         byteLimitText(context.limits.maxEntryBytes))
                     .toStdString());
         if (written > shared.totalLimit)
             throw ArchiveLimitError(
                 QStringLiteral(
                     "Entry %1 of %2 takes the import beyond %3 unpacked (the limit is %4 times the "
                     "archive's size, at most %5)")
-                    .arg(file.name, shared.zipPath, byteLimitText(shared.totalLimit))
+                    .arg(entryName(archive, file.index), shared.zipPath, byteLimitText(shared.totalLimit))
                     .arg(context.limits.maxTotalRatio)
                     .arg(byteLimitText(context.limits.maxTotalBytes))
                     .toStdString());
-        writeAll(out.fd, buffer.data(), size_t(n), file);
+        writeAll(out.fd, buffer.get(), size_t(n), file);
     }
     const int fd = out.fd;
     out.fd = -1;
@@ -354,7 +399,7 @@ void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, std::v
 }
 
 // Takes entries until none is left. The calling thread reports the progress after each of its own.
-void unpackEntries(zip_t *archive, SharedUnpacking &shared, std::vector<char> &buffer,
+void unpackEntries(zip_t *archive, SharedUnpacking &shared, EntryBuffer &buffer,
                    bool reportsProgress) noexcept
 {
     while (const std::optional<size_t> position = shared.take()) {
@@ -383,12 +428,11 @@ int unpackingThreads(const ArchiveExtractionContext &context, size_t files)
 // handle of its own (a handle serves one thread). Gives the position of the failure reported
 // (SIZE_MAX for none) and that failure.
 std::pair<size_t, std::exception_ptr> unpackFiles(zip_t *archive, const QString &zipPath,
-                                                  zip_int64_t entryCount,
-                                                  const std::vector<PlannedFile> &files,
+                                                  zip_int64_t entryCount, const PlannedFiles &files,
                                                   ArchiveExtractionContext &context)
 {
     SharedUnpacking shared(zipPath, files, context);
-    std::vector<char> buffer(kEntryBufferBytes);
+    EntryBuffer buffer = newEntryBuffer();
     const int helpers = unpackingThreads(context, files.size()) - 1;
     std::latch helpersDone(helpers);
     const QByteArray encodedPath = QFile::encodeName(zipPath);
@@ -401,7 +445,7 @@ std::pair<size_t, std::exception_ptr> unpackFiles(zip_t *archive, const QString 
                 std::unique_ptr<zip_t, ZipArchiveCloser> own(
                     zip_open(encodedPath.constData(), ZIP_RDONLY, &errorCode));
                 if (own && zip_get_num_entries(own.get(), 0) == entryCount) {
-                    std::vector<char> ownBuffer(kEntryBufferBytes);
+                    EntryBuffer ownBuffer = newEntryBuffer();
                     unpackEntries(own.get(), shared, ownBuffer, false);
                 }
             } catch (...) {
@@ -431,6 +475,15 @@ GarminArchiveUtils::PathType GarminArchiveUtils::getPathType(const QString &path
 
 QStringList GarminArchiveUtils::filesByName(const QString &folder)
 {
+    QStringList names = fileNamesByName(folder);
+    const QDir dir(folder);
+    for (QString &name : names)
+        name = dir.filePath(name);
+    return names;
+}
+
+QStringList GarminArchiveUtils::fileNamesByName(const QString &folder)
+{
     QStringList names;
     QDirIterator entries(folder, QDir::Files);
     while (entries.hasNext()) {
@@ -440,9 +493,6 @@ QStringList GarminArchiveUtils::filesByName(const QString &folder)
     // QDir::Name without IgnoreCase or LocaleAware: the names' UTF-16 units compared in order.
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseSensitive) < 0; });
-    const QDir dir(folder);
-    for (QString &name : names)
-        name = dir.filePath(name);
     return names;
 }
 
@@ -523,13 +573,12 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
         // duplicate or a clash of a file with a folder is met as one at a time would meet it.
         const QDir root(directory);
         QSet<QString> madeFolders{directory};
-        std::vector<PlannedFile> files;
+        PlannedFiles files;
         std::vector<std::pair<size_t, ArchiveRejection>> rejections; // after how many files
         std::exception_ptr planningFailure;
         try {
             for (zip_int64_t i = 0; i < count; ++i) {
-                const char *rawName = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-                const QString name = rawName ? QString::fromUtf8(rawName) : QString();
+                const QString name = entryName(archive.get(), zip_uint64_t(i));
                 auto reject = [&](const QString &reason) {
                     rejections.emplace_back(files.size(),
                                             ArchiveRejection{zipPath, shortEntryName(name), reason});
@@ -578,7 +627,7 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                     }
                     madeFolders.insert(parent);
                 }
-                QByteArray encodedTarget = QFile::encodeName(target);
+                const QByteArray encodedTarget = QFile::encodeName(target);
                 const int fd = ::open(encodedTarget.constData(),
                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
                 if (fd < 0 && errno == EEXIST) {
@@ -597,7 +646,7 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                                                  .arg(shortEntryName(target), systemErrorText(errno))
                                                  .toStdString());
                 ::close(fd);
-                files.push_back({zip_uint64_t(i), name, std::move(encodedTarget)});
+                files.add(zip_uint64_t(i), encodedTarget);
             }
         } catch (...) {
             planningFailure = std::current_exception();

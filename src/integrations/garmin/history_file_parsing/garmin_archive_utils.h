@@ -79,6 +79,9 @@ public:
     // order and form QDir(folder).entryInfoList(QDir::Files, QDir::Name) gives their filePath(),
     // without a file-info object per entry (an export folder holds thousands of files).
     static QStringList filesByName(const QString &folder);
+    // The same files' names alone, in the same order: a folder's path is made with
+    // QDir(folder).filePath(name) as each file is reached.
+    static QStringList fileNamesByName(const QString &folder);
 
     // Whether an entry name may be written below the extraction folder: relative, no ".."
     // segment (with "/" or "\" as separators), no drive letter, no NUL. Gives the reason of a

@@ -24,6 +24,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringView>
+
+#include <vector>
 
 namespace zavoriz {
 
@@ -42,11 +45,6 @@ using Result = HistoryImportFileResult::Result;
 constexpr size_t kSamplesPerBatch = 25'000;
 // Dates merged and saved together in one commit (a day with its heart rate is some 30 KB).
 constexpr size_t kDatesPerCommit = 16;
-
-bool isFitPath(const QString &path)
-{
-    return path.endsWith(QLatin1String(".fit"), Qt::CaseInsensitive);
-}
 
 QString sessionIdOfFile(const QString &fileName)
 {
@@ -78,6 +76,59 @@ QString recordDate(const Value &record)
     const Value &date = record["calendarDate"];
     return date.isString() ? date.toQString() : QString();
 }
+
+// The files of an import, folder after folder, each folder's by name. Ten years of an export
+// list thousands of files for the whole import: their names wait in one text, and each path is
+// made (as QDir(folder).filePath(name) gives it) when its file is reached.
+class WorkList {
+public:
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    QString path(qsizetype i) const
+    {
+        const Entry &entry = m_entries[size_t(i)];
+        return m_folders[size_t(entry.folder)].filePath(fileName(i).toString());
+    }
+    QStringView fileName(qsizetype i) const
+    {
+        const Entry &entry = m_entries[size_t(i)];
+        return QStringView(m_names).mid(entry.start, entry.length);
+    }
+    bool isFit(qsizetype i) const { return fileName(i).endsWith(QLatin1String(".fit"), Qt::CaseInsensitive); }
+
+    // The next files are of this folder (until the next call).
+    void startFolder(const QString &folder) { m_folders.emplace_back(folder); }
+    void add(QStringView name)
+    {
+        m_entries.push_back({qint32(m_folders.size() - 1), qint32(m_names.size()), qint32(name.size())});
+        m_names += name;
+    }
+    void append(const WorkList &other)
+    {
+        const auto folders = qint32(m_folders.size());
+        const auto names = qint32(m_names.size());
+        m_folders.insert(m_folders.end(), other.m_folders.begin(), other.m_folders.end());
+        m_names += other.m_names;
+        for (const Entry &entry : other.m_entries)
+            m_entries.push_back({entry.folder + folders, entry.start + names, entry.length});
+    }
+    // Gives back what the lists took beyond their size while they grew: the list lives for the
+    // whole import.
+    void squeeze()
+    {
+        m_names.squeeze();
+        m_entries.shrink_to_fit();
+    }
+
+private:
+    struct Entry {
+        qint32 folder = 0;
+        qint32 start = 0;
+        qint32 length = 0;
+    };
+    std::vector<QDir> m_folders;
+    QString m_names;
+    std::vector<Entry> m_entries;
+};
 
 class GarminImportRun {
 public:
@@ -177,26 +228,28 @@ private:
         }
     }
 
-    QStringList workList(const GarminPathDiscoveryResult &discovery) const
+    WorkList workList(const GarminPathDiscoveryResult &discovery) const
     {
-        QStringList fitFiles;
-        QStringList jsonFiles;
-        auto collect = [this](const QStringList &folders, const QString &ending, QStringList &into) {
+        WorkList fitFiles;
+        WorkList jsonFiles;
+        auto collect = [this](const QStringList &folders, const QString &ending, WorkList &into) {
             for (const QString &folder : folders) {
-                for (const QString &path : GarminArchiveUtils::filesByName(folder)) {
-                    const QStringView fileName =
-                        QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-                    if (fileName.endsWith(ending, Qt::CaseInsensitive) && wanted(fileName.toString()))
-                        into.append(path);
+                into.startFolder(folder);
+                for (const QString &name : GarminArchiveUtils::fileNamesByName(folder)) {
+                    // The name as the path's last part: a name never holds a '/'.
+                    if (name.endsWith(ending, Qt::CaseInsensitive) && wanted(name))
+                        into.add(name);
                 }
             }
         };
         collect(discovery.fitDirectories, QStringLiteral(".fit"), fitFiles);
         collect(discovery.jsonDirectories, QStringLiteral(".json"), jsonFiles);
-        return fitFiles + jsonFiles;
+        fitFiles.append(jsonFiles);
+        fitFiles.squeeze();
+        return fitFiles;
     }
 
-    void importFiles(const QStringList &files)
+    void importFiles(const WorkList &files)
     {
         try {
             importEachFile(files);
@@ -207,12 +260,12 @@ private:
         m_sessions.flush();
     }
 
-    void importEachFile(const QStringList &files)
+    void importEachFile(const WorkList &files)
     {
         const qsizetype total = files.size();
         for (qsizetype i = 0; i < total; ++i) {
             cancelCheck();
-            const QString &path = files[i];
+            const QString path = files.path(i);
             const QString fileName = QFileInfo(path).fileName();
             const GarminHistoryFileType type = getFileType(fileName);
             step(HistoryImportStep::Stage::Reading, i, total, memberName(type));
@@ -228,7 +281,7 @@ private:
             // A failed file is done too: the progress of a finished import reaches 1, once the
             // last sessions are saved. Sessions come from FIT files alone, which the work list
             // holds first: the last of them are saved before the JSON files are read.
-            if (i + 1 == total || (isFitPath(path) && !isFitPath(files[i + 1]))) {
+            if (i + 1 == total || (files.isFit(i) && !files.isFit(i + 1))) {
                 step(HistoryImportStep::Stage::SavingSessions, 0, 0);
                 m_sessions.flush();
             }

@@ -20,9 +20,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
+#include <type_traits>
+#include <vector>
 
 namespace zavoriz {
 
@@ -244,6 +249,112 @@ struct RecordSpan {
 // what the records say about the file, never the records themselves. Their samples are read in
 // a second pass straight into the laps, once the laps are known (they come last in the file), so
 // a file of millions of small records never has them all held as records and as samples at once.
+// Records as the first pass keeps them for the second, each in as few bytes as its values take:
+// its time, a byte naming the values it has, and those values bit for bit (73 bytes for a
+// record with all of them, where a RecordValues takes 144). Kept in blocks, so the list grows
+// without copying what it holds.
+class KeptRecords {
+public:
+    static constexpr size_t kMostBytes = 8 + 1 + 8 * 8; // a time, the byte, eight numbers
+
+    size_t bytes() const { return m_bytes; }
+
+    void add(const RecordValues &r)
+    {
+        if (m_blocks.empty() || kBlockBytes - m_used < kMostBytes) {
+            if (!m_blocks.empty())
+                m_ends.push_back(m_used);
+            m_blocks.emplace_back(new uint8_t[kBlockBytes]);
+            m_used = 0;
+        }
+        uint8_t *const start = m_blocks.back().get() + m_used;
+        uint8_t *p = start;
+        put(p, r.ms);
+        uint8_t &has = *p++;
+        has = 0;
+        const auto optional = [&](const auto &value, uint8_t bit) {
+            if (value) {
+                has |= bit;
+                put(p, *value);
+            }
+        };
+        optional(r.hr, kHr);
+        optional(r.power, kPower);
+        optional(r.altitude, kAltitude);
+        if (r.position) {
+            has |= kPosition;
+            put(p, r.position->lat);
+            put(p, r.position->lng);
+        }
+        optional(r.distance, kDistance);
+        optional(r.speed, kSpeed);
+        optional(r.cadence, kCadence);
+        m_used += size_t(p - start);
+        m_bytes += size_t(p - start);
+    }
+
+    // Gives each record back as it was added, in order.
+    template <typename Each> void forEach(Each &&each) const
+    {
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            const uint8_t *p = m_blocks[b].get();
+            const uint8_t *const end = p + (b < m_ends.size() ? m_ends[b] : m_used);
+            while (p < end) {
+                RecordValues r;
+                take(p, r.ms);
+                const uint8_t has = *p++;
+                const auto optional = [&](auto &value, uint8_t bit) {
+                    if (has & bit) {
+                        typename std::remove_reference_t<decltype(value)>::value_type v{};
+                        take(p, v);
+                        value = v;
+                    }
+                };
+                optional(r.hr, kHr);
+                optional(r.power, kPower);
+                optional(r.altitude, kAltitude);
+                if (has & kPosition) {
+                    GeoPosition position;
+                    take(p, position.lat);
+                    take(p, position.lng);
+                    r.position = position;
+                }
+                optional(r.distance, kDistance);
+                optional(r.speed, kSpeed);
+                optional(r.cadence, kCadence);
+                each(r);
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kBlockBytes = size_t(64) << 10;
+    enum : uint8_t {
+        kHr = 1,
+        kPower = 2,
+        kAltitude = 4,
+        kPosition = 8,
+        kDistance = 16,
+        kSpeed = 32,
+        kCadence = 64,
+    };
+
+    template <typename T> static void put(uint8_t *&p, T value)
+    {
+        std::memcpy(p, &value, sizeof value);
+        p += sizeof value;
+    }
+    template <typename T> static void take(const uint8_t *&p, T &value)
+    {
+        std::memcpy(&value, p, sizeof value);
+        p += sizeof value;
+    }
+    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
+    std::vector<size_t> m_ends; // the bytes used of each full block
+    size_t m_used = 0;          // of the last block
+    size_t m_bytes = 0;
+};
+
 struct FileContent {
     std::optional<fit::FileIdMessage> fileId;
     std::optional<fit::DataMessage> creator;
@@ -264,7 +375,7 @@ struct FileContent {
     // The records that carry samples, in file order, while they take no more memory than
     // `keptBudget` bytes: then the second pass reads them from here instead of decoding the file
     // again. Past the budget they are let go and the second pass decodes.
-    std::vector<RecordValues> kept;
+    KeptRecords kept;
     size_t keptBudget = 0;
     bool keeping = false;
 
@@ -285,12 +396,12 @@ struct FileContent {
     {
         if (!keeping)
             return;
-        if ((kept.size() + 1) * sizeof(RecordValues) > keptBudget) {
+        if (kept.bytes() + KeptRecords::kMostBytes > keptBudget) {
             keeping = false;
             kept = {};
             return;
         }
-        kept.push_back(values);
+        kept.add(values);
     }
 
     void take(const fit::DataMessage &message)
@@ -651,10 +762,10 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     fit_import::fillLapsFromRecords(laps, [&](const std::function<void(const RecordValues &)> &place) {
         RecordReader records;
         if (content.keeping) {
-            for (RecordValues &values : content.kept) {
+            content.kept.forEach([&place, &times](RecordValues &values) {
                 values.ms = times.resolve(values.ms);
                 place(values);
-            }
+            });
         } else if (recordsCarrySamples)
             fit::FitFile::decode(shared,
                                  [&place, &times, &records](const fit::FitRecord &record) {
