@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -181,6 +182,21 @@ bool wheelTaken(QWidget *widget, int steps)
         taken = taken || wheel.isAccepted();
     }
     return taken;
+}
+
+LocalZoneForTest::LocalZoneForTest(const char *zone) : m_before(qgetenv("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+LocalZoneForTest::~LocalZoneForTest()
+{
+    if (m_before.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", m_before);
+    tzset();
 }
 
 }  // namespace zavoriz::testing

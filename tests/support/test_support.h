@@ -35,6 +35,19 @@ struct FixtureFile {
 };
 std::vector<FixtureFile> fitFixtureFiles();
 
+// Sets the process's local zone (TZ) for as long as it lives, then puts back what was there
+// (unset again when TZ was unset). For tests whose stored rows or drawn points carry local times.
+class LocalZoneForTest {
+public:
+    explicit LocalZoneForTest(const char *zone);
+    ~LocalZoneForTest();
+    LocalZoneForTest(const LocalZoneForTest &) = delete;
+    LocalZoneForTest &operator=(const LocalZoneForTest &) = delete;
+
+private:
+    QByteArray m_before;
+};
+
 // Waits until the global thread pool has finished its tasks and the continuations they posted
 // have run. A fixture calls it before its members (a store, a registry) go, so no work that a
 // test set off still runs against them in the next test of the same process.

@@ -380,16 +380,7 @@ TEST_F(TrainingStore, BatchWhoseTransactionEndsStoresNothing)
 TEST_F(TrainingStore, BatchesStoreTheRowsTheyStoredBefore)
 {
     // The sessions' local times go into the rows: the rows are those of the golden's zone.
-    const QByteArray oldZone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    const auto restoreZone = qScopeGuard([&] {
-        if (oldZone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", oldZone);
-        tzset();
-    });
+    const zavoriz::testing::LocalZoneForTest zone("Europe/Berlin");
     db.execute(
           QStringLiteral("CREATE TRIGGER refuse_laps BEFORE INSERT ON training_session_laps WHEN "
                          "NEW.session_id LIKE 'refused%' BEGIN SELECT RAISE(ABORT, 'laps refused'); END"))

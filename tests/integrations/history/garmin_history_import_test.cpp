@@ -817,16 +817,7 @@ TEST_F(GarminHistoryImportTest, ToolQueriesTheImportedDailySummariesAndNights)
 TEST_F(GarminHistoryImportTest, EveryStoredRowOfAnExportStaysAsBefore)
 {
     // Local dates and offsets go into the rows: the rows are those of one zone.
-    const QByteArray oldZone = qgetenv("TZ");
-    qputenv("TZ", "UTC");
-    tzset();
-    const auto restoreZone = qScopeGuard([&] {
-        if (oldZone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", oldZone);
-        tzset();
-    });
+    const zavoriz::testing::LocalZoneForTest zone("UTC");
 
     using namespace wellness;
     ZipFixture uploaded;

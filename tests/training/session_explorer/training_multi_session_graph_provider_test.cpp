@@ -2,10 +2,12 @@
 
 #include "core/abstract_custom_script_repository.h"
 #include "support/log_capture.h"
+#include "support/test_support.h"
 #include "tags/tags_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <QDateTime>
 #include <QTimeZone>
 #include <QSignalSpy>
@@ -96,9 +98,7 @@ TEST_F(ComparisonTest, TimeOfDayLaysSamplesOnFirstJanuary)
 // time they were recorded at, an hour later than the offset at the start would place them.
 TEST_F(ComparisonTest, TimeOfDayFollowsAChangeOfTheClockWithinASession)
 {
-    const QByteArray zoneBefore = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
+    std::optional<zavoriz::testing::LocalZoneForTest> zone(std::in_place, "Europe/Berlin");
     // 01:30 CET, then 03:30 CEST an hour later.
     const qint64 start = QDateTime(QDate(2024, 3, 31), QTime(1, 30), QTimeZone("Europe/Berlin")).toMSecsSinceEpoch();
     provider.initialize({sessionMap("a", "running", start, {{"hr", {{0, 100}, {1800, 110}, {3600, 120}}}})}, {});
@@ -106,11 +106,7 @@ TEST_F(ComparisonTest, TimeOfDayFollowsAChangeOfTheClockWithinASession)
     const bool drawn =
         eventually([&] { return !provider.chartSeries().empty() && provider.chartSeries()[0].points[0].x > 1e9; });
     ChartPoints points = drawn ? provider.chartSeries()[0].points : ChartPoints{};
-    if (zoneBefore.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zoneBefore);
-    tzset();
+    zone.reset();
     ASSERT_TRUE(drawn);
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(qint64(points[1].x - points[0].x), 90 * 60 * 1000);   // 02:00 CET is 03:00 CEST
