@@ -58,12 +58,10 @@ SessionItemDelegate::SessionItemDelegate(SessionExplorerListModel &model, QObjec
 
 const char *SessionItemDelegate::sessionTypeIcon(const QString &type)
 {
-    const QString lower = type.toLower();
-    if (lower == QLatin1String("cycling"))
-        return "directions_bike";
-    if (lower == QLatin1String("strength training"))
-        return "fitness_center";
-    return "directions_run";
+    // The imports name one sport in many ways (a FIT profile name, Polar's key, TCX's sport): the
+    // sport's kind decides, so a road ride from a bike computer gets the bike.
+    const SportKind kind = sportKindOf(type);
+    return sportIconName(kind == SportKind::Ride || kind == SportKind::Strength ? kind : SportKind::Other);
 }
 
 QRect SessionItemDelegate::cardRect(const QRect &rowRect)
