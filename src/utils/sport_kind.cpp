@@ -25,16 +25,16 @@ struct Word {
 //   bike profile named "Road" stays a ride;
 // - "mountaineering" is not a mountain-bike profile, "gymnastics" not a gym's weights.
 constexpr std::array<Word, 31> kWords{{
-    {"transition", SportKind::Other}, {"motor", SportKind::Other},      {"swim", SportKind::Swim},
-    {"pool", SportKind::Swim},        {"open water", SportKind::Swim},  {"open_water", SportKind::Swim},
-    {"cycl", SportKind::Ride},        {"bik", SportKind::Ride},         {"ride", SportKind::Ride},
-    {"commut", SportKind::Ride},      {"run", SportKind::Run},          {"jog", SportKind::Run},
-    {"treadmill", SportKind::Run},    {"walk", SportKind::Walk},        {"hik", SportKind::Walk},
-    {"triathlon", SportKind::Other},  {"duathlon", SportKind::Other},   {"mountaineer", SportKind::Other},
-    {"road", SportKind::Ride},        {"gravel", SportKind::Ride},      {"mtb", SportKind::Ride},
-    {"mountain", SportKind::Ride},    {"spinning", SportKind::Ride},    {"velo", SportKind::Ride},
+    {"transition", SportKind::Other}, {"motor", SportKind::Other},       {"swim", SportKind::Swim},
+    {"pool", SportKind::Swim},        {"open water", SportKind::Swim},   {"open_water", SportKind::Swim},
+    {"cycl", SportKind::Ride},        {"bik", SportKind::Ride},          {"ride", SportKind::Ride},
+    {"commut", SportKind::Ride},      {"run", SportKind::Run},           {"jog", SportKind::Run},
+    {"treadmill", SportKind::Run},    {"walk", SportKind::Walk},         {"hik", SportKind::Walk},
+    {"triathlon", SportKind::Other},  {"duathlon", SportKind::Other},    {"mountaineer", SportKind::Other},
+    {"road", SportKind::Ride},        {"gravel", SportKind::Ride},       {"mtb", SportKind::Ride},
+    {"mountain", SportKind::Ride},    {"spinning", SportKind::Ride},     {"velo", SportKind::Ride},
     {"gymnastic", SportKind::Other},  {"strength", SportKind::Strength}, {"weight", SportKind::Strength},
-    {"gym", SportKind::Strength},     {"lifting", SportKind::Strength}, {"crossfit", SportKind::Strength},
+    {"gym", SportKind::Strength},     {"lifting", SportKind::Strength},  {"crossfit", SportKind::Strength},
     {"bmx", SportKind::Ride},
 }};
 

@@ -137,7 +137,8 @@ QFuture<void> syncPolarSleepForRange(ZavorizDatabase &database, const QDateTime 
     // the thread that hangs the continuation (the fetch may be over by then, the caller may be
     // the UI thread) and never on a worker of the global pool, which the saves' own work needs.
     return unwrapped(andThen(
-        fetchPolarSleepForRange(start, end, token, std::move(services)), [db](const Result<ValueList> &result) {
+        fetchPolarSleepForRange(start, end, token, std::move(services)),
+        [db](const Result<ValueList> &result) {
             if (result.isFailure())
                 return QtFuture::makeReadyFuture();
             return runWaitingInBackground<void>([db, nights = result.value()] {

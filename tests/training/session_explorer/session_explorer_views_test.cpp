@@ -626,7 +626,8 @@ TEST_P(RecordingIcon, ShowsTheGlyphOfItsSport)
     QFile file(zavoriz::testing::fixturePath(name));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << GetParam().file;
     const QByteArray bytes = file.readAll();
-    const ActivityParseResult parsed = name.endsWith(QLatin1String(".tcx")) ? parseTcx(bytes) : parseFit(bytes);
+    const ActivityParseResult parsed =
+        name.endsWith(QLatin1String(".tcx")) ? parseTcx(bytes) : parseFit(bytes);
     ASSERT_TRUE(parsed.session) << GetParam().file << ": " << parsed.error.toStdString();
     EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(parsed.session->type), GetParam().icon)
         << GetParam().file << " of type " << parsed.session->type.toStdString();
@@ -656,7 +657,8 @@ class SessionItemIcon : public ::testing::TestWithParam<SessionIconCase> {};
 
 TEST_P(SessionItemIcon, CyclingAndStrengthTrainingHaveTheirOwnGlyphAndTheRestShareOne)
 {
-    EXPECT_STREQ(zavoriz::SessionItemDelegate::sessionTypeIcon(QString::fromLatin1(GetParam().type)), GetParam().icon)
+    EXPECT_STREQ(zavoriz::SessionItemDelegate::sessionTypeIcon(QString::fromLatin1(GetParam().type)),
+                 GetParam().icon)
         << GetParam().type;
     EXPECT_FALSE(zavoriz::materialIcon(GetParam().icon).isNull()) << GetParam().icon;
 }
@@ -676,12 +678,13 @@ INSTANTIATE_TEST_SUITE_P(
         SessionIconCase{"Strength Training", "fitness_center"}, SessionIconCase{"strength", "fitness_center"},
         SessionIconCase{"STRENGTH_TRAINING", "fitness_center"},
         // Everything else shares the neutral glyph.
-        SessionIconCase{"running", "sports"}, SessionIconCase{"run", "sports"}, SessionIconCase{"Running", "sports"},
-        SessionIconCase{"swimming", "sports"}, SessionIconCase{"pool swim", "sports"},
-        SessionIconCase{"open water", "sports"}, SessionIconCase{"walking", "sports"},
-        SessionIconCase{"hiking", "sports"}, SessionIconCase{"yoga", "sports"},
-        SessionIconCase{"multisport", "sports"}, SessionIconCase{"triathlon", "sports"},
-        SessionIconCase{"OFFROADTRIATHLON", "sports"}, SessionIconCase{"transition", "sports"},
-        SessionIconCase{"swimToBikeTransition", "sports"}, SessionIconCase{"motorcycling", "sports"},
-        SessionIconCase{"MOTORSPORTS_ROADRACING", "sports"}, SessionIconCase{"gymnastics", "sports"},
-        SessionIconCase{"generic", "sports"}, SessionIconCase{"unknown", "sports"}, SessionIconCase{"", "sports"}));
+        SessionIconCase{"running", "sports"}, SessionIconCase{"run", "sports"},
+        SessionIconCase{"Running", "sports"}, SessionIconCase{"swimming", "sports"},
+        SessionIconCase{"pool swim", "sports"}, SessionIconCase{"open water", "sports"},
+        SessionIconCase{"walking", "sports"}, SessionIconCase{"hiking", "sports"},
+        SessionIconCase{"yoga", "sports"}, SessionIconCase{"multisport", "sports"},
+        SessionIconCase{"triathlon", "sports"}, SessionIconCase{"OFFROADTRIATHLON", "sports"},
+        SessionIconCase{"transition", "sports"}, SessionIconCase{"swimToBikeTransition", "sports"},
+        SessionIconCase{"motorcycling", "sports"}, SessionIconCase{"MOTORSPORTS_ROADRACING", "sports"},
+        SessionIconCase{"gymnastics", "sports"}, SessionIconCase{"generic", "sports"},
+        SessionIconCase{"unknown", "sports"}, SessionIconCase{"", "sports"}));
