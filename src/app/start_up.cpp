@@ -163,7 +163,28 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
             thenIn(
                 thenIn(
                     thenIn(getZavorizAppDirectory(options.storage), context,
-                           [storage = options.storage](const QString &directory) {
+                           [storage = options.storage](QFuture<QString> found) {
+                               QString directory;
+                               try {
+                                   directory = found.result();
+                               } catch (...) {
+                                   // A custom folder that cannot be used (a file stands at its
+                                   // path, a parent that may not be written) does not stop the
+                                   // app: it starts so the athlete is told on the home page and
+                                   // can choose again. The log goes to the default folder.
+                                   const QString error = describeError(std::current_exception());
+                                   const QString fallback = defaultZavorizDirectory(storage);
+                                   if (!LogManager::initialize(fallback))
+                                       getLogger(QStringLiteral("startup"))
+                                           .warning(QStringLiteral("The log file in %1 cannot be written; "
+                                                                   "logging to the console")
+                                                        .arg(fallback));
+                                   startUpLog().error(
+                                       QStringLiteral("The application directory cannot be used; starting "
+                                                      "without it"),
+                                       error);
+                                   return;
+                               }
                                if (directory.isEmpty())
                                    throw std::runtime_error("the application directory is unknown");
                                // The default folder is the user's alone, also when an older version made it
