@@ -21,6 +21,7 @@
 #include "http_logs/request_log_provider.h"
 #include "platform/cloud_account_client.h"
 #include "platform/hot_key_service.h"
+#include "platform/preferences_store.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -138,6 +139,36 @@ void noticeUnreadSettings(ServiceRegistry &registry)
 
 }  // namespace
 
+std::optional<QString> unusableCustomFolder(const StorageEnvironment &storage)
+{
+    const SettingsModel settings = readStoredSettings(storage);
+    if (!settings.hasCustomDirectory())
+        return std::nullopt;
+    try {
+        appDirectoryFor(settings, storage);
+    } catch (const std::exception &) {
+        return settings.customDirectoryPath;
+    }
+    return std::nullopt;
+}
+
+bool storeDefaultLocation(const StorageEnvironment &storage)
+{
+    SettingsModel settings =
+        readStoredSettings(storage).withoutCustomDirectoryPath().withoutCustomDirectoryBookmark();
+    settings.storageLocation = StorageLocation::DefaultLocation;
+    try {
+        storage.preferences->setString(QString::fromLatin1(appSettingsKey),
+                                       QString::fromUtf8(settings.toJson()));
+    } catch (const std::exception &e) {
+        startUpLog().error(QStringLiteral("Could not store the default location"),
+                           QString::fromUtf8(e.what()));
+        return false;
+    }
+    startUpLog().info(QStringLiteral("Stored the default location in place of the custom folder"));
+    return true;
+}
+
 QLocale appLocaleFor(const QLocale &device)
 {
     static const QLocale supported[] = {QLocale(QLocale::English, QLocale::UnitedStates),
@@ -163,28 +194,7 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
             thenIn(
                 thenIn(
                     thenIn(getZavorizAppDirectory(options.storage), context,
-                           [storage = options.storage](QFuture<QString> found) {
-                               QString directory;
-                               try {
-                                   directory = found.result();
-                               } catch (...) {
-                                   // A custom folder that cannot be used (a file stands at its
-                                   // path, a parent that may not be written) does not stop the
-                                   // app: it starts so the athlete is told on the home page and
-                                   // can choose again. The log goes to the default folder.
-                                   const QString error = describeError(std::current_exception());
-                                   const QString fallback = defaultZavorizDirectory(storage);
-                                   if (!LogManager::initialize(fallback))
-                                       getLogger(QStringLiteral("startup"))
-                                           .warning(QStringLiteral("The log file in %1 cannot be written; "
-                                                                   "logging to the console")
-                                                        .arg(fallback));
-                                   startUpLog().error(
-                                       QStringLiteral("The application directory cannot be used; starting "
-                                                      "without it"),
-                                       error);
-                                   return;
-                               }
+                           [storage = options.storage](const QString &directory) {
                                if (directory.isEmpty())
                                    throw std::runtime_error("the application directory is unknown");
                                // The default folder is the user's alone, also when an older version made it

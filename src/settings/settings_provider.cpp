@@ -49,9 +49,6 @@ AppDirectoryOutcome computeAppDirectoryNow(const SettingsModel &settings,
         settingslog::error(area,
                            QStringLiteral("Error computing the application directory, using the default: ") +
                                QString::fromUtf8(e.what()));
-        // A custom folder that cannot even be made (a file stands at its path, a parent that may
-        // not be written) is as unusable as one that fails the validation: the athlete is asked.
-        outcome.accessFailed = settings.hasCustomDirectory();
         try {
             outcome.directory = defaultZavorizDirectory(environment);
         } catch (const std::exception &) {

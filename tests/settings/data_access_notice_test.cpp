@@ -80,10 +80,8 @@ TEST_P(NoticeOfARun, SaysWhyTheDataCannotBeReachedAndWhatCanBeDone)
 {
     const NoticeCase &c = GetParam();
     QString folder;
-    if (c.folder && QByteArray(c.folder) == "file") {
-        folder = f.path(QStringLiteral("plain"));
-        QFile file(folder);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    if (c.folder && QByteArray(c.folder) == "missing") {
+        folder = f.path(QStringLiteral("unmounted/zavoriz"));
     } else if (c.folder && QByteArray(c.folder) == "proc") {
         folder = QStringLiteral("/proc");
     } else if (c.folder) {
@@ -119,15 +117,16 @@ TEST_P(NoticeOfARun, SaysWhyTheDataCannotBeReachedAndWhatCanBeDone)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoticeOfARun,
-    ::testing::Values(
-        NoticeCase{"all_well", "usable", false, false, nullptr, false, false},
-        NoticeCase{"default_location_all_well", nullptr, false, false, nullptr, false, false},
-        NoticeCase{"file_at_the_custom_path", "file", true, true, "Folder Access Required", true, true},
-        NoticeCase{"folder_that_cannot_be_written", "proc", true, true, "Folder Access Required", true, true},
-        NoticeCase{"default_folder_whose_database_fails", nullptr, true, true, "Database Unavailable", false,
-                   false},
-        NoticeCase{"usable_folder_whose_database_fails", "usable", true, true, "Database Unavailable", false,
-                   true}),
+    ::testing::Values(NoticeCase{"all_well", "usable", false, false, nullptr, false, false},
+                      NoticeCase{"default_location_all_well", nullptr, false, false, nullptr, false, false},
+                      NoticeCase{"missing_folder_the_default_stands_in_for", "missing", false, true,
+                                 "Folder Access Required", true, true},
+                      NoticeCase{"folder_that_cannot_be_written", "proc", true, true,
+                                 "Folder Access Required", true, true},
+                      NoticeCase{"default_folder_whose_database_fails", nullptr, true, true,
+                                 "Database Unavailable", false, false},
+                      NoticeCase{"usable_folder_whose_database_fails", "usable", true, true,
+                                 "Database Unavailable", false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Once the athlete has chosen another storage, the notice asks for the restart that opens it,

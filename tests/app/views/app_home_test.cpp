@@ -89,6 +89,38 @@ QStringList logLines(const QString &path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The start-up and the root view as main runs them, in `window`, over the home folder's store and
+// folders; the root view reads its settings from that store when `settingsFromTheStore`, else from
+// the process's own. Nullptr when the start-up failed.
+ZavorizApp *startInWindow(ServiceRegistry &registry, ZavorizWindow &window, const QTemporaryDir &home,
+                          QSettingsPreferencesStore &preferences, HomeDirectories &directories,
+                          bool settingsFromTheStore)
+{
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    registerViewServices(registry, &window);
+    StartUpOptions options;
+    options.storage.preferences = &preferences;
+    options.storage.directories = &directories;
+    options.http.consoleTrace = false;
+    options.accountSessionFile = home.filePath(QStringLiteral("session.json"));
+    options.updateCheckDelayMs = 0;
+    QFuture<bool> started = runStartUp(registry, options);
+    if (!QTest::qWaitFor([&] { return started.isFinished(); }, 20000) || !started.result())
+        return nullptr;
+    connectCommandHooks(registry);
+    ZavorizAppOptions appOptions;
+    appOptions.storage = options.storage;
+    if (settingsFromTheStore) {
+        const StorageEnvironment storage = options.storage;
+        appOptions.loadSettings = [storage] {
+            return loadSettingsNotifier(storage, MacOSBookmarkService::instance());
+        };
+    }
+    auto *app = new ZavorizApp(registry, appOptions);
+    window.setRootView(app);
+    return app;
+}
+
 // Nothing listens on port 9 of the loopback address: every remote service is unreachable.
 TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
 {
@@ -102,22 +134,8 @@ TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
 
     {
         ZavorizWindow window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        registerViewServices(registry, &window);
-        StartUpOptions options;
-        options.storage.preferences = &preferences;
-        options.storage.directories = &directories;
-        options.http.consoleTrace = false;
-        options.accountSessionFile = home.filePath(QStringLiteral("session.json"));
-        options.updateCheckDelayMs = 0;
-        QFuture<bool> started = runStartUp(registry, options);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 20000));
-        ASSERT_TRUE(started.result());
-        connectCommandHooks(registry);
-        ZavorizAppOptions appOptions;
-        appOptions.storage = options.storage;
-        auto *app = new ZavorizApp(registry, appOptions);
-        window.setRootView(app);
+        ZavorizApp *app = startInWindow(registry, window, home, preferences, directories, false);
+        ASSERT_NE(app, nullptr);
         window.resize(1400, 900);
         window.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 20000));
@@ -172,28 +190,19 @@ TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
     LogManager::shutdown();
 }
 
-// A custom data folder that cannot be used, in the whole app: a file stands at its path, or the
-// folder may not be written (/proc). The app starts all the same; the home page says why the data
-// cannot be reached, with the folder and the database's error, and offers to leave the folder;
-// the access dialog asks too. Nothing at the custom path is touched, and the stored setting keeps
-// the folder until the athlete chooses. Screenshots shell_app_home_<case>_<light|dark>.png.
-class UnusableCustomFolder : public ::testing::TestWithParam<const char *> {};
-
-TEST_P(UnusableCustomFolder, IsToldOnTheHomePageAndCanBeLeft)
+// A custom data folder that cannot be written (/proc), in the whole app: the home page says why
+// the data cannot be reached, with the folder and the database's error, and offers to leave the
+// folder; the access dialog asks too. The stored setting keeps the folder until the athlete
+// chooses. (A file at the folder's path ends the start-up before: start_up_test.) Screenshots
+// shell_app_home_unusable_proc_<light|dark>.png.
+TEST(UnusableCustomFolder, IsToldOnTheHomePageAndCanBeLeft)
 {
-    const QString kind = QString::fromLatin1(GetParam());
     loadApplicationFonts();
     const UnreachableServices offline;
     QTemporaryDir home;
     QSettingsPreferencesStore preferences(home.filePath(QStringLiteral("prefs.ini")));
     HomeDirectories directories(home.path());
-    QString folder = QStringLiteral("/proc");
-    if (kind == QLatin1String("file")) {
-        folder = home.filePath(QStringLiteral("plain"));
-        QFile file(folder);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write("the athlete's own file"), 22);
-    }
+    const QString folder = QStringLiteral("/proc");
     const QString storedSettings =
         QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})").arg(folder);
     preferences.setString(QStringLiteral("app_settings"), storedSettings);
@@ -202,26 +211,8 @@ TEST_P(UnusableCustomFolder, IsToldOnTheHomePageAndCanBeLeft)
 
     {
         ZavorizWindow window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        registerViewServices(registry, &window);
-        StartUpOptions options;
-        options.storage.preferences = &preferences;
-        options.storage.directories = &directories;
-        options.http.consoleTrace = false;
-        options.accountSessionFile = home.filePath(QStringLiteral("session.json"));
-        options.updateCheckDelayMs = 0;
-        QFuture<bool> started = runStartUp(registry, options);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 20000));
-        ASSERT_TRUE(started.result()) << "the app must start to let the athlete fix the setting";
-        connectCommandHooks(registry);
-        ZavorizAppOptions appOptions;
-        appOptions.storage = options.storage;
-        const StorageEnvironment storage = options.storage;
-        appOptions.loadSettings = [storage] {
-            return loadSettingsNotifier(storage, MacOSBookmarkService::instance());
-        };
-        auto *app = new ZavorizApp(registry, appOptions);
-        window.setRootView(app);
+        ZavorizApp *app = startInWindow(registry, window, home, preferences, directories, true);
+        ASSERT_NE(app, nullptr) << "the app must start to let the athlete fix the setting";
         window.resize(1400, 900);
         window.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 20000));
@@ -247,10 +238,9 @@ TEST_P(UnusableCustomFolder, IsToldOnTheHomePageAndCanBeLeft)
             return found;
         };
         const QString databaseError =
-            kind == QLatin1String("file")
-                ? QStringLiteral("Cannot find the application directory: Cannot create directory ") + folder
-                : QStringLiteral("Cannot access database file at /proc/dev-zavoriz.sqlite. Please check app "
-                                 "permissions or choose a different location in settings.");
+            QStringLiteral("Cannot access database file at /proc/dev-zavoriz.sqlite. "
+                           "Please check app permissions or choose a different location "
+                           "in settings.");
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return banner() && banner()->isVisible() && texts("dataAccessParagraph").size() == 2; },
             20000))
@@ -266,16 +256,11 @@ TEST_P(UnusableCustomFolder, IsToldOnTheHomePageAndCanBeLeft)
         for (const bool dark : {false, true}) {
             registry.get<ThemeController>().setDarkMode(dark);
             QCoreApplication::processEvents();
-            testing::saveScreenshot(window, QStringLiteral("shell_app_home_unusable_") + kind +
+            testing::saveScreenshot(window, QStringLiteral("shell_app_home_unusable_proc") +
                                                 QLatin1String(dark ? "_dark" : "_light"));
         }
-        // Nothing was written over: the setting still names the folder, a file stays as it was.
+        // Nothing was written over: the setting still names the folder.
         EXPECT_EQ(preferences.string(QStringLiteral("app_settings")), storedSettings);
-        if (kind == QLatin1String("file")) {
-            QFile file(folder);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), QByteArray("the athlete's own file"));
-        }
 
         // "Use Default Location" on the page: the setting goes back to the default folder, and the
         // page asks for the restart that opens it.
@@ -296,9 +281,6 @@ TEST_P(UnusableCustomFolder, IsToldOnTheHomePageAndCanBeLeft)
     registry.clear();
     LogManager::shutdown();
 }
-
-INSTANTIATE_TEST_SUITE_P(Folders, UnusableCustomFolder, ::testing::Values("file", "proc"),
-                         [](const auto &info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace zavoriz

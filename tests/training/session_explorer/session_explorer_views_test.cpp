@@ -640,15 +640,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordingIconCase{"fit/fenix2_ride_hr_in_records_only.fit", "directions_bike"},
                       RecordingIconCase{"fit/misfit_ride.fit", "directions_bike"},
                       RecordingIconCase{"tcx/other_prefix_extensions.tcx", "directions_bike"},
-                      RecordingIconCase{"fit/forerunner735xt_triathlon.fit", "sports"},
-                      RecordingIconCase{"fit/forerunner735xt_pool_swim_with_pauses.fit", "sports"},
-                      RecordingIconCase{"fit/pool_swim_hr_messages.fit", "sports"},
-                      RecordingIconCase{"fit/forerunner110_run_without_cadence.fit", "sports"},
-                      RecordingIconCase{"tcx/two_laps_ns3.tcx", "sports"}));
+                      RecordingIconCase{"fit/forerunner735xt_triathlon.fit", "timer"},
+                      RecordingIconCase{"fit/forerunner735xt_pool_swim_with_pauses.fit", "timer"},
+                      RecordingIconCase{"fit/pool_swim_hr_messages.fit", "timer"},
+                      RecordingIconCase{"fit/forerunner110_run_without_cadence.fit", "timer"},
+                      RecordingIconCase{"tcx/two_laps_ns3.tcx", "timer"}));
 
 // The list's three glyphs: one for every way the imports name cycling (a bike computer's "road"
 // profile among them), one for strength training, one shared by every other type (runs and
-// swims too), none of which is a sport's own picture.
+// swims too), which is none of their own pictures.
 struct SessionIconCase {
     const char *type;
     const char *icon;
@@ -677,14 +677,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Strength training.
         SessionIconCase{"Strength Training", "fitness_center"}, SessionIconCase{"strength", "fitness_center"},
         SessionIconCase{"STRENGTH_TRAINING", "fitness_center"},
-        // Everything else shares the neutral glyph.
-        SessionIconCase{"running", "sports"}, SessionIconCase{"run", "sports"},
-        SessionIconCase{"Running", "sports"}, SessionIconCase{"swimming", "sports"},
-        SessionIconCase{"pool swim", "sports"}, SessionIconCase{"open water", "sports"},
-        SessionIconCase{"walking", "sports"}, SessionIconCase{"hiking", "sports"},
-        SessionIconCase{"yoga", "sports"}, SessionIconCase{"multisport", "sports"},
-        SessionIconCase{"triathlon", "sports"}, SessionIconCase{"OFFROADTRIATHLON", "sports"},
-        SessionIconCase{"transition", "sports"}, SessionIconCase{"swimToBikeTransition", "sports"},
-        SessionIconCase{"motorcycling", "sports"}, SessionIconCase{"MOTORSPORTS_ROADRACING", "sports"},
-        SessionIconCase{"gymnastics", "sports"}, SessionIconCase{"generic", "sports"},
-        SessionIconCase{"unknown", "sports"}, SessionIconCase{"", "sports"}));
+        // Everything else shares the stopwatch.
+        SessionIconCase{"running", "timer"}, SessionIconCase{"run", "timer"},
+        SessionIconCase{"Running", "timer"}, SessionIconCase{"swimming", "timer"},
+        SessionIconCase{"pool swim", "timer"}, SessionIconCase{"open water", "timer"},
+        SessionIconCase{"walking", "timer"}, SessionIconCase{"hiking", "timer"},
+        SessionIconCase{"yoga", "timer"}, SessionIconCase{"multisport", "timer"},
+        SessionIconCase{"triathlon", "timer"}, SessionIconCase{"OFFROADTRIATHLON", "timer"},
+        SessionIconCase{"transition", "timer"}, SessionIconCase{"swimToBikeTransition", "timer"},
+        SessionIconCase{"motorcycling", "timer"}, SessionIconCase{"MOTORSPORTS_ROADRACING", "timer"},
+        SessionIconCase{"gymnastics", "timer"}, SessionIconCase{"generic", "timer"},
+        SessionIconCase{"unknown", "timer"}, SessionIconCase{"", "timer"}));
