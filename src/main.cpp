@@ -9,8 +9,10 @@
 #include "utils/time_utils.h"
 #include "utils/then_in.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
@@ -100,14 +102,32 @@ int main(int argc, char **argv)
             // idling without a window.
             exitCode = 1;
             const QString log = LogManager::logFilePath();
+            // A custom data folder that cannot be had ends the start-up before the app knows
+            // where its data is: the message names the folder and offers the default location,
+            // so the athlete is not left to edit the stored settings by hand.
+            const StorageEnvironment storage = StorageEnvironment::system();
+            const std::optional<QString> folder = unusableCustomFolder(storage);
             auto *box = new QMessageBox(
                 QMessageBox::Critical, QStringLiteral("Zavoriz could not start"),
-                QStringLiteral("Zavoriz could not start and will close.\n\n")
-                    + (log.isEmpty() ? QStringLiteral("The details were written to the console.")
-                                     : QStringLiteral("The details are in the log file %1.").arg(log)),
+                QStringLiteral("Zavoriz could not start and will close.\n\n") +
+                    (folder ? QStringLiteral("Zavoriz cannot access your custom storage folder:\n%1\n\n")
+                                  .arg(*folder)
+                            : QString()) +
+                    (log.isEmpty() ? QStringLiteral("The details were written to the console.")
+                                   : QStringLiteral("The details are in the log file %1.").arg(log)),
                 QMessageBox::Close);
+            QAbstractButton *useDefault =
+                folder ? box->addButton(QStringLiteral("Use Default Location"), QMessageBox::AcceptRole)
+                       : nullptr;
             box->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(box, &QMessageBox::finished, &app, [] { QCoreApplication::exit(1); });
+            QObject::connect(box, &QMessageBox::finished, &app, [box, useDefault, storage] {
+                if (useDefault && box->clickedButton() == useDefault && storeDefaultLocation(storage)) {
+                    QMessageBox::information(nullptr, QStringLiteral("Zavoriz"),
+                                             QStringLiteral("Switched to default storage location. Please "
+                                                            "restart the app."));
+                }
+                QCoreApplication::exit(1);
+            });
             box->show();
             return;
         }

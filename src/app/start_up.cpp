@@ -21,6 +21,7 @@
 #include "http_logs/request_log_provider.h"
 #include "platform/cloud_account_client.h"
 #include "platform/hot_key_service.h"
+#include "platform/preferences_store.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -137,6 +138,36 @@ void noticeUnreadSettings(ServiceRegistry &registry)
 }
 
 }  // namespace
+
+std::optional<QString> unusableCustomFolder(const StorageEnvironment &storage)
+{
+    const SettingsModel settings = readStoredSettings(storage);
+    if (!settings.hasCustomDirectory())
+        return std::nullopt;
+    try {
+        appDirectoryFor(settings, storage);
+    } catch (const std::exception &) {
+        return settings.customDirectoryPath;
+    }
+    return std::nullopt;
+}
+
+bool storeDefaultLocation(const StorageEnvironment &storage)
+{
+    SettingsModel settings =
+        readStoredSettings(storage).withoutCustomDirectoryPath().withoutCustomDirectoryBookmark();
+    settings.storageLocation = StorageLocation::DefaultLocation;
+    try {
+        storage.preferences->setString(QString::fromLatin1(appSettingsKey),
+                                       QString::fromUtf8(settings.toJson()));
+    } catch (const std::exception &e) {
+        startUpLog().error(QStringLiteral("Could not store the default location"),
+                           QString::fromUtf8(e.what()));
+        return false;
+    }
+    startUpLog().info(QStringLiteral("Stored the default location in place of the custom folder"));
+    return true;
+}
 
 QLocale appLocaleFor(const QLocale &device)
 {

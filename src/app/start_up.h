@@ -4,6 +4,7 @@
 #include "settings/settings_repository.h"
 
 #include <QFuture>
+#include <QString>
 #include <QLocale>
 
 #include <optional>
@@ -32,6 +33,15 @@ struct StartUpOptions {
 // up yet, in the day's log of the default folder <Documents>/zavoriz (on the console when even
 // that cannot be written). UI thread only.
 QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options = {});
+
+// The custom data folder of the stored settings when it is what ends the start-up: the settings
+// name one, and no folder can be had at its path (a file stands there, a parent may not be
+// written). None otherwise. Any thread.
+std::optional<QString> unusableCustomFolder(const StorageEnvironment &storage);
+// Stores the default location in place of the custom folder (without its path and bookmark), the
+// rest of the stored settings as they are read; the next start uses <Documents>/zavoriz. False
+// when the store could not be written. Copies or moves no data.
+bool storeDefaultLocation(const StorageEnvironment &storage);
 
 // The locale the app runs in for a device locale: en_US, en_GB or de_DE when both the language
 // and the country match the device's (QLocale has already replaced deprecated codes by their

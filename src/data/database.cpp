@@ -189,7 +189,7 @@ struct ZavorizDatabase::Impl {
         QString directory;
         try {
             directory = directoryProvider().result();
-        } catch (const QException &e) {
+        } catch (const std::exception &e) {
             databaseLog().error(QStringLiteral("Cannot find the application directory"),
                                 QString::fromUtf8(e.what()));
             throw DatabaseError(QStringLiteral("Cannot find the application directory: ") +

@@ -137,6 +137,45 @@ TEST_F(StartUp, FailsWithoutAnApplicationDirectoryAndRegistersNothing)
     EXPECT_TRUE(text.contains(QStringLiteral("Cannot create directory"))) << text.toStdString();
 }
 
+// The folder that ended the start-up is named to the athlete, and the default location taken in
+// its place lets the next start run; the file at the folder's path stays as it was.
+TEST_F(StartUp, TheCustomFolderThatEndsTheStartUpIsNamedAndTheDefaultLetsTheNextStartRun)
+{
+    QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    ASSERT_EQ(blocker.write("kept"), 4);
+    blocker.close();
+    const StorageEnvironment storage = options().storage;
+    const auto store = [&](const QString &json) {
+        m_preferences.setString(QString::fromLatin1(appSettingsKey), json);
+    };
+    // No custom folder, a usable one and a missing one (the default stands in) end nothing.
+    store(QStringLiteral(R"({"storageLocation":"defaultLocation"})"));
+    EXPECT_EQ(unusableCustomFolder(storage), std::nullopt);
+    store(QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})").arg(m_dir.path()));
+    EXPECT_EQ(unusableCustomFolder(storage), std::nullopt);
+    store(QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})")
+              .arg(m_dir.filePath(QStringLiteral("unmounted/zavoriz"))));
+    EXPECT_EQ(unusableCustomFolder(storage), std::nullopt);
+
+    store(
+        QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1","dateFormat":"dd.MM.yyyy"})")
+            .arg(blocker.fileName()));
+    EXPECT_FALSE(testing::awaitFuture(runStartUp(m_registry, options())));
+    EXPECT_EQ(unusableCustomFolder(storage), blocker.fileName());
+    m_registry.clear();
+
+    ASSERT_TRUE(storeDefaultLocation(storage));
+    const SettingsModel stored = readStoredSettings(storage);
+    EXPECT_EQ(stored.storageLocation, StorageLocation::DefaultLocation);
+    EXPECT_EQ(stored.customDirectoryPath, std::nullopt);
+    EXPECT_EQ(stored.dateFormat, QStringLiteral("dd.MM.yyyy")); // the rest of the settings stays
+    EXPECT_EQ(unusableCustomFolder(storage), std::nullopt);
+    EXPECT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
+    ASSERT_TRUE(blocker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(blocker.readAll(), QByteArray("kept"));
+}
+
 TEST_F(StartUp, AMissingCustomFolderIsNotMadeAgainAndTheDefaultStandsIn)
 {
     const QString gone = m_dir.filePath(QStringLiteral("unmounted/zavoriz"));

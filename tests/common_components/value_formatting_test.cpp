@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zavoriz {
 namespace {
@@ -174,40 +175,101 @@ TEST(DateFormatHelper, DateOnlyPatternDropsTheTime)
 struct SportCase {
     const char *type;
     SportKind kind;
-    const char *icon;
 };
 class SportKindOfType : public ::testing::TestWithParam<SportCase> {};
 
-// The type texts of every source: FIT sports and profile names, Polar's and Apple's names.
-TEST_P(SportKindOfType, NamesTheSportAndItsPicture)
+// The type texts the imports store, source by source.
+TEST_P(SportKindOfType, NamesTheSport)
 {
     EXPECT_EQ(sportKindOf(QString::fromLatin1(GetParam().type)), GetParam().kind) << GetParam().type;
-    EXPECT_STREQ(sportIconName(GetParam().kind), GetParam().icon);
-    EXPECT_FALSE(materialIcon(sportIconName(GetParam().kind)).isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, SportKindOfType,
-                         ::testing::Values(SportCase{"cycling", SportKind::Ride, "directions_bike"},
-                                           SportCase{"Cycling", SportKind::Ride, "directions_bike"},
-                                           SportCase{"bike", SportKind::Ride, "directions_bike"},
-                                           SportCase{"commute", SportKind::Ride, "directions_bike"},
-                                           SportCase{"ROAD_BIKING", SportKind::Ride, "directions_bike"},
-                                           SportCase{"road", SportKind::Ride, "directions_bike"},
-                                           SportCase{"indoor cycling", SportKind::Ride, "directions_bike"},
-                                           SportCase{"MOUNTAIN_BIKING", SportKind::Ride, "directions_bike"},
-                                           SportCase{"pool swim", SportKind::Swim, "pool"},
-                                           SportCase{"OPEN_WATER_SWIMMING", SportKind::Swim, "pool"},
-                                           SportCase{"walking", SportKind::Walk, "directions_walk"},
-                                           SportCase{"hiking", SportKind::Walk, "directions_walk"},
-                                           SportCase{"running", SportKind::Run, "directions_run"},
-                                           SportCase{"trail run", SportKind::Run, "directions_run"},
-                                           SportCase{"TREADMILL_RUNNING", SportKind::Run, "directions_run"},
-                                           SportCase{"road_running", SportKind::Run, "directions_run"},
-                                           SportCase{"ROAD_RUNNING", SportKind::Run, "directions_run"},
-                                           SportCase{"strength training", SportKind::Strength,
-                                                     "fitness_center"},
-                                           SportCase{"yoga", SportKind::Other, "sports"},
-                                           SportCase{"", SportKind::Other, "sports"}));
+using K = SportKind;
+// FIT: the sport's name when the file names no profile (every sport the reader knows, and
+// "unknown" without one), the device's profile name in lower case when it does, and
+// "multisport" for a file of several sessions.
+INSTANTIATE_TEST_SUITE_P(
+    FitSports, SportKindOfType,
+    ::testing::Values(SportCase{"generic", K::Other}, SportCase{"running", K::Run},
+                      SportCase{"cycling", K::Ride}, SportCase{"transition", K::Other},
+                      SportCase{"fitness equipment", K::Other}, SportCase{"swimming", K::Swim},
+                      SportCase{"basketball", K::Other}, SportCase{"soccer", K::Other},
+                      SportCase{"tennis", K::Other}, SportCase{"american football", K::Other},
+                      SportCase{"training", K::Other}, SportCase{"walking", K::Walk},
+                      SportCase{"cross country skiing", K::Other}, SportCase{"alpine skiing", K::Other},
+                      SportCase{"snowboarding", K::Other}, SportCase{"rowing", K::Other},
+                      SportCase{"mountaineering", K::Other}, SportCase{"hiking", K::Walk},
+                      SportCase{"multisport", K::Other}, SportCase{"paddling", K::Other},
+                      SportCase{"unknown", K::Other}, SportCase{"", K::Other}));
+INSTANTIATE_TEST_SUITE_P(
+    FitProfileNames, SportKindOfType,
+    ::testing::Values(
+        SportCase{"road", K::Ride}, SportCase{"Road", K::Ride}, SportCase{"mountain", K::Ride},
+        SportCase{"mtb", K::Ride}, SportCase{"gravel", K::Ride}, SportCase{"cyclocross", K::Ride},
+        SportCase{"bike", K::Ride}, SportCase{"bike indoor", K::Ride}, SportCase{"indoor cycling", K::Ride},
+        SportCase{"virtual ride", K::Ride}, SportCase{"e-bike", K::Ride}, SportCase{"bmx", K::Ride},
+        SportCase{"commute", K::Ride}, SportCase{"run", K::Run}, SportCase{"trail run", K::Run},
+        SportCase{"treadmill", K::Run}, SportCase{"track run", K::Run}, SportCase{"walk", K::Walk},
+        SportCase{"hike", K::Walk}, SportCase{"road walking", K::Walk}, SportCase{"pool swim", K::Swim},
+        SportCase{"lap swimming", K::Swim}, SportCase{"open water", K::Swim}, SportCase{"pool", K::Swim},
+        SportCase{"swimrun", K::Swim}, SportCase{"triathlon", K::Other}, SportCase{"duathlon", K::Other},
+        SportCase{"strength", K::Strength}, SportCase{"cardio", K::Other}, SportCase{"yoga", K::Other},
+        SportCase{"hiit", K::Other}, SportCase{"row indoor", K::Other}, SportCase{"xc classic ski", K::Other},
+        SportCase{"sup", K::Other}, SportCase{"golf", K::Other}, SportCase{"climb", K::Other},
+        SportCase{"ski mountaineering", K::Other}, SportCase{"indoor", K::Other}));
+// TCX: the Sport attribute of an activity.
+INSTANTIATE_TEST_SUITE_P(TcxSports, SportKindOfType,
+                         ::testing::Values(SportCase{"Running", K::Run}, SportCase{"Biking", K::Ride},
+                                           SportCase{"Other", K::Other}));
+// Polar: the sport keys a sync stores, and the FIT sports the export import maps them to.
+INSTANTIATE_TEST_SUITE_P(
+    PolarSports, SportKindOfType,
+    ::testing::Values(
+        SportCase{"ROAD_BIKING", K::Ride}, SportCase{"MOUNTAIN_BIKING", K::Ride},
+        SportCase{"INDOOR_CYCLING", K::Ride}, SportCase{"SPINNING", K::Ride}, SportCase{"E_BIKE", K::Ride},
+        SportCase{"ORIENTEERING_MTB", K::Ride}, SportCase{"TRIATHLON_CYCLING", K::Ride},
+        SportCase{"OFFROADDUATHLON_CYCLING", K::Ride}, SportCase{"RUNNING", K::Run},
+        SportCase{"ROAD_RUNNING", K::Run}, SportCase{"TREADMILL_RUNNING", K::Run},
+        SportCase{"JOGGING", K::Run}, SportCase{"OFFROADTRIATHLON_RUNNING", K::Run},
+        SportCase{"POOL_SWIMMING", K::Swim}, SportCase{"OPEN_WATER_SWIMMING", K::Swim},
+        SportCase{"OFFROADTRIATHLON_SWIMMING", K::Swim}, SportCase{"WALKING", K::Walk},
+        SportCase{"NORDIC_WALKING", K::Walk}, SportCase{"HIKING", K::Walk},
+        SportCase{"STRENGTH_TRAINING", K::Strength}, SportCase{"LES_MILLS_GRIT_STRENGTH", K::Strength},
+        SportCase{"OFFROADTRIATHLON", K::Other}, SportCase{"OFFROADDUATHLON", K::Other},
+        SportCase{"TRIATHLON", K::Other}, SportCase{"FREE_MULTISPORT", K::Other},
+        SportCase{"MOTORSPORTS_ROADRACING", K::Other}, SportCase{"MOTORSPORTS_MOTOCROSS", K::Other},
+        SportCase{"GYMNASTICK", K::Other}, SportCase{"RIDING", K::Other}, SportCase{"OTHER_INDOOR", K::Other},
+        SportCase{"motorcycling", K::Other}, SportCase{"e_biking", K::Ride},
+        SportCase{"horseback_riding", K::Other}, SportCase{"driving", K::Other},
+        SportCase{"cross_country_skiing", K::Other}, SportCase{"stand_up_paddleboarding", K::Other}));
+// Apple Health: the workout names it maps HealthKit's types to.
+INSTANTIATE_TEST_SUITE_P(AppleHealthWorkouts, SportKindOfType,
+                         ::testing::Values(SportCase{"running", K::Run}, SportCase{"cycling", K::Ride},
+                                           SportCase{"swimming", K::Swim}, SportCase{"strength", K::Strength},
+                                           SportCase{"walking", K::Walk}, SportCase{"hiking", K::Walk},
+                                           SportCase{"gymnastics", K::Other},
+                                           SportCase{"wheelchair", K::Other},
+                                           SportCase{"elliptical", K::Other}, SportCase{"dancing", K::Other},
+                                           SportCase{"skiing", K::Other}));
+// Garmin: the legs of a multisport activity and the transitions between them.
+INSTANTIATE_TEST_SUITE_P(GarminLegs, SportKindOfType,
+                         ::testing::Values(SportCase{"swimToBikeTransition", K::Other},
+                                           SportCase{"bikeToRunTransition", K::Other},
+                                           SportCase{"multi_sport", K::Other},
+                                           SportCase{"road_biking", K::Ride}));
+
+// The picture of each kind is a glyph of the icon font.
+TEST(SportKind, EachKindHasItsPicture)
+{
+    const std::pair<SportKind, const char *> pictures[] = {
+        {K::Ride, "directions_bike"},    {K::Swim, "pool"},
+        {K::Run, "directions_run"},      {K::Walk, "directions_walk"},
+        {K::Strength, "fitness_center"}, {K::Other, "sports"}};
+    for (const auto &[kind, icon] : pictures) {
+        EXPECT_STREQ(sportIconName(kind), icon);
+        EXPECT_FALSE(materialIcon(sportIconName(kind)).isNull()) << icon;
+    }
+}
 
 TEST(SportKind, CadenceUnitIsRpmOnlyOnABike)
 {

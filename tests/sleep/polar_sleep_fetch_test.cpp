@@ -121,6 +121,20 @@ TEST_F(PolarSleepFetch, AChunkSavesItsNights)
     EXPECT_EQ(rows[0].heartRateMax, 60);
 }
 
+// A refused fetch ends the chunk without an error and without a row: the fetch has said why.
+TEST_F(PolarSleepFetch, AChunkWhoseFetchIsRefusedEndsWithoutAnErrorAndSavesNothing)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    backend.setStatus("GET", "/api/polar/proxy/v3/users/sleep", 429, R"({"errorCode":"rateLimitExceeded"})");
+    QFuture<void> chunk = syncPolarSleepForRange(db, kPolarToday.addDays(-27), kPolarToday,
+                                                 QString::fromStdString(backend.token()), services());
+    polarFetchWait(chunk);
+    EXPECT_NO_THROW(chunk.waitForFinished());
+    EXPECT_FALSE(chunk.isCanceled());
+    EXPECT_TRUE(selectRows(db, polarSleepsTable()).result().empty());
+}
+
 TEST_F(PolarSleepFetch, AChunkWithANightThatCannotBeSavedSavesTheOthersAndSaysSo)
 {
     QTemporaryDir dir;

@@ -56,7 +56,8 @@ void CustomDirectoryPermissionChecker::check()
     if (!shouldShowPermissionDialog(notifier, m_checked))
         return;
     m_checked = true;
-    const FolderAccessDialogText text = permissionDialogText(notifier->settings());
+    const SettingsModel settings = notifier->settings();
+    const FolderAccessDialogText text = permissionDialogText(settings);
     ZavorizDialogOptions options;
     options.title = text.title;
     options.message = text.paragraphs.value(0);
@@ -67,58 +68,68 @@ void CustomDirectoryPermissionChecker::check()
         ZavorizDialogAction{
             QStringLiteral("Re-Select Folder"), QVariant(1), ZavorizDialogActionStyle::Primary, {}}};
     QPointer<SettingsNotifier> guard(notifier);
-    const StorageEnvironment storage = m_storage;
-    std::function<void()> useDefault = [this, guard, storage] {
-        whenDone(switchToDefaultLocation(guard, storage), this, [this](bool switched) {
-            // A notice, not a success: the athlete still has to restart the app.
-            if (switched)
-                showZavorizSnackbar(m_host, QStringLiteral("Storage"),
-                                    QString::fromLatin1(switchedToDefaultMessage), SnackbarType::Info);
-        });
-    };
+    whenDone(ZavorizDialog::show(permissionDialogBody(text), m_host, options), this,
+             [this, guard, settings](const ZavorizDialog::Result &choice) {
+                 if (!guard || !choice)
+                     return;
+                 if (choice->toInt() == 0)
+                     useDefaultLocation();
+                 else
+                     reselectFolder(settings);
+             });
+}
+
+void CustomDirectoryPermissionChecker::useDefaultLocation()
+{
+    QPointer<SettingsNotifier> notifier(m_registry.find<SettingsNotifier>());
+    whenDone(switchToDefaultLocation(notifier, m_storage), this, [this](bool switched) {
+        // A notice, not a success: the athlete still has to restart the app.
+        if (switched)
+            showZavorizSnackbar(m_host, QStringLiteral("Storage"),
+                                QString::fromLatin1(switchedToDefaultMessage), SnackbarType::Info);
+    });
+}
+
+void CustomDirectoryPermissionChecker::reselectFolder()
+{
+    if (SettingsNotifier *notifier = m_registry.find<SettingsNotifier>())
+        reselectFolder(notifier->settings());
+}
+
+void CustomDirectoryPermissionChecker::reselectFolder(const SettingsModel &settings)
+{
+    QPointer<SettingsNotifier> notifier(m_registry.find<SettingsNotifier>());
+    if (!notifier)
+        return;
+    FileDialogs *dialogs = m_registry.find<FileDialogs>();
+    const std::optional<QString> folder =
+        dialogs ? dialogs->chooseDirectory(QStringLiteral("Choose the data folder"),
+                                           settings.customDirectoryPath.value_or(QString()))
+                : std::nullopt;
     whenDone(
-        ZavorizDialog::show(permissionDialogBody(text), m_host, options), this,
-        [this, guard, storage, useDefault](const ZavorizDialog::Result &choice) {
-            if (!guard || !choice)
+        reGrantCustomDirectoryAccess(folder, settings, notifier, m_storage, MacOSBookmarkService::instance()),
+        this, [this](ReGrantOutcome outcome) {
+            if (outcome == ReGrantOutcome::Cancelled)
                 return;
-            if (choice->toInt() == 0) {
-                useDefault();
+            if (outcome != ReGrantOutcome::AccessError) {
+                showZavorizSuccessSnackbar(m_host, QStringLiteral("Folder Access"), reGrantMessage(outcome));
                 return;
             }
-            FileDialogs *dialogs = m_registry.find<FileDialogs>();
-            const std::optional<QString> folder =
-                dialogs ? dialogs->chooseDirectory(QStringLiteral("Choose the data folder"),
-                                                   guard->settings().customDirectoryPath.value_or(QString()))
-                        : std::nullopt;
-            whenDone(reGrantCustomDirectoryAccess(folder, guard->settings(), guard, storage,
-                                                  MacOSBookmarkService::instance()),
-                     this, [this, useDefault](ReGrantOutcome outcome) {
-                         if (outcome == ReGrantOutcome::Cancelled)
-                             return;
-                         if (outcome != ReGrantOutcome::AccessError) {
-                             showZavorizSuccessSnackbar(m_host, QStringLiteral("Folder Access"),
-                                                        reGrantMessage(outcome));
-                             return;
-                         }
-                         const FolderAccessDialogText error = accessErrorDialogText();
-                         ZavorizDialogOptions errorOptions;
-                         errorOptions.title = error.title;
-                         errorOptions.message = error.paragraphs.join(QStringLiteral("\n\n"));
-                         errorOptions.barrierDismissible = false;
-                         // Cancel is the primary action: a habitual Enter keeps the athlete's folder setting.
-                         errorOptions.actions = {ZavorizDialogAction{QStringLiteral("Use Default Location"),
-                                                                     QVariant(1),
-                                                                     ZavorizDialogActionStyle::Text,
-                                                                     {}},
-                                                 ZavorizDialogAction{QStringLiteral("Cancel"),
-                                                                     QVariant(0),
-                                                                     ZavorizDialogActionStyle::Primary,
-                                                                     {}}};
-                         whenDone(ZavorizDialog::show(nullptr, m_host, errorOptions), this,
-                                  [useDefault](const ZavorizDialog::Result &again) {
-                                      if (again && again->toInt() == 1)
-                                          useDefault();
-                                  });
+            const FolderAccessDialogText error = accessErrorDialogText();
+            ZavorizDialogOptions errorOptions;
+            errorOptions.title = error.title;
+            errorOptions.message = error.paragraphs.join(QStringLiteral("\n\n"));
+            errorOptions.barrierDismissible = false;
+            // Cancel is the primary action: a habitual Enter keeps the athlete's folder setting.
+            errorOptions.actions = {
+                ZavorizDialogAction{
+                    QStringLiteral("Use Default Location"), QVariant(1), ZavorizDialogActionStyle::Text, {}},
+                ZavorizDialogAction{
+                    QStringLiteral("Cancel"), QVariant(0), ZavorizDialogActionStyle::Primary, {}}};
+            whenDone(ZavorizDialog::show(nullptr, m_host, errorOptions), this,
+                     [this](const ZavorizDialog::Result &again) {
+                         if (again && again->toInt() == 1)
+                             useDefaultLocation();
                      });
         });
 }

@@ -47,6 +47,7 @@
 #include "platform/file_dialogs.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "settings/custom_directory_access.h"
+#include "settings/data_access_notice.h"
 #include "settings/macos_bookmark_service.h"
 #include "settings/settings_provider.h"
 #include "tags/views/tag_provider.h"
@@ -177,7 +178,24 @@ void ZavorizApp::provideSettings(std::shared_ptr<SettingsNotifier> notifier)
     // 1 the settings; 2 the request log (registered at start-up).
     // The kit's date controls read the user's date format through it.
     m_registry.registerNow<DateFormatSource>(std::shared_ptr<DateFormatSource>(notifier));
+    SettingsNotifier *settings = notifier.get();
     m_registry.registerNow<SettingsNotifier>(std::move(notifier));
+    // What the home page says while the data folder or the database cannot be used; its folder
+    // actions are the custom-folder check's.
+    DataAccessNotice::OpenDatabase openDatabase;
+    if (ZavorizDatabase *database = m_registry.find<ZavorizDatabase>())
+        openDatabase = [database] { return database->open(); };
+    auto dataAccess = std::make_shared<DataAccessNotice>(settings, std::move(openDatabase));
+    QPointer<CustomDirectoryPermissionChecker> checker(m_permissionChecker);
+    dataAccess->setFolderActions({[checker] {
+                                      if (checker)
+                                          checker->useDefaultLocation();
+                                  },
+                                  [checker] {
+                                      if (checker)
+                                          checker->reselectFolder();
+                                  }});
+    m_registry.registerNow<DataAccessNotice>(std::move(dataAccess));
     // 3 the application log.
     const StorageEnvironment storage = m_options.storage;
     m_registry.registerNow<ApplicationLogProvider>(

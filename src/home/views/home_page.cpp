@@ -13,11 +13,13 @@
 #include "home/export/views/export_dialogs.h"
 #include "home/home_page_controller.h"
 #include "home/views/add_dashboard_dialog_content.h"
+#include "home/views/data_access_banner.h"
 #include "home/views/home_page_top_actions.h"
 #include "home/widget_add/views/home_page_add_widget_panel.h"
 #include "home/widget_edit/views/edit_widget_panel.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"
+#include "settings/data_access_notice.h"
 #include "utils/future_chain.h"
 #include "utils/then_in.h"
 #include "utils/when_done.h"
@@ -82,10 +84,26 @@ void HomePage::rebuild()
         delete item;
     }
     m_topActions = nullptr;
+    m_dataAccessBanner = nullptr;
     m_panel = nullptr;
     m_slide = nullptr;
     m_panelContent = nullptr;
     m_panelShown = false;
+    if (m_shell.dataAccess) {
+        // Its own margins keep it off the page's edges; hidden, it takes no room.
+        auto *holder = new QWidget;
+        auto *around = new QVBoxLayout(holder);
+        around->setContentsMargins(8, 12, 8, 0);
+        m_dataAccessBanner = new DataAccessBanner(m_shell.dataAccess);
+        around->addWidget(m_dataAccessBanner);
+        column->addWidget(holder);
+        holder->setVisible(m_shell.dataAccess->isShown());
+        connect(m_shell.dataAccess, &DataAccessNotice::changed, holder,
+                [holder, notice = m_shell.dataAccess] {
+                    if (notice)
+                        holder->setVisible(notice->isShown());
+                });
+    }
     if (!m_mobile) {
         HomePageTopActions::Actions actions;
         actions.createDashboard = [this] { openDashboardDialog(); };

@@ -20,10 +20,13 @@ class QVariantAnimation;
 namespace zavoriz {
 
 class DashboardGrid;
+class DataAccessBanner;
+class DataAccessNotice;
 class HomePageController;
 class HomePageTopActions;
 
-// The dashboard page: on a desktop-size window the top actions (edit mode only) above the
+// The dashboard page: above everything, the notice that the data cannot be reached (while it
+// cannot); on a desktop-size window the top actions (edit mode only) above the
 // dashboard grid, with the add-widget and edit-widget side panels sliding in at the right edge;
 // on a mobile-size window the grid alone, in its mobile layout, where widgets are edited on a
 // page of their own. Opens a widget full screen in a dialog, and the new-dashboard dialog. Keeps
@@ -42,6 +45,8 @@ public:
         std::function<void(QWidget *page, const QString &title, const QList<QWidget *> &actions,
                            std::function<void()> &closePage)>
             pushPage;
+        // What to tell while the data folder or the database cannot be used; none: nothing.
+        QPointer<DataAccessNotice> dataAccess;
     };
 
     static constexpr int panelWidth = 400;
@@ -51,6 +56,8 @@ public:
 
     DashboardGrid *grid() const { return m_grid; }
     HomePageTopActions *topActions() const { return m_topActions; }
+    // The notice above everything else, nullptr without a data-access notice.
+    DataAccessBanner *dataAccessBanner() const { return m_dataAccessBanner; }
     bool isMobileLayout() const { return m_mobile; }
     // The side panel's content (the add or edit panel), nullptr while hidden.
     QWidget *sidePanel() const { return m_panelContent; }
@@ -91,6 +98,7 @@ private:
     Shell m_shell;
     bool m_mobile = false;
     HomePageTopActions *m_topActions = nullptr;
+    DataAccessBanner *m_dataAccessBanner = nullptr;
     QWidget *m_gridArea = nullptr;
     DashboardGrid *m_grid = nullptr;
     QFrame *m_panel = nullptr;

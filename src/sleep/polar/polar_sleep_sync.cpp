@@ -133,29 +133,35 @@ QFuture<void> syncPolarSleepForRange(ZavorizDatabase &database, const QDateTime 
                                      const QString &token, PolarSleepFetchServices services)
 {
     ZavorizDatabase *db = &database;
-    return fetchPolarSleepForRange(start, end, token, std::move(services))
-        .then(&waitingPool(), [db](const Result<ValueList> &result) {
+    // The nights are saved on a worker of the waiting pool, which waits for each save: never on
+    // the thread that hangs the continuation (the fetch may be over by then, the caller may be
+    // the UI thread) and never on a worker of the global pool, which the saves' own work needs.
+    return unwrapped(andThen(
+        fetchPolarSleepForRange(start, end, token, std::move(services)),
+        [db](const Result<ValueList> &result) {
             if (result.isFailure())
-                return;
-            // Every night that can be saved is; the ones that cannot are logged and counted, and
-            // the count fails the chunk once the others are stored, so the run does not report
-            // the chunk's sleep as synced.
-            int failed = 0;
-            for (const Value &night : result.value()) {
-                try {
-                    savePolarSleepJson(*db, night).waitForFinished();
-                } catch (const std::exception &e) {
-                    ++failed;
-                    polarSleepSyncLog().error(QStringLiteral("Failed to save a Polar sleep night"),
-                                              QString::fromUtf8(e.what()));
+                return QtFuture::makeReadyFuture();
+            return runWaitingInBackground<void>([db, nights = result.value()] {
+                // Every night that can be saved is; the ones that cannot are logged and counted,
+                // and the count fails the chunk once the others are stored, so the run does not
+                // report the chunk's sleep as synced.
+                int failed = 0;
+                for (const Value &night : nights) {
+                    try {
+                        savePolarSleepJson(*db, night).waitForFinished();
+                    } catch (const std::exception &e) {
+                        ++failed;
+                        polarSleepSyncLog().error(QStringLiteral("Failed to save a Polar sleep night"),
+                                                  QString::fromUtf8(e.what()));
+                    }
                 }
-            }
-            if (failed > 0)
-                throw DocumentsNotSavedError(QStringLiteral("%1 of %2 sleep nights were not saved")
-                                                 .arg(failed)
-                                                 .arg(result.value().size())
-                                                 .toStdString());
-        });
+                if (failed > 0)
+                    throw DocumentsNotSavedError(QStringLiteral("%1 of %2 sleep nights were not saved")
+                                                     .arg(failed)
+                                                     .arg(nights.size())
+                                                     .toStdString());
+            });
+        }));
 }
 
 } // namespace zavoriz

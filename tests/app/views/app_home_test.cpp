@@ -11,6 +11,8 @@
 #include "common_components/sidebar/views/sidebar.h"
 #include "authentication/auth_notifier.h"
 #include "core/queryable_metrics_provider.h"
+#include "home/views/data_access_banner.h"
+#include "settings/data_access_notice.h"
 #include "home/views/home_page.h"
 #include "navigation/main_navigation_controller.h"
 #include "app/navigation/views/base_navigation.h"
@@ -20,12 +22,17 @@
 #include "platform/preferences_store.h"
 #include "platform/standard_directories.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
+#include "settings/macos_bookmark_service.h"
+#include "settings/settings_provider.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDate>
+#include <QLabel>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -82,6 +89,38 @@ QStringList logLines(const QString &path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The start-up and the root view as main runs them, in `window`, over the home folder's store and
+// folders; the root view reads its settings from that store when `settingsFromTheStore`, else from
+// the process's own. Nullptr when the start-up failed.
+ZavorizApp *startInWindow(ServiceRegistry &registry, ZavorizWindow &window, const QTemporaryDir &home,
+                          QSettingsPreferencesStore &preferences, HomeDirectories &directories,
+                          bool settingsFromTheStore)
+{
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    registerViewServices(registry, &window);
+    StartUpOptions options;
+    options.storage.preferences = &preferences;
+    options.storage.directories = &directories;
+    options.http.consoleTrace = false;
+    options.accountSessionFile = home.filePath(QStringLiteral("session.json"));
+    options.updateCheckDelayMs = 0;
+    QFuture<bool> started = runStartUp(registry, options);
+    if (!QTest::qWaitFor([&] { return started.isFinished(); }, 20000) || !started.result())
+        return nullptr;
+    connectCommandHooks(registry);
+    ZavorizAppOptions appOptions;
+    appOptions.storage = options.storage;
+    if (settingsFromTheStore) {
+        const StorageEnvironment storage = options.storage;
+        appOptions.loadSettings = [storage] {
+            return loadSettingsNotifier(storage, MacOSBookmarkService::instance());
+        };
+    }
+    auto *app = new ZavorizApp(registry, appOptions);
+    window.setRootView(app);
+    return app;
+}
+
 // Nothing listens on port 9 of the loopback address: every remote service is unreachable.
 TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
 {
@@ -95,22 +134,8 @@ TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
 
     {
         ZavorizWindow window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        registerViewServices(registry, &window);
-        StartUpOptions options;
-        options.storage.preferences = &preferences;
-        options.storage.directories = &directories;
-        options.http.consoleTrace = false;
-        options.accountSessionFile = home.filePath(QStringLiteral("session.json"));
-        options.updateCheckDelayMs = 0;
-        QFuture<bool> started = runStartUp(registry, options);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 20000));
-        ASSERT_TRUE(started.result());
-        connectCommandHooks(registry);
-        ZavorizAppOptions appOptions;
-        appOptions.storage = options.storage;
-        auto *app = new ZavorizApp(registry, appOptions);
-        window.setRootView(app);
+        ZavorizApp *app = startInWindow(registry, window, home, preferences, directories, false);
+        ASSERT_NE(app, nullptr);
         window.resize(1400, 900);
         window.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 20000));
@@ -159,6 +184,98 @@ TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
             QCoreApplication::processEvents();
             testing::saveScreenshot(window, QStringLiteral("shell_app_home_") + (dark ? "dark" : "light"));
         }
+        delete window.takeCentralWidget();
+    }
+    registry.clear();
+    LogManager::shutdown();
+}
+
+// A custom data folder that cannot be written (/proc), in the whole app: the home page says why
+// the data cannot be reached, with the folder and the database's error, and offers to leave the
+// folder; the access dialog asks too. The stored setting keeps the folder until the athlete
+// chooses. (A file at the folder's path ends the start-up before: start_up_test.) Screenshots
+// shell_app_home_unusable_proc_<light|dark>.png.
+TEST(UnusableCustomFolder, IsToldOnTheHomePageAndCanBeLeft)
+{
+    loadApplicationFonts();
+    const UnreachableServices offline;
+    QTemporaryDir home;
+    QSettingsPreferencesStore preferences(home.filePath(QStringLiteral("prefs.ini")));
+    HomeDirectories directories(home.path());
+    const QString folder = QStringLiteral("/proc");
+    const QString storedSettings =
+        QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})").arg(folder);
+    preferences.setString(QStringLiteral("app_settings"), storedSettings);
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    registry.clear();
+
+    {
+        ZavorizWindow window;
+        ZavorizApp *app = startInWindow(registry, window, home, preferences, directories, true);
+        ASSERT_NE(app, nullptr) << "the app must start to let the athlete fix the setting";
+        window.resize(1400, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 20000));
+
+        // The access dialog asks over the pages.
+        ZavorizDialog *dialog = nullptr;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (dialog = ZavorizDialog::topmost(app)) != nullptr; }, 10000));
+        EXPECT_EQ(dialog->title(), QStringLiteral("Folder Access Required"));
+
+        auto *navigation = qobject_cast<BaseNavigation *>(app->pageStack()->rootPage());
+        ASSERT_NE(navigation, nullptr);
+        // The home page shown now (the layout may build it again as the window settles).
+        auto banner = [&]() -> DataAccessBanner * {
+            auto *page = qobject_cast<HomePage *>(navigation->currentPage());
+            return page && page->isVisible() ? page->dataAccessBanner() : nullptr;
+        };
+        auto texts = [&](const char *name) {
+            QStringList found;
+            if (DataAccessBanner *shown = banner())
+                for (QLabel *label : shown->findChildren<QLabel *>(QString::fromLatin1(name)))
+                    found << label->text();
+            return found;
+        };
+        const QString databaseError =
+            QStringLiteral("Cannot access database file at /proc/dev-zavoriz.sqlite. "
+                           "Please check app permissions or choose a different location "
+                           "in settings.");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return banner() && banner()->isVisible() && texts("dataAccessParagraph").size() == 2; },
+            20000))
+            << texts("dataAccessParagraph").join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(texts("dataAccessTitle"), QStringList{QStringLiteral("Folder Access Required")});
+        EXPECT_EQ(texts("dataAccessParagraph"),
+                  (QStringList{QStringLiteral("Zavoriz cannot access your custom storage folder:"),
+                               databaseError}));
+        EXPECT_EQ(texts("dataAccessFolder"), QStringList{folder});
+        dialog->dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizDialog::topmost(app) == nullptr; }, 10000));
+        QCoreApplication::processEvents();
+        for (const bool dark : {false, true}) {
+            registry.get<ThemeController>().setDarkMode(dark);
+            QCoreApplication::processEvents();
+            testing::saveScreenshot(window, QStringLiteral("shell_app_home_unusable_proc") +
+                                                QLatin1String(dark ? "_dark" : "_light"));
+        }
+        // Nothing was written over: the setting still names the folder.
+        EXPECT_EQ(preferences.string(QStringLiteral("app_settings")), storedSettings);
+
+        // "Use Default Location" on the page: the setting goes back to the default folder, and the
+        // page asks for the restart that opens it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return banner() != nullptr; }, 10000));
+        auto *useDefault = banner()->findChild<QAbstractButton *>(QStringLiteral("dataAccessUseDefault"));
+        ASSERT_NE(useDefault, nullptr);
+        useDefault->click();
+        SettingsNotifier &settings = registry.get<SettingsNotifier>();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return settings.settings().storageLocation == StorageLocation::DefaultLocation; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts("dataAccessRestart").size() == 1; }, 10000));
+        EXPECT_EQ(texts("dataAccessRestart").first(),
+                  QStringLiteral("Switched to default storage location. Please restart the app."));
+        EXPECT_EQ(banner()->findChild<QAbstractButton *>(QStringLiteral("dataAccessUseDefault")), nullptr);
+        testing::settleBackgroundWork();
         delete window.takeCentralWidget();
     }
     registry.clear();

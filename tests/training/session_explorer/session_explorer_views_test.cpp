@@ -20,11 +20,15 @@
 #include "training/session_explorer/views/session_explorer_tab.h"
 #include "training/session_explorer/views/session_explorer_workbench_widget.h"
 #include "training/session_explorer/views/session_item_delegate.h"
+#include "common_components/material_icons.h"
+#include "training/fit/import/fit_parser.h"
+#include "training/tcx/tcx_parser.h"
 
 #include "explorer_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -608,12 +612,79 @@ TEST(SessionItemHover, ACardGrowsToTwoPercentOverAHundredAndFiftyMillisecondsAnd
 
 // One glyph for cycling, one for strength training, and a common one for every other type (a
 // ride whose type says "bike", a swim and a walk among them).
-TEST(SessionItemIcon, CyclingAndStrengthTrainingHaveTheirOwnGlyphAndTheRestShareOne)
+// The recordings of tests/fixtures as the imports read them: each ride's row shows the bike,
+// whatever its device calls the ride (an Edge 500's "Road" profile, TCX's "Biking").
+struct RecordingIconCase {
+    const char *file;
+    const char *icon;
+};
+class RecordingIcon : public ::testing::TestWithParam<RecordingIconCase> {};
+
+TEST_P(RecordingIcon, ShowsTheGlyphOfItsSport)
 {
-    using zavoriz::SessionItemDelegate;
-    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("Cycling")), "directions_bike");
-    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("CYCLING")), "directions_bike");
-    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("Strength Training")), "fitness_center");
-    for (const char *type : {"bike", "commute", "pool swim", "swimming", "walking", "running", "yoga", ""})
-        EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QString::fromLatin1(type)), "directions_run") << type;
+    const QString name = QString::fromLatin1(GetParam().file);
+    QFile file(zavoriz::testing::fixturePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << GetParam().file;
+    const QByteArray bytes = file.readAll();
+    const ActivityParseResult parsed =
+        name.endsWith(QLatin1String(".tcx")) ? parseTcx(bytes) : parseFit(bytes);
+    ASSERT_TRUE(parsed.session) << GetParam().file << ": " << parsed.error.toStdString();
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(parsed.session->type), GetParam().icon)
+        << GetParam().file << " of type " << parsed.session->type.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RecordingIcon,
+    ::testing::Values(RecordingIconCase{"fit/edge500_power_ride.fit", "directions_bike"},
+                      RecordingIconCase{"fit/edge500_ride_cut_short.fit", "directions_bike"},
+                      RecordingIconCase{"fit/fenix2_ride_hr_in_records_only.fit", "directions_bike"},
+                      RecordingIconCase{"fit/misfit_ride.fit", "directions_bike"},
+                      RecordingIconCase{"tcx/other_prefix_extensions.tcx", "directions_bike"},
+                      RecordingIconCase{"fit/forerunner735xt_triathlon.fit", "timer"},
+                      RecordingIconCase{"fit/forerunner735xt_pool_swim_with_pauses.fit", "timer"},
+                      RecordingIconCase{"fit/pool_swim_hr_messages.fit", "timer"},
+                      RecordingIconCase{"fit/forerunner110_run_without_cadence.fit", "timer"},
+                      RecordingIconCase{"tcx/two_laps_ns3.tcx", "timer"}));
+
+// The list's three glyphs: one for every way the imports name cycling (a bike computer's "road"
+// profile among them), one for strength training, one shared by every other type (runs and
+// swims too), which is none of their own pictures.
+struct SessionIconCase {
+    const char *type;
+    const char *icon;
+};
+class SessionItemIcon : public ::testing::TestWithParam<SessionIconCase> {};
+
+TEST_P(SessionItemIcon, CyclingAndStrengthTrainingHaveTheirOwnGlyphAndTheRestShareOne)
+{
+    EXPECT_STREQ(zavoriz::SessionItemDelegate::sessionTypeIcon(QString::fromLatin1(GetParam().type)),
+                 GetParam().icon)
+        << GetParam().type;
+    EXPECT_FALSE(zavoriz::materialIcon(GetParam().icon).isNull()) << GetParam().icon;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImportedTypes, SessionItemIcon,
+    ::testing::Values(
+        // Cycling, as FIT names the sport, as bike computers name their profiles, as TCX, Polar and
+        // Apple Health name it.
+        SessionIconCase{"cycling", "directions_bike"}, SessionIconCase{"Cycling", "directions_bike"},
+        SessionIconCase{"CYCLING", "directions_bike"}, SessionIconCase{"road", "directions_bike"},
+        SessionIconCase{"mountain", "directions_bike"}, SessionIconCase{"gravel", "directions_bike"},
+        SessionIconCase{"indoor cycling", "directions_bike"}, SessionIconCase{"Biking", "directions_bike"},
+        SessionIconCase{"ROAD_BIKING", "directions_bike"}, SessionIconCase{"e_biking", "directions_bike"},
+        SessionIconCase{"commute", "directions_bike"}, SessionIconCase{"bike", "directions_bike"},
+        // Strength training.
+        SessionIconCase{"Strength Training", "fitness_center"}, SessionIconCase{"strength", "fitness_center"},
+        SessionIconCase{"STRENGTH_TRAINING", "fitness_center"},
+        // Everything else shares the stopwatch.
+        SessionIconCase{"running", "timer"}, SessionIconCase{"run", "timer"},
+        SessionIconCase{"Running", "timer"}, SessionIconCase{"swimming", "timer"},
+        SessionIconCase{"pool swim", "timer"}, SessionIconCase{"open water", "timer"},
+        SessionIconCase{"walking", "timer"}, SessionIconCase{"hiking", "timer"},
+        SessionIconCase{"yoga", "timer"}, SessionIconCase{"multisport", "timer"},
+        SessionIconCase{"triathlon", "timer"}, SessionIconCase{"OFFROADTRIATHLON", "timer"},
+        SessionIconCase{"transition", "timer"}, SessionIconCase{"swimToBikeTransition", "timer"},
+        SessionIconCase{"motorcycling", "timer"}, SessionIconCase{"MOTORSPORTS_ROADRACING", "timer"},
+        SessionIconCase{"gymnastics", "timer"}, SessionIconCase{"generic", "timer"},
+        SessionIconCase{"unknown", "timer"}, SessionIconCase{"", "timer"}));

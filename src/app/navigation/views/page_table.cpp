@@ -7,6 +7,7 @@
 #include "http_logs/views/http_logs_settings_page.h"
 #include "settings_pages/views/settings_page.h"
 #include "settings_pages/views/settings_tags_page.h"
+#include "settings/data_access_notice.h"
 #include "tags/views/tag_list_dialog.h"
 #include "navigation/views/placeholder_page.h"
 #include "app/navigation/views/view_opener.h"
@@ -99,6 +100,7 @@ QWidget *homePage()
                 current->pop();
         };
     };
+    shell.dataAccess = registry.find<DataAccessNotice>();
     return new HomePage(*controller, std::move(shell));
 }
 

@@ -58,12 +58,14 @@ SessionItemDelegate::SessionItemDelegate(SessionExplorerListModel &model, QObjec
 
 const char *SessionItemDelegate::sessionTypeIcon(const QString &type)
 {
-    const QString lower = type.toLower();
-    if (lower == QLatin1String("cycling"))
-        return "directions_bike";
-    if (lower == QLatin1String("strength training"))
-        return "fitness_center";
-    return "directions_run";
+    // The imports name one sport in many ways (a FIT profile name, Polar's key, TCX's sport): the
+    // sport's kind decides, so a road ride from a bike computer gets the bike.
+    // The common glyph stands for runs, swims and walks alike, so it is none of their pictures
+    // (nor the whistle of "other sports"): a stopwatch, which any session is.
+    const SportKind kind = sportKindOf(type);
+    if (kind == SportKind::Ride || kind == SportKind::Strength)
+        return sportIconName(kind);
+    return "timer";
 }
 
 QRect SessionItemDelegate::cardRect(const QRect &rowRect)

@@ -35,8 +35,9 @@ public:
     static QRect moreButtonRect(const QRect &rowRect);
     // The card of a session row (the row without its margins).
     static QRect cardRect(const QRect &rowRect);
-    // The type icon's name: "directions_bike" for cycling, "fitness_center" for strength
-    // training, "directions_run" for every other type.
+    // The type icon's name: the bike for every cycling type ("cycling", a bike profile such as
+    // "road", "ROAD_BIKING"), the dumbbell for strength training, and one common glyph, a
+    // stopwatch, for every other type, runs and swims included.
     static const char *sessionTypeIcon(const QString &type);
     // The scale of a card `elapsedMs` after the pointer entered it (or left it): from 1.0 to 1.02
     // (or back) with an ease-out curve over 150 ms.
