@@ -4,7 +4,8 @@
 // (the first byte picks them), its authentication and an empty database and planner folder. What
 // differs on every run (the time an error or a record was made, a new record's id) is masked with
 // as many characters, so that the lengths stay. With ZAVORIZ_WRITE_HTTP_ANSWERS=<file> set, the
-// test writes that file from the server it runs instead of comparing.
+// test writes that file from the server it runs instead of comparing. Requests of every shape of
+// Host and Origin join them.
 #include "http_api/http_api_server.h"
 
 #include "data/database.h"
@@ -19,8 +20,10 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavoriz {
@@ -41,12 +44,13 @@ std::vector<std::string_view> readsOf(std::string_view input)
     return reads;
 }
 
-// The times and ids of a run, each character replaced (the byte counts of the answers stay).
+// The times and ids of a run, each character replaced (the byte counts of the answers stay);
+// the milliseconds a query took, and so the length of its answer, masked whole.
 std::string masked(const std::string &answers)
 {
-    static const QRegularExpression varying(QStringLiteral(
-        "\"(?:timestamp|createdDate|createdAt)\":\"([^\"]*)\""
-        "|([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})"));
+    static const QRegularExpression varying(
+        QStringLiteral("\"(?:timestamp|createdDate|createdAt)\":\"([^\"]*)\""
+                       "|([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})"));
     QString text = QString::fromLatin1(answers.data(), qsizetype(answers.size())); // byte for byte
     QRegularExpressionMatchIterator matches = varying.globalMatch(text);
     while (matches.hasNext()) {
@@ -56,7 +60,68 @@ std::string masked(const std::string &answers)
             text[i] = QLatin1Char('X');
     }
     const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
+    const std::string same(bytes.constData(), std::size_t(bytes.size()));
+    static const std::regex queryTime("\"queryTime\":[0-9]+");
+    static const std::regex length("Content-Length: [0-9]+");
+    std::string out;
+    for (std::size_t at = 0; at < same.size();) {
+        const std::size_t headEnd = same.find("\r\n\r\n", at);
+        if (headEnd == std::string::npos) {
+            out += same.substr(at);
+            break;
+        }
+        std::string head = same.substr(at, headEnd + 4 - at);
+        const std::size_t lengthAt = head.find("Content-Length: ");
+        const std::size_t bodyBytes =
+            lengthAt == std::string::npos ? 0 : std::stoul(head.substr(lengthAt + 16));
+        std::string body = same.substr(headEnd + 4, bodyBytes);
+        if (std::regex_search(body, queryTime)) {
+            body = std::regex_replace(body, queryTime, "\"queryTime\":#");
+            head = std::regex_replace(head, length, "Content-Length: #");
+        }
+        out += head + body;
+        at = headEnd + 4 + bodyBytes;
+    }
+    return out;
+}
+
+// Requests of every shape of Host and Origin that the loopback guard and the CORS headers read
+// (case, white space and escapes around the names, ports, schemes, foreign names), to a route
+// that needs credentials and to the preflight, each as one input read at once.
+std::vector<std::pair<std::string, std::string>> hostAndOriginInputs()
+{
+    const std::vector<std::string> hosts{
+        "127.0.0.1",         "localhost",       "LocalHost:19001", "[::1]",
+        "[::1]:8080",        "  127.0.0.1  ",   "localhost:",      "localhost:123456",
+        "localhost:1234567", "127.0.0.1:1a",    "localhost.evil",  "127.0.0.2",
+        "%09localhost%0b",   "%C3%89localhost",
+    };
+    const std::vector<std::string> origins{
+        "",
+        "http://localhost:3000",
+        "HTTPS://127.0.0.1",
+        "http://%20localhost",
+        "https://[::1]:",
+        "null",
+        "http://evil.example",
+        "ftp://localhost",
+        " http://LOCALHOST:99999 ",
+        "http://localhost:999999",
+    };
+    const std::string credentials = "Authorization: Basic YXRobGV0ZTpzZWNyZXQ=\r\n"; // athlete:secret
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (std::size_t h = 0; h < hosts.size(); ++h) {
+        for (std::size_t o = 0; o < origins.size(); ++o) {
+            std::string headers = "Host: " + hosts[h] + "\r\n";
+            if (!origins[o].empty())
+                headers += "Origin: " + origins[o] + "\r\n";
+            const std::string name = "host" + std::to_string(h) + "_origin" + std::to_string(o);
+            inputs.push_back(
+                {name + "_get", "\x80GET /health HTTP/1.1\r\n" + headers + credentials + "\r\n"});
+            inputs.push_back({name + "_preflight", "\x80OPTIONS /x HTTP/1.1\r\n" + headers + "\r\n"});
+        }
+    }
+    return inputs;
 }
 
 // "@@ <name> <byte count>\n<bytes>\n" for each input, in name order.
@@ -117,28 +182,34 @@ TEST(HttpApiAnswers, AreTheBytesOfTheGoldenForTheFuzzInputs)
 {
     const testing::LocalZoneForTest zone("Europe/Berlin"); // answers name local times
     FuzzTargetServer api;
-    const QStringList names = QDir(inputsFolder).entryList(QDir::Files, QDir::Name);
-    ASSERT_GT(names.size(), 300);
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const QString &name : QDir(inputsFolder).entryList(QDir::Files, QDir::Name)) {
+        QFile file(QDir(inputsFolder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray input = file.readAll();
+        inputs.push_back({name.toStdString(), input.toStdString()});
+    }
+    ASSERT_GT(inputs.size(), 300U);
+    for (auto &generated : hostAndOriginInputs())
+        inputs.push_back(std::move(generated));
     const QByteArray writeTo = qgetenv("ZAVORIZ_WRITE_HTTP_ANSWERS");
     QByteArray written;
     const std::map<std::string, std::string> golden = readGolden(goldenFile);
     if (writeTo.isEmpty())
-        ASSERT_EQ(golden.size(), std::size_t(names.size())) << "one golden answer per input";
-    int compared = 0;
-    for (const QString &name : names) {
-        QFile file(QDir(inputsFolder).filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        const QByteArray input = file.readAll();
-        ASSERT_TRUE(input.size() >= 1 && input.size() <= 2048) << name.toStdString();
-        const std::string answers = api.answer(std::string_view(input.constData(), std::size_t(input.size())));
+        ASSERT_EQ(golden.size(), inputs.size()) << "one golden answer per input";
+    std::size_t compared = 0;
+    for (const auto &[name, input] : inputs) {
+        ASSERT_TRUE(input.size() >= 1 && input.size() <= 2048) << name;
+        const std::string answers = api.answer(input);
         if (!writeTo.isEmpty()) {
-            written += "@@ " + name.toUtf8() + ' ' + QByteArray::number(qsizetype(answers.size())) + '\n';
-            written += QByteArray(answers.data(), qsizetype(answers.size())) + '\n';
+            written += "@@ " + QByteArray::fromStdString(name) + ' ' +
+                       QByteArray::number(qsizetype(answers.size())) + '\n';
+            written += QByteArray::fromStdString(answers) + '\n';
             continue;
         }
-        const auto expected = golden.find(name.toStdString());
-        ASSERT_NE(expected, golden.end()) << name.toStdString();
-        EXPECT_EQ(answers, expected->second) << name.toStdString();
+        const auto expected = golden.find(name);
+        ASSERT_NE(expected, golden.end()) << name;
+        EXPECT_EQ(answers, expected->second) << name;
         ++compared;
     }
     if (!writeTo.isEmpty()) {
@@ -147,7 +218,7 @@ TEST(HttpApiAnswers, AreTheBytesOfTheGoldenForTheFuzzInputs)
         ASSERT_EQ(out.write(written), written.size());
         GTEST_SKIP() << "wrote " << writeTo.toStdString();
     }
-    EXPECT_EQ(compared, names.size());
+    EXPECT_EQ(compared, inputs.size());
 }
 
 } // namespace
