@@ -4,7 +4,7 @@ namespace zavoriz {
 
 namespace {
 
-QByteArray firstHeader(const ApiHeaders &headers, const QByteArray &name, bool *found = nullptr)
+QByteArray firstHeader(const ApiHeaders &headers, QByteArrayView name, bool *found = nullptr)
 {
     for (const auto &[key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) {
@@ -18,14 +18,14 @@ QByteArray firstHeader(const ApiHeaders &headers, const QByteArray &name, bool *
     return {};
 }
 
-}  // namespace
+} // namespace
 
-QByteArray ApiRequest::header(const QByteArray &name) const
+QByteArray ApiRequest::header(QByteArrayView name) const
 {
     return firstHeader(headers, name);
 }
 
-bool ApiRequest::hasHeader(const QByteArray &name) const
+bool ApiRequest::hasHeader(QByteArrayView name) const
 {
     bool found = false;
     firstHeader(headers, name, &found);
@@ -41,7 +41,7 @@ std::optional<QString> ApiRequest::queryValue(const QString &name) const
     return std::nullopt;
 }
 
-QByteArray ApiResponse::header(const QByteArray &name) const
+QByteArray ApiResponse::header(QByteArrayView name) const
 {
     return firstHeader(headers, name);
 }
@@ -57,8 +57,11 @@ ApiResponse ApiResponse::json(int statusCode, const QByteArray &body)
     ApiResponse r;
     r.statusCode = statusCode;
     r.body = body;
-    r.headers.append({QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json")});
+    r.headers.reserve(chainHeaderRoom);
+    static const QByteArray name = QByteArrayLiteral("content-type");
+    static const QByteArray type = QByteArrayLiteral("application/json");
+    r.headers.append({name, type});
     return r;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -3,6 +3,7 @@
 #include "core/value.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -25,18 +26,22 @@ struct ApiRequest {
     QString peerAddress;  // the client's address: the source of its credentials
     ValueMap context;     // "authenticated_user" once authenticated
 
-    QByteArray header(const QByteArray &name) const; // first of that name, or empty
-    bool hasHeader(const QByteArray &name) const;
+    QByteArray header(QByteArrayView name) const; // first of that name, or empty
+    bool hasHeader(QByteArrayView name) const;
     // The first value of that parameter, or none.
     std::optional<QString> queryValue(const QString &name) const;
 };
 
 struct ApiResponse {
+    // Room for the headers of an answer once the request chain has added its own (CORS and
+    // security), reserved by json() so that they all go into one block.
+    static constexpr qsizetype chainHeaderRoom = 12;
+
     int statusCode = 200;
     ApiHeaders headers;
     QByteArray body;
 
-    QByteArray header(const QByteArray &name) const;
+    QByteArray header(QByteArrayView name) const;
     void setHeader(const QByteArray &name, const QByteArray &value); // replaces any of that name
 
     static ApiResponse json(int statusCode, const QByteArray &body); // content-type application/json

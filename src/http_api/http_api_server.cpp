@@ -42,45 +42,6 @@ Logger httpServerLog()
     return getLogger(QStringLiteral("HttpApi"));
 }
 
-ApiRequest toApiRequest(const httplib::Request &req)
-{
-    ApiRequest request;
-    request.method = QByteArray::fromStdString(req.method).toUpper();
-    request.path = QString::fromStdString(req.path);
-    for (const auto &[name, value] : req.params)
-        request.query.append({QString::fromStdString(name), QString::fromStdString(value)});
-    for (const auto &[name, value] : req.headers)
-        request.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
-    request.body = QByteArray::fromStdString(req.body);
-    request.peerAddress = QString::fromStdString(req.remote_addr);
-    QString uri =
-        QStringLiteral("http://") + QString::fromStdString(req.get_header_value("Host")) + request.path;
-    if (!req.params.empty()) {
-        QStringList pairs;
-        for (const auto &[name, value] : req.params)
-            pairs << QString::fromStdString(name) + QLatin1Char('=') + QString::fromStdString(value);
-        uri += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
-    }
-    request.requestedUri = uri;
-    return request;
-}
-
-void writeResponse(const ApiResponse &response, httplib::Response &res)
-{
-    res.status = response.statusCode;
-    std::string contentType;
-    for (const auto &[name, value] : response.headers) {
-        if (name.compare("content-type", Qt::CaseInsensitive) == 0)
-            contentType = value.toStdString();
-        else
-            res.set_header(name.toStdString(), value.toStdString());
-    }
-    if (!contentType.empty())
-        res.set_content(response.body.toStdString(), contentType);
-    else
-        res.body = response.body.toStdString();
-}
-
 // The chain's answer to a request; the chain answers every failure itself, this is a last guard.
 ApiResponse answerThroughChain(const ApiHandler &handler, const ApiRequest &request)
 {
@@ -97,11 +58,11 @@ ApiResponse answerThroughChain(const ApiHandler &handler, const ApiRequest &requ
 
 // The JSON body the toolkit's refusals get (oversize body, malformed request line), and any
 // answer of 400 or more that has none.
-std::string refusalBody(int status)
+QByteArray refusalBody(int status)
 {
     const QString message = status == 413 ? QStringLiteral("Request body exceeds the limit of 1 MiB")
                                           : http_api::httpReasonPhrase(status);
-    return http_api::ApiError::withStatus(status, message).toJsonText().toStdString();
+    return http_api::ApiError::withStatus(status, message).toJsonText();
 }
 
 // The bytes a header name may hold (a token), as a table.
@@ -115,38 +76,47 @@ constexpr std::array<bool, 256> tokenChars = [] {
     return table;
 }();
 
-// A header name as the chain's request holds it: the names clients send most share one
-// constant each (no allocation per request).
-QByteArray headerName(std::string_view name)
+// Header names and values as the chain's request holds them. A client sends the same ones again
+// and again (its Host, its credentials, the names of its headers): each thread keeps the texts it
+// made last in a small table, one per slot of their hash, and a repeated one is shared instead of
+// made again. Long ones are always made anew, so that the table holds little.
+QByteArray sharedBytes(std::string_view bytes)
 {
-    static const QByteArray common[] = {
-        QByteArrayLiteral("Host"),          QByteArrayLiteral("Accept"),
-        QByteArrayLiteral("User-Agent"),    QByteArrayLiteral("Authorization"),
-        QByteArrayLiteral("Connection"),    QByteArrayLiteral("Origin"),
-        QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("Accept-Language"),
-        QByteArrayLiteral("Referer"),       QByteArrayLiteral("host"),
-        QByteArrayLiteral("accept"),        QByteArrayLiteral("user-agent"),
-        QByteArrayLiteral("authorization"), QByteArrayLiteral("connection"),
-        QByteArrayLiteral("origin"),
-    };
-    for (const QByteArray &known : common) {
-        if (std::string_view(known.constData(), std::size_t(known.size())) == name)
-            return known;
-    }
-    return QByteArray(name.data(), qsizetype(name.size()));
+    constexpr std::size_t maxShared = 160;
+    constexpr std::size_t slotCount = 256;
+    if (bytes.empty())
+        return QByteArray("", 0); // empty, not null, as the toolkit's empty text becomes
+    if (bytes.size() > maxShared)
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    thread_local std::array<QByteArray, slotCount> kept;
+    std::uint32_t hash = 2166136261U;
+    for (const char ch : bytes)
+        hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619U;
+    QByteArray &slot = kept[hash % slotCount];
+    if (std::string_view(slot.constData(), std::size_t(slot.size())) != bytes)
+        slot = QByteArray(bytes.data(), qsizetype(bytes.size()));
+    return slot;
 }
 
-// The last text made of a client's address and of a Host, per thread: a client asks again and
-// again with the same ones.
+// The text of the last bytes made into one, per thread and use: a client's address, a path.
+struct LastText {
+    std::string bytes;
+    QString text;
+
+    const QString &of(std::string_view next)
+    {
+        if (text.isNull() || next != bytes) {
+            bytes = next;
+            text = QString::fromUtf8(next.data(), qsizetype(next.size()));
+        }
+        return text;
+    }
+};
+
 const QString &peerText(const std::string &client)
 {
-    thread_local std::string lastClient;
-    thread_local QString lastText;
-    if (lastText.isNull() || client != lastClient) {
-        lastClient = client;
-        lastText = QString::fromStdString(client);
-    }
-    return lastText;
+    thread_local LastText last;
+    return last.of(client);
 }
 
 const QString &requestedUriOf(std::string_view host, const QString &path)
@@ -162,6 +132,69 @@ const QString &requestedUriOf(std::string_view host, const QString &path)
     return lastUri;
 }
 
+// The method as the chain's request holds it (upper case): those of the routes share one text each.
+QByteArray methodOf(const std::string &method)
+{
+    static const QByteArray known[] = {QByteArrayLiteral("GET"),    QByteArrayLiteral("POST"),
+                                       QByteArrayLiteral("PUT"),    QByteArrayLiteral("PATCH"),
+                                       QByteArrayLiteral("DELETE"), QByteArrayLiteral("OPTIONS"),
+                                       QByteArrayLiteral("HEAD")};
+    for (const QByteArray &name : known) {
+        if (std::string_view(name.constData(), std::size_t(name.size())) == method)
+            return name;
+    }
+    return QByteArray::fromStdString(method).toUpper();
+}
+
+ApiRequest toApiRequest(const httplib::Request &req)
+{
+    ApiRequest request;
+    request.method = methodOf(req.method);
+    thread_local LastText lastPath;
+    request.path = lastPath.of(req.path);
+    for (const auto &[name, value] : req.params)
+        request.query.append({QString::fromStdString(name), QString::fromStdString(value)});
+    request.headers.reserve(qsizetype(req.headers.size()));
+    for (const auto &[name, value] : req.headers)
+        request.headers.append({sharedBytes(name), sharedBytes(value)});
+    request.body = QByteArray::fromStdString(req.body);
+    request.peerAddress = peerText(req.remote_addr);
+    // The toolkit's first Host, up to a NUL byte as its lookup gives it.
+    const std::string_view host = httplib::detail::get_header_value(req.headers, "Host", 0, "");
+    request.requestedUri = requestedUriOf(host, request.path);
+    if (!req.params.empty()) {
+        QStringList pairs;
+        for (const auto &[name, value] : req.params)
+            pairs << QString::fromStdString(name) + QLatin1Char('=') + QString::fromStdString(value);
+        request.requestedUri += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+    }
+    return request;
+}
+
+// The chain's answer in the toolkit's response: its headers one by one (the content type as the
+// toolkit's own), the body copied once.
+void writeResponse(const ApiResponse &response, httplib::Response &res)
+{
+    res.status = response.statusCode;
+    thread_local std::string name; // kept between answers: set_header copies them
+    thread_local std::string value;
+    const QByteArray *contentType = nullptr; // the last one
+    for (const auto &[key, text] : response.headers) {
+        if (key.compare("content-type", Qt::CaseInsensitive) == 0) {
+            contentType = &text;
+            continue;
+        }
+        name.assign(key.constData(), std::size_t(key.size()));
+        value.assign(text.constData(), std::size_t(text.size()));
+        res.set_header(name, value);
+    }
+    if (contentType && !contentType->isEmpty()) {
+        value.assign(contentType->constData(), std::size_t(contentType->size()));
+        res.set_content(response.body.constData(), std::size_t(response.body.size()), value);
+    } else {
+        res.body.assign(response.body.constData(), std::size_t(response.body.size()));
+    }
+}
 // A quick request in the plain form that the toolkit's parsing reads as its bytes say, made into
 // the chain's request without it: the request line "GET /health HTTP/1.1" or "GET / HTTP/1.1",
 // then lines of a token, a colon and a value (spaces around it dropped, as the toolkit drops
@@ -237,7 +270,7 @@ bool readPlainQuickRequest(std::string_view bytes, const std::string &client, Ap
         }
         if (host.data() == nullptr && equalsIgnoringAsciiCase(name, "host"))
             host = value;
-        request.headers.append({headerName(name), QByteArray(value.data(), qsizetype(value.size()))});
+        request.headers.append({sharedBytes(name), sharedBytes(value)});
     }
     request.method = QByteArrayLiteral("GET");
     request.peerAddress = peerText(client);
@@ -290,10 +323,10 @@ void writeLikeTheToolkit(const ApiResponse &response, bool close, std::string &o
     std::string_view body = view(response.body);
     if (contentType && !contentType->empty())
         set("Content-Type", *contentType);
-    std::string refusal;
+    QByteArray refusal;
     if (response.statusCode >= 400 && body.empty()) {
         refusal = refusalBody(response.statusCode);
-        body = refusal;
+        body = view(refusal);
         std::erase_if(lines, [&](const Line &l) { return equalsIgnoringAsciiCase(l.name, "content-type"); });
         set("Content-Type", "application/json");
     }
@@ -344,8 +377,8 @@ void writeLikeTheToolkit(const ApiResponse &response, bool close, std::string &o
     out += body;
 }
 
-// The value of the first header `name` (lower case) in a request head, trimmed.
-std::optional<QByteArray> headerValue(std::string_view head, std::string_view name)
+// The value of the first header `name` (lower case) in a request head, trimmed, in place.
+std::optional<QByteArrayView> headerValue(std::string_view head, std::string_view name)
 {
     std::size_t at = head.find("\r\n");
     while (at != std::string_view::npos && at + 2 < head.size()) {
@@ -354,10 +387,8 @@ std::optional<QByteArray> headerValue(std::string_view head, std::string_view na
         const std::string_view line =
             head.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (line.size() > name.size() && line[name.size()] == ':' &&
-            QByteArray::fromRawData(line.data(), qsizetype(name.size()))
-                    .compare(QByteArray::fromRawData(name.data(), qsizetype(name.size())),
-                             Qt::CaseInsensitive) == 0)
-            return QByteArray(line.data() + name.size() + 1, qsizetype(line.size() - name.size() - 1))
+            equalsIgnoringAsciiCase(line.substr(0, name.size()), name))
+            return QByteArrayView(line.data() + name.size() + 1, qsizetype(line.size() - name.size() - 1))
                 .trimmed();
         at = end;
     }
@@ -503,12 +534,30 @@ void HttpApiServer::Impl::prepare()
     server.Patch(anyPath, serve);
     server.Delete(anyPath, serve);
     server.Options(anyPath, serve);
+    // A request without a body for the toolkit to read (GET, HEAD, OPTIONS, and none declared)
+    // goes to the chain before the toolkit's routing, which would match ".*" against its path, a
+    // regular expression's run per request, to come to the same handler. That pattern's "."
+    // takes any byte but a line break: a path with one (decoded from an escape) matches no route
+    // and is left to the toolkit's answer, as before.
+    server.set_pre_routing_handler(
+        httplib::Server::HandlerWithResponse([serve](const httplib::Request &req, httplib::Response &res) {
+            static const std::string length = "Content-Length";
+            static const std::string coding = "Transfer-Encoding";
+            const bool bodiless = (req.method == "GET" || req.method == "HEAD" || req.method == "OPTIONS") &&
+                                  !req.has_header(length) && !req.has_header(coding);
+            if (!bodiless || req.path.find_first_of("\r\n") != std::string::npos)
+                return httplib::Server::HandlerResponse::Unhandled;
+            serve(req, res);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     // Refusals of the toolkit itself (oversize body, malformed request line) get a JSON body.
     server.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
-            res.set_content(refusalBody(res.status), "application/json");
+            static const std::string json = "application/json";
+            const QByteArray body = refusalBody(res.status);
+            res.set_content(body.constData(), std::size_t(body.size()), json);
             return httplib::Server::HandlerResponse::Handled;
         }));
     prepared = true;
@@ -528,12 +577,13 @@ HttpConnectionDispatcher::Verdict HttpApiServer::Impl::classify(std::string_view
         verdict.quick = quick;
         return verdict;
     }
-    const std::optional<QByteArray> header = headerValue(head, "authorization");
+    const std::optional<QByteArrayView> header = headerValue(head, "authorization");
     if (!header)
         return verdict;
-    verdict.authenticated = guard->isRemembered(*header);
+    // Looked up over the head's own bytes: the set only compares them.
+    verdict.authenticated = guard->isRemembered(QByteArray::fromRawData(header->data(), header->size()));
     if (!verdict.authenticated)
-        verdict.hold = guard->backOff(QString::fromStdString(client));
+        verdict.hold = guard->backOff(peerText(client));
     verdict.quick = quick && verdict.authenticated;
     return verdict;
 }
@@ -616,6 +666,7 @@ std::string HttpApiServer::serveBytes(const std::vector<std::string_view> &reads
 {
     m_impl->prepare();
     std::string answers;
+    answers.reserve(4096); // a few answers: one block, not one per doubling
     DispatchedServer &server = m_impl->server;
     Impl *impl = m_impl.get();
     HttpConnectionDispatcher::Classify classify;

@@ -46,13 +46,33 @@ Logger dispatcherLog()
 
 constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
-// A refusal the reader writes itself, in the JSON form of every other error of the API.
+// A refusal the reader writes itself, in the JSON form of every other error of the API,
+// appended to `out` in one block.
+void appendRefusal(std::string &out, int status, const QString &message)
+{
+    const QByteArray body = http_api::ApiError::withStatus(status, message).toJsonText();
+    const QString reason = http_api::httpReasonPhrase(status);
+    out.reserve(out.size() + 112 + std::size_t(reason.size()) + std::size_t(body.size()));
+    out += "HTTP/1.1 ";
+    out += std::to_string(status);
+    out += ' ';
+    if (std::all_of(reason.begin(), reason.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (const QChar c : reason)
+            out += char(c.unicode());
+    } else {
+        out += reason.toStdString();
+    }
+    out += "\r\nContent-Type: application/json\r\nContent-Length: ";
+    out += std::to_string(body.size());
+    out += "\r\nConnection: close\r\n\r\n";
+    out.append(body.constData(), std::size_t(body.size()));
+}
+
 std::string refusal(int status, const QString &message)
 {
-    const std::string body = http_api::ApiError::withStatus(status, message).toJsonText().toStdString();
-    return "HTTP/1.1 " + std::to_string(status) + " " + http_api::httpReasonPhrase(status).toStdString() +
-           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
+    std::string out;
+    appendRefusal(out, status, message);
+    return out;
 }
 
 void sendNow(int fd, std::string_view bytes)
@@ -453,7 +473,7 @@ void HttpConnectionDispatcher::serveBytes(const HttpConnectionLimits &limits, co
             if (c.reader.takeContinue())
                 answers += continueLine;
             if (state == HttpRequestReader::State::Refused) {
-                answers += refusal(c.reader.refusalStatus(), c.reader.refusalMessage());
+                appendRefusal(answers, c.reader.refusalStatus(), c.reader.refusalMessage());
                 return;
             }
             if (state != HttpRequestReader::State::Complete)

@@ -42,6 +42,11 @@ bool HttpRequestReader::takeContinue()
 
 HttpRequestReader::State HttpRequestReader::append(std::string_view bytes)
 {
+    // Most requests fit in this: reserved at once, so that bytes arriving in small pieces do not
+    // grow the buffer a step at a time.
+    constexpr std::size_t firstCapacity = 2048;
+    if (m_input.capacity() < firstCapacity)
+        m_input.reserve(std::max(firstCapacity, m_input.size() + bytes.size()));
     m_input.append(bytes);
     return m_state == State::Incomplete ? scan() : m_state;
 }

@@ -18,43 +18,65 @@ QString formatThroughToolkit(const QDate &date, const QTime &clock, QChar separa
     return text;
 }
 
-QString format(const QDateTime &time, QChar separator)
-{
-    const bool utc = time.timeSpec() == Qt::UTC;
-    const QDateTime t = utc ? time : time.toLocalTime();
-    const QDate date = t.date();
-    const QTime clock = t.time();
+// A date-time as the text is made of: the local one unless the time is UTC.
+struct Parts {
+    QDate date;
+    QTime clock;
+    bool utc = false;
     int year = 0;
     int month = 0;
     int day = 0;
-    date.getDate(&year, &month, &day);
-    if (!date.isValid() || !clock.isValid() || year < 1 || year > 9999)
-        return formatThroughToolkit(date, clock, separator, utc);
-    // Every error answer and every log line carries one of these: the digits are written
-    // directly, the toolkit's format strings go through the locale and the calendar per call.
-    QString text(utc ? 24 : 23, Qt::Uninitialized);
-    QChar *out = text.data();
+    // Whether the digits below can write it (else the toolkit's formatting does).
+    bool plain() const { return date.isValid() && clock.isValid() && year >= 1 && year <= 9999; }
+    qsizetype length() const { return utc ? 24 : 23; }
+};
+
+Parts partsOf(const QDateTime &time)
+{
+    Parts parts;
+    parts.utc = time.timeSpec() == Qt::UTC;
+    const QDateTime t = parts.utc ? time : time.toLocalTime();
+    parts.date = t.date();
+    parts.clock = t.time();
+    parts.date.getDate(&parts.year, &parts.month, &parts.day);
+    return parts;
+}
+
+// Every error answer and every log line carries one of these: the digits are written directly
+// (length() characters), the toolkit's format strings go through the locale and the calendar
+// per call. `Char` is QChar or a byte of UTF-8 text.
+template <typename Char> void writeDigits(const Parts &parts, QChar separator, Char *out)
+{
     const auto digits = [&out](int value, int count) {
         for (int i = count - 1; i >= 0; --i, value /= 10)
-            out[i] = QChar(u'0' + value % 10);
+            out[i] = Char(char16_t(u'0' + value % 10));
         out += count;
     };
-    const auto put = [&out](QChar c) { *out++ = c; };
-    digits(year, 4);
+    const auto put = [&out](char16_t c) { *out++ = Char(c); };
+    digits(parts.year, 4);
     put(u'-');
-    digits(month, 2);
+    digits(parts.month, 2);
     put(u'-');
-    digits(day, 2);
-    put(separator);
-    digits(clock.hour(), 2);
+    digits(parts.day, 2);
+    put(separator.unicode());
+    digits(parts.clock.hour(), 2);
     put(u':');
-    digits(clock.minute(), 2);
+    digits(parts.clock.minute(), 2);
     put(u':');
-    digits(clock.second(), 2);
+    digits(parts.clock.second(), 2);
     put(u'.');
-    digits(clock.msec(), 3);
-    if (utc)
+    digits(parts.clock.msec(), 3);
+    if (parts.utc)
         put(u'Z');
+}
+
+QString format(const QDateTime &time, QChar separator)
+{
+    const Parts parts = partsOf(time);
+    if (!parts.plain())
+        return formatThroughToolkit(parts.date, parts.clock, separator, parts.utc);
+    QString text(parts.length(), Qt::Uninitialized);
+    writeDigits(parts, separator, text.data());
     return text;
 }
 
@@ -63,6 +85,18 @@ QString format(const QDateTime &time, QChar separator)
 QString formatIsoDateTime(const QDateTime &time)
 {
     return format(time, QLatin1Char('T'));
+}
+
+void appendIsoDateTime(QByteArray &out, const QDateTime &time)
+{
+    const Parts parts = partsOf(time);
+    if (!parts.plain()) {
+        out += formatThroughToolkit(parts.date, parts.clock, QLatin1Char('T'), parts.utc).toUtf8();
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + parts.length());
+    writeDigits(parts, QLatin1Char('T'), out.data() + at);
 }
 
 QString formatPlainDateTime(const QDateTime &time)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -17,6 +18,8 @@ namespace zavoriz {
 // fraction of up to six digits, and a "Z" or a +hh:mm / +hhmm / +hh offset. A value with a zone
 // comes back as UTC, one without as local time. Nullopt when the text is no such date.
 QString formatIsoDateTime(const QDateTime &time);
+// formatIsoDateTime's text in UTF-8, appended.
+void appendIsoDateTime(QByteArray &out, const QDateTime &time);
 QString formatPlainDateTime(const QDateTime &time);
 std::optional<QDateTime> parseIsoDateTime(const QString &text);
 

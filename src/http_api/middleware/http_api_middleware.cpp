@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -50,15 +51,31 @@ ApiResponse errorResponse(const http_api::ApiError &error)
     return ApiResponse::json(error.statusCode, error.toJsonText());
 }
 
-// "127.0.0.1", "localhost" or "[::1]", optionally followed by ":<digits>".
-bool isLoopbackAuthority(QByteArray authority)
+// A number's decimal digits appended, as QString::arg writes them.
+void appendNumber(QString &text, qint64 number)
 {
-    authority = authority.trimmed().toLower();
-    static const QByteArray hosts[] = {"127.0.0.1", "localhost", "[::1]"};
-    for (const QByteArray &host : hosts) {
-        if (!authority.startsWith(host))
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), number).ptr;
+    text += QLatin1String(digits, qsizetype(end - digits));
+}
+
+// Whether `bytes` begins with `prefix` (lower case), ASCII letters compared without case.
+bool startsWithIgnoringCase(QByteArrayView bytes, QByteArrayView prefix)
+{
+    return bytes.size() >= prefix.size() &&
+           bytes.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+// "127.0.0.1", "localhost" or "[::1]", optionally followed by ":<digits>" (white space around
+// it and the case of its letters aside). Asked of every request: it reads the bytes in place.
+bool isLoopbackAuthority(QByteArrayView authority)
+{
+    authority = authority.trimmed();
+    for (const QByteArrayView host :
+         {QByteArrayView("127.0.0.1"), QByteArrayView("localhost"), QByteArrayView("[::1]")}) {
+        if (!startsWithIgnoringCase(authority, host))
             continue;
-        const QByteArray rest = authority.mid(host.size());
+        const QByteArrayView rest = authority.sliced(host.size());
         if (rest.isEmpty())
             return true;
         if (rest.size() < 2 || rest.size() > 6 || rest[0] != ':')
@@ -72,37 +89,52 @@ bool isLoopbackAuthority(QByteArray authority)
     return false;
 }
 
-bool isLoopbackOrigin(const QByteArray &origin)
+bool isLoopbackOrigin(QByteArrayView origin)
 {
-    const QByteArray o = origin.trimmed().toLower();
-    for (const QByteArray &scheme : {QByteArrayLiteral("http://"), QByteArrayLiteral("https://")}) {
-        if (o.startsWith(scheme))
-            return isLoopbackAuthority(o.mid(scheme.size()));
+    const QByteArrayView o = origin.trimmed();
+    for (const QByteArrayView scheme : {QByteArrayView("http://"), QByteArrayView("https://")}) {
+        if (startsWithIgnoringCase(o, scheme))
+            return isLoopbackAuthority(o.sliced(scheme.size()));
     }
     return false;
 }
 
-// The CORS headers of an answer. The credentials header is allowed only to a page of a loopback
-// origin, which is named: never together with an origin of "*". (Other origins are refused by the
-// loopback guard before; should one come here, it is allowed nothing.)
-ApiHeaders corsHeaders(const ApiRequest &request)
+// The CORS headers of an answer, set on it (replacing any of the same names) or, for a
+// preflight, added to it. The credentials header is allowed only to a page of a loopback
+// origin, which is named: never together with an origin of "*". (Other origins are refused by
+// the loopback guard before; should one come here, it is allowed nothing.) The texts are made
+// once.
+void putCorsHeaders(const ApiRequest &request, ApiResponse &response, bool replacing)
 {
+    static const QByteArray allowOrigin = QByteArrayLiteral("Access-Control-Allow-Origin");
+    static const QByteArray anyOrigin = QByteArrayLiteral("*");
+    static const QByteArray allowMethods = QByteArrayLiteral("Access-Control-Allow-Methods");
+    static const QByteArray methods = QByteArrayLiteral("GET, POST, OPTIONS");
+    static const QByteArray allowHeaders = QByteArrayLiteral("Access-Control-Allow-Headers");
+    static const QByteArray loopbackHeaders =
+        QByteArrayLiteral("Origin, Content-Type, Accept, Authorization");
+    static const QByteArray otherHeaders = QByteArrayLiteral("Origin, Content-Type, Accept");
+    static const QByteArray maxAge = QByteArrayLiteral("Access-Control-Max-Age");
+    static const QByteArray day = QByteArrayLiteral("86400");
+    static const QByteArray vary = QByteArrayLiteral("Vary");
+    static const QByteArray origin = QByteArrayLiteral("Origin");
     const bool hasOrigin = request.hasHeader("origin");
-    const bool loopback = hasOrigin && isLoopbackOrigin(request.header("origin"));
-    ApiHeaders headers;
-    const auto add = [&headers](const QByteArray &name, const QByteArray &value) {
-        headers.append({name, value});
+    const QByteArray originValue = hasOrigin ? request.header("origin") : QByteArray();
+    const bool loopback = hasOrigin && isLoopbackOrigin(originValue);
+    const auto put = [&response, replacing](const QByteArray &name, const QByteArray &value) {
+        if (replacing)
+            response.setHeader(name, value);
+        else
+            response.headers.append({name, value});
     };
     if (loopback)
-        add("Access-Control-Allow-Origin", request.header("origin").trimmed());
+        put(allowOrigin, originValue.trimmed());
     else if (!hasOrigin)
-        add("Access-Control-Allow-Origin", "*");
-    add("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-    add("Access-Control-Allow-Headers",
-        loopback ? "Origin, Content-Type, Accept, Authorization" : "Origin, Content-Type, Accept");
-    add("Access-Control-Max-Age", "86400");
-    add("Vary", "Origin"); // the answer differs with the Origin
-    return headers;
+        put(allowOrigin, anyOrigin);
+    put(allowMethods, methods);
+    put(allowHeaders, loopback ? loopbackHeaders : otherHeaders);
+    put(maxAge, day);
+    put(vary, origin); // the answer differs with the Origin
 }
 
 std::optional<QString> strictUtf8(const QByteArray &bytes)
@@ -123,15 +155,28 @@ ApiMiddleware createDetailedLoggingMiddleware()
             QElapsedTimer clock;
             clock.start();
             const qint64 id = QDateTime::currentMSecsSinceEpoch();
-            httpApiLog().debug(QStringLiteral("HTTP API Request [%1]: %2 %3")
-                                   .arg(id)
-                                   .arg(QString::fromLatin1(request.method), request.requestedUri));
+            // "HTTP API Request [<id>]: <method> <uri>", made in one block.
+            QString line;
+            line.reserve(48 + request.method.size() + request.requestedUri.size());
+            line += QLatin1String("HTTP API Request [");
+            appendNumber(line, id);
+            line += QLatin1String("]: ");
+            line += QLatin1String(request.method.constData(), request.method.size());
+            line += QLatin1Char(' ');
+            line += request.requestedUri;
+            httpApiLog().debug(line);
             try {
                 ApiResponse response = inner(request);
-                httpApiLog().debug(QStringLiteral("HTTP API Response [%1]: %2 (%3ms)")
-                                       .arg(id)
-                                       .arg(response.statusCode)
-                                       .arg(clock.elapsed()));
+                // "HTTP API Response [<id>]: <status> (<elapsed>ms)"
+                line.resize(0); // keeps the block
+                line += QLatin1String("HTTP API Response [");
+                appendNumber(line, id);
+                line += QLatin1String("]: ");
+                appendNumber(line, response.statusCode);
+                line += QLatin1String(" (");
+                appendNumber(line, clock.elapsed());
+                line += QLatin1String("ms)");
+                httpApiLog().debug(line);
                 return response;
             } catch (...) {
                 httpApiLog().error(QStringLiteral("HTTP API Error [%1]: %2 %3 failed (%4ms)")
@@ -190,7 +235,8 @@ ApiMiddleware handleOptionsMiddleware()
             if (request.method == "OPTIONS") {
                 ApiResponse response;
                 response.statusCode = 200;
-                response.headers = corsHeaders(request);
+                response.headers.reserve(ApiResponse::chainHeaderRoom);
+                putCorsHeaders(request, response, false);
                 return response;
             }
             return inner(request);
@@ -203,8 +249,7 @@ ApiMiddleware createCorsMiddleware()
     return [](ApiHandler inner) -> ApiHandler {
         return [inner](const ApiRequest &request) {
             ApiResponse response = inner(request);
-            for (const auto &[name, value] : corsHeaders(request))
-                response.setHeader(name, value);
+            putCorsHeaders(request, response, true);
             return response;
         };
     };
@@ -214,11 +259,15 @@ ApiMiddleware createSecurityHeadersMiddleware()
 {
     return [](ApiHandler inner) -> ApiHandler {
         return [inner](const ApiRequest &request) {
+            static const std::pair<QByteArray, QByteArray> headers[] = {
+                {QByteArrayLiteral("x-content-type-options"), QByteArrayLiteral("nosniff")},
+                {QByteArrayLiteral("x-frame-options"), QByteArrayLiteral("DENY")},
+                {QByteArrayLiteral("x-xss-protection"), QByteArrayLiteral("1; mode=block")},
+                {QByteArrayLiteral("referrer-policy"), QByteArrayLiteral("strict-origin-when-cross-origin")},
+            };
             ApiResponse response = inner(request);
-            response.setHeader("x-content-type-options", "nosniff");
-            response.setHeader("x-frame-options", "DENY");
-            response.setHeader("x-xss-protection", "1; mode=block");
-            response.setHeader("referrer-policy", "strict-origin-when-cross-origin");
+            for (const auto &[name, value] : headers)
+                response.setHeader(name, value);
             return response;
         };
     };
@@ -353,8 +402,10 @@ bool BasicAuthGuard::isRemembered(const QByteArray &header) const
 
 ApiResponse createUnauthorizedResponse(const QString &message)
 {
+    static const QByteArray challenge = QByteArrayLiteral("www-authenticate");
+    static const QByteArray realm = QByteArrayLiteral("Basic realm=\"Zavoriz HTTP API\"");
     ApiResponse response = errorResponse(http_api::ApiError::unauthorized(message));
-    response.setHeader("www-authenticate", "Basic realm=\"Zavoriz HTTP API\"");
+    response.setHeader(challenge, realm);
     return response;
 }
 
@@ -370,32 +421,47 @@ ApiMiddleware createBasicAuthMiddleware(std::shared_ptr<BasicAuthGuard> guard)
                     return createUnauthorizedResponse(QStringLiteral("Missing Authorization header"));
                 }
                 const QByteArray header = request.header("authorization");
-                if (!header.startsWith("Basic ")) {
-                    noteRefusal(QStringLiteral("an Authorization header of another scheme"));
-                    return createUnauthorizedResponse(QStringLiteral("Invalid Authorization header format"));
+                // A client sends the same header with each request: its last decoding is kept.
+                thread_local QByteArray lastHeader;
+                thread_local QString lastUser;
+                thread_local QString lastPassword;
+                if (lastHeader.isNull() || header != lastHeader) {
+                    if (!header.startsWith("Basic ")) {
+                        noteRefusal(QStringLiteral("an Authorization header of another scheme"));
+                        return createUnauthorizedResponse(
+                            QStringLiteral("Invalid Authorization header format"));
+                    }
+                    const auto decoded = QByteArray::fromBase64Encoding(
+                        header.mid(6), QByteArray::AbortOnBase64DecodingErrors);
+                    const std::optional<QString> text =
+                        decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok ? strictUtf8(*decoded)
+                                                                                       : std::nullopt;
+                    if (!text) {
+                        noteRefusal(QStringLiteral("credentials that are not Base64 UTF-8 text"));
+                        return createUnauthorizedResponse(QStringLiteral("Invalid credentials encoding"));
+                    }
+                    // The user name ends at the first colon; the password may hold colons.
+                    const qsizetype colon = text->indexOf(QLatin1Char(':'));
+                    if (colon < 0) {
+                        noteRefusal(QStringLiteral("credentials without a colon"));
+                        return createUnauthorizedResponse(QStringLiteral("Invalid credentials format"));
+                    }
+                    lastUser = text->left(colon);
+                    lastPassword = text->mid(colon + 1);
+                    lastHeader = header;
                 }
-                const auto decoded =
-                    QByteArray::fromBase64Encoding(header.mid(6), QByteArray::AbortOnBase64DecodingErrors);
-                const std::optional<QString> text =
-                    decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok ? strictUtf8(*decoded)
-                                                                                   : std::nullopt;
-                if (!text) {
-                    noteRefusal(QStringLiteral("credentials that are not Base64 UTF-8 text"));
-                    return createUnauthorizedResponse(QStringLiteral("Invalid credentials encoding"));
-                }
-                // The user name ends at the first colon; the password may hold colons.
-                const qsizetype colon = text->indexOf(QLatin1Char(':'));
-                if (colon < 0) {
-                    noteRefusal(QStringLiteral("credentials without a colon"));
-                    return createUnauthorizedResponse(QStringLiteral("Invalid credentials format"));
-                }
-                const QString user = text->left(colon);
-                const QString password = text->mid(colon + 1);
+                const QString user = lastUser; // shared copies
+                const QString password = lastPassword;
                 if (!guard->isAccepted(header, user, password, request.peerAddress)) {
                     noteRefusal(QStringLiteral("Invalid credentials for user \"%1\"").arg(user.left(64)));
                     return createUnauthorizedResponse(QStringLiteral("Invalid username or password"));
                 }
-                httpApiLog().debug(QStringLiteral("HTTP API: Authenticated user \"%1\"").arg(user));
+                QString line;
+                line.reserve(34 + user.size());
+                line += QLatin1String("HTTP API: Authenticated user \"");
+                line += user;
+                line += QLatin1Char('"');
+                httpApiLog().debug(line);
                 ApiRequest authenticated = request;
                 authenticated.context.insert(QStringLiteral("authenticated_user"), user);
                 return inner(authenticated);

@@ -2,7 +2,8 @@
 
 #include "utils/iso_date_time.h"
 
-#include <vector>
+#include <algorithm>
+#include <charconv>
 
 namespace zavoriz::http_api {
 
@@ -97,40 +98,74 @@ Value ApiError::toJson() const
     return Value(std::move(json));
 }
 
+namespace {
+
+// A text as a JSON string, as Value's JSON writes it: most texts here are printable ASCII
+// without quotes or backslashes and go in as they are; any other goes through that writer.
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u <= 0x7f && u != u'"' && u != u'\\';
+    });
+    if (!plain) {
+        out += Value(text).toJsonText();
+        return;
+    }
+    out += '"';
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *to = out.data() + at;
+    for (const QChar c : text)
+        *to++ = char(c.unicode());
+    out += '"';
+}
+
+// A number's decimal digits as JSON and QString::arg write an int, in `digits`.
+QLatin1String decimal(int number, char (&digits)[12])
+{
+    const auto end = std::to_chars(digits, digits + sizeof(digits), number).ptr;
+    return QLatin1String(digits, qsizetype(end - digits));
+}
+
+} // namespace
+
+// The same text as toJson()'s, written straight into one block: every refused request gets one.
 QByteArray ApiError::toJsonText() const
 {
-    // Refusals repeat: without details, the text of one status, reason and message differs only
-    // in its time, which comes last and needs no escaping. Each thread keeps the text before the
-    // time for the last few and puts the time in, instead of writing the whole object again.
-    if (details)
-        return toJson().toJsonText();
-    struct Known {
-        int statusCode;
-        QString error;
-        QString message;
-        QByteArray beforeTime;
-    };
-    thread_local std::vector<Known> known;
-    const QByteArray time = formatIsoDateTime(timestamp.toLocalTime()).toUtf8();
-    for (const Known &k : known) {
-        if (k.statusCode == statusCode && k.error == error && k.message == message)
-            return k.beforeTime + time + "\"}";
+    QByteArray out;
+    out.reserve(96 + error.size() + message.size() + (details ? details->size() + 12 : 0));
+    char digits[12];
+    const QLatin1String status = decimal(statusCode, digits);
+    out += "{\"statusCode\":";
+    out.append(status.data(), status.size());
+    out += ",\"error\":";
+    appendJsonString(out, error);
+    out += ",\"message\":";
+    appendJsonString(out, message);
+    if (details) {
+        out += ",\"details\":";
+        appendJsonString(out, *details);
     }
-    const QByteArray text = toJson().toJsonText();
-    const QByteArray end = time + "\"}";
-    if (text.endsWith(end)) {
-        if (known.size() >= 16)
-            known.erase(known.begin());
-        known.push_back({statusCode, error, message, text.chopped(end.size())});
-    }
-    return text;
+    out += ",\"timestamp\":\"";
+    appendIsoDateTime(out, timestamp.toLocalTime());
+    out += "\"}";
+    return out;
 }
 
 QString ApiError::toString() const
 {
-    QString text = QStringLiteral("ApiError(%1): %2").arg(statusCode).arg(message);
-    if (details)
-        text += QStringLiteral(" - ") + *details;
+    QString text;
+    text.reserve(16 + message.size() + (details ? details->size() + 3 : 0));
+    text += QLatin1String("ApiError(");
+    char digits[12];
+    text += decimal(statusCode, digits);
+    text += QLatin1String("): ");
+    text += message;
+    if (details) {
+        text += QLatin1String(" - ");
+        text += *details;
+    }
     return text;
 }
 
