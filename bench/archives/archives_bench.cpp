@@ -219,8 +219,12 @@ double processCpuSeconds()
 // saving code (about a megabyte read in from the program's files), while its anchor runs after
 // it, on database code the import has run already, and counted none of its own. Everything a
 // phase makes (its heap, its threads' stacks, the database's pages and caches) still counts.
+// With ZAVORIZ_BENCH_COUNT_CODE set, nothing is made resident: each phase then counts the pages
+// of the program it runs first too (the figures before this was done).
 void makeProgramResident()
 {
+    if (!qEnvironmentVariableIsEmpty("ZAVORIZ_BENCH_COUNT_CODE"))
+        return;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return;
