@@ -3,7 +3,8 @@
 // Targets: the whole import under 30 s; unpacking at 150 MB/s or more. And on a generated
 // three-year Polar Flow export (minute heart rate, 1,095 nights): under 30 s and 1 GB.
 // The ten-year Garmin export (2,183 runs, 3,650 days) runs beside its anchor, raw inserts of the
-// rows it stored (BM_GarminTenYearRawInserts): compare time and peakMiB of the two.
+// rows it stored (BM_GarminTenYearRawInserts): compare time and peakMiB of the two (each phase's
+// own peak resident size, the pages of the program itself excepted: see makeProgramResident).
 
 #include "data/connection.h"
 #include "data/database.h"
