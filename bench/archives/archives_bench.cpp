@@ -3,7 +3,8 @@
 // Targets: the whole import under 30 s; unpacking at 150 MB/s or more. And on a generated
 // three-year Polar Flow export (minute heart rate, 1,095 nights): under 30 s and 1 GB.
 // The ten-year Garmin export (2,183 runs, 3,650 days) runs beside its anchor, raw inserts of the
-// rows it stored (BM_GarminTenYearRawInserts): compare time and peakMiB of the two.
+// rows it stored (BM_GarminTenYearRawInserts): compare time and peakMiB of the two (each phase's
+// own peak resident size, the pages of the program itself excepted: see makeProgramResident).
 
 #include "data/connection.h"
 #include "data/database.h"
@@ -21,12 +22,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QTemporaryDir>
 #include <QTime>
 
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -210,11 +213,51 @@ double processCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Makes the pages of the program itself resident: the code and read-only data of this binary
+// and of its libraries, as mapped from their files. A phase's peak then counts what the phase
+// holds for its work, and no page of the program. Without this the two sides were measured
+// unevenly: the import, which runs first, counted the first run of its unzipping, parsing and
+// saving code (about a megabyte read in from the program's files), while its anchor runs after
+// it, on database code the import has run already, and counted none of its own. Everything a
+// phase makes (its heap, its threads' stacks, the database's pages and caches) still counts.
+// With ZAVORIZ_BENCH_COUNT_CODE set, nothing is made resident: each phase then counts the pages
+// of the program it runs first too (the figures before this was done).
+void makeProgramResident()
+{
+    if (!qEnvironmentVariableIsEmpty("ZAVORIZ_BENCH_COUNT_CODE"))
+        return;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray program =
+        QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        // "begin-end perms offset device inode path"
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6)
+            continue;
+        const QByteArray &perms = fields[1];
+        const QByteArray path = fields.mid(5).join(' ');
+        // Private read-only mappings of the program's files: never a mapped database (shared).
+        if (perms.size() < 4 || perms[0] != 'r' || perms[1] == 'w' || perms[3] != 'p')
+            continue;
+        if (path != program && !path.contains(".so"))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        const auto begin = uintptr_t(range.value(0).toULongLong(nullptr, 16));
+        const auto end = uintptr_t(range.value(1).toULongLong(nullptr, 16));
+        for (uintptr_t at = begin; at < end; at += page)
+            (void)*reinterpret_cast<const volatile char *>(at);
+    }
+}
+
 // The peak resident size of the process is measured per phase: the kernel's high-water mark is
 // set back to the current size before the phase (Linux: "5" into /proc/self/clear_refs) and read
 // after it (VmHWM), so each phase's peak counts what it held itself on top of what was there.
 void resetPeakResident()
 {
+    makeProgramResident();
     malloc_trim(0); // what earlier phases freed goes back, so it is not counted as resident
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))

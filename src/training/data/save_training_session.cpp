@@ -561,53 +561,62 @@ QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSess
     });
 }
 
+namespace {
+
+// The body of saveTrainingSessions, on the writer.
+std::vector<SessionSaveResult> saveInOneTransaction(Connection &c, const std::vector<SessionSave> &saves)
+{
+    Transaction transaction(c);
+    // A session saved alone needs no savepoint: its failure rolls the whole transaction
+    // back, which leaves what rolling back to the savepoint and committing would leave. A
+    // savepoint makes the database journal every page the save changes, in a temporary
+    // file once a few pages of a long lap row are changed.
+    const bool alone = saves.size() == 1;
+    std::vector<SessionSaveResult> results;
+    results.reserve(saves.size());
+    for (const SessionSave &save : saves) {
+        if (!alone)
+            c.execute(QStringLiteral("SAVEPOINT session_save"));
+        SessionSaveResult result;
+        try {
+            const SaveReport report = saveTrainingSessionRows(c, *save.session, save.rules);
+            result.outcome = report.outcome;
+            result.storedId = report.storedId;
+            result.kept = report.kept;
+        } catch (const std::exception &e) {
+            result.error = QString::fromUtf8(e.what());
+        } catch (...) {
+            result.error = QStringLiteral("unknown error");
+        }
+        if (!result.outcome) {
+            // Some errors (I/O, a full disk) end the whole transaction: the sessions saved
+            // before this one are gone too, so the batch fails as a whole.
+            if (!c.inTransaction())
+                throw DatabaseError(QStringLiteral("The batch of %1 sessions was rolled back: %2")
+                                        .arg(saves.size())
+                                        .arg(result.error));
+            if (alone) {
+                c.execute(QStringLiteral("ROLLBACK"));
+                results.push_back(std::move(result));
+                return results;
+            }
+            c.execute(QStringLiteral("ROLLBACK TO session_save"));
+        }
+        if (!alone)
+            c.execute(QStringLiteral("RELEASE session_save"));
+        results.push_back(std::move(result));
+    }
+    transaction.commit();
+    return results;
+}
+
+} // namespace
+
 QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &database,
                                                              std::vector<SessionSave> saves)
 {
-    return database.write<std::vector<SessionSaveResult>>([saves = std::move(saves)](Connection &c) {
-        Transaction transaction(c);
-        // A session saved alone needs no savepoint: its failure rolls the whole transaction
-        // back, which leaves what rolling back to the savepoint and committing would leave. A
-        // savepoint makes the database journal every page the save changes, in a temporary
-        // file once a few pages of a long lap row are changed.
-        const bool alone = saves.size() == 1;
-        std::vector<SessionSaveResult> results;
-        results.reserve(saves.size());
-        for (const SessionSave &save : saves) {
-            if (!alone)
-                c.execute(QStringLiteral("SAVEPOINT session_save"));
-            SessionSaveResult result;
-            try {
-                const SaveReport report = saveTrainingSessionRows(c, *save.session, save.rules);
-                result.outcome = report.outcome;
-                result.storedId = report.storedId;
-                result.kept = report.kept;
-            } catch (const std::exception &e) {
-                result.error = QString::fromUtf8(e.what());
-            } catch (...) {
-                result.error = QStringLiteral("unknown error");
-            }
-            if (!result.outcome) {
-                // Some errors (I/O, a full disk) end the whole transaction: the sessions saved
-                // before this one are gone too, so the batch fails as a whole.
-                if (!c.inTransaction())
-                    throw DatabaseError(QStringLiteral("The batch of %1 sessions was rolled back: %2")
-                                            .arg(saves.size())
-                                            .arg(result.error));
-                if (alone) {
-                    c.execute(QStringLiteral("ROLLBACK"));
-                    results.push_back(std::move(result));
-                    return results;
-                }
-                c.execute(QStringLiteral("ROLLBACK TO session_save"));
-            }
-            if (!alone)
-                c.execute(QStringLiteral("RELEASE session_save"));
-            results.push_back(std::move(result));
-        }
-        transaction.commit();
-        return results;
-    });
+    return database.write<std::vector<SessionSaveResult>>(
+        [saves = std::move(saves)](Connection &c) { return saveInOneTransaction(c, saves); });
 }
 
 namespace {
@@ -626,8 +635,11 @@ size_t sampleCount(const TrainingSession &session)
 } // namespace
 
 struct TrainingSessionBatchSaver::Batch {
-    std::vector<SessionSave> saves;
-    std::vector<Done> done;
+    // Shared with the writer while the batch is saved: the writer lets the sessions go once they
+    // are committed, so a batch saved holds no samples while the caller reads its next files.
+    // Until then they are kept for saving one by one, should the batch fail as a whole.
+    std::shared_ptr<std::vector<SessionSave>> saves = std::make_shared<std::vector<SessionSave>>();
+    std::vector<Done> done; // one per session given
     size_t samples = 0;
     QFuture<std::vector<SessionSaveResult>> saved;
 };
@@ -640,7 +652,7 @@ TrainingSessionBatchSaver::TrainingSessionBatchSaver(ZavorizDatabase &database, 
 
 TrainingSessionBatchSaver::~TrainingSessionBatchSaver()
 {
-    if (!m_inFlight->saves.empty())
+    if (!m_inFlight->done.empty())
         m_inFlight->saved.waitForFinished();
 }
 
@@ -648,9 +660,9 @@ void TrainingSessionBatchSaver::add(std::shared_ptr<const TrainingSession> sessi
                                     Done done)
 {
     m_next->samples += sampleCount(*session);
-    m_next->saves.push_back(SessionSave{std::move(session), rules});
+    m_next->saves->push_back(SessionSave{std::move(session), rules});
     m_next->done.push_back(std::move(done));
-    if (m_next->saves.size() >= filesPerBatch || m_next->samples >= m_samplesBudget)
+    if (m_next->done.size() >= filesPerBatch || m_next->samples >= m_samplesBudget)
         handOver();
 }
 
@@ -666,15 +678,23 @@ void TrainingSessionBatchSaver::handOver()
 {
     finish(*m_inFlight);
     m_inFlight = std::exchange(m_next, std::make_unique<Batch>());
-    if (!m_inFlight->saves.empty())
-        m_inFlight->saved = saveTrainingSessions(m_database, m_inFlight->saves);
+    if (m_inFlight->done.empty())
+        return;
+    // The caller's thread touches the batch's sessions again only once the writer is done
+    // with them (after the future's result).
+    m_inFlight->saved =
+        m_database.write<std::vector<SessionSaveResult>>([saves = m_inFlight->saves](Connection &c) {
+            std::vector<SessionSaveResult> results = saveInOneTransaction(c, *saves);
+            saves->clear();
+            return results;
+        });
 }
 
 void TrainingSessionBatchSaver::finish(Batch &batch)
 {
     // Taken out first: a callback that throws leaves no batch to finish twice.
     const Batch done = std::exchange(batch, Batch{});
-    if (done.saves.empty())
+    if (done.done.empty())
         return;
     std::vector<SessionSaveResult> results;
     try {
@@ -682,10 +702,10 @@ void TrainingSessionBatchSaver::finish(Batch &batch)
     } catch (const std::exception &e) {
         getLogger(QStringLiteral("training_import"))
             .warning(QStringLiteral("Saving %1 sessions together failed (%2); saving them one by one")
-                         .arg(done.saves.size())
+                         .arg(done.saves->size())
                          .arg(QString::fromUtf8(e.what())));
         results.clear();
-        for (const SessionSave &save : done.saves) {
+        for (const SessionSave &save : *done.saves) {
             SessionSaveResult result;
             try {
                 const SaveReport report =
@@ -703,7 +723,7 @@ void TrainingSessionBatchSaver::finish(Batch &batch)
             results.push_back(std::move(result));
         }
     }
-    results.resize(done.saves.size(), SessionSaveResult{{}, QStringLiteral("no result")});
+    results.resize(done.done.size(), SessionSaveResult{{}, QStringLiteral("no result")});
     for (size_t i = 0; i < done.done.size(); ++i)
         if (done.done[i])
             done.done[i](results[i]);

@@ -140,6 +140,42 @@ TEST(GarminDatedRecords, ALaterRecordOfADateTakesItsPlaceAndDatesKeepTheirFirstO
     EXPECT_FALSE(records.contains(QStringLiteral("c")));
 }
 
+// Dates of an export ("yyyy-MM-dd") and any other texts a file may give as its date: each is
+// its own date, given back as the very text it was put under, in first-seen order.
+TEST(GarminDatedRecords, EveryDateTextIsItsOwnDateAndComesBackAsItWasPut)
+{
+    ScratchFile scratch;
+    GarminDatedRecords records(scratch);
+    const QStringList texts{QStringLiteral("2024-04-01"),
+                            QStringLiteral("2024-4-1"),
+                            QStringLiteral("2024-02-29"),
+                            QStringLiteral("2023-02-29"),
+                            QStringLiteral("0000-01-01"),
+                            QStringLiteral("0001-01-01"),
+                            QStringLiteral("9999-12-31"),
+                            QStringLiteral("2024-04-01T00:00"),
+                            QStringLiteral(" 2024-04-02"),
+                            QStringLiteral("２０２４-04-03"),
+                            QString(),
+                            QStringLiteral("1999-12-31")};
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        records.put(texts[i], Value(qint64(i)));
+    records.put(QStringLiteral("2024-04-01"), Value(100));
+    records.put(QStringLiteral("2024-4-1"), Value(101));
+    EXPECT_EQ(records.dates(), texts);
+    ASSERT_EQ(records.size(), texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(records.date(i), texts[i]);
+        EXPECT_TRUE(records.contains(texts[i])) << texts[i].toStdString();
+        EXPECT_EQ(*records.get(texts[i]), Value(qint64(i == 0   ? 100
+                                                       : i == 1 ? 101
+                                                                : i)))
+            << texts[i].toStdString();
+    }
+    EXPECT_FALSE(records.contains(QStringLiteral("2024-04-02")));
+    EXPECT_FALSE(records.contains(QStringLiteral("2024-4-2")));
+}
+
 TEST(GarminDatedRecords, ARecordMovesToAnotherDateWithItsWindow)
 {
     ScratchFile scratch;
@@ -156,6 +192,8 @@ TEST(GarminDatedRecords, ARecordMovesToAnotherDateWithItsWindow)
     EXPECT_EQ(moved.dates(), QStringList{QStringLiteral("2024-04-01")});
     EXPECT_TRUE(sameInEveryRespect(*moved.get(QStringLiteral("2024-04-01")), night));
     EXPECT_EQ(moved.window(QStringLiteral("2024-04-01")), std::make_pair(qint64(1000), qint64(1500)));
+    EXPECT_EQ(moved.windowAt(0), std::make_pair(qint64(1000), qint64(1500)));
+    EXPECT_FALSE(fit.windowAt(1));
 }
 
 } // namespace

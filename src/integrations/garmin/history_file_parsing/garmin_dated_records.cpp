@@ -1,6 +1,7 @@
 #include "integrations/garmin/history_file_parsing/garmin_dated_records.h"
 
 #include <QByteArray>
+#include <QDate>
 
 #include <cstring>
 #include <stdexcept>
@@ -295,19 +296,112 @@ Value whole(Value record, const std::optional<HeartRatePairs> &heartRate)
     return heartRate ? withHeartRateText(std::move(record), *heartRate) : record;
 }
 
+// The day number of a "yyyy-MM-dd" text of a real date (years 1 to 9999), or nullopt. Such a
+// text is the one dayText() gives back for its number, character for character.
+std::optional<qint32> dayNumberOf(QStringView text)
+{
+    if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return std::nullopt;
+    const auto digits = [text](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + int(c - u'0');
+        }
+        return value;
+    };
+    const int year = digits(0, 4);
+    const int month = digits(5, 2);
+    const int day = digits(8, 2);
+    if (year < 1 || month < 0 || day < 0 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    return qint32(QDate(year, month, day).toJulianDay());
+}
+
+QString dayText(qint32 number)
+{
+    int year = 0, month = 0, day = 0;
+    QDate::fromJulianDay(number).getDate(&year, &month, &day);
+    QString text(10, Qt::Uninitialized);
+    QChar *p = text.data();
+    const auto put = [&p](int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            p[i] = QLatin1Char(char('0' + value % 10));
+        p += width;
+    };
+    put(year, 4);
+    *p++ = QLatin1Char('-');
+    put(month, 2);
+    *p++ = QLatin1Char('-');
+    put(day, 2);
+    return text;
+}
+
 } // namespace
+
+std::optional<GarminDatedRecords::Key> GarminDatedRecords::keyOf(QStringView date) const
+{
+    if (const std::optional<qint32> day = dayNumberOf(date))
+        return *day;
+    const auto it = m_otherKeys.constFind(date.toString());
+    return it == m_otherKeys.constEnd() ? std::nullopt : std::optional<Key>(*it);
+}
+
+GarminDatedRecords::Key GarminDatedRecords::keyFor(const QString &date)
+{
+    if (const std::optional<Key> key = keyOf(date))
+        return *key;
+    const Key key = Key(-1 - m_otherTexts.size());
+    m_otherTexts.append(date);
+    m_otherKeys.insert(date, key);
+    return key;
+}
+
+qsizetype GarminDatedRecords::position(const QString &date) const
+{
+    const std::optional<Key> key = keyOf(date);
+    if (!key)
+        return -1;
+    const auto it = m_position.constFind(*key);
+    return it == m_position.constEnd() ? -1 : qsizetype(*it);
+}
+
+QString GarminDatedRecords::date(qsizetype i) const
+{
+    const Key key = m_keys[size_t(i)];
+    return key >= 0 ? dayText(key) : m_otherTexts[-1 - qsizetype(key)];
+}
+
+QStringList GarminDatedRecords::dates() const
+{
+    QStringList dates;
+    dates.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        dates.append(date(i));
+    return dates;
+}
+
+std::optional<std::pair<qint64, qint64>> GarminDatedRecords::windowOf(const Entry &entry) const
+{
+    return entry.window >= 0 ? std::optional(m_windows[size_t(entry.window)]) : std::nullopt;
+}
 
 void GarminDatedRecords::put(const QString &date, const Value &record,
                              std::optional<HeartRatePairs> heartRate)
 {
     Entry entry;
-    entry.window = sleepWindow(record);
+    if (const std::optional<std::pair<qint64, qint64>> window = sleepWindow(record)) {
+        entry.window = qint32(m_windows.size());
+        m_windows.push_back(*window);
+    }
     Writer writer;
     if (writer.value(record)) {
         writer.pairs(heartRate);
         entry.place = m_scratch.append(writer.bytes());
     } else {
-        entry.kept = qsizetype(m_kept.size());
+        entry.kept = qint32(m_kept.size());
         m_kept.emplace_back(record, std::move(heartRate));
     }
     putEntry(date, entry);
@@ -317,39 +411,47 @@ void GarminDatedRecords::putFrom(const QString &date, const GarminDatedRecords &
                                  const QString &sourceDate)
 {
     Q_ASSERT(&source.m_scratch == &m_scratch);
-    const auto it = source.m_entries.constFind(sourceDate);
-    if (it == source.m_entries.constEnd())
+    const qsizetype at = source.position(sourceDate);
+    if (at < 0)
         return;
-    Entry entry = *it;
-    if (entry.kept >= 0) {
-        m_kept.push_back(source.m_kept[size_t(entry.kept)]);
-        entry.kept = qsizetype(m_kept.size()) - 1;
+    const Entry &from = source.m_entries[size_t(at)];
+    Entry entry{from.place, -1, -1};
+    if (from.kept >= 0) {
+        entry.kept = qint32(m_kept.size());
+        m_kept.push_back(source.m_kept[size_t(from.kept)]);
+    }
+    if (const std::optional<std::pair<qint64, qint64>> window = source.windowOf(from)) {
+        entry.window = qint32(m_windows.size());
+        m_windows.push_back(*window);
     }
     putEntry(date, entry);
 }
 
 void GarminDatedRecords::putEntry(const QString &date, const Entry &entry)
 {
-    const auto it = m_entries.find(date);
-    if (it == m_entries.end()) {
-        m_order.append(date);
-        m_entries.insert(date, entry);
+    const Key key = keyFor(date);
+    const auto it = m_position.constFind(key);
+    if (it == m_position.constEnd()) {
+        m_position.insert(key, qint32(m_keys.size()));
+        m_keys.push_back(key);
+        m_entries.push_back(entry);
     } else {
-        *it = entry;
+        m_entries[size_t(*it)] = entry;
     }
 }
 
 std::optional<Value> GarminDatedRecords::get(const QString &date) const
 {
-    const auto it = m_entries.constFind(date);
-    if (it == m_entries.constEnd())
+    const qsizetype at = position(date);
+    if (at < 0)
         return std::nullopt;
-    if (it->kept >= 0) {
-        const auto &[record, heartRate] = m_kept[size_t(it->kept)];
+    const Entry &entry = m_entries[size_t(at)];
+    if (entry.kept >= 0) {
+        const auto &[record, heartRate] = m_kept[size_t(entry.kept)];
         return whole(record, heartRate);
     }
     QByteArray bytes;
-    if (!m_scratch.read(it->place, bytes))
+    if (!m_scratch.read(entry.place, bytes))
         throw std::runtime_error("The scratch file could not give a waiting record back");
     Reader reader(bytes);
     Value record = reader.value();
@@ -361,8 +463,8 @@ std::optional<Value> GarminDatedRecords::get(const QString &date) const
 
 std::optional<std::pair<qint64, qint64>> GarminDatedRecords::window(const QString &date) const
 {
-    const auto it = m_entries.constFind(date);
-    return it == m_entries.constEnd() ? std::nullopt : it->window;
+    const qsizetype at = position(date);
+    return at < 0 ? std::nullopt : windowOf(m_entries[size_t(at)]);
 }
 
 } // namespace zavoriz

@@ -477,10 +477,10 @@ private:
             return ownDate;
         if (!window)
             return ownDate;
-        for (const QString &date : m_jsonSleep.dates()) {
-            const std::optional<std::pair<qint64, qint64>> other = m_jsonSleep.window(date);
+        for (qsizetype i = 0; i < m_jsonSleep.size(); ++i) {
+            const std::optional<std::pair<qint64, qint64>> other = m_jsonSleep.windowAt(i);
             if (other && other->first < window->second && window->first < other->second)
-                return date;
+                return m_jsonSleep.date(i);
         }
         return ownDate;
     }
@@ -490,8 +490,10 @@ private:
         cancelCheck();
         // FIT nights go under the date of the JSON night they overlap.
         GarminDatedRecords fitSleep(m_scratch);
-        for (const QString &date : m_fitSleep.dates())
-            fitSleep.putFrom(jsonDateOverlapping(m_fitSleep.window(date), date), m_fitSleep, date);
+        for (qsizetype i = 0; i < m_fitSleep.size(); ++i) {
+            const QString date = m_fitSleep.date(i);
+            fitSleep.putFrom(jsonDateOverlapping(m_fitSleep.windowAt(i), date), m_fitSleep, date);
+        }
         saveMerged(m_jsonSleep, fitSleep, HistoryImportStep::Stage::SavingSleep, QStringLiteral("sleepData"),
                    QStringLiteral("sleep record"), &saveSleepRow, mergeSleepData);
         saveMerged(m_jsonDaily, m_fitDaily, HistoryImportStep::Stage::SavingDays,
@@ -610,11 +612,16 @@ private:
                     HistoryImportStep::Stage stage, const QString &countKey, const QString &what,
                     SaveRow saveRow, Merge merge)
     {
-        QStringList dates = json.dates();
-        for (const QString &date : fit.dates()) {
-            if (!json.contains(date))
-                dates.append(date);
-        }
+        // The dates of both in order: the JSON's, then those only the FIT files have. Each text
+        // is made when its date is reached (years of dates wait as numbers).
+        std::vector<qint32> fitOnly;
+        for (qsizetype i = 0; i < fit.size(); ++i)
+            if (!json.contains(fit.date(i)))
+                fitOnly.push_back(qint32(i));
+        const qsizetype total = json.size() + qsizetype(fitOnly.size());
+        const auto dateAt = [&](qsizetype i) {
+            return i < json.size() ? json.date(i) : fit.date(fitOnly[size_t(i - json.size())]);
+        };
         // One batch commits while the next is merged.
         DateBatch saving;
         DateBatch filling;
@@ -625,10 +632,10 @@ private:
                 saving.saved = saveInOneCommit(saving.dates, saveRow);
         };
         try {
-            for (qsizetype i = 0; i < dates.size(); ++i) {
-                const QString &date = dates[i];
+            for (qsizetype i = 0; i < total; ++i) {
+                const QString date = dateAt(i);
                 cancelCheck();
-                step(stage, i, dates.size());
+                step(stage, i, total);
                 QStringList sources;
                 if (json.contains(date))
                     sources.append(QStringLiteral("json"));
