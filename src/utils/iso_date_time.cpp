@@ -143,4 +143,18 @@ bool sameDateTime(const QDateTime &a, const QDateTime &b)
     return a == b && (a.timeSpec() == Qt::UTC) == (b.timeSpec() == Qt::UTC);
 }
 
+int decimalDigits(QStringView text, qsizetype from, qsizetype count)
+{
+    if (from < 0 || count < 0 || from + count > text.size())
+        return -1;
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + int(c - u'0');
+    }
+    return n;
+}
+
 } // namespace zavoriz

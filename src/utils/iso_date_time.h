@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -25,5 +26,9 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text);
 
 // Same instant and same UTC flag: how records here compare their times.
 bool sameDateTime(const QDateTime &a, const QDateTime &b);
+
+// The decimal digits text[from, from + count) as a number, or -1 when the text is shorter or one
+// of them is not an ASCII digit: the fields of a fixed-width date or time text.
+int decimalDigits(QStringView text, qsizetype from, qsizetype count);
 
 } // namespace zavoriz

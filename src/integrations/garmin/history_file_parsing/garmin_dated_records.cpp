@@ -1,5 +1,7 @@
 #include "integrations/garmin/history_file_parsing/garmin_dated_records.h"
 
+#include "utils/iso_date_time.h"
+
 #include <QByteArray>
 #include <QDate>
 
@@ -302,19 +304,9 @@ std::optional<qint32> dayNumberOf(QStringView text)
 {
     if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
         return std::nullopt;
-    const auto digits = [text](qsizetype from, qsizetype count) {
-        int value = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            value = value * 10 + int(c - u'0');
-        }
-        return value;
-    };
-    const int year = digits(0, 4);
-    const int month = digits(5, 2);
-    const int day = digits(8, 2);
+    const int year = decimalDigits(text, 0, 4);
+    const int month = decimalDigits(text, 5, 2);
+    const int day = decimalDigits(text, 8, 2);
     if (year < 1 || month < 0 || day < 0 || !QDate::isValid(year, month, day))
         return std::nullopt;
     return qint32(QDate(year, month, day).toJulianDay());

@@ -17,22 +17,8 @@ QString keyText(const char *key)
 
 [[noreturn]] void wrongType(const char *key, const char *expected)
 {
-    throw PolarExportError(QStringLiteral("\"%1\" must be %2").arg(keyText(key), QString::fromUtf8(expected)));
-}
-
-// The digits text[from, from + count) as a number, or -1.
-int digits(const QString &text, qsizetype from, qsizetype count)
-{
-    if (from + count > text.size())
-        return -1;
-    int n = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + int(c - u'0');
-    }
-    return n;
+    throw PolarExportError(
+        QStringLiteral("\"%1\" must be %2").arg(keyText(key), QString::fromUtf8(expected)));
 }
 
 } // namespace
@@ -138,19 +124,19 @@ std::optional<qint64> PolarTimes::instant(const QString &text)
 {
     // The fast path: "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss[.fff]" without a zone, the forms the
     // export writes for every sample.
-    const int year = digits(text, 0, 4);
-    const int month = digits(text, 5, 2);
-    const int day = digits(text, 8, 2);
+    const int year = decimalDigits(text, 0, 4);
+    const int month = decimalDigits(text, 5, 2);
+    const int day = decimalDigits(text, 8, 2);
     if (year >= 0 && month >= 0 && day >= 0 && text[4] == u'-' && text[7] == u'-') {
         const QDate date(year, month, day);
         if (date.isValid()) {
             if (text.size() == 10)
                 return m_cache.localDateTime(date).toMSecsSinceEpoch();
-            const int hour = digits(text, 11, 2);
-            const int minute = digits(text, 14, 2);
-            const int second = digits(text, 17, 2);
-            if ((text[10] == u'T' || text[10] == u' ') && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
-                second >= 0 && second < 60 && text[13] == u':' && text[16] == u':') {
+            const int hour = decimalDigits(text, 11, 2);
+            const int minute = decimalDigits(text, 14, 2);
+            const int second = decimalDigits(text, 17, 2);
+            if ((text[10] == u'T' || text[10] == u' ') && hour >= 0 && hour < 24 && minute >= 0 &&
+                minute < 60 && second >= 0 && second < 60 && text[13] == u':' && text[16] == u':') {
                 qsizetype end = 19;
                 int millis = 0;
                 if (end < text.size() && text[end] == u'.') {
@@ -181,7 +167,8 @@ QDateTime PolarTimes::dateTime(const QString &text, const char *what)
 {
     const std::optional<QDateTime> parsed = parseIsoDateTime(text);
     if (!parsed || !parsed->isValid())
-        throw PolarExportError(QStringLiteral("\"%1\" is no date-time: %2").arg(QString::fromUtf8(what), text.left(40)));
+        throw PolarExportError(
+            QStringLiteral("\"%1\" is no date-time: %2").arg(QString::fromUtf8(what), text.left(40)));
     return *parsed;
 }
 
