@@ -385,6 +385,9 @@ public:
                              const std::function<void(Value)> *each = nullptr)
         : m_text(text), m_mode(mode), m_each(each)
     {
+        // Most texts hold no more waiting items than this; a larger one grows the array.
+        if (mode != Mode::Check)
+            m_items.reserve(std::min<size_t>(text.size() / 8 + 4, 512));
     }
 
     bool null() override { return add(Value()); }
@@ -459,7 +462,7 @@ private:
         std::array<Entry, 16> m_entries;
     };
 
-    bool add(Value v)
+    bool add(Value &&v)
     {
         if (m_open.empty()) {
             m_result = std::move(v);
@@ -498,22 +501,25 @@ private:
         if (m_mode == Mode::Check)
             return add(Value());
         const auto items = m_items.begin() + ptrdiff_t(done.firstItem);
-        Value made;
-        if (done.isMap) {
-            // One insert per key in the order read, so a repeated key keeps its first place and
-            // its last value, as it always has.
-            ValueMap map;
-            map.reserve(m_items.size() - done.firstItem);
-            auto key = m_keys.begin() + ptrdiff_t(done.firstKey);
-            for (auto item = items; item != m_items.end(); ++item, ++key)
-                map.insert(*key, std::move(*item));
-            m_keys.erase(m_keys.begin() + ptrdiff_t(done.firstKey), m_keys.end());
-            made = Value(std::move(map));
-        } else {
-            made = Value(ValueList(std::make_move_iterator(items), std::make_move_iterator(m_items.end())));
+        if (!done.isMap) {
+            Value list(ValueList(std::make_move_iterator(items), std::make_move_iterator(m_items.end())));
+            m_items.erase(items, m_items.end());
+            return add(std::move(list));
         }
+        // In the order read, a repeated key replacing the value in place: a repeated key keeps its
+        // first place and its last value, as inserting each entry would leave it.
+        ValueMap map;
+        map.reserve(m_items.size() - done.firstItem);
+        auto key = m_keys.begin() + ptrdiff_t(done.firstKey);
+        for (auto item = items; item != m_items.end(); ++item, ++key) {
+            if (Value *same = map.find(*key))
+                *same = std::move(*item);
+            else
+                map.append(*key, std::move(*item));
+        }
+        m_keys.erase(m_keys.begin() + ptrdiff_t(done.firstKey), m_keys.end());
         m_items.erase(items, m_items.end());
-        return add(std::move(made));
+        return add(Value(std::move(map)));
     }
 
     std::string_view m_text;
