@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace zavoriz {
 
@@ -43,38 +44,50 @@ QString durationText(Value::Duration duration)
         .arg(micros, 6, 10, QLatin1Char('0'));
 }
 
+// formatDouble's text in `buffer` (64 bytes).
+std::string_view doubleText(double d, char *buffer)
+{
+    if (std::isnan(d))
+        return "NaN";
+    if (std::isinf(d))
+        return d > 0 ? "Infinity" : "-Infinity";
+    if (d == 0)
+        return std::signbit(d) ? "-0.0" : "0.0";
+    const double magnitude = std::fabs(d);
+    constexpr size_t room = 60; // leaves room for the ".0"
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+        // Shortest round-trip digits in fixed notation; integral values keep ".0".
+        auto [end, ec] = std::to_chars(buffer, buffer + room, d, std::chars_format::fixed);
+        if (ec != std::errc())
+            end = buffer;
+        if (std::find(buffer, end, '.') == end) {
+            *end++ = '.';
+            *end++ = '0';
+        }
+        return {buffer, size_t(end - buffer)};
+    }
+    auto [end, ec] = std::to_chars(buffer, buffer + room, d, std::chars_format::scientific);
+    if (ec != std::errc())
+        end = buffer;
+    // to_chars writes 1e+21 and 1e-07; the exponent has no leading zeros in the printed form.
+    char *const e = std::find(buffer, end, 'e');
+    if (e != end && end - e > 2) {
+        char *digits = e + 2;
+        char *firstKept = digits;
+        while (firstKept + 1 < end && *firstKept == '0')
+            ++firstKept;
+        end = std::copy(firstKept, end, digits);
+    }
+    return {buffer, size_t(end - buffer)};
+}
+
 } // namespace
 
 QString formatDouble(double d)
 {
-    if (std::isnan(d))
-        return QStringLiteral("NaN");
-    if (std::isinf(d))
-        return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    if (d == 0)
-        return std::signbit(d) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
-    const double magnitude = std::fabs(d);
     char buffer[64];
-    if (magnitude >= 1e-6 && magnitude < 1e21) {
-        // Shortest round-trip digits in fixed notation; integral values keep ".0".
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
-        std::string text(buffer, ec == std::errc() ? end : buffer);
-        if (text.find('.') == std::string::npos)
-            text += ".0";
-        return QString::fromStdString(text);
-    }
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
-    std::string text(buffer, ec == std::errc() ? end : buffer);
-    // to_chars writes 1e+21 and 1e-07; the exponent has no leading zeros in the printed form.
-    const auto e = text.find('e');
-    if (e != std::string::npos) {
-        std::string mantissa = text.substr(0, e);
-        char sign = text[e + 1];
-        std::string digits = text.substr(e + 2);
-        digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
-        text = mantissa + "e" + sign + digits;
-    }
-    return QString::fromStdString(text);
+    const std::string_view text = doubleText(d, buffer);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 Value::Value(const Value &) = default;
@@ -338,6 +351,34 @@ void Value::releaseNested() noexcept
     }
 }
 
+namespace {
+
+// The printed form of a value that is no list or map, added to `out`: numbers are written
+// in place, without a text of their own.
+void appendScalarText(QString &out, const Value &v)
+{
+    char buffer[64];
+    switch (v.type()) {
+    case Value::Type::Int: {
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v.toInt()).ptr;
+        out += QLatin1String(buffer, qsizetype(end - buffer));
+        break;
+    }
+    case Value::Type::Double: {
+        const std::string_view text = doubleText(v.toDouble(), buffer);
+        out += QLatin1String(text.data(), qsizetype(text.size()));
+        break;
+    }
+    case Value::Type::String:
+        out += v.toQStringView();
+        break;
+    default:
+        out += v.toString();
+    }
+}
+
+} // namespace
+
 QString Value::toString() const
 {
     switch (type()) {
@@ -372,7 +413,7 @@ QString Value::toString() const
             out += QLatin1Char('{');
             stack.push_back({nullptr, &v.asMap(), 0});
         } else {
-            out += v.toString();
+            appendScalarText(out, v);
         }
     };
     open(*this);
@@ -390,7 +431,8 @@ QString Value::toString() const
             open((*frame.list)[i]);
         } else {
             const auto &[key, value] = *(frame.map->begin() + ptrdiff_t(i));
-            out += key + QStringLiteral(": ");
+            out += key;
+            out += QLatin1String(": ");
             open(value); // may grow the stack: frame is not used after this
         }
     }
