@@ -32,11 +32,15 @@ class LapIndex {
 public:
     explicit LapIndex(const std::vector<Lap> &laps)
     {
+        m_spans.reserve(laps.size());
+        m_maxEnd.reserve(laps.size());
         for (size_t i = 0; i < laps.size(); ++i)
             m_spans.push_back(
                 {laps[i].startTime.toMSecsSinceEpoch(), laps[i].endTime.toMSecsSinceEpoch(), i});
-        std::stable_sort(m_spans.begin(), m_spans.end(),
-                         [](const Span &a, const Span &b) { return a.start < b.start; });
+        // Laps mostly come in time order: sorted already, they stay as a stable sort leaves them.
+        const auto earlier = [](const Span &a, const Span &b) { return a.start < b.start; };
+        if (!std::is_sorted(m_spans.begin(), m_spans.end(), earlier))
+            std::stable_sort(m_spans.begin(), m_spans.end(), earlier);
         qint64 running = std::numeric_limits<qint64>::min();
         for (const Span &s : m_spans) {
             running = std::max(running, s.end);
@@ -105,19 +109,20 @@ void addSamples(Lap &lap, const RecordValues &r)
 
 void fillLapFigures(Lap &lap)
 {
+    lap.paceSamples.reserve(lap.paceSamples.size() + lap.speedSamples.size());
     for (size_t i = 0; i < lap.speedSamples.size(); ++i) {
         const auto &[time, speed] = lap.speedSamples.entries()[i];
         lap.paceSamples.set(time, speed == 0 ? std::numeric_limits<double>::infinity() : 60.0 / speed);
     }
     if (lap.altitudeAverage == 0 && !lap.altitudeSamples.isEmpty()) {
-        const std::vector<double> altitudes = valuesOf(lap.altitudeSamples);
+        const auto altitudes = valuesOf(lap.altitudeSamples);
         lap.altitudeAverage = averageOf(altitudes);
         lap.altitudeMax = maxOf(altitudes);
         lap.altitudeMin = minOf(altitudes);
     } else {
         lap.altitudeAverage = lap.altitudeMax = lap.altitudeMin = 0;
     }
-    const std::vector<double> paces = valuesOf(lap.paceSamples);
+    const auto paces = valuesOf(lap.paceSamples);
     lap.paceAverage = averageOf(paces);
     lap.paceMax = maxOf(paces);
     lap.paceMin = minOf(paces);
@@ -166,12 +171,17 @@ std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap
 
 void fit_import::fillLapsFromRecords(std::vector<Lap> &laps, const RecordSource &records)
 {
-    const LapIndex index(laps);
-    std::vector<size_t> targets;
-    records([&](const RecordValues &r) {
-        index.lapsFor(r.ms, targets);
-        for (size_t lapIndex : targets)
-            addSamples(laps[lapIndex], r);
+    // What placing a record needs, behind one pointer: the callback then fits in the function
+    // object's own space.
+    struct Placing {
+        const LapIndex index;
+        std::vector<Lap> &laps;
+        std::vector<size_t> targets;
+    } placing{LapIndex(laps), laps, {}};
+    records([p = &placing](const RecordValues &r) {
+        p->index.lapsFor(r.ms, p->targets);
+        for (size_t lapIndex : p->targets)
+            addSamples(p->laps[lapIndex], r);
     });
     for (Lap &lap : laps) {
         fillLapFigures(lap);
@@ -191,6 +201,7 @@ void fit_import::countBothFeet(TrainingSubSession &sub)
         lap.cadenceAverage *= 2;
         lap.cadenceMax *= 2;
         SampleSeries<double> steps;
+        steps.reserve(lap.cadenceSamples.size());
         for (const auto &[ms, perFoot] : lap.cadenceSamples)
             steps.set(ms, perFoot * 2);
         lap.cadenceSamples = std::move(steps);
