@@ -112,6 +112,7 @@ inline std::optional<qint64> wholeOf(std::optional<double> v)
 template <typename T> class ValuesOf {
 public:
     explicit ValuesOf(const SampleSeries<T> &series) : m_entries(series.entries()) {}
+    explicit ValuesOf(const std::vector<typename SampleSeries<T>::Entry> &entries) : m_entries(entries) {}
     class Iterator {
     public:
         using Base = typename std::vector<typename SampleSeries<T>::Entry>::const_iterator;

@@ -819,6 +819,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
 
     // Laps to sub-sessions; a lap that lies in none goes to the nearest one rather than being lost.
     std::vector<std::vector<size_t>> lapsOf(subSessions.size());
+    if (subSessions.size() == 1)
+        lapsOf.front().reserve(laps.size());
     for (size_t i = 0; i < laps.size(); ++i) {
         bool placed = false;
         for (size_t s = 0; s < subSessions.size(); ++s)
