@@ -3,11 +3,11 @@
 // (through the field objects and through the in-place reads), every error (kind, text, byte
 // offset), the records a visitor sees before a failure, the bytes encoded again, and every
 // imported session with its samples. Each input's account is kept as a hash in
-// tests/fixtures/fit/read_golden.txt, written by an earlier reader; with
-// ZAVORIZ_WRITE_FIT_READ_GOLDEN=1 the test writes the file anew instead of comparing. Copies
-// with their fields' base types changed are in read_golden_types.txt, copies with their records'
-// times given in other ways in read_golden_times.txt, both written by the accounts of
-// fit_read_account.h built with the earlier decoder alone (they need no Qt).
+// tests/fixtures/fit/read_golden.txt, written by an earlier reader, and the same for a sample of
+// the import's fuzz corpus in read_golden_corpus.txt; with ZAVORIZ_WRITE_FIT_READ_GOLDEN=1 the test writes
+// the file anew instead of comparing. Copies with their fields' base types changed are in
+// read_golden_types.txt, copies with their records' times given in other ways in read_golden_times.txt, both
+// written by the accounts of fit_read_account.h built with the earlier decoder alone (they need no Qt).
 #include "training/fit/codec/crc.h"
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/fit_read_account.h"
@@ -113,34 +113,45 @@ std::string importAccount(const Bytes &bytes)
     return a.hash();
 }
 
-QString goldenPath()
+// The files of the import's fuzz corpus in tests/fixtures/fit/import_corpus (a sample of what
+// the fuzzer grew: damaged headers, odd definitions, cut records, strange times), in name order.
+std::vector<Input> corpusFiles()
 {
-    return zavoriz::testing::fixturePath(QStringLiteral("fit/read_golden.txt"));
+    std::vector<Input> files;
+    const QDir dir(zavoriz::testing::fixturePath(QStringLiteral("fit/import_corpus")));
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray content = file.readAll();
+        files.push_back({name.toStdString(), Bytes(content.begin(), content.end())});
+    }
+    return files;
 }
 
-} // namespace
-
-TEST(FitReadGolden, EveryDecodedValueErrorAndImportedSessionStaysAsBefore)
+// Each input's decoded, visited and imported accounts against the golden file `name` (in UTC,
+// where the sessions were written); with ZAVORIZ_WRITE_FIT_READ_GOLDEN=1 it writes the file anew.
+void expectEverythingAsBefore(const std::vector<Input> &all, const QString &name, size_t least)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime winter(QDate(2024, 1, 15), QTime(12, 0), Qt::UTC),
         summer(QDate(2024, 7, 15), QTime(12, 0), Qt::UTC);
     if (zone.offsetFromUtc(winter) != 0 || zone.offsetFromUtc(summer) != 0)
         GTEST_SKIP() << "the sessions were written in UTC; ctest runs this case with TZ=UTC";
-    const std::vector<Input> all = inputs();
-    ASSERT_GE(all.size(), 300u);
+    ASSERT_GE(all.size(), least);
     std::string made;
     for (const Input &input : all)
         made += input.name + " " + decodeAccount(input.bytes) + " " + visitAccount(input.bytes) + " " +
                 importAccount(input.bytes) + "\n";
+    const QString path = zavoriz::testing::fixturePath(QStringLiteral("fit/") + name);
     if (qEnvironmentVariableIsSet("ZAVORIZ_WRITE_FIT_READ_GOLDEN")) {
-        QFile out(goldenPath());
+        QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(made.data(), qint64(made.size()));
         return;
     }
-    QFile golden(goldenPath());
-    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << goldenPath().toStdString();
+    QFile golden(path);
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << path.toStdString();
     const QByteArray expected = golden.readAll();
     const QList<QByteArray> expectedLines = expected.split('\n');
     const QList<QByteArray> madeLines = QByteArray::fromStdString(made).split('\n');
@@ -151,6 +162,19 @@ TEST(FitReadGolden, EveryDecodedValueErrorAndImportedSessionStaysAsBefore)
             ADD_FAILURE() << "now:    " << madeLines[i].toStdString()
                           << "\nbefore: " << expectedLines[i].toStdString();
     EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+
+TEST(FitReadGolden, EveryDecodedValueErrorAndImportedSessionStaysAsBefore)
+{
+    expectEverythingAsBefore(inputs(), QStringLiteral("read_golden.txt"), 300);
+}
+
+// The same accounts over the fuzz corpus sample, in read_golden_corpus.txt.
+TEST(FitReadGolden, EveryDecodedValueErrorAndImportedSessionOfTheFuzzCorpusStaysAsBefore)
+{
+    expectEverythingAsBefore(corpusFiles(), QStringLiteral("read_golden_corpus.txt"), 250);
 }
 
 namespace {

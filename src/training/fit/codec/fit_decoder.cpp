@@ -243,7 +243,8 @@ Status PartDecoder::run(size_t &pos)
                                   " does not match bytes length: " + std::to_string(available)),
                   pos);
     std::string warning;
-    auto header = FitFileHeader::fromBytes({m_bytes.data() + pos, headerSize}, &warning);
+    auto header = FitFileHeader::fromBytes({m_bytes.data() + pos, headerSize},
+                                           m_options.warningTexts ? &warning : nullptr);
     if (!header)
         return at(header.error(), pos + header.error().offset);
     if (!warning.empty())
@@ -348,7 +349,7 @@ Status PartDecoder::readDefinition(const Span &span, size_t offset, uint64_t rem
         return cutInside(span, offset, remaining, length);
     if (known && !known->definition)
         known->definition = definition;
-    if (const int unknown = definition->unknownTypeCount(); unknown > 0)
+    if (const int unknown = definition->unknownTypeCount(); unknown > 0 && m_options.warningTexts)
         m_file.warnings.push_back("A definition of message " + std::to_string(definition->globalId()) +
                                   " at byte " + std::to_string(offset) + " gives " + std::to_string(unknown) +
                                   " field(s) a base type the format does not know; read as bytes");

@@ -97,6 +97,9 @@ struct DecodeOptions {
     // Fields whose base type code the format does not know are read as plain bytes (with a
     // warning) instead of failing the file.
     bool unknownTypesAsBytes = false;
+    // The texts of FitFile::warnings are written. A reader that never shows them turns this off;
+    // the records and errors are the same.
+    bool warningTexts = true;
 };
 
 // A decoded or built FIT file: the header, the records in file order and the file CRC. Several

@@ -149,8 +149,7 @@ std::optional<QString> fit_import::idFromFileId(const std::optional<fit::FileIdM
         created = subSessions.front().startTime.toMSecsSinceEpoch();
     const QString manufacturer = manufacturerText(id->manufacturer());
     if (manufacturer == polarName() && !subSessions.empty())
-        return subSessions.front().type + QLatin1Char('_') +
-               QString::number(subSessions.front().startTime.toMSecsSinceEpoch());
+        return joinedWithNumber(subSessions.front().type, subSessions.front().startTime.toMSecsSinceEpoch());
     if (!created)
         return std::nullopt;
     if (manufacturer == garminName())

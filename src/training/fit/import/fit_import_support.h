@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -106,13 +107,37 @@ inline std::optional<qint64> wholeOf(std::optional<double> v)
     return v ? std::optional<qint64>(qint64(*v)) : std::nullopt;
 }
 
-template <typename T> std::vector<double> valuesOf(const SampleSeries<T> &series)
+// The values of a series as numbers, in its order, read in place (the statistics above take
+// them as a range, so no list of them is made).
+template <typename T> class ValuesOf {
+public:
+    explicit ValuesOf(const SampleSeries<T> &series) : m_entries(series.entries()) {}
+    explicit ValuesOf(const std::vector<typename SampleSeries<T>::Entry> &entries) : m_entries(entries) {}
+    class Iterator {
+    public:
+        using Base = typename std::vector<typename SampleSeries<T>::Entry>::const_iterator;
+        explicit Iterator(Base at) : m_at(at) {}
+        double operator*() const { return double(m_at->second); }
+        Iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator!=(const Iterator &other) const { return m_at != other.m_at; }
+
+    private:
+        Base m_at;
+    };
+    Iterator begin() const { return Iterator(m_entries.begin()); }
+    Iterator end() const { return Iterator(m_entries.end()); }
+
+private:
+    const std::vector<typename SampleSeries<T>::Entry> &m_entries;
+};
+
+template <typename T> ValuesOf<T> valuesOf(const SampleSeries<T> &series)
 {
-    std::vector<double> out;
-    out.reserve(series.size());
-    for (const auto &entry : series)
-        out.push_back(double(entry.second));
-    return out;
+    return ValuesOf<T>(series);
 }
 
 // A decoded number as the import takes it: a real that is not finite reads as absent, as an
@@ -137,6 +162,19 @@ inline std::optional<double> cadenceOf(std::optional<int64_t> whole, std::option
 
 // FIT's sport number of running, whose cadence the file counts per foot (strides a minute).
 constexpr int64_t kFitRunning = 1;
+
+// `prefix`, "_" and `number` in decimal, as QString::number writes it, made in one allocation.
+inline QString joinedWithNumber(const QString &prefix, int64_t number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    QString text;
+    text.reserve(prefix.size() + 1 + qsizetype(end - digits));
+    text += prefix;
+    text += QLatin1Char('_');
+    text += QLatin1String(digits, qsizetype(end - digits));
+    return text;
+}
 
 inline QDateTime localTime(int64_t unixMs)
 {

@@ -32,11 +32,15 @@ class LapIndex {
 public:
     explicit LapIndex(const std::vector<Lap> &laps)
     {
+        m_spans.reserve(laps.size());
+        m_maxEnd.reserve(laps.size());
         for (size_t i = 0; i < laps.size(); ++i)
             m_spans.push_back(
                 {laps[i].startTime.toMSecsSinceEpoch(), laps[i].endTime.toMSecsSinceEpoch(), i});
-        std::stable_sort(m_spans.begin(), m_spans.end(),
-                         [](const Span &a, const Span &b) { return a.start < b.start; });
+        // Laps mostly come in time order: sorted already, they stay as a stable sort leaves them.
+        const auto earlier = [](const Span &a, const Span &b) { return a.start < b.start; };
+        if (!std::is_sorted(m_spans.begin(), m_spans.end(), earlier))
+            std::stable_sort(m_spans.begin(), m_spans.end(), earlier);
         qint64 running = std::numeric_limits<qint64>::min();
         for (const Span &s : m_spans) {
             running = std::max(running, s.end);
@@ -105,19 +109,20 @@ void addSamples(Lap &lap, const RecordValues &r)
 
 void fillLapFigures(Lap &lap)
 {
+    lap.paceSamples.reserve(lap.paceSamples.size() + lap.speedSamples.size());
     for (size_t i = 0; i < lap.speedSamples.size(); ++i) {
         const auto &[time, speed] = lap.speedSamples.entries()[i];
         lap.paceSamples.set(time, speed == 0 ? std::numeric_limits<double>::infinity() : 60.0 / speed);
     }
     if (lap.altitudeAverage == 0 && !lap.altitudeSamples.isEmpty()) {
-        const std::vector<double> altitudes = valuesOf(lap.altitudeSamples);
+        const auto altitudes = valuesOf(lap.altitudeSamples);
         lap.altitudeAverage = averageOf(altitudes);
         lap.altitudeMax = maxOf(altitudes);
         lap.altitudeMin = minOf(altitudes);
     } else {
         lap.altitudeAverage = lap.altitudeMax = lap.altitudeMin = 0;
     }
-    const std::vector<double> paces = valuesOf(lap.paceSamples);
+    const auto paces = valuesOf(lap.paceSamples);
     lap.paceAverage = averageOf(paces);
     lap.paceMax = maxOf(paces);
     lap.paceMin = minOf(paces);
@@ -135,12 +140,22 @@ void fillLapFromSamples(Lap &lap)
         lap.paceAverage = pace;
 }
 
-// The samples of a sub-session's laps, each instant once (a record on a lap boundary lies in both).
-// In time order; of an instant in several laps, the value of the last. A plain sorted list, not
-// a tree: a sub-session of millions of samples costs two numbers for each.
-template <typename T>
-std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap::*series)
+// Hands `use` the samples of a sub-session's laps as a range of numbers, each instant once (a
+// record on a lap boundary lies in both). In time order; of an instant in several laps, the value
+// of the last. A plain sorted list, not a tree: a sub-session of millions of samples costs two
+// numbers for each; and a sub-session of one lap in time order (most) is read in place.
+template <typename T, typename Use>
+void withSamplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap::*series, Use &&use)
 {
+    const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
+    // A series holds each instant once: in time order, it is the list itself.
+    if (sub.laps.size() == 1) {
+        const SampleSeries<T> &only = sub.laps.front().*series;
+        if (std::is_sorted(only.begin(), only.end(), earlier)) {
+            use(valuesOf(only));
+            return;
+        }
+    }
     std::vector<std::pair<qint64, double>> byTime;
     size_t count = 0;
     for (const Lap &lap : sub.laps)
@@ -151,27 +166,32 @@ std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap
             byTime.emplace_back(time, double(value));
     // Laps that follow each other give their samples in time order already: sorted, the list is
     // as a stable sort leaves it.
-    const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
     if (!std::is_sorted(byTime.begin(), byTime.end(), earlier))
         std::stable_sort(byTime.begin(), byTime.end(), earlier);
-    std::vector<double> out;
-    out.reserve(byTime.size());
+    // The last of each instant, moved down in place.
+    size_t kept = 0;
     for (size_t i = 0; i < byTime.size(); ++i)
         if (i + 1 == byTime.size() || byTime[i + 1].first != byTime[i].first)
-            out.push_back(byTime[i].second);
-    return out;
+            byTime[kept++] = byTime[i];
+    byTime.resize(kept);
+    use(fit_import::ValuesOf<double>(byTime));
 }
 
 } // namespace
 
 void fit_import::fillLapsFromRecords(std::vector<Lap> &laps, const RecordSource &records)
 {
-    const LapIndex index(laps);
-    std::vector<size_t> targets;
-    records([&](const RecordValues &r) {
-        index.lapsFor(r.ms, targets);
-        for (size_t lapIndex : targets)
-            addSamples(laps[lapIndex], r);
+    // What placing a record needs, behind one pointer: the callback then fits in the function
+    // object's own space.
+    struct Placing {
+        const LapIndex index;
+        std::vector<Lap> &laps;
+        std::vector<size_t> targets;
+    } placing{LapIndex(laps), laps, {}};
+    records([p = &placing](const RecordValues &r) {
+        p->index.lapsFor(r.ms, p->targets);
+        for (size_t lapIndex : p->targets)
+            addSamples(p->laps[lapIndex], r);
     });
     for (Lap &lap : laps) {
         fillLapFigures(lap);
@@ -191,6 +211,7 @@ void fit_import::countBothFeet(TrainingSubSession &sub)
         lap.cadenceAverage *= 2;
         lap.cadenceMax *= 2;
         SampleSeries<double> steps;
+        steps.reserve(lap.cadenceSamples.size());
         for (const auto &[ms, perFoot] : lap.cadenceSamples)
             steps.set(ms, perFoot * 2);
         lap.cadenceSamples = std::move(steps);
@@ -199,25 +220,26 @@ void fit_import::countBothFeet(TrainingSubSession &sub)
 
 void fit_import::fillSubSessionFromSamples(TrainingSubSession &sub)
 {
-    if (!sub.hrAverage || !sub.hrMax) {
-        const std::vector<double> hr = samplesOf(sub, &Lap::hrSamples);
-        if (!sub.hrAverage)
-            sub.hrAverage = wholeOf(optionalAverageOf(hr));
-        if (!sub.hrMax)
-            sub.hrMax = wholeOf(optionalMaxOf(hr));
-    }
-    if (!sub.cadenceAverage) {
-        const std::vector<double> cadence = samplesOf(sub, &Lap::cadenceSamples);
-        sub.cadenceAverage = optionalAverageOf(cadence);
-        sub.cadenceMax = largerOf(sub.cadenceMax, optionalMaxOf(cadence));
-    }
-    if (!sub.powerAverage) {
-        const std::vector<double> power = samplesOf(sub, &Lap::powerSamples);
-        sub.powerAverage = optionalAverageOf(power);
-        sub.powerMax = largerOf(sub.powerMax, optionalMaxOf(power));
-    }
+    if (!sub.hrAverage || !sub.hrMax)
+        withSamplesOf(sub, &Lap::hrSamples, [&sub](const auto &hr) {
+            if (!sub.hrAverage)
+                sub.hrAverage = wholeOf(optionalAverageOf(hr));
+            if (!sub.hrMax)
+                sub.hrMax = wholeOf(optionalMaxOf(hr));
+        });
+    if (!sub.cadenceAverage)
+        withSamplesOf(sub, &Lap::cadenceSamples, [&sub](const auto &cadence) {
+            sub.cadenceAverage = optionalAverageOf(cadence);
+            sub.cadenceMax = largerOf(sub.cadenceMax, optionalMaxOf(cadence));
+        });
+    if (!sub.powerAverage)
+        withSamplesOf(sub, &Lap::powerSamples, [&sub](const auto &power) {
+            sub.powerAverage = optionalAverageOf(power);
+            sub.powerMax = largerOf(sub.powerMax, optionalMaxOf(power));
+        });
     if (!sub.speedMax)
-        sub.speedMax = optionalMaxOf(samplesOf(sub, &Lap::speedSamples));
+        withSamplesOf(sub, &Lap::speedSamples,
+                      [&sub](const auto &speed) { sub.speedMax = optionalMaxOf(speed); });
     // Speed and pace over the sub-session's duration, its elapsed time: the message's own average
     // speed is over the moving or timer time.
     if (const std::optional<double> speed = optionalSpeedOf(sub.duration, sub.totalDistance))

@@ -25,7 +25,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <set>
 #include <type_traits>
 #include <vector>
 
@@ -168,15 +167,33 @@ void nameLegsByTheirSport(std::vector<TrainingSubSession> &legs,
 {
     if (messages.size() < 2 || messages.size() != legs.size())
         return;
-    std::map<QString, std::set<int64_t>> sportsOfProfile;
-    for (const fit::SessionMessage &m : messages)
-        if (const auto profile = readable(m.sportProfileName()); profile && readable(m.sport()))
-            sportsOfProfile[parseFitSport(QString::fromStdString(*profile))].insert(*readable(m.sport()));
+    // (profile name, sport) of each leg that gives both, and those pairs sorted: the legs of one
+    // profile name lie together, their sports in order, so the first and last tell whether they
+    // differ.
+    std::vector<std::pair<QString, int64_t>> named;
+    named.reserve(messages.size());
+    std::vector<size_t> namedOf(messages.size(), messages.size()); // messages.size(): none
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (const auto profile = readable(messages[i].sportProfileName()); profile) {
+            if (const auto sport = readable(messages[i].sport())) {
+                namedOf[i] = named.size();
+                named.emplace_back(parseFitSport(QString::fromStdString(*profile)), *sport);
+            }
+        }
+    std::vector<std::pair<QString, int64_t>> sorted = named;
+    std::sort(sorted.begin(), sorted.end());
     for (size_t i = 0; i < legs.size(); ++i) {
-        const auto profile = readable(messages[i].sportProfileName());
-        const auto sport = readable(messages[i].sport());
-        if (profile && sport && sportsOfProfile[parseFitSport(QString::fromStdString(*profile))].size() > 1)
-            legs[i].type = sportName(*sport);
+        if (namedOf[i] == messages.size())
+            continue;
+        const auto &[profile, sport] = named[namedOf[i]];
+        const auto first =
+            std::lower_bound(sorted.begin(), sorted.end(), profile,
+                             [](const auto &entry, const QString &p) { return entry.first < p; });
+        const auto last =
+            std::upper_bound(sorted.begin(), sorted.end(), profile,
+                             [](const QString &p, const auto &entry) { return p < entry.first; });
+        if (first->second != std::prev(last)->second)
+            legs[i].type = sportName(sport);
     }
 }
 
@@ -555,7 +572,7 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
         s.type = unknownName();
     if (s.type != unknownName())
         idSport = s.type;
-    s.id = idSport + QLatin1Char('_') + QString::number(first);
+    s.id = fit_import::joinedWithNumber(idSport, first);
     s.totalDistance = distance;
     s.caloriesTotal = caloriesOfLaps(laps);
     return s;
@@ -592,7 +609,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                                  }
                                  content.take(record.message);
                              },
-                             {.unknownTypesAsBytes = true});
+                             {.unknownTypesAsBytes = true, .warningTexts = false});
     // The bound of what one import holds: its samples, their texts in the lap rows and the
     // database's copy of a row while it is written take some 90 bytes for each sample.
     if (content.sampleCount > bounds.maxSamples) {
@@ -650,6 +667,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     QString error; // the first message that cannot be converted
     std::vector<TrainingSubSession> subSessions;
     std::vector<std::optional<int64_t>> fitSports; // the FIT sport number of each sub-session
+    subSessions.reserve(content.sessions.size() + 1);
+    fitSports.reserve(content.sessions.size() + 1);
     for (const fit::SessionMessage &m : content.sessions) {
         std::optional<TrainingSubSession> sub = fromSessionMessage(m, &error, times);
         if (!sub)
@@ -660,6 +679,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         fitSports.push_back(readable(m.sport()));
     }
     std::vector<Lap> laps;
+    laps.reserve(content.laps.size() + 1); // and a gap lap, or the lap of the whole session
     for (const fit::LapMessage &m : content.laps) {
         std::optional<Lap> lap = fromLapMessage(m, &error, times);
         if (!lap)
@@ -759,33 +779,48 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     // second pass reads it (the file was whole enough to read up to here the first time, and is
     // read the same way again: a cut ends it at the same record), or as the first pass kept it.
     const bool recordsCarrySamples = content.sampleCount > 0; // those without are not read twice
-    fit_import::fillLapsFromRecords(laps, [&](const std::function<void(const RecordValues &)> &place) {
-        RecordReader records;
-        if (content.keeping) {
-            content.kept.forEach([&place, &times](RecordValues &values) {
-                values.ms = times.resolve(values.ms);
-                place(values);
-            });
-        } else if (recordsCarrySamples)
-            fit::FitFile::decode(shared,
-                                 [&place, &times, &records](const fit::FitRecord &record) {
-                                     if (record.isDefinition() ||
-                                         record.message.globalId() != fit::RecordMessage::globalNumber ||
-                                         !record.message.profile())
-                                         return;
-                                     RecordValues values = records.read(record.message);
-                                     if (!values.carriesSamples())
-                                         return;
-                                     values.ms = times.resolve(values.ms);
-                                     place(values);
-                                 },
-                                 {.unknownTypesAsBytes = true});
-        for (const RecordValues &beat : beats)
-            place(beat);
-    });
+    // What the source of the records needs, behind one pointer: the source then fits in the
+    // function object's own space.
+    const struct {
+        FileContent &content;
+        const FitTimeBase &times;
+        const std::shared_ptr<const std::vector<uint8_t>> &shared;
+        const std::vector<RecordValues> &beats;
+        bool recordsCarrySamples;
+    } source{content, times, shared, beats, recordsCarrySamples};
+    fit_import::fillLapsFromRecords(
+        laps, [s = &source](const std::function<void(const RecordValues &)> &place) {
+            FileContent &content = s->content;
+            const FitTimeBase &times = s->times;
+            if (content.keeping) {
+                content.kept.forEach([&place, &times](RecordValues &values) {
+                    values.ms = times.resolve(values.ms);
+                    place(values);
+                });
+            } else if (s->recordsCarrySamples) {
+                RecordReader records;
+                fit::FitFile::decode(s->shared,
+                                     [&place, &times, &records](const fit::FitRecord &record) {
+                                         if (record.isDefinition() ||
+                                             record.message.globalId() != fit::RecordMessage::globalNumber ||
+                                             !record.message.profile())
+                                             return;
+                                         RecordValues values = records.read(record.message);
+                                         if (!values.carriesSamples())
+                                             return;
+                                         values.ms = times.resolve(values.ms);
+                                         place(values);
+                                     },
+                                     {.unknownTypesAsBytes = true, .warningTexts = false});
+            }
+            for (const RecordValues &beat : s->beats)
+                place(beat);
+        });
 
     // Laps to sub-sessions; a lap that lies in none goes to the nearest one rather than being lost.
     std::vector<std::vector<size_t>> lapsOf(subSessions.size());
+    if (subSessions.size() == 1)
+        lapsOf.front().reserve(laps.size());
     for (size_t i = 0; i < laps.size(); ++i) {
         bool placed = false;
         for (size_t s = 0; s < subSessions.size(); ++s)
@@ -813,6 +848,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             ++usesLeft[i];
     for (size_t s = 0; s < subSessions.size(); ++s) {
         TrainingSubSession &sub = subSessions[s];
+        sub.laps.reserve(lapsOf[s].size());
         for (size_t i : lapsOf[s]) {
             Lap lap = --usesLeft[i] == 0 ? std::move(laps[i]) : laps[i];
             lap.subSessionId = sub.id;
@@ -883,6 +919,24 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     } else {
         session.type = QStringLiteral("multisport");
         std::vector<double> power, cadence, speed, altitude, pace, hr;
+        {
+            size_t counts[6] = {};
+            for (const TrainingSubSession &sub : subSessions)
+                for (const Lap &lap : sub.laps) {
+                    counts[0] += lap.powerSamples.size();
+                    counts[1] += lap.cadenceSamples.size();
+                    counts[2] += lap.speedSamples.size();
+                    counts[3] += lap.altitudeSamples.size();
+                    counts[4] += lap.paceSamples.size();
+                    counts[5] += lap.hrSamples.size();
+                }
+            power.reserve(counts[0]);
+            cadence.reserve(counts[1]);
+            speed.reserve(counts[2]);
+            altitude.reserve(counts[3]);
+            pace.reserve(counts[4]);
+            hr.reserve(counts[5]);
+        }
         session.ascentTotal = sumOf(subSessions, &TrainingSubSession::ascentTotal);
         session.descentTotal = sumOf(subSessions, &TrainingSubSession::descentTotal);
         session.caloriesTotal = sumOf(subSessions, &TrainingSubSession::caloriesTotal); // after the lap fill

@@ -155,6 +155,9 @@ private:
     int64_t m_anchorEvent = 0;          // that event, in 1/1024 s
     std::optional<int64_t> m_lastEvent; // the last event read, in 1/1024 s
     std::vector<Beat> m_beats;
+    // What one message gives, kept from one message to the next so that their room is made once.
+    std::vector<int64_t> m_bpms, m_events;
+    std::vector<uint8_t> m_packed;
 };
 
 } // namespace zavoriz

@@ -5,6 +5,8 @@
 #include "training/fit/import/fit_import_support.h"
 #include "training/util/speed_units.h"
 
+#include <array>
+
 // The summary messages: one session message to a sub-session, one lap message to a lap, and
 // the names of their sports.
 
@@ -58,8 +60,15 @@ QString fit_import::sportName(int64_t sport)
                                         "hiking",
                                         "multisport",
                                         "paddling"};
+    // Made once: each session and lap names its sport, and a shared text costs no allocation.
+    static const std::array<QString, std::size(names)> texts = [] {
+        std::array<QString, std::size(names)> made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = QString::fromLatin1(names[i]);
+        return made;
+    }();
     if (sport >= 0 && sport < int64_t(std::size(names)))
-        return QString::fromLatin1(names[sport]);
+        return texts[size_t(sport)];
     return unknownName();
 }
 
@@ -94,7 +103,7 @@ std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &
     } else {
         s.type = unknownName();
     }
-    s.id = idSport + QLatin1Char('_') + QString::number(*start);
+    s.id = fit_import::joinedWithNumber(idSport, *start);
     // What the message leaves out stays absent: the import fills some of it from the laps and
     // samples, the rest is shown as missing, never as 0.
     s.totalDistance = readable(m.totalDistance()).value_or(0);

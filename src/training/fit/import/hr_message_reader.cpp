@@ -8,13 +8,15 @@ namespace zavoriz {
 
 void HrMessageReader::read(const fit::DataMessage &hr)
 {
-    std::vector<int64_t> bpms;
+    std::vector<int64_t> &bpms = m_bpms;
+    bpms.clear();
     for (const fit::FieldValue &v : hr.getValues(6))
         if (const auto *bpm = std::get_if<int64_t>(&v))
             bpms.push_back(*bpm);
     // Events in 1/1024 s: the full form first, then the packed 12-bit form (two in three bytes),
     // each 12-bit value the low bits of an event after the previous one.
-    std::vector<int64_t> events;
+    std::vector<int64_t> &events = m_events;
+    events.clear();
     for (const fit::FieldValue &v : hr.getValues(9))
         if (const std::optional<double> seconds = fit::toDouble(v))
             events.push_back(int64_t(std::llround(*seconds * 1024)));
@@ -26,7 +28,8 @@ void HrMessageReader::read(const fit::DataMessage &hr)
     }
     if (!events.empty())
         m_lastEvent = events.back();
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t> &packed = m_packed;
+    packed.clear();
     for (const fit::FieldValue &v : hr.getValues(10))
         if (const auto *byte = std::get_if<int64_t>(&v))
             packed.push_back(uint8_t(*byte));
