@@ -195,34 +195,54 @@ void writeResponse(const ApiResponse &response, httplib::Response &res)
         res.body.assign(response.body.constData(), std::size_t(response.body.size()));
     }
 }
-// A quick request in the plain form that the toolkit's parsing reads as its bytes say, made into
-// the chain's request without it: the request line "GET /health HTTP/1.1" or "GET / HTTP/1.1",
-// then lines of a token, a colon and a value (spaces around it dropped, as the toolkit drops
-// them). Anything else is left to the toolkit (false): another line or version, a query, a
-// value with "%" (the toolkit decodes escapes in values), control bytes or none at all, a line
-// longer than the toolkit's line buffer, and the headers after which the toolkit answers
-// otherwise than the chain says or reads a body (compression, ranges, expectations, a body's
-// length or coding). `close`: the first Connection header is "close", as the toolkit asks.
+// A GET or OPTIONS in the plain form that the toolkit's parsing reads as its bytes say, made
+// into the chain's request without it: the request line "GET <path> HTTP/1.1" (or OPTIONS), the path a "/"
+// and printable ASCII without escapes, query or fragment (the toolkit takes such a path as it is), then lines
+// of a token, a colon and a value (spaces around it dropped, as the toolkit drops them). Anything else is
+// left to the toolkit (false): another line or version, a query, a value with "%" (the toolkit decodes
+// escapes in values), control bytes or none at all, a line longer than the toolkit's line buffer, and the
+// headers after which the toolkit answers otherwise than the chain says or reads a body (compression, ranges,
+// expectations, a body's length or coding). `close`: the first Connection header is "close", as the toolkit
+// asks.
 bool readPlainQuickRequest(std::string_view bytes, const std::string &client, ApiRequest &request,
                            bool &close)
 {
-    static constexpr std::string_view healthLine = "GET /health HTTP/1.1\r\n";
-    static constexpr std::string_view rootLine = "GET / HTTP/1.1\r\n";
+    static constexpr std::string_view get = "GET ";
+    static constexpr std::string_view options = "OPTIONS ";
+    static constexpr std::string_view version = " HTTP/1.1\r\n";
     static constexpr std::string_view toolkitHeaders[] = {"accept-encoding", "content-length", "expect",
                                                           "range", "transfer-encoding"};
     constexpr std::size_t maxLineBytes = 2000;
     std::size_t at = 0;
-    if (bytes.starts_with(healthLine)) {
-        static const QString path = QStringLiteral("/health");
-        request.path = path;
-        at = healthLine.size();
-    } else if (bytes.starts_with(rootLine)) {
-        static const QString path = QStringLiteral("/");
-        request.path = path;
-        at = rootLine.size();
+    if (bytes.starts_with(get)) {
+        request.method = QByteArrayLiteral("GET");
+        at = get.size();
+    } else if (bytes.starts_with(options)) {
+        request.method = QByteArrayLiteral("OPTIONS");
+        at = options.size();
     } else {
         return false;
     }
+    const std::size_t pathEnd = bytes.find(' ', at);
+    if (pathEnd == std::string_view::npos || pathEnd - at > maxLineBytes ||
+        bytes.substr(pathEnd, version.size()) != version || bytes[at] != '/')
+        return false;
+    const std::string_view path = bytes.substr(at, pathEnd - at);
+    for (const char ch : path) {
+        if (ch <= ' ' || ch > '~' || ch == '%' || ch == '?' || ch == '#' || ch == '\\')
+            return false;
+    }
+    if (path == "/health") {
+        static const QString health = QStringLiteral("/health");
+        request.path = health;
+    } else if (path == "/") {
+        static const QString root = QStringLiteral("/");
+        request.path = root;
+    } else {
+        thread_local LastText lastPath;
+        request.path = lastPath.of(path);
+    }
+    at = pathEnd + version.size();
     std::string_view host;
     bool connectionSeen = false;
     close = false;
@@ -272,13 +292,12 @@ bool readPlainQuickRequest(std::string_view bytes, const std::string &client, Ap
             host = value;
         request.headers.append({sharedBytes(name), sharedBytes(value)});
     }
-    request.method = QByteArrayLiteral("GET");
     request.peerAddress = peerText(client);
     request.requestedUri = requestedUriOf(host, request.path);
     return true;
 }
 
-// The chain's answer written as the toolkit writes it for a GET its handler answered (the
+// The chain's answer written as the toolkit writes it for a GET or OPTIONS its handler answered (the
 // header conversion of writeResponse, then the toolkit's own steps): the content type under the
 // toolkit's name, the other headers that hold no line break; an answer of 400 or more without
 // a body gets the refusal body; Content-Length; "Connection: close" or the keep-alive terms;
@@ -588,9 +607,9 @@ HttpConnectionDispatcher::Verdict HttpApiServer::Impl::classify(std::string_view
     return verdict;
 }
 
-// A quick request in its plain form, answered through the chain without the toolkit's request
-// processing (the toolkit's parsing and writing of a request cost as much as the whole chain);
-// the answer's bytes are those the toolkit would write.
+// A request in its plain form (a quick one on the reader thread, any other on a worker),
+// answered through the chain without the toolkit's request processing (the toolkit's parsing and writing of a
+// request cost as much as the whole chain); the answer's bytes are those the toolkit would write.
 bool HttpApiServer::Impl::answerQuick(std::string_view request, const std::string &client,
                                       std::string &answer, bool &close) const
 {
