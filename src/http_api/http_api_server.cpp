@@ -65,17 +65,6 @@ QByteArray refusalBody(int status)
     return http_api::ApiError::withStatus(status, message).toJsonText();
 }
 
-// The bytes a header name may hold (a token), as a table.
-constexpr std::array<bool, 256> tokenChars = [] {
-    std::array<bool, 256> table{};
-    for (int ch = 0; ch < 256; ++ch)
-        table[std::size_t(ch)] =
-            (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-    for (const char ch : std::string_view("!#$%&'*+-.^_`|~"))
-        table[static_cast<unsigned char>(ch)] = true;
-    return table;
-}();
-
 // Header names and values as the chain's request holds them. A client sends the same ones again
 // and again (its Host, its credentials, the names of its headers): each thread keeps the texts it
 // made last in a small table, one per slot of their hash, and a repeated one is shared instead of
@@ -196,14 +185,15 @@ void writeResponse(const ApiResponse &response, httplib::Response &res)
     }
 }
 // A GET or OPTIONS in the plain form that the toolkit's parsing reads as its bytes say, made
-// into the chain's request without it: the request line "GET <path> HTTP/1.1" (or OPTIONS), the path a "/"
-// and printable ASCII without escapes, query or fragment (the toolkit takes such a path as it is), then lines
-// of a token, a colon and a value (spaces around it dropped, as the toolkit drops them). Anything else is
-// left to the toolkit (false): another line or version, a query, a value with "%" (the toolkit decodes
-// escapes in values), control bytes or none at all, a line longer than the toolkit's line buffer, and the
-// headers after which the toolkit answers otherwise than the chain says or reads a body (compression, ranges,
-// expectations, a body's length or coding). `close`: the first Connection header is "close", as the toolkit
-// asks.
+// into the chain's request without it: the request line "GET <path> HTTP/1.1" (or OPTIONS), the
+// path a "/" and printable ASCII without escapes, query or fragment (the toolkit takes such a path
+// as it is), then lines of printable ASCII, each a name up to its first colon and a value (spaces
+// around it dropped), as the toolkit reads them: a line without a colon or without a value is no
+// header. Anything else is left to the toolkit (false): another line or version, a query, a value
+// with "%" (the toolkit decodes escapes in values), control bytes, a line longer than the
+// toolkit's line buffer, and the headers after which the toolkit answers otherwise than the chain
+// says or reads a body (compression, ranges, expectations, a body's length or coding). `close`:
+// the first Connection header is "close", as the toolkit asks.
 bool readPlainQuickRequest(std::string_view bytes, const std::string &client, ApiRequest &request,
                            bool &close)
 {
@@ -262,24 +252,25 @@ bool readPlainQuickRequest(std::string_view bytes, const std::string &client, Ap
         }
         const std::string_view line = bytes.substr(at, end - at);
         at = end + 2;
-        std::size_t colon = 0;
-        while (colon < line.size() && tokenChars[static_cast<unsigned char>(line[colon])])
-            ++colon;
-        if (colon == 0 || colon == line.size() || line[colon] != ':')
-            return false;
-        std::string_view value = line.substr(colon + 1);
-        for (const char ch : value) {
+        for (const char ch : line) {
             const auto byte = static_cast<unsigned char>(ch);
-            if (byte < 0x20 || byte == 0x7f || ch == '%')
+            if (byte < 0x20 || byte >= 0x7f)
                 return false;
         }
+        // The toolkit takes a line without a colon, or with nothing after it, for no header.
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        std::string_view value = line.substr(colon + 1);
+        if (value.find('%') != std::string_view::npos)
+            return false;
         while (!value.empty() && value.front() == ' ')
             value.remove_prefix(1);
         while (!value.empty() && value.back() == ' ')
             value.remove_suffix(1);
         if (value.empty())
-            return false;
-        const std::string_view name = line.substr(0, colon);
+            continue;
+        const std::string_view name = line.substr(0, colon); // as it is: the toolkit's key
         for (const std::string_view special : toolkitHeaders) {
             if (equalsIgnoringAsciiCase(name, special))
                 return false;
