@@ -268,9 +268,11 @@ QStringList extractIntegrationsFromVariables(const QStringList &variables)
             set.add(QStringLiteral("apple_health"));
             continue;
         }
-        for (const char *name : {"polar", "oura", "garmin", "zavoriz"}) {
-            if (v.contains(QLatin1String(name) + QLatin1Char('.'))) {
-                set.add(QLatin1String(name));
+        // Each provider's name with its dot, looked for in place.
+        for (const QLatin1String prefix : {QLatin1String("polar."), QLatin1String("oura."),
+                                           QLatin1String("garmin."), QLatin1String("zavoriz.")}) {
+            if (v.contains(prefix)) {
+                set.add(prefix.chopped(1));
                 break;
             }
         }
@@ -281,10 +283,13 @@ QStringList extractIntegrationsFromVariables(const QStringList &variables)
 QStringList requiredActivitySamplesForMetricQuery(const QStringList &variables)
 {
     OrderedSet set;
-    for (const char *series : {"hr_samples", "step_samples", "met_samples"})
+    // Each series under its domain's name, looked for in place; the series alone is added.
+    for (const QLatin1String qualified :
+         {QLatin1String("activity.hr_samples"), QLatin1String("activity.step_samples"),
+          QLatin1String("activity.met_samples")})
         for (const QString &v : variables)
-            if (v.contains(QLatin1String("activity.") + QLatin1String(series)))
-                set.add(QLatin1String(series));
+            if (v.contains(qualified))
+                set.add(qualified.sliced(9));
     return set.items;
 }
 

@@ -65,17 +65,6 @@ QByteArray refusalBody(int status)
     return http_api::ApiError::withStatus(status, message).toJsonText();
 }
 
-// The bytes a header name may hold (a token), as a table.
-constexpr std::array<bool, 256> tokenChars = [] {
-    std::array<bool, 256> table{};
-    for (int ch = 0; ch < 256; ++ch)
-        table[std::size_t(ch)] =
-            (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-    for (const char ch : std::string_view("!#$%&'*+-.^_`|~"))
-        table[static_cast<unsigned char>(ch)] = true;
-    return table;
-}();
-
 // Header names and values as the chain's request holds them. A client sends the same ones again
 // and again (its Host, its credentials, the names of its headers): each thread keeps the texts it
 // made last in a small table, one per slot of their hash, and a repeated one is shared instead of
@@ -195,34 +184,55 @@ void writeResponse(const ApiResponse &response, httplib::Response &res)
         res.body.assign(response.body.constData(), std::size_t(response.body.size()));
     }
 }
-// A quick request in the plain form that the toolkit's parsing reads as its bytes say, made into
-// the chain's request without it: the request line "GET /health HTTP/1.1" or "GET / HTTP/1.1",
-// then lines of a token, a colon and a value (spaces around it dropped, as the toolkit drops
-// them). Anything else is left to the toolkit (false): another line or version, a query, a
-// value with "%" (the toolkit decodes escapes in values), control bytes or none at all, a line
-// longer than the toolkit's line buffer, and the headers after which the toolkit answers
-// otherwise than the chain says or reads a body (compression, ranges, expectations, a body's
-// length or coding). `close`: the first Connection header is "close", as the toolkit asks.
+// A GET or OPTIONS in the plain form that the toolkit's parsing reads as its bytes say, made
+// into the chain's request without it: the request line "GET <path> HTTP/1.1" (or OPTIONS), the
+// path a "/" and printable ASCII without escapes, query or fragment (the toolkit takes such a path
+// as it is), then lines of printable ASCII, each a name up to its first colon and a value (spaces
+// around it dropped), as the toolkit reads them: a line without a colon or without a value is no
+// header. Anything else is left to the toolkit (false): another line or version, a query, a value
+// with "%" (the toolkit decodes escapes in values), control bytes, a line longer than the
+// toolkit's line buffer, and the headers after which the toolkit answers otherwise than the chain
+// says or reads a body (compression, ranges, expectations, a body's length or coding). `close`:
+// the first Connection header is "close", as the toolkit asks.
 bool readPlainQuickRequest(std::string_view bytes, const std::string &client, ApiRequest &request,
                            bool &close)
 {
-    static constexpr std::string_view healthLine = "GET /health HTTP/1.1\r\n";
-    static constexpr std::string_view rootLine = "GET / HTTP/1.1\r\n";
+    static constexpr std::string_view get = "GET ";
+    static constexpr std::string_view options = "OPTIONS ";
+    static constexpr std::string_view version = " HTTP/1.1\r\n";
     static constexpr std::string_view toolkitHeaders[] = {"accept-encoding", "content-length", "expect",
                                                           "range", "transfer-encoding"};
     constexpr std::size_t maxLineBytes = 2000;
     std::size_t at = 0;
-    if (bytes.starts_with(healthLine)) {
-        static const QString path = QStringLiteral("/health");
-        request.path = path;
-        at = healthLine.size();
-    } else if (bytes.starts_with(rootLine)) {
-        static const QString path = QStringLiteral("/");
-        request.path = path;
-        at = rootLine.size();
+    if (bytes.starts_with(get)) {
+        request.method = QByteArrayLiteral("GET");
+        at = get.size();
+    } else if (bytes.starts_with(options)) {
+        request.method = QByteArrayLiteral("OPTIONS");
+        at = options.size();
     } else {
         return false;
     }
+    const std::size_t pathEnd = bytes.find(' ', at);
+    if (pathEnd == std::string_view::npos || pathEnd - at > maxLineBytes ||
+        bytes.substr(pathEnd, version.size()) != version || bytes[at] != '/')
+        return false;
+    const std::string_view path = bytes.substr(at, pathEnd - at);
+    for (const char ch : path) {
+        if (ch <= ' ' || ch > '~' || ch == '%' || ch == '?' || ch == '#' || ch == '\\')
+            return false;
+    }
+    if (path == "/health") {
+        static const QString health = QStringLiteral("/health");
+        request.path = health;
+    } else if (path == "/") {
+        static const QString root = QStringLiteral("/");
+        request.path = root;
+    } else {
+        thread_local LastText lastPath;
+        request.path = lastPath.of(path);
+    }
+    at = pathEnd + version.size();
     std::string_view host;
     bool connectionSeen = false;
     close = false;
@@ -242,24 +252,25 @@ bool readPlainQuickRequest(std::string_view bytes, const std::string &client, Ap
         }
         const std::string_view line = bytes.substr(at, end - at);
         at = end + 2;
-        std::size_t colon = 0;
-        while (colon < line.size() && tokenChars[static_cast<unsigned char>(line[colon])])
-            ++colon;
-        if (colon == 0 || colon == line.size() || line[colon] != ':')
-            return false;
-        std::string_view value = line.substr(colon + 1);
-        for (const char ch : value) {
+        for (const char ch : line) {
             const auto byte = static_cast<unsigned char>(ch);
-            if (byte < 0x20 || byte == 0x7f || ch == '%')
+            if (byte < 0x20 || byte >= 0x7f)
                 return false;
         }
+        // The toolkit takes a line without a colon, or with nothing after it, for no header.
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        std::string_view value = line.substr(colon + 1);
+        if (value.find('%') != std::string_view::npos)
+            return false;
         while (!value.empty() && value.front() == ' ')
             value.remove_prefix(1);
         while (!value.empty() && value.back() == ' ')
             value.remove_suffix(1);
         if (value.empty())
-            return false;
-        const std::string_view name = line.substr(0, colon);
+            continue;
+        const std::string_view name = line.substr(0, colon); // as it is: the toolkit's key
         for (const std::string_view special : toolkitHeaders) {
             if (equalsIgnoringAsciiCase(name, special))
                 return false;
@@ -272,13 +283,12 @@ bool readPlainQuickRequest(std::string_view bytes, const std::string &client, Ap
             host = value;
         request.headers.append({sharedBytes(name), sharedBytes(value)});
     }
-    request.method = QByteArrayLiteral("GET");
     request.peerAddress = peerText(client);
     request.requestedUri = requestedUriOf(host, request.path);
     return true;
 }
 
-// The chain's answer written as the toolkit writes it for a GET its handler answered (the
+// The chain's answer written as the toolkit writes it for a GET or OPTIONS its handler answered (the
 // header conversion of writeResponse, then the toolkit's own steps): the content type under the
 // toolkit's name, the other headers that hold no line break; an answer of 400 or more without
 // a body gets the refusal body; Content-Length; "Connection: close" or the keep-alive terms;
@@ -588,9 +598,9 @@ HttpConnectionDispatcher::Verdict HttpApiServer::Impl::classify(std::string_view
     return verdict;
 }
 
-// A quick request in its plain form, answered through the chain without the toolkit's request
-// processing (the toolkit's parsing and writing of a request cost as much as the whole chain);
-// the answer's bytes are those the toolkit would write.
+// A request in its plain form (a quick one on the reader thread, any other on a worker),
+// answered through the chain without the toolkit's request processing (the toolkit's parsing and writing of a
+// request cost as much as the whole chain); the answer's bytes are those the toolkit would write.
 bool HttpApiServer::Impl::answerQuick(std::string_view request, const std::string &client,
                                       std::string &answer, bool &close) const
 {

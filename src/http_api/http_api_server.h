@@ -46,8 +46,8 @@ public:
     void start();
     void stop();
 
-    // How serveBytes answers the quick requests: as the running server does (from their bytes
-    // alone where they are plain), or all through the toolkit's request processing, as the
+    // How serveBytes answers the requests without a body: as the running server does (from
+    // their bytes alone where they are plain), or all through the toolkit's request processing, as the
     // server did before it answered them without, so that both can be held side by side.
     enum class QuickRequests { AsServed, ThroughToolkit };
 

@@ -146,8 +146,14 @@ public:
     bool is_readable() const override { return m_read < m_request.size(); }
     bool is_writable() const override { return m_collect || waitWritable(); }
 
+    // The toolkit reads a request's head one byte per call: that byte is handed over without a
+    // copy routine.
     ssize_t read(char *ptr, size_t size) override
     {
+        if (size == 1 && m_read < m_request.size()) {
+            *ptr = m_request[m_read++];
+            return 1;
+        }
         const std::size_t n = std::min(size, m_request.size() - m_read);
         std::memcpy(ptr, m_request.data() + m_read, n);
         m_read += n;
@@ -225,14 +231,25 @@ private:
 
 // Serves the complete request at the front of the connection's reader on the calling thread;
 // whether the connection must end after it. With `collect`, the answer is appended there
-// instead of written to the socket.
-bool serveOne(const HttpConnectionDispatcher::Serve &serve, const Connection &c,
+// instead of written to the socket. One without a body goes to `answerPlain` first (when
+// given): where that reads it, its answer is written in one block, else `serve` serves it.
+bool serveOne(const HttpConnectionDispatcher::Serve &serve,
+              const HttpConnectionDispatcher::AnswerQuick &answerPlain, const Connection &c,
               std::chrono::milliseconds writeTimeout, std::string *collect = nullptr)
 {
     BufferedStream stream(c, writeTimeout, collect);
     bool close = false;
     try {
-        serve(stream, close);
+        thread_local std::string answer; // its capacity kept between requests
+        answer.clear();
+        if (answerPlain && c.reader.request().size() == c.reader.head().size() &&
+            answerPlain(c.reader.request(), c.client, answer, close)) {
+            stream.write(answer.data(), answer.size());
+            if (answer.capacity() > 64 * 1024)
+                std::string().swap(answer);
+        } else {
+            serve(stream, close);
+        }
     } catch (...) {
         close = true;
     }
@@ -480,7 +497,7 @@ void HttpConnectionDispatcher::serveBytes(const HttpConnectionLimits &limits, co
                 break;
             bool close = false;
             if (!answerQuickly(classify, answerQuick, c, answers, close))
-                close = serveOne(serve, c, limits.writeTimeout);
+                close = serveOne(serve, answerQuick, c, limits.writeTimeout);
             if (close)
                 return;
             state = c.reader.next();
@@ -642,7 +659,7 @@ bool HttpConnectionDispatcher::Impl::answerHere(const ConnectionPtr &c)
     answer.clear();
     bool mustClose = false;
     if (!answerQuick || !answerQuick(c->reader.request(), c->client, answer, mustClose))
-        mustClose = serveOne(serve, *c, limits.writeTimeout, &answer);
+        mustClose = serveOne(serve, {}, *c, limits.writeTimeout, &answer);
     c->closeAfter = mustClose || c->peerClosed;
     std::size_t sent = 0;
     while (sent < answer.size()) {
@@ -758,7 +775,7 @@ void HttpConnectionDispatcher::Impl::runWorker(bool preferredOnly)
         // Only this worker touches the connection until it is returned: the reader leaves Busy
         // connections alone, and a queued one is only closed while no worker has it.
         if (c->unsent.empty()) {
-            const bool close = serveOne(serve, *c, limits.writeTimeout);
+            const bool close = serveOne(serve, answerQuick, *c, limits.writeTimeout);
             c->closeAfter = close || c->peerClosed;
         } else {
             // The rest of an answer made on the reader thread.

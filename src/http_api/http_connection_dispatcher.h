@@ -76,11 +76,12 @@ public:
         bool quick = false;
     };
     using Classify = std::function<Verdict(std::string_view head, const std::string &client)>;
-    // Answers a quick request (see Verdict) of a client from its complete bytes, without the
-    // toolkit's request processing: appends the whole answer to `answer`, sets `close` when the
-    // connection must end after it and returns true; returns false, having done nothing, when the
+    // Answers a request of a client (a quick one, see Verdict, or any other) from its complete
+    // bytes, without the toolkit's request processing: appends the whole answer to `answer`, sets `close`
+    // when the connection must end after it and returns true; returns false, having done nothing, when the
     // request is not of the plain form it reads, and Serve then serves it as any other. Runs on
-    // the reader thread.
+    // the reader thread for a quick request; a worker asks it first of any other request without
+    // a body, so that a plain one is answered without the toolkit's request processing there too.
     using AnswerQuick = std::function<bool(std::string_view request, const std::string &client,
                                            std::string &answer, bool &close)>;
 

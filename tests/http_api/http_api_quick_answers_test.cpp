@@ -1,5 +1,6 @@
-// The quick requests that the reader answers without the toolkit's request processing get the
-// bytes the toolkit wrote for them, and the same log lines: every shape of request is served
+// The requests answered without the toolkit's request processing (the quick ones on the reader
+// thread, the other plain ones on a worker) get the bytes the toolkit wrote for them, and the
+// same log lines: every shape of request is served
 // both ways side by side (the toolkit's way is how they were all answered before), plain ones
 // and those left to the toolkit, alone and pipelined, with and without authentication.
 #include "http_api/http_api_server.h"
@@ -91,9 +92,33 @@ std::vector<std::string> headerPool(bool withAuthentication)
 const std::vector<std::string> &requestLines()
 {
     static const std::vector<std::string> lines{
-        "GET /health HTTP/1.1",  "GET / HTTP/1.1",        "GET /health?x=1 HTTP/1.1",
-        "GET /health HTTP/1.0",  "GET /health  HTTP/1.1", "get /health HTTP/1.1",
-        "HEAD /health HTTP/1.1", "GET /nowhere HTTP/1.1", "GET /%68ealth HTTP/1.1",
+        "GET /health HTTP/1.1",
+        "GET / HTTP/1.1",
+        "GET /health?x=1 HTTP/1.1",
+        "GET /health HTTP/1.0",
+        "GET /health  HTTP/1.1",
+        "get /health HTTP/1.1",
+        "HEAD /health HTTP/1.1",
+        "GET /nowhere HTTP/1.1",
+        "GET /%68ealth HTTP/1.1",
+        // Other routes and paths, plain or not, answered on a worker.
+        "GET /api/v1/sport-types HTTP/1.1",
+        "GET /api/v1/training/templates HTTP/1.1",
+        "GET /api/v1/training/sessions HTTP/1.1",
+        "GET /api/v1/metrics/garmin HTTP/1.1",
+        "GET /api/v1/query HTTP/1.1",
+        "GET /api/v1/metrics/ HTTP/1.1",
+        "GET //health HTTP/1.1",
+        "GET /a+b/c~d!$&'()*,;=:@ HTTP/1.1",
+        "GET /health# HTTP/1.1",
+        "GET /h\xc3\xa9 HTTP/1.1",
+        "GET health HTTP/1.1",
+        "GET /a\\b HTTP/1.1",
+        "GET /health/ HTTP/1.1",
+        "POST /api/v1/training/templates HTTP/1.1",
+        "OPTIONS /health HTTP/1.1",
+        "OPTIONS /api/v1/query HTTP/1.1",
+        "OPTIONS * HTTP/1.1",
     };
     return lines;
 }
