@@ -105,7 +105,8 @@ public:
     // not: of those, only the first of each message number is kept.
     static FitFile fromBytes(std::span<const uint8_t> bytes);
     // The same reading, but a failure of the record stream's own checks (records past the end,
-    // a data record's missing bytes or definition, too many records, the file CRC) is given in
+    // a definition's missing bytes or unknown base type, a data record's missing bytes or
+    // definition, too many records, the file CRC) is given in
     // `failure` instead of raised; the file then holds the records read before it. Other
     // failures are raised as by fromBytes.
     static FitFile fromBytes(std::span<const uint8_t> bytes, std::optional<FitError> &failure);

@@ -26,7 +26,8 @@ namespace fit_codec {
 class RecordStream {
 public:
     // What the stream does when its own checks of the file fail (records that run past the file,
-    // a data record's missing bytes or definition, too many records, the file CRC): raise the
+    // a definition's missing bytes or unknown base type, a data record's missing bytes or
+    // definition, too many records, the file CRC): raise the
     // error, or keep it in failure() and end the records. A caller that only needs to know that
     // the file cannot be read keeps it: a raised error costs an unwinding of the stack (and under
     // the address sanitizer a sweep of its fake stack). The header's errors and those of a
