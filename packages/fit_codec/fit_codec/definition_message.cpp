@@ -12,11 +12,12 @@
 namespace fit_codec {
 namespace {
 
-void need(std::span<const uint8_t> bytes, size_t count)
+std::optional<FitError> missing(std::span<const uint8_t> bytes, size_t count)
 {
-    if (bytes.size() < count)
-        throw FitError(ErrorKind::Range, "RangeError: definition record needs " + std::to_string(count) +
-                                             " bytes, " + std::to_string(bytes.size()) + " remain");
+    if (bytes.size() >= count)
+        return std::nullopt;
+    return FitError(ErrorKind::Range, "RangeError: definition record needs " + std::to_string(count) +
+                                          " bytes, " + std::to_string(bytes.size()) + " remain");
 }
 
 // Whether `size` bytes hold a whole number of values of the type.
@@ -164,22 +165,42 @@ Message::Message(int globalId, Endian endian, int size) : m_endian(endian), m_si
     m_globalId = uint16_t(globalId);
 }
 
+std::optional<FitError> DefinitionMessage::bytesError(std::span<const uint8_t> bytes, bool hasDeveloperFields)
+{
+    // In the order fromBytes reads them: the sizes, then each field's base type.
+    if (std::optional<FitError> error = missing(bytes, 5))
+        return error;
+    const size_t n = bytes[4];
+    size_t size = 5 + 3 * n;
+    if (std::optional<FitError> error = missing(bytes, size))
+        return error;
+    if (hasDeveloperFields) {
+        if (std::optional<FitError> error = missing(bytes, size + 1))
+            return error;
+        size += 1 + 3 * size_t(bytes[size]);
+        if (std::optional<FitError> error = missing(bytes, size))
+            return error;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (!fit::baseTypeFromCode(bytes[5 + 3 * i + 2]))
+            return FitError(ErrorKind::Argument, "Not a valid base type");
+    return std::nullopt;
+}
+
 std::shared_ptr<const DefinitionMessage> DefinitionMessage::fromBytes(std::span<const uint8_t> bytes,
                                                                       bool hasDeveloperFields)
 {
-    need(bytes, 5);
+    if (std::optional<FitError> error = bytesError(bytes, hasDeveloperFields))
+        throw *error;
     const Endian endian = bytes[1] == 0 ? Endian::Little : Endian::Big;
     const int globalId =
         endian == Endian::Little ? (bytes[2] | (bytes[3] << 8)) : ((bytes[2] << 8) | bytes[3]);
     const size_t n = bytes[4];
     size_t size = 5 + 3 * n;
-    need(bytes, size);
     size_t m = 0;
     if (hasDeveloperFields) {
-        need(bytes, size + 1);
         m = bytes[size];
         size += 1 + 3 * m;
-        need(bytes, size);
     }
     auto def = std::make_shared<DefinitionMessage>(globalId, endian, int(size));
     def->m_fields.reserve(n);

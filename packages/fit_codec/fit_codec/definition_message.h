@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fit_codec/error.h"
 #include "fit_codec/field.h"
 #include "fit_codec/message.h"
 
@@ -89,6 +90,9 @@ public:
     // "Not a valid base type" for an unknown base type code.
     static std::shared_ptr<const DefinitionMessage> fromBytes(std::span<const uint8_t> bytes,
                                                               bool hasDeveloperFields);
+    // The error fromBytes raises for these bytes, or none when they read: for a reader that
+    // must not raise it.
+    static std::optional<FitError> bytesError(std::span<const uint8_t> bytes, bool hasDeveloperFields);
 
     const std::vector<FieldDefinition> &fieldDefinitions() const { return m_fields; }
     const std::vector<DeveloperFieldDefinition> &developerFieldDefinitions() const

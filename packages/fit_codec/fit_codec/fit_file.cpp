@@ -173,7 +173,18 @@ FitRecord FitRecord::fromBytes(DefinitionMap &definitions, std::span<const uint8
 
 FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
 {
-    RecordStream stream(bytes);
+    return read(bytes, nullptr);
+}
+
+FitFile FitFile::fromBytes(std::span<const uint8_t> bytes, std::optional<FitError> &failure)
+{
+    return read(bytes, &failure);
+}
+
+FitFile FitFile::read(std::span<const uint8_t> bytes, std::optional<FitError> *failure)
+{
+    RecordStream stream(bytes,
+                        failure != nullptr ? RecordStream::Failures::Keep : RecordStream::Failures::Raise);
     FitFile file;
     file.m_header = stream.header();
     // Records are at least two bytes; most are ten or more.
@@ -186,6 +197,8 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
             file.m_records.push_back(
                 FitRecord{stream.recordHeader(), nullptr, stream.takeMessage(), stream.length()});
     }
+    if (failure != nullptr)
+        *failure = stream.failure();
     return file;
 }
 

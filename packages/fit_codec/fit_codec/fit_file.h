@@ -2,6 +2,7 @@
 
 #include "fit_codec/data_message.h"
 #include "fit_codec/definition_message.h"
+#include "fit_codec/error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +104,12 @@ public:
     // maxRecords records to keep. A data record without any field says nothing its copies do
     // not: of those, only the first of each message number is kept.
     static FitFile fromBytes(std::span<const uint8_t> bytes);
+    // The same reading, but a failure of the record stream's own checks (records past the end,
+    // a definition's missing bytes or unknown base type, a data record's missing bytes or
+    // definition, too many records, the file CRC) is given in
+    // `failure` instead of raised; the file then holds the records read before it. Other
+    // failures are raised as by fromBytes.
+    static FitFile fromBytes(std::span<const uint8_t> bytes, std::optional<FitError> &failure);
 
     const FitFileHeader &header() const { return m_header; }
     const std::vector<FitRecord> &records() const { return m_records; }
@@ -129,6 +136,9 @@ public:
     static void setNoticeSink(std::function<void(const std::string &)> sink);
 
 private:
+    // Raises the stream's failures, or keeps them in `*failure` when it is given.
+    static FitFile read(std::span<const uint8_t> bytes, std::optional<FitError> *failure);
+
     FitFileHeader m_header;
     std::vector<FitRecord> m_records;
 };

@@ -37,24 +37,41 @@ bool isEmpty(const DefinitionMessage &definition)
 
 } // namespace
 
+FitError rangeError(const std::string &what)
+{
+    return FitError(ErrorKind::Range, "RangeError: " + what);
+}
+
+FitError noDefinitionError(int localId)
+{
+    return FitError(ErrorKind::State,
+                    "DefinitionMessage not defined for localId: " + std::to_string(localId));
+}
+
+FitError dataBytesError(size_t size, size_t remaining)
+{
+    return rangeError("data record needs " + std::to_string(size) + " bytes, " + std::to_string(remaining) +
+                      " remain");
+}
+
 void raiseRangeError(const std::string &what)
 {
-    throw FitError(ErrorKind::Range, "RangeError: " + what);
+    throw rangeError(what);
 }
 
 void raiseNoDefinition(int localId)
 {
-    throw FitError(ErrorKind::State, "DefinitionMessage not defined for localId: " + std::to_string(localId));
+    throw noDefinitionError(localId);
 }
 
 void needDataBytes(size_t size, size_t remaining)
 {
     if (remaining < size)
-        raiseRangeError("data record needs " + std::to_string(size) + " bytes, " + std::to_string(remaining) +
-                        " remain");
+        throw dataBytesError(size, remaining);
 }
 
-RecordStream::RecordStream(std::span<const uint8_t> bytes) : m_bytes(bytes)
+RecordStream::RecordStream(std::span<const uint8_t> bytes, Failures failures)
+    : m_bytes(bytes), m_failures(failures)
 {
     if (bytes.empty())
         raiseRangeError("empty file");
@@ -80,22 +97,23 @@ bool RecordStream::next()
         m_message.reset();
     while (m_remaining >= 1) {
         if (m_offset >= m_bytes.size())
-            raiseRangeError("file ends before its records do");
+            return fail(rangeError("file ends before its records do"));
         const uint8_t *at = m_bytes.data() + m_offset;
         const size_t left = m_bytes.size() - m_offset - 1; // after the header byte
         m_record = RecordHeader::fromByte(*at);
         if (m_record.isDefinition) {
-            readDefinition(at, left);
+            if (!readDefinition(at, left))
+                return false;
         } else {
             m_slot = &m_slots[size_t(m_record.localId)];
             if (!m_slot->definition) {
                 if (m_firstLocal < 0)
-                    raiseNoDefinition(m_record.localId);
+                    return fail(noDefinitionError(m_record.localId));
                 m_slot = &m_slots[size_t(m_firstLocal)];
             }
             const size_t size = m_slot->dataSize;
             if (left < size)
-                needDataBytes(size, left);
+                return fail(dataBytesError(size, left));
             m_body = at + 1;
             m_length = int(1 + size);
             if (m_slot->made)
@@ -115,14 +133,25 @@ bool RecordStream::next()
             m_emptyKept.push_back(number);
         }
         if (m_kept == FitFile::maxRecords)
-            raiseRangeError("file holds more than " + std::to_string(FitFile::maxRecords) + " records");
+            return fail(
+                rangeError("file holds more than " + std::to_string(FitFile::maxRecords) + " records"));
         ++m_kept;
         return true;
     }
     if (!m_done) {
         m_done = true;
-        checkCrc();
+        return checkCrc();
     }
+    return false;
+}
+
+bool RecordStream::fail(FitError error)
+{
+    if (m_failures == Failures::Raise)
+        throw error;
+    m_failure = std::move(error);
+    m_remaining = 0;
+    m_done = true;
     return false;
 }
 
@@ -133,8 +162,11 @@ void RecordStream::makeMessage()
         m_slot->definition, m_slot->definition->getDeveloperFields(m_developerFields), {m_body, size});
 }
 
-void RecordStream::readDefinition(const uint8_t *at, size_t left)
+bool RecordStream::readDefinition(const uint8_t *at, size_t left)
 {
+    if (std::optional<FitError> error =
+            DefinitionMessage::bytesError({at + 1, left}, m_record.hasDeveloperFields))
+        return fail(std::move(*error));
     std::shared_ptr<const DefinitionMessage> definition =
         DefinitionMessage::fromBytes({at + 1, left}, m_record.hasDeveloperFields);
     m_length = 1 + definition->size();
@@ -150,6 +182,7 @@ void RecordStream::readDefinition(const uint8_t *at, size_t left)
     if (m_firstLocal < 0)
         m_firstLocal = local;
     m_slot = &slot;
+    return true;
 }
 
 std::unique_ptr<DataMessage> RecordStream::takeMessage()
@@ -159,14 +192,15 @@ std::unique_ptr<DataMessage> RecordStream::takeMessage()
     return std::move(m_message);
 }
 
-void RecordStream::checkCrc() const
+bool RecordStream::checkCrc()
 {
     if (m_offset + 2 > m_bytes.size())
-        raiseRangeError("file ends before its CRC");
+        return fail(rangeError("file ends before its CRC"));
     const uint16_t stored = uint16_t(m_bytes[m_offset] | (m_bytes[m_offset + 1] << 8));
     if (stored != m_crc)
-        throw FitError(ErrorKind::State, "File CRC mismatch: stored " + std::to_string(stored) +
-                                             ", computed " + std::to_string(m_crc));
+        return fail(FitError(ErrorKind::State, "File CRC mismatch: stored " + std::to_string(stored) +
+                                                   ", computed " + std::to_string(m_crc)));
+    return false;
 }
 
 } // namespace fit_codec

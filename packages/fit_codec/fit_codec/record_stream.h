@@ -2,6 +2,7 @@
 
 #include "fit_codec/data_message.h"
 #include "fit_codec/definition_message.h"
+#include "fit_codec/error.h"
 #include "fit_codec/fit_file.h"
 #include "fit_codec/record_values.h"
 
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,14 +25,25 @@ namespace fit_codec {
 // values of each record makes none. One thread; the bytes outlive it.
 class RecordStream {
 public:
+    // What the stream does when its own checks of the file fail (records that run past the file,
+    // a definition's missing bytes or unknown base type, a data record's missing bytes or
+    // definition, too many records, the file CRC): raise the
+    // error, or keep it in failure() and end the records. A caller that only needs to know that
+    // the file cannot be read keeps it: a raised error costs an unwinding of the stack (and under
+    // the address sanitizer a sweep of its fake stack). The header's errors and those of a
+    // record's contents are raised either way.
+    enum class Failures { Raise, Keep };
+
     // Reads the file header: raises the header's errors and prints its notice.
-    explicit RecordStream(std::span<const uint8_t> bytes);
+    explicit RecordStream(std::span<const uint8_t> bytes, Failures failures = Failures::Raise);
 
     const FitFileHeader &header() const { return m_header; }
 
     // Reads up to the next record the file keeps; false once the records end and the file CRC
-    // holds (then again on every call).
+    // holds (then again on every call). Keeping failures, also false once one is kept.
     bool next();
+    // The failure kept, the same error the stream raises otherwise.
+    const std::optional<FitError> &failure() const { return m_failure; }
 
     // Of the record read last.
     const RecordHeader &recordHeader() const { return m_record; }
@@ -49,7 +62,9 @@ public:
 private:
     // Makes the data record's message.
     void makeMessage();
-    void checkCrc() const;
+    // Raises `error`, or keeps it and ends the records; false.
+    bool fail(FitError error);
+    bool checkCrc();
 
     std::span<const uint8_t> m_bytes;
     FitFileHeader m_header;
@@ -58,6 +73,8 @@ private:
     int64_t m_remaining = 0;
     uint16_t m_crc = 0; // over the header and the records read
     bool m_done = false;
+    Failures m_failures = Failures::Raise;
+    std::optional<FitError> m_failure;
 
     // A local message type's current definition, with what reading each of its records needs.
     struct Slot {
@@ -71,8 +88,9 @@ private:
         // reading checks that they are described.
         bool made = false;
     };
-    // Reads the definition record at `at` (its header byte) into its local type's slot.
-    void readDefinition(const uint8_t *at, size_t left);
+    // Reads the definition record at `at` (its header byte) into its local type's slot; false
+    // when its bytes do not read (the failure kept).
+    bool readDefinition(const uint8_t *at, size_t left);
 
     // Local message type -> its slot; the type defined first stands in for an undefined one.
     std::array<Slot, 16> m_slots;
@@ -94,5 +112,9 @@ private:
 [[noreturn]] void raiseNoDefinition(int localId);
 // Raises the range error when fewer than `size` bytes remain for a data record's body.
 void needDataBytes(size_t size, size_t remaining);
+// The errors those raise.
+FitError rangeError(const std::string &what);
+FitError noDefinitionError(int localId);
+FitError dataBytesError(size_t size, size_t remaining);
 
 } // namespace fit_codec

@@ -249,10 +249,12 @@ std::string ParsedDailyActivity::toString() const
 // The records are read as they stream from the bytes, each monitoring record's values in place:
 // what reading the whole file first and its MonitoringMessages after gives, errors included (the
 // values read raise none: the monitoring fields read are integers of the profile's types).
-std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> bytes)
+namespace {
+
+// The day of the stream's records; none, with `fileId` false, for a file without a FileIdMessage,
+// and none when the stream keeps a failure.
+std::optional<ParsedDailyActivity> readDay(RecordStream &stream, bool &fileId)
 {
-    RecordStream stream(bytes);
-    bool fileId = false;
     DayGatherer gatherer;
     while (stream.next()) {
         if (stream.isDefinition())
@@ -263,15 +265,30 @@ std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> byte
         else if (number == MonitoringMessage::globalNumber)
             gatherer.add(stream);
     }
+    if (!fileId || stream.failure())
+        return std::nullopt;
+    return gatherer.day();
+}
+
+} // namespace
+
+std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> bytes)
+{
+    RecordStream stream(bytes);
+    bool fileId = false;
+    std::optional<ParsedDailyActivity> day = readDay(stream, fileId);
     if (!fileId)
         throw FitError(ErrorKind::State, "No FileIdMessage found");
-    return gatherer.day();
+    return day;
 }
 
 std::optional<ParsedDailyActivity> parseDailyActivity(std::span<const uint8_t> bytes)
 {
     try {
-        return parseMonitoring(bytes);
+        // Any failure means no day: the stream keeps its own instead of raising them.
+        RecordStream stream(bytes, RecordStream::Failures::Keep);
+        bool fileId = false;
+        return readDay(stream, fileId);
     } catch (const std::exception &) {
         return std::nullopt;
     }

@@ -170,11 +170,13 @@ std::optional<int64_t> positive(int64_t seconds)
     return seconds >= 1 ? std::optional<int64_t>(seconds) : std::nullopt;
 }
 
+// A file that cannot be read, or has no FileIdMessage, has no night: `found` stays false.
 ParsedSleep parse(std::span<const uint8_t> bytes, bool &found)
 {
-    const FitFile file = FitFile::fromBytes(bytes);
-    if (file.messagesOf<FileIdMessage>().empty())
-        throw FitError(ErrorKind::State, "No FileIdMessage found");
+    std::optional<FitError> failure;
+    const FitFile file = FitFile::fromBytes(bytes, failure);
+    if (failure || file.messagesOf<FileIdMessage>().empty())
+        return {};
 
     struct Level {
         int64_t time;
