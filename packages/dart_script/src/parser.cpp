@@ -190,6 +190,19 @@ private:
         return std::string::npos;
     }
 
+    // Past the bracketed group that opens at the current token (a function type's or a
+    // function-typed parameter's parameters, which are not checked); one that never closes is an
+    // error at the end of the script.
+    void skipGroup()
+    {
+        const size_t e = matchClose(p);
+        if (e == std::string::npos) {
+            p = t.size() - 1;
+            fail("Expected ')' but found " + describe(peek()));
+        }
+        p = e;
+    }
+
     // <T, U extends num> after a function name: type parameters are not checked.
     void skipTypeParameters()
     {
@@ -290,7 +303,7 @@ private:
             ty.nullable = true;
         while (peek().is("Function") && peek(1).is("(")) {
             next();
-            p = matchClose(p);
+            skipGroup();
             ty = TypeRef::of(TypeRef::Base::Function);
             if (accept("?"))
                 ty.nullable = true;
@@ -657,7 +670,7 @@ private:
             }
             prm.name = expectIdent("a parameter name");
             if (peek().is("(")) {   // function-typed parameter: int f(int x)
-                p = matchClose(p);
+                skipGroup();
                 prm.type = TypeRef::of(TypeRef::Base::Function);
                 hasType = true;
                 accept("?");

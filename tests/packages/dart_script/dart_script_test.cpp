@@ -348,6 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         HostileScript{"class_modifier_without_a_class", "sealed>main() {\n  var x C ;false\n}\n}\n",
                       "Expected 'class' but found", true},
+        HostileScript{"function_type_never_closed", "a=<n\nFunction(",
+                      "Syntax error at line 2, column 10: Expected ')' but found the end of the script", true},
         HostileScript{"field_initialiser_recursion", "class A { final a = A(); }\nmain() => A();", "Stack Overflow", true},
         HostileScript{"long_operator_chain", longSum(), "The script is nested too deeply", true},
         HostileScript{"long_selector_chain", longSelectorChain(), "The script is nested too deeply", true},
