@@ -1,6 +1,7 @@
 #include "training/session_explorer/views/session_explorer_page.h"
 
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "core/abstract_custom_script_repository.h"
@@ -380,6 +381,32 @@ TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
         ASSERT_TRUE(eventually([&] { return !workbench.map()->isGrouping() && workbench.graph()->chart(); }, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return workbench.map()->map()->hasDrawn() && workbench.map()->map()->fetcher().pendingCount() == 0; }, 20000));
         saveScreenshot(workbench, dark ? "session_explorer_workbench_dark" : "session_explorer_workbench_light");
+        // As narrow as the workbench is beside the side list of a 1000 wide window, and around
+        // it: the graph's controls wrap before its maximize toggle, none under it.
+        for (int width = 400; width <= 560; width += 4) {
+            workbench.resize(width, 820);
+            QCoreApplication::processEvents();
+            QWidget *toggle = nullptr;
+            for (QWidget *w : workbench.findChildren<QWidget *>(QStringLiteral("maximizeToggle")))
+                if (w->isVisible() && w->parentWidget()->isAncestorOf(workbench.graph()))
+                    toggle = w;
+            ASSERT_NE(toggle, nullptr);
+            const QRect toggleRect(toggle->mapToGlobal(QPoint(0, 0)), toggle->size());
+            const QWidget *chart = workbench.graph()->chart();
+            for (QWidget *w : workbench.graph()->findChildren<QWidget *>()) {
+                if (!w->isVisible() || !w->findChildren<QWidget *>().isEmpty() || w == chart ||
+                    (chart && chart->isAncestorOf(w)))
+                    continue;
+                EXPECT_FALSE(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersects(toggleRect))
+                    << w->metaObject()->className() << " lies under the graph's maximize toggle at width "
+                    << width;
+            }
+        }
+        workbench.resize(453, 820);
+        QCoreApplication::processEvents();
+        saveScreenshot(workbench, dark ? "session_explorer_workbench_narrow_dark"
+                                       : "session_explorer_workbench_narrow_light");
+        workbench.resize(1000, 820);
         workbench.setMapMaximized(true);
         EXPECT_FALSE(workbench.graph()->isVisible());
         workbench.setMapMaximized(false);

@@ -68,6 +68,9 @@ SessionExplorerWorkbenchWidget::SessionExplorerWorkbenchWidget(SessionExplorerSt
     // The maximize toggle stands in the map's top right corner.
     m_map->setControlsRightInset(64);
     m_graph = new TrainingMultiSessionGraph(*m_graphProvider);
+    // And in the graph's: its bar of controls wraps before it (the toggle ends 12 from the right,
+    // some 32 wide; the bar starts 8 in).
+    m_graph->setControlsRightInset(40);
 
     m_area = new QWidget;
     m_areaLayout = new QVBoxLayout(m_area);

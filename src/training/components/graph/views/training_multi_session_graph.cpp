@@ -176,7 +176,7 @@ void TrainingMultiSessionGraph::rebuild()
 
     auto *bar = new QWidget;
     auto *wrap = new FlowLayout(bar, 16, 16);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(0, 0, m_controlsRightInset, 0);
     ZavorizDropdownButton::Options mode;
     mode.items = {int(XAxisDisplayMode::TimeFromStart), int(XAxisDisplayMode::TimeOfDay)};
     mode.value = int(p.xAxisMode());
@@ -229,6 +229,14 @@ void TrainingMultiSessionGraph::rebuild()
     }
     m_layout->addWidget(m_content);
     m_content->show();   // a child added to a shown widget stays hidden otherwise
+}
+
+void TrainingMultiSessionGraph::setControlsRightInset(int inset)
+{
+    if (inset == m_controlsRightInset)
+        return;
+    m_controlsRightInset = inset;
+    rebuild();
 }
 
 void TrainingMultiSessionGraph::refreshKitStyle()

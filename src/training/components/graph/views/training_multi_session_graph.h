@@ -31,6 +31,10 @@ public:
     // 3725 gives "01:02:05".
     static QString formatSeconds(double seconds);
 
+    // Room kept free at the right of the bar of controls, for a button laid over the graph's
+    // top right corner.
+    void setControlsRightInset(int inset);
+
     void refreshKitStyle() override;
 
 private:
@@ -41,6 +45,7 @@ private:
     QWidget *m_content = nullptr;
     ChartView *m_chart = nullptr;
     QLabel *m_message = nullptr;
+    int m_controlsRightInset = 0;
 };
 
 } // namespace zavoriz
