@@ -260,6 +260,20 @@ TEST(HttpApiQuery, ARefusedQueryIsLoggedWithItsRequest)
         log.contains(QStringLiteral("GET http://127.0.0.1:%1/api/v1/query?").arg(api.server->port())));
 }
 
+// The request's own text goes into the error line as it came: a % in it (%2F, read from the
+// request's %252F) is no place for the line's other figures.
+TEST(HttpApiQuery, TheErrorLineKeepsThePercentSignsOfTheRequest)
+{
+    HttpApiFixture api;
+    zavoriz::testing::LogCapture log;
+    auto r = api.client().Get("/api/v1/query?variables=garmin.sleep&limit=0" RANGE "&note=a%252Fb");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_TRUE(log.contains(QStringLiteral("&note=a%2Fb&")));
+    EXPECT_TRUE(log.contains(QStringLiteral("&variables=garmin.sleep failed (")));
+    EXPECT_FALSE(log.contains(QStringLiteral("(%4ms)")));
+}
+
 // A database that refuses the read (here: the table is gone) is a server error naming the step.
 TEST(HttpApiQuery, AReadTheDatabaseRefusesIsAServerError)
 {

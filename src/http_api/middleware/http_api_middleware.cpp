@@ -179,10 +179,10 @@ ApiMiddleware createDetailedLoggingMiddleware()
                 httpApiLog().debug(line);
                 return response;
             } catch (...) {
+                // All four at once: an escape in the URI (%2F) is no place for the others.
                 httpApiLog().error(QStringLiteral("HTTP API Error [%1]: %2 %3 failed (%4ms)")
-                                       .arg(id)
-                                       .arg(QString::fromLatin1(request.method), request.requestedUri)
-                                       .arg(clock.elapsed()),
+                                       .arg(QString::number(id), QString::fromLatin1(request.method),
+                                            request.requestedUri, QString::number(clock.elapsed())),
                                    describeException(std::current_exception()));
                 throw;
             }
