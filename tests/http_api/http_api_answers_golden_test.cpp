@@ -8,6 +8,8 @@
 // Host and Origin join them.
 #include "http_api/http_api_server.h"
 
+#include "http_api_test_support.h"
+
 #include "data/database.h"
 #include "settings/http_api_password.h"
 #include "support/test_support.h"
@@ -63,26 +65,12 @@ std::string masked(const std::string &answers)
     const std::string same(bytes.constData(), std::size_t(bytes.size()));
     static const std::regex queryTime("\"queryTime\":[0-9]+");
     static const std::regex length("Content-Length: [0-9]+");
-    std::string out;
-    for (std::size_t at = 0; at < same.size();) {
-        const std::size_t headEnd = same.find("\r\n\r\n", at);
-        if (headEnd == std::string::npos) {
-            out += same.substr(at);
-            break;
-        }
-        std::string head = same.substr(at, headEnd + 4 - at);
-        const std::size_t lengthAt = head.find("Content-Length: ");
-        const std::size_t bodyBytes =
-            lengthAt == std::string::npos ? 0 : std::stoul(head.substr(lengthAt + 16));
-        std::string body = same.substr(headEnd + 4, bodyBytes);
+    return httpapitest::rewriteAnswers(same, [](std::string &head, std::string &body, std::size_t) {
         if (std::regex_search(body, queryTime)) {
             body = std::regex_replace(body, queryTime, "\"queryTime\":#");
             head = std::regex_replace(head, length, "Content-Length: #");
         }
-        out += head + body;
-        at = headEnd + 4 + bodyBytes;
-    }
-    return out;
+    });
 }
 
 // Requests of every shape of Host and Origin that the loopback guard and the CORS headers read

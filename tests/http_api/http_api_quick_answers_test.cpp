@@ -137,27 +137,13 @@ std::string request(const std::string &line, const std::vector<std::string> &hea
 std::string withoutTimes(const std::string &answers)
 {
     static const QRegularExpression times(QStringLiteral("\"timestamp\":\"[^\"]*\""));
-    std::string out;
-    for (std::size_t at = 0; at < answers.size();) {
-        const std::size_t headEnd = answers.find("\r\n\r\n", at);
-        if (headEnd == std::string::npos) {
-            out += answers.substr(at);
-            break;
-        }
-        std::string head = answers.substr(at, headEnd + 4 - at);
-        const std::size_t length = head.find("Content-Length: ");
-        const std::size_t bodyBytes = length == std::string::npos ? 0 : std::stoul(head.substr(length + 16));
-        std::string body = answers.substr(headEnd + 4, bodyBytes);
+    return httpapitest::rewriteAnswers(answers, [](std::string &head, std::string &body, std::size_t length) {
         if (head.find("Content-Encoding: ") != std::string::npos && head.rfind("HTTP/1.1 2", 0) != 0) {
             body = "(compressed)";
             head.replace(length + 16, head.find("\r\n", length) - length - 16, body);
         }
-        out +=
-            head +
-            QString::fromStdString(body).replace(times, QStringLiteral("\"timestamp\":\"\"")).toStdString();
-        at = headEnd + 4 + bodyBytes;
-    }
-    return out;
+        body = QString::fromStdString(body).replace(times, QStringLiteral("\"timestamp\":\"\"")).toStdString();
+    });
 }
 
 std::string withoutTimes(const QStringList &lines)

@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,6 +61,33 @@ inline HttpServerSettings athleteSettings()
 inline std::string basicHeader(const std::string &credentials)
 {
     return "Basic " + QByteArray::fromStdString(credentials).toBase64().toStdString();
+}
+
+// A stream of answers as the server wrote it, each answer's head and body (its Content-Length
+// bytes; where the head sets none, no body) handed to `rewrite` and put together again. `lengthAt`
+// is where "Content-Length: " stands in the head, or npos. What follows the last whole head is
+// kept as it is.
+inline std::string
+rewriteAnswers(const std::string &answers,
+               const std::function<void(std::string &head, std::string &body, std::size_t lengthAt)> &rewrite)
+{
+    std::string out;
+    for (std::size_t at = 0; at < answers.size();) {
+        const std::size_t headEnd = answers.find("\r\n\r\n", at);
+        if (headEnd == std::string::npos) {
+            out += answers.substr(at);
+            break;
+        }
+        std::string head = answers.substr(at, headEnd + 4 - at);
+        const std::size_t lengthAt = head.find("Content-Length: ");
+        const std::size_t bodyBytes =
+            lengthAt == std::string::npos ? 0 : std::stoul(head.substr(lengthAt + 16));
+        std::string body = answers.substr(headEnd + 4, bodyBytes);
+        rewrite(head, body, lengthAt);
+        out += head + body;
+        at = headEnd + 4 + bodyBytes;
+    }
+    return out;
 }
 
 }  // namespace zavoriz::httpapitest
