@@ -182,7 +182,8 @@ void ZavorizDialog::build()
     switch (m_form) {
     case ZavorizDialogForm::DesktopAlert:
     case ZavorizDialogForm::DesktopKit: {
-        layout->setContentsMargins(24, 24, 24, 24);
+        layout->setContentsMargins(desktopKitPadding, desktopKitPadding, desktopKitPadding,
+                                   desktopKitPadding);
         if (hasTitle)
             layout->addWidget(dialog_parts::makeLabel(
                 m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
