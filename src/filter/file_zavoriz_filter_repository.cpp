@@ -64,13 +64,15 @@ struct FileZavorizFilterRepository::Impl {
         return QDir(directory).filePath(FileZavorizFilterRepository::fileName());
     }
 
-    // Reads, changes and writes the list back in one queued step.
-    QFuture<void> change(std::function<bool(QList<SavedZavorizFilter> &)> edit, bool createWhenMissing)
+    // Reads, changes and writes the list back in one queued step; a failure is logged under
+    // `failure` ("Failed to save filter", "Failed to delete filter") and fails the future.
+    QFuture<void> change(std::function<bool(QList<SavedZavorizFilter> &)> edit, bool createWhenMissing,
+                         QString failure)
     {
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
         QFuture<void> future = promise->future();
-        queue.post([this, promise, edit = std::move(edit), createWhenMissing] {
+        queue.post([this, promise, edit = std::move(edit), createWhenMissing, failure = std::move(failure)] {
             try {
                 const QString file = path();
                 if (!createWhenMissing && !QFileInfo::exists(file)) {
@@ -81,10 +83,11 @@ struct FileZavorizFilterRepository::Impl {
                 if (read.unreadable)
                     throw std::runtime_error(("The saved filters in " + file + " cannot be read; nothing is changed").toStdString());
                 edit(read.filters);
-                if (const QString failure = writeFileAtomically(file, savedFiltersToJson(read.filters)); !failure.isEmpty())
-                    throw std::runtime_error(failure.toStdString());
+                if (const QString notWritten = writeFileAtomically(file, savedFiltersToJson(read.filters));
+                    !notWritten.isEmpty())
+                    throw std::runtime_error(notWritten.toStdString());
             } catch (...) {
-                savedFiltersLog().error(QStringLiteral("Failed to save filter"), describeError(std::current_exception()));
+                savedFiltersLog().error(failure, describeError(std::current_exception()));
                 promise->setException(std::current_exception());
             }
             promise->finish();
@@ -124,18 +127,22 @@ QFuture<QList<SavedZavorizFilter>> FileZavorizFilterRepository::getFilters()
 QFuture<void> FileZavorizFilterRepository::saveFilter(const QString &name, const ZavorizFilters &filters)
 {
     SavedZavorizFilter saved{newTimeBasedUuidText(), name.trimmed(), filters};
-    return m_impl->change([saved](QList<SavedZavorizFilter> &list) {
-        list.append(saved);
-        return true;
-    }, true);
+    return m_impl->change(
+        [saved](QList<SavedZavorizFilter> &list) {
+            list.append(saved);
+            return true;
+        },
+        true, QStringLiteral("Failed to save filter"));
 }
 
 QFuture<void> FileZavorizFilterRepository::deleteFilter(const QString &id)
 {
-    return m_impl->change([id](QList<SavedZavorizFilter> &list) {
-        list.removeIf([&id](const SavedZavorizFilter &f) { return f.id == id; });
-        return true;
-    }, false);
+    return m_impl->change(
+        [id](QList<SavedZavorizFilter> &list) {
+            list.removeIf([&id](const SavedZavorizFilter &f) { return f.id == id; });
+            return true;
+        },
+        false, QStringLiteral("Failed to delete filter"));
 }
 
 } // namespace zavoriz

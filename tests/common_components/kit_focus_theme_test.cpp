@@ -10,6 +10,7 @@
 #include "common_components/views/zavoriz_date_pickers.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,49 @@ TEST_F(KitFocusTest, FocusGivenToThePageBehindReturnsToTheDialog)
     behind->setFocus();   // no dialog: the page keeps its focus
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), behind);
+}
+
+// A pop-up that a control of the dialog opens floats over the window, outside the dialog's own
+// widgets: a press in it keeps its focus until the release, so the choice is made.
+TEST_F(KitFocusTest, APopUpOpenedFromTheDialogTakesItsClicks)
+{
+    std::optional<ZavorizWidgetTimeRange> reported;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    ZavorizWidgetTimeRangePicker::Options options;
+    options.timeRange = ZavorizWidgetTimeRange{QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                                               QDateTime(QDate(2024, 2, 1), QTime(0, 0)), std::nullopt};
+    options.onChanged = [&reported](const ZavorizWidgetTimeRange &range) { reported = range; };
+    auto *picker = new ZavorizWidgetTimeRangePicker(std::move(options), content);
+    column->addWidget(picker);
+    (void)ZavorizDialog::show(content, page.get());
+    ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    picker->quickMenuButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(picker->quickMenuPanel()->isVisible());
+    QList<QAbstractButton *> entries =
+        picker->quickMenuPanel()->findChildren<QAbstractButton *>(QStringLiteral("timeRangeQuickMenuEntry"));
+    ASSERT_FALSE(entries.isEmpty());
+    QAbstractButton *first = entries.first(); // "Previous 7 Days"
+    // The press and the release come as separate events, with the event loop running between.
+    QTest::mousePress(first, Qt::LeftButton, {}, first->rect().center());
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+    QTest::mouseRelease(first, Qt::LeftButton, {}, first->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(reported->quickSelection, ZavorizWidgetTimeRangeQuickSelection::Previous7days);
+    EXPECT_FALSE(picker->quickMenuPanel()->isVisible());
+    // Focus given to the page behind still returns to the dialog.
+    behind->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget *f = QApplication::focusWidget();
+            return f && dialog->isAncestorOf(f);
+        },
+        10000));
 }
 
 TEST_F(KitFocusTest, OpenDialogFollowsALiveThemeSwitch)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <QTemporaryDir>
 
@@ -301,6 +302,99 @@ TEST(Snapshots, TableListsFollowTheVersions)
     for (int v = 5; v <= 22; ++v)
         entries += SchemaSnapshot(v).tableNames().size();
     EXPECT_EQ(entries, 349);
+}
+
+// The sleep tables as each version declares them: their column counts and where the columns
+// that later versions brought stand.
+struct SleepShape {
+    const char *table;
+    int version;
+    size_t columns;
+    std::vector<std::pair<size_t, const char *>> at; // 1-based position -> column
+};
+class SleepTableShapes : public testing::TestWithParam<SleepShape> {};
+
+TEST_P(SleepTableShapes, FollowTheirVersion)
+{
+    const SleepShape &c = GetParam();
+    const SnapshotTable table = SchemaSnapshot(c.version).table(c.table);
+    ASSERT_EQ(table.columns.size(), c.columns);
+    for (const auto &[position, name] : c.at)
+        EXPECT_EQ(table.columns.at(position - 1).name, name) << position;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, SleepTableShapes,
+    testing::Values(
+        SleepShape{
+            "oura_sleeps", 5, 49, {{1, "id"}, {4, "average_hrv"}, {19, "low_battery_alert"}, {49, "type"}}},
+        SleepShape{
+            "oura_sleeps",
+            17,
+            53,
+            {{4, "min_heart_rate"}, {5, "max_heart_rate"}, {7, "min_hrv"}, {8, "max_hrv"}, {53, "type"}}},
+        SleepShape{"polar_sleeps", 5, 32, {{1, "date"}, {15, "sleep_charde"}, {32, "breathing_samples"}}},
+        SleepShape{"polar_sleeps",
+                   15,
+                   40,
+                   {{25, "heart_rate_min"},
+                    {26, "heart_rate_max"},
+                    {28, "beat_to_beat_min"},
+                    {29, "beat_to_beat_max"},
+                    {31, "hrv_min"},
+                    {32, "hrv_max"},
+                    {34, "breathing_rate_min"},
+                    {35, "breathing_rate_max"}}},
+        SleepShape{"garmin_sleeps", 6, 26, {{1, "summary_id"}, {26, "sleep_score_deep_percentage"}}},
+        SleepShape{"garmin_sleeps", 20, 26, {{17, "overall_sleep_score_value"}}},
+        SleepShape{"garmin_sleeps", 21, 35, {{17, "hrv_average"}, {25, "heart_rate_samples"}}},
+        SleepShape{"apple_health_sleeps", 20, 16, {{1, "id"}, {16, "health_data_json"}}},
+        SleepShape{"apple_health_sleeps", 22, 16, {{12, "source_device_id"}}},
+        SleepShape{"garmin_sleeps", 5, 0, {}}, SleepShape{"apple_health_sleeps", 19, 0, {}}),
+    [](const auto &info) {
+        return std::string(info.param.table) + "_v" + std::to_string(info.param.version);
+    });
+
+// In a file upgraded from version 16 the columns of version 17 follow the stored ones; in a new
+// file they stand where version 17 declares them. Either way low_battery_alert takes 0 and 1 only.
+TEST(Upgrade, OuraSleepColumnsOfVersionSeventeenEndAnOlderTable)
+{
+    QTemporaryDir tmp;
+    const QString upgraded = QDir(tmp.path()).filePath(QStringLiteral("old/") + getDatabaseFileName());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(upgraded).path()));
+    buildHistoricalFile(upgraded, 16);
+    {
+        ZavorizDatabase db(QFileInfo(upgraded).path());
+        db.open().waitForFinished();
+    }
+    {
+        ZavorizDatabase db(tmp.path());
+        db.open().waitForFinished();
+    }
+    const QString fresh = QDir(tmp.path()).filePath(getDatabaseFileName());
+    const auto columns = [](Connection &c) {
+        QStringList names;
+        for (const ValueMap &row : c.query("SELECT name FROM pragma_table_info('oura_sleeps')"))
+            names << row.value("name").toQString();
+        return names;
+    };
+    Connection old;
+    old.open(upgraded);
+    EXPECT_EQ(columns(old).mid(49), QStringList({"min_heart_rate", "max_heart_rate", "min_hrv", "max_hrv"}));
+    Connection made;
+    made.open(fresh);
+    EXPECT_EQ(columns(made).mid(3, 5),
+              QStringList({"min_heart_rate", "max_heart_rate", "average_hrv", "min_hrv", "max_hrv"}));
+    // The upgraded file holds rows: SQLite refuses to set one to 2.
+    EXPECT_THROW(old.execute("UPDATE oura_sleeps SET low_battery_alert = 2"), DatabaseError);
+    for (Connection *c : {&old, &made}) {
+        EXPECT_TRUE(
+            c->queryValue("SELECT sql FROM sqlite_master WHERE name = 'oura_sleeps'")
+                .toQString()
+                .contains(R"("low_battery_alert" INTEGER NOT NULL CHECK ("low_battery_alert" IN (0, 1)))"));
+        // One row per date text in polar_sleeps.
+        EXPECT_EQ(c->query("SELECT name FROM pragma_table_info('polar_sleeps') WHERE pk = 1").size(), 1u);
+    }
 }
 
 TEST(Snapshots, StatementsUseTheTableConstraintText)

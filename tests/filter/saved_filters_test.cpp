@@ -1,4 +1,5 @@
 #include "filter/file_zavoriz_filter_repository.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,12 @@ TEST_P(UnreadableSavedFilters, ReadEmptyAndRefuseChanges)
         out.write(GetParam());
     }
     EXPECT_TRUE(repository.getFilters().result().isEmpty());
+    const testing::LogCapture log;
     EXPECT_THROW(repository.saveFilter(QStringLiteral("Runs"), runs()).waitForFinished(), std::exception);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to save filter")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Failed to delete filter")));
     EXPECT_THROW(repository.deleteFilter(QStringLiteral("a")).waitForFinished(), std::exception);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to delete filter")));
     EXPECT_EQ(readBytes(file), QByteArray(GetParam()));
 }
 

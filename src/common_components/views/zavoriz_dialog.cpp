@@ -5,6 +5,7 @@
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/anchored_popover.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_button.h"
@@ -40,6 +41,22 @@ bool takesTabFocus(const QWidget *w)
 {
     return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
            !w->focusProxy();
+}
+
+// Whether `w` is one of the dialog's widgets, or lies in a pop-up that one of them opened (a
+// pop-up floats over the window, outside its trigger's widget tree; one pop-up may open another).
+bool holdsWidget(const ZavorizDialog *dialog, const QWidget *w)
+{
+    constexpr int kMaxPopUpDepth = 8;
+    for (int depth = 0; w && depth <= kMaxPopUpDepth; ++depth) {
+        const QWidget *popUp = w;
+        while (popUp && !qobject_cast<const AnchoredPopover *>(popUp))
+            popUp = popUp->parentWidget();
+        if (!popUp)
+            return dialog->isAncestorOf(w);
+        w = static_cast<const AnchoredPopover *>(popUp)->anchor();
+    }
+    return false;
 }
 
 QList<ZavorizDialog *> &openDialogs()
@@ -165,7 +182,8 @@ void ZavorizDialog::build()
     switch (m_form) {
     case ZavorizDialogForm::DesktopAlert:
     case ZavorizDialogForm::DesktopKit: {
-        layout->setContentsMargins(24, 24, 24, 24);
+        layout->setContentsMargins(desktopKitPadding, desktopKitPadding, desktopKitPadding,
+                                   desktopKitPadding);
         if (hasTitle)
             layout->addWidget(dialog_parts::makeLabel(
                 m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
@@ -514,11 +532,13 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (event->type() == QEvent::FocusIn && watched != this && ownsFocusFor(watched) &&
-        !isAncestorOf(static_cast<QWidget *>(watched))) {
+        !holdsWidget(this, static_cast<QWidget *>(watched))) {
         // Focus reached the page behind the modal dialog (by code or a shortcut): take it back.
+        // A pop-up of the dialog's own controls keeps it: taking it at a press there would
+        // cancel the click before its release.
         QTimer::singleShot(0, this, [this] {
             QWidget *focused = QApplication::focusWidget();
-            if (!m_finished && (!focused || (focused != this && !isAncestorOf(focused))))
+            if (!m_finished && (!focused || (focused != this && !holdsWidget(this, focused))))
                 moveFocusWithin(true);
         });
     }

@@ -70,6 +70,10 @@ class ZavorizDialog final : public QWidget, public KitControl {
 public:
     using Result = std::optional<QVariant>;
 
+    // The room the desktop kit dialog's panel keeps on each side of its title, content and
+    // actions: a content that fills a panel of width W is W - 2 * desktopKitPadding wide.
+    static constexpr int desktopKitPadding = 24;
+
     static ZavorizDialogForm chooseForm(bool mobile, bool emptyContent, const ZavorizDialogOptions &options);
 
     // content: the body; nullptr stands for an empty content (the alert forms). The dialog

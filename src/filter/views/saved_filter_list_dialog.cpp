@@ -167,12 +167,14 @@ QFuture<std::optional<SavedZavorizFilter>> SavedFilterListDialog::show(QWidget *
     if (!repository)
         repository = ServiceRegistry::instance().find<AbstractZavorizFilterRepository>();
     auto *view = new SavedFilterListView(repository);
-    view->setFixedHeight(560);
-    view->setMinimumWidth(560);
+    // A panel of 600 by 600: the view fills it inside the panel's padding, so nothing scrolls.
+    constexpr int dialogSide = 600;
+    view->setFixedHeight(dialogSide - 2 * ZavorizDialog::desktopKitPadding);
+    view->setMinimumWidth(dialogSide - 2 * ZavorizDialog::desktopKitPadding);
     auto chosen = std::make_shared<std::optional<SavedZavorizFilter>>();
     QObject::connect(view, &SavedFilterListView::filterChosen, [chosen, view] { *chosen = view->chosen(); });
     ZavorizDialogOptions options;
-    options.maxWidth = 600;
+    options.maxWidth = dialogSide;
     return andThen(ZavorizDialog::show(view, context, options),
                    [chosen](const ZavorizDialog::Result &result) -> std::optional<SavedZavorizFilter> {
                        if (!result)

@@ -135,9 +135,11 @@ QFuture<void> ZavorizFilterSaveDialog::show(QWidget *context, const ZavorizFilte
     if (!repository)
         repository = ServiceRegistry::instance().find<AbstractZavorizFilterRepository>();
     auto *view = new ZavorizFilterSaveView(filters, repository);
-    view->setMinimumWidth(560);
+    // A panel 600 wide: the view fills it inside the panel's padding, so nothing scrolls.
+    constexpr int dialogWidth = 600;
+    view->setMinimumWidth(dialogWidth - 2 * ZavorizDialog::desktopKitPadding);
     ZavorizDialogOptions options;
-    options.maxWidth = 600;
+    options.maxWidth = dialogWidth;
     return andThen(ZavorizDialog::show(view, context, options), [](const ZavorizDialog::Result &) {});
 }
 

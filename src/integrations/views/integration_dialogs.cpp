@@ -7,6 +7,7 @@
 #include "common_components/views/middle_elider.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "integrations/history_import_info_controller.h"
 #include "integrations/integration_info_controller.h"
 #include "integrations/views/integration_page_parts.h"
@@ -42,14 +43,22 @@ QFuture<void> showManualSyncDialog(QWidget *context, IntegrationInfoController &
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addWidget(pageText(text, TextStyle::MediumBody, PageTextTone::Normal, content));
-    auto *picker = new PageSection([&controller](QVBoxLayout *inner) {
-        auto *editor = new SyncRangeEditor(controller.dateRange(), [&controller](const auto &start, const auto &end) {
-            controller.setDateRange(syncRangeFromPick(start, end));
-        });
-        editor->setObjectName(QStringLiteral("syncRangeEditor"));
-        inner->addWidget(editor);
-    }, content);
-    QObject::connect(&controller, &IntegrationInfoController::dateRangeChanged, picker, &PageSection::rebuild);
+    // The widget time-range picker over the controller's range, shown without a quick selection.
+    // Each range the user picks replaces the controller's at once; a missing start or end follows
+    // the rule of syncRangeFromPick. A new range of the controller is handed to the picker as its
+    // owner's range, so a pop-up of the picker stays open across the change.
+    const auto shown = [&controller] {
+        return ZavorizWidgetTimeRange{controller.dateRange().start, controller.dateRange().end, std::nullopt};
+    };
+    ZavorizWidgetTimeRangePicker::Options pickerOptions;
+    pickerOptions.timeRange = shown();
+    pickerOptions.onChanged = [&controller](const ZavorizWidgetTimeRange &picked) {
+        controller.setDateRange(syncRangeFromPick(picked.start, picked.end));
+    };
+    auto *picker = new ZavorizWidgetTimeRangePicker(std::move(pickerOptions), content);
+    picker->setObjectName(QStringLiteral("syncRangePicker"));
+    QObject::connect(&controller, &IntegrationInfoController::dateRangeChanged, picker,
+                     [picker, shown] { picker->setTimeRange(shown()); });
     column->addWidget(picker);
 
     ZavorizDialogOptions options;

@@ -12,9 +12,9 @@ class HistoryImportInfoController;
 class IntegrationInfoController;
 
 // The manual synchronisation dialog of an integration page (at most 500 pixels wide): the text,
-// the range editor over the controller's dateRange (each change applies at once), "Cancel" and
-// "Start Sync", which closes the dialog and synchronises the controller's range. The future
-// ends when the dialog closes. UI thread.
+// the widget time-range picker over the controller's dateRange (each change applies at once),
+// "Cancel" and "Start Sync", which closes the dialog and synchronises the controller's range.
+// The future ends when the dialog closes. UI thread.
 QFuture<void> showManualSyncDialog(QWidget *context, IntegrationInfoController &controller, const QString &title,
                                    const QString &text);
 

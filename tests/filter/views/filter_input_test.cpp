@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -353,6 +354,41 @@ TEST_F(FilterInputTest, SaveDialogNeedsANameAndStoresCopiesWithNewIds)
     EXPECT_EQ(toaster->title(), "Success");
     EXPECT_EQ(toaster->description(), "Filter saved");
     EXPECT_EQ(toaster->borderColor(), snackbarColor(SnackbarType::Success));
+}
+
+// Both dialogs of the saved filters are 600 wide on a desktop window (the list 600 high too),
+// their content in full: no scroll bar in either direction.
+TEST_F(FilterInputTest, SavedFilterDialogsAreSixHundredWideWithoutScrollBars)
+{
+    repository.stored << SavedZavorizFilter{
+        "s1", "Runs", {ZavorizFilter("training.type", C::Equal, {Value("run")}, "a")}};
+    make({ZavorizFilter("training.type", C::Equal, {Value("run")}, "f1")});
+    window->resize(1000, 800);
+    QApplication::processEvents();
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+        std::optional<int> height;
+    };
+    const Case cases[] = {{"save", [this] { input->saveCurrentFilterAsSavedFilter(); }, std::nullopt},
+                          {"list", [this] { input->showSavedFilters(); }, 600}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->panel()->width(), 600);
+        if (c.height)
+            EXPECT_EQ(dialog->panel()->height(), *c.height);
+        auto *body = dialog->findChild<QScrollArea *>(QStringLiteral("dialogBody"));
+        ASSERT_NE(body, nullptr);
+        EXPECT_FALSE(body->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(body->verticalScrollBar()->isVisible());
+        dialog->dismiss();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(FilterInputTest, MobileSizeHasNoMenu)

@@ -6,6 +6,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "core/queryable_metrics_provider.h"
 #include "data/database.h"
 #include "integrations/apple_health/apple_health_integration_info_controller.h"
@@ -473,38 +474,57 @@ TEST_F(IntegrationViewsOuraOnly, ManualSyncDialogKeepsTheRangeAndSynchronisesIt)
     auto window = host(page, QSize(1000, 900));
     ASSERT_TRUE(waitUntil([&] { return oura->isConnected(); }));
     settle();
+    const SyncDateRange initial = oura->dateRange();
     button(page, "Manual Sync")->click();
     settle();
     ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(showsText(dialog, "Select the date range to manually sync from Oura."));
-    auto *editor = dialog->findChild<SyncRangeEditor *>();
-    ASSERT_NE(editor, nullptr);
-    // The start goes back to 28 days before the moment it was cleared, however long the machine
-    // takes around it.
+    // The widget time-range picker shows the controller's range without a quick selection.
+    auto *picker = dialog->findChild<ZavorizWidgetTimeRangePicker *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->timeRange(), (ZavorizWidgetTimeRange{initial.start, initial.end, std::nullopt}));
+    EXPECT_EQ(picker->selectedQuickSelection(),
+              ZavorizWidgetTimeRangeQuickSelection::CustomDynamicFromCurrentDate);
+    // A quick selection replaces the range at once, before any button is pressed.
     const QDateTime before = QDateTime::currentDateTime();
-    editor->clearStart();
+    picker->chooseQuickMenuEntry(ZavorizWidgetTimeRangeQuickSelection::Previous7days);
     settle();
     const SyncDateRange picked = oura->dateRange();
     const QDateTime after = QDateTime::currentDateTime();
-    EXPECT_GE(picked.start, before.addDays(-28).addSecs(-1));
-    EXPECT_LE(picked.start, after.addDays(-28).addSecs(1));
+    EXPECT_GE(picked.start, before.addDays(-7).addSecs(-1));
+    EXPECT_LE(picked.start, after.addDays(-7).addSecs(1));
+    EXPECT_GE(picked.end, before.addSecs(-1));
+    EXPECT_LE(picked.end, after.addSecs(1));
+    // A range chosen in the calendar too.
+    picker->chooseCalendarRange(QDate(2024, 3, 1), QDate(2024, 3, 20));
+    settle();
+    const SyncDateRange chosen{QDateTime(QDate(2024, 3, 1), QTime(0, 0)),
+                               QDateTime(QDate(2024, 3, 20), QTime(0, 0))};
+    EXPECT_EQ(oura->dateRange(), chosen);
     button(dialog, "Cancel")->click();
     settle();
     EXPECT_EQ(ZavorizDialog::topmost(window.get()), nullptr);
-    EXPECT_EQ(oura->dateRange(), picked);
+    EXPECT_EQ(oura->dateRange(), chosen);
     EXPECT_TRUE(world.syncs.empty());
 
     button(page, "Manual Sync")->click();
     settle();
     dialog = ZavorizDialog::topmost(window.get());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->findChild<SyncRangeEditor *>()->range(), picked);
+    EXPECT_EQ(dialog->findChild<ZavorizWidgetTimeRangePicker *>()->timeRange(),
+              (ZavorizWidgetTimeRange{chosen.start, chosen.end, std::nullopt}));
+    // A range the controller gets while the dialog is open is what the picker shows.
+    const SyncDateRange later = SyncDateRange::lastDays(3);
+    oura->setDateRange(later);
+    settle();
+    EXPECT_EQ(dialog->findChild<ZavorizWidgetTimeRangePicker *>()->timeRange(),
+              (ZavorizWidgetTimeRange{later.start, later.end, std::nullopt}));
     button(dialog, "Start Sync")->click();
     settle();
     ASSERT_EQ(world.syncs.size(), 1u);
     EXPECT_EQ(world.syncs[0].entry, AvailableIntegration::oura());
-    EXPECT_EQ(world.syncs[0].range, picked);
+    EXPECT_EQ(world.syncs[0].range, later);
 }
 
 TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)

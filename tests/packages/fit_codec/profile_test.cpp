@@ -383,8 +383,109 @@ INSTANTIATE_TEST_SUITE_P(
             "cycles_strokes", 55, {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{2}, le32(30)}), 3, 15, "strokes"},
         DecodeCase{"cycles_own_scale", 55, {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{0}, le32(30)}), 3, 15, ""},
         DecodeCase{"course_point_lat", 32, {{2, 4, 0x85}}, le32(1073741824), 2, 90.0, ""},
-        DecodeCase{"course_point_time", 32, {{1, 4, 0x86}}, le32(0), 1, 631065600000.0, ""}),
+        DecodeCase{"course_point_time", 32, {{1, 4, 0x86}}, le32(0), 1, 631065600000.0, ""},
+        DecodeCase{"lap_timestamp", 19, {{253, 4, 0x86}}, le32(1), 253, 631065601000.0, ""},
+        DecodeCase{"lap_start_lat", 19, {{3, 4, 0x85}}, le32(536870912), 3, 45.0, ""},
+        DecodeCase{"lap_avg_altitude", 19, {{42, 2, 0x84}}, le16(2600), 42, 20.0, ""},
+        DecodeCase{"lap_enhanced_avg_altitude", 19, {{112, 4, 0x86}}, le32(2600), 112, 20.0, ""},
+        DecodeCase{"lap_left_power_phase", 19, {{102, 1, 0x02}}, {64}, 102, 90.00000140625002, ""},
+        DecodeCase{"lap_elapsed_time", 19, {{7, 4, 0x86}}, le32(3600000), 7, 3600.0, ""},
+        DecodeCase{"lap_avg_speed", 19, {{13, 2, 0x84}}, le16(2500), 13, 2.5, ""},
+        DecodeCase{"lap_total_grit", 19, {{149, 4, 0x88}}, {0x00, 0x00, 0xC0, 0x3F}, 149, 1.5, ""},
+        DecodeCase{"lap_strides_running",
+                   19,
+                   {{25, 1, 0x00}, {10, 4, 0x86}},
+                   cat({{1}, le32(42)}),
+                   10,
+                   42,
+                   "total_strides"},
+        DecodeCase{"lap_strides_walking",
+                   19,
+                   {{25, 1, 0x00}, {10, 4, 0x86}},
+                   cat({{11}, le32(42)}),
+                   10,
+                   42,
+                   "total_strides"},
+        DecodeCase{"lap_strokes_cycling",
+                   19,
+                   {{25, 1, 0x00}, {10, 4, 0x86}},
+                   cat({{2}, le32(42)}),
+                   10,
+                   42,
+                   "total_strokes"},
+        DecodeCase{"lap_strokes_swimming",
+                   19,
+                   {{25, 1, 0x00}, {10, 4, 0x86}},
+                   cat({{5}, le32(42)}),
+                   10,
+                   42,
+                   "total_strokes"},
+        DecodeCase{"lap_strokes_rowing",
+                   19,
+                   {{25, 1, 0x00}, {10, 4, 0x86}},
+                   cat({{15}, le32(42)}),
+                   10,
+                   42,
+                   "total_strokes"},
+        DecodeCase{"lap_strokes_paddling",
+                   19,
+                   {{25, 1, 0x00}, {10, 4, 0x86}},
+                   cat({{37}, le32(42)}),
+                   10,
+                   42,
+                   "total_strokes"},
+        DecodeCase{
+            "lap_cycles_generic", 19, {{25, 1, 0x00}, {10, 4, 0x86}}, cat({{0}, le32(42)}), 10, 42, ""},
+        DecodeCase{"lap_cycles_no_sport", 19, {{10, 4, 0x86}}, le32(42), 10, 42, ""},
+        DecodeCase{"lap_running_cadence",
+                   19,
+                   {{25, 1, 0x00}, {17, 1, 0x02}},
+                   {1, 85},
+                   17,
+                   85,
+                   "avg_running_cadence"},
+        DecodeCase{"lap_cycling_cadence", 19, {{25, 1, 0x00}, {18, 1, 0x02}}, {2, 95}, 18, 95, ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A lap record that defines a few fields still lists all 123; a field sized for several values
+// holds them all and reads its first. A size that is no multiple of the base type reads absent
+// here (the package's override), where the field class alone refuses it.
+TEST(WellnessProfile, LapListsEveryFieldAndReadsWhatItsDefinitionGives)
+{
+    const auto *lap = decodeRecord<fit_codec::LapMessage>(
+        19, {{253, 4, 0x86}, {2, 4, 0x86}, {7, 4, 0x86}, {57, 20, 0x86}, {15, 1, 0x02}},
+        cat({le32(0xFFFFFFFF),
+             le32(0),
+             le32(3600000),
+             le32(60000),
+             le32(120000),
+             le32(0),
+             le32(0),
+             le32(0),
+             {0xFF}}));
+    ASSERT_NE(lap, nullptr);
+    EXPECT_EQ(lap->name(), "lap");
+    EXPECT_EQ(lap->fields().size(), 123u);
+    EXPECT_EQ(lap->fields().front()->id(), 254);
+    EXPECT_EQ(lap->timestamp(), std::nullopt); // 0xFFFFFFFF
+    EXPECT_EQ(fit_codec::valueAsInteger(lap->getField(2)->getValue()), 631065600000);
+    EXPECT_EQ(lap->getField(9)->size(), 0);
+    EXPECT_EQ(lap->getField(9)->getValue(), std::nullopt);
+    const fit_codec::Field *zones = lap->getField(57);
+    EXPECT_EQ(zones->valueCount(), 5u);
+    EXPECT_DOUBLE_EQ(*fit_codec::valueAsReal(zones->getValue()), 60.0);
+    EXPECT_EQ(lap->getField(15)->getValue(), std::nullopt); // 0xFF
+    EXPECT_EQ(lap->getField(71)->name(), "wkt_step_index");
+    const fit_codec::LapWorkoutStepIndexField step(2);
+    EXPECT_EQ(step.id(), 71);
+
+    const auto *odd = decodeRecord<fit_codec::LapMessage>(19, {{13, 3, 0x84}, {7, 4, 0x86}},
+                                                          cat({{1, 2, 3}, le32(3600000)}));
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->getField(13)->getValue(), std::nullopt);
+    EXPECT_DOUBLE_EQ(*fit_codec::valueAsReal(odd->getField(7)->getValue()), 3600.0);
+    EXPECT_THROW({ fit_codec::LapAvgSpeedField field(3); }, fit_codec::FitError);
+}
 
 TEST(WellnessProfile, SerialNumberZeroIsNone)
 {

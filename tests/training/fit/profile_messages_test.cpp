@@ -1,4 +1,6 @@
 #include "training/fit/codec/fit_file.h"
+#include "training/fit/codec/messages/dive_alarm_message.h"
+#include "training/fit/codec/messages/dive_apnea_alarm_message.h"
 #include "training/fit/codec/messages/event_message.h"
 #include "training/fit/codec/messages/file_id_message.h"
 #include "training/fit/codec/messages/lap_message.h"
@@ -146,5 +148,74 @@ TEST(WorkoutStepMessage, SetterEncodesThroughSubFieldSetBefore)
     EXPECT_EQ(step.getField(2)->encodedValues().front(), fit::RawValue(int64_t(100000)));
     EXPECT_DOUBLE_EQ(*step.getReal(2), 100.0);
 }
+
+// The two dive alarm messages share one field table; only their name, number and class differ.
+struct DiveAlarmCase {
+    const char *name;
+    uint16_t global;
+    const char *className;
+};
+class DiveAlarm : public testing::TestWithParam<DiveAlarmCase> {};
+
+std::optional<int64_t> alarmId(const fit::DataMessage &m)
+{
+    if (const auto alarm = m.as<fit::DiveAlarmMessage>())
+        return alarm->id();
+    if (const auto apnea = m.as<fit::DiveApneaAlarmMessage>())
+        return apnea->id();
+    ADD_FAILURE() << "not a dive alarm: " << m.className();
+    return std::nullopt;
+}
+
+TEST_P(DiveAlarm, ListsAllThirteenFieldsWhenTheDefinitionLacksTheId)
+{
+    const fit::DataMessage m = decodeOne(GetParam().global, {{0, 4, 0x86}}, {0x39, 0x30, 0, 0});
+    EXPECT_EQ(m.name(), GetParam().name);
+    EXPECT_EQ(m.className(), GetParam().className);
+    const std::vector<fit::Field> fields = m.fields();
+    ASSERT_EQ(fields.size(), 13u);
+    std::vector<int> numbers;
+    for (const fit::Field &f : fields) {
+        numbers.push_back(f.id());
+        EXPECT_EQ(f.getValidSubField(fields), nullptr) << f.name();
+        EXPECT_FALSE(f.isGrowable()) << f.name();
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{254, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(m.getField(6)->size(), 0);
+    EXPECT_FALSE(m.getField(6)->getValue());
+    EXPECT_FALSE(alarmId(m));
+    EXPECT_DOUBLE_EQ(*m.getReal(0), 12.345);
+}
+
+TEST_P(DiveAlarm, ScalesDepthAndSpeedAndReadsInvalidValuesAsAbsent)
+{
+    const std::initializer_list<fittest::Def> definition{{0, 4, 0x86},  {1, 4, 0x85}, {6, 4, 0x86},
+                                                         {11, 4, 0x85}, {2, 1, 0x02}, {3, 1, 0x00}};
+    // depth 12345, time -30, id 7, speed -500, enabled 1, alarm_type 2
+    const fit::DataMessage m =
+        decodeOne(GetParam().global, definition,
+                  {0x39, 0x30, 0, 0, 0xE2, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 0x0C, 0xFE, 0xFF, 0xFF, 1, 2});
+    EXPECT_DOUBLE_EQ(*m.getReal(0), 12.345);
+    EXPECT_EQ(m.getInteger(1), -30);
+    EXPECT_EQ(alarmId(m), 7);
+    EXPECT_DOUBLE_EQ(*m.getReal(11), -0.5);
+    EXPECT_EQ(m.getInteger(2), 1);
+    EXPECT_EQ(m.getInteger(3), 2);
+    EXPECT_EQ(m.getField(0)->units(), "m");
+    EXPECT_EQ(m.getField(11)->units(), "mps");
+    EXPECT_EQ(m.getField(3)->units(), "");
+    EXPECT_EQ(m.getField(3)->mainTypeName(), "");
+
+    // id 0xFFFFFFFF and time 0x7FFFFFFF are the invalid values of their types.
+    const fit::DataMessage invalid = decodeOne(GetParam().global, {{1, 4, 0x85}, {6, 4, 0x86}},
+                                               {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_FALSE(invalid.value(1));
+    EXPECT_FALSE(alarmId(invalid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, DiveAlarm,
+                         testing::Values(DiveAlarmCase{"dive_alarm", 262, "DiveAlarmMessage"},
+                                         DiveAlarmCase{"dive_apnea_alarm", 393, "DiveApneaAlarmMessage"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -304,6 +304,19 @@ TEST_F(StoredRoutes, SimilarSessionsAreTheOtherRunsOnTheSameLoopNewestFirst)
     EXPECT_TRUE(getSimilarSessionsBasedOnRoute(db, QStringLiteral("lonely")).result().sessions.empty());
 }
 
+// A session without a type takes candidates of every type; a session without positions has no
+// similar sessions at all.
+TEST_F(StoredRoutes, AnUntypedSessionMatchesEveryTypeAndOneWithoutPositionsNothing)
+{
+    save(sessionWith(QStringLiteral("ride"), {loop(40)}, QStringLiteral("cycling"), -2));
+    save(sessionWith(QStringLiteral("run"), {loop(40, 0.0001)}, QStringLiteral("running"), -1));
+    save(sessionWith(QStringLiteral("untyped"), {loop(40)}, QString(), 0));
+    save(sessionWith(QStringLiteral("indoor"), {{}}, QStringLiteral("running"), 1));
+    EXPECT_EQ(ids(getSimilarSessionsBasedOnRoute(db, QStringLiteral("untyped")).result().sessions),
+              (QStringList{QStringLiteral("run"), QStringLiteral("ride")}));
+    EXPECT_TRUE(getSimilarSessionsBasedOnRoute(db, QStringLiteral("indoor")).result().sessions.empty());
+}
+
 TEST_F(StoredRoutes, RouteRecordsAndSimilarSessionsCarryTheirTags)
 {
     save(sessionWith(QStringLiteral("run1"), {loop(40)}, QStringLiteral("running"), -1));
