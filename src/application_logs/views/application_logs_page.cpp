@@ -348,9 +348,11 @@ void ApplicationLogsPage::openDatePicker()
     whenDone(m_provider.getAvailableLogDates(), this, [this](const QList<QDate> &dates) {
         const QDate today = QDate::currentDate();
         const QDate first = dates.isEmpty() ? today.addDays(-30) : dates.last();
-        whenDone(ZavorizDatePickers::showDatePicker(this, m_provider.selectedDate(), first, today), this,
-                 [this, dates](const std::optional<QDate> &chosen) {
-                     // Only days that have a log file can be chosen.
+        // Only days that have a log file can be chosen.
+        const auto hasFile = [dates](const QDate &day) { return dates.contains(day); };
+        whenDone(ZavorizDatePickers::showDatePicker(this, m_provider.selectedDate(), first, today,
+                                                    QStringLiteral("Select date"), hasFile),
+                 this, [this, dates](const std::optional<QDate> &chosen) {
                      if (chosen && dates.contains(*chosen))
                          m_provider.setSelectedDate(*chosen);
                  });

@@ -67,6 +67,31 @@ QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QD
     return calendar;
 }
 
+// Dims the days of the shown grid that cannot be chosen (again for each month shown) and keeps
+// the selection on the last day that can be: a click on another day leaves it where it was.
+void limitSelectableDays(QCalendarWidget *calendar, const ZavorizDatePickers::SelectableDay &selectable)
+{
+    const auto dimPage = [calendar, selectable](int year, int month) {
+        QTextCharFormat dimmed;
+        dimmed.setForeground(withOpacity(currentTheme().onSurface, 0.3));
+        // The grid shows at most six weeks, starting in the week before the month at the latest.
+        const QDate firstOfMonth(year, month, 1);
+        for (QDate day = firstOfMonth.addDays(-7); day <= firstOfMonth.addDays(42); day = day.addDays(1))
+            if (!selectable(day))
+                calendar->setDateTextFormat(day, dimmed);
+    };
+    dimPage(calendar->yearShown(), calendar->monthShown());
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, dimPage);
+    auto chosen = std::make_shared<QDate>(calendar->selectedDate());
+    QObject::connect(calendar, &QCalendarWidget::selectionChanged, calendar, [calendar, selectable, chosen] {
+        const QDate day = calendar->selectedDate();
+        if (selectable(day))
+            *chosen = day;
+        else if (chosen->isValid() && *chosen != day)
+            calendar->setSelectedDate(*chosen);
+    });
+}
+
 ZavorizDialogAction cancelAction()
 {
     return ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}};
@@ -74,18 +99,26 @@ ZavorizDialogAction cancelAction()
 
 }  // namespace
 
-QFuture<std::optional<QDate>> ZavorizDatePickers::showDatePicker(QWidget *context, const QDate &initial, const QDate &first,
-                                                                 const QDate &last, const QString &title)
+QFuture<std::optional<QDate>> ZavorizDatePickers::showDatePicker(QWidget *context, const QDate &initial,
+                                                                 const QDate &first, const QDate &last,
+                                                                 const QString &title,
+                                                                 SelectableDay selectable)
 {
     QCalendarWidget *calendar = makeCalendar(initial, first, last);
     QPointer<QCalendarWidget> guard(calendar);
+    if (selectable)
+        limitSelectableDays(calendar, selectable);
     ZavorizDialogOptions options;
     options.title = title;
     options.maxWidth = 360;
     options.actions = {cancelAction(),
-                       ZavorizDialogAction{QStringLiteral("OK"), std::nullopt, ZavorizDialogActionStyle::Primary,
-                                           [guard](std::optional<QVariant> &value) {
+                       ZavorizDialogAction{QStringLiteral("OK"), std::nullopt,
+                                           ZavorizDialogActionStyle::Primary,
+                                           [guard, selectable](std::optional<QVariant> &value) {
                                                if (!guard)
+                                                   return false;
+                                               // A day that cannot be chosen keeps the picker open.
+                                               if (selectable && !selectable(guard->selectedDate()))
                                                    return false;
                                                value = QVariant(guard->selectedDate());
                                                return true;

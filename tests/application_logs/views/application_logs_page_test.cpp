@@ -3,6 +3,7 @@
 #include "application_logs/application_log_provider.h"
 #include "application_logs/views/application_logs_page.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -115,6 +118,44 @@ TEST_P(LogsPage, AFolderThatCannotBeShownGivesAnErrorToast)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
     EXPECT_EQ(ZavorizToaster::of(page)->title(), QStringLiteral("Error"));
     EXPECT_TRUE(ZavorizToaster::of(page)->description().startsWith(QStringLiteral("Could not open logs folder: ")));
+}
+
+// The picker offers only the days that have a log file: the others are dimmed, a click on one
+// leaves the selection where it was, and a day with a file becomes the page's day.
+TEST_P(LogsPage, TheDatePickerOffersOnlyDaysWithALogFile)
+{
+    QWidget host;
+    ApplicationLogsPage *page = openPage(host);
+    const QDate today = provider.selectedDate();
+    const QDate withFile = today.addDays(-3);
+    const QDate withoutFile = today.addDays(-2);
+    QFile older(QDir(dir.path()).filePath(QStringLiteral("logs/") + LogManager::logFileName(withFile)));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("2024-04-28T07:00:00.000 INFO startup Zavoriz starting\n");
+    older.close();
+    page->openDatePicker();
+    ZavorizDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = ZavorizDialog::topmost(page)) != nullptr; }, 10000));
+    auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("datePicker"));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), today);
+    EXPECT_EQ(calendar->minimumDate(), withFile);
+    EXPECT_NE(calendar->dateTextFormat(withoutFile).foreground(),
+              calendar->dateTextFormat(withFile).foreground());
+
+    calendar->setSelectedDate(withoutFile);
+    EXPECT_EQ(calendar->selectedDate(), today);
+    calendar->setSelectedDate(withFile);
+    EXPECT_EQ(calendar->selectedDate(), withFile);
+    QAbstractButton *ok = nullptr;
+    for (QAbstractButton *b : dialog->actionButtons())
+        if (b->text() == QStringLiteral("OK"))
+            ok = b;
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return provider.selectedDate() == withFile && !provider.isLoading(); }, 10000));
+    EXPECT_EQ(provider.logs().size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LogsPage, ::testing::Values(false, true),
