@@ -328,6 +328,28 @@ TEST_F(Sidebar, ExpandingRemovesAnOpenPopupAndALeafIconClosesIt)
     EXPECT_EQ(sidebar->popup(), nullptr);
 }
 
+// The toggle's glyph lies half a turn round in the expanded sidebar and turns over to the
+// collapsed one and back, its tooltip naming what a press does.
+TEST_F(Sidebar, TheToggleTurnsHalfARoundWhenExpanded)
+{
+    DesktopSidebarNavigation *sidebar = make(HomePageIndex, false);
+    auto toggle = [sidebar] { return qobject_cast<KitButton *>(sidebar->toggleButton()); };
+    ASSERT_NE(toggle(), nullptr);
+    EXPECT_EQ(toggle()->glyphRotation(), 180);
+    EXPECT_EQ(toggle()->toolTip(), QStringLiteral("Collapse sidebar"));
+    sidebar->setCollapsed(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggle()->glyphRotation() == 0; }, 5000))
+        << toggle()->glyphRotation();
+    EXPECT_EQ(toggle()->toolTip(), QStringLiteral("Expand sidebar"));
+    sidebar->setCollapsed(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggle()->glyphRotation() == 180; }, 5000))
+        << toggle()->glyphRotation();
+    delete sidebar;
+    DesktopSidebarNavigation *collapsed = make(HomePageIndex, true);
+    EXPECT_EQ(qobject_cast<KitButton *>(collapsed->toggleButton())->glyphRotation(), 0);
+    delete collapsed;
+}
+
 TEST_F(Sidebar, TappingEmptySpaceOfTheCollapsedSidebarExpandsIt)
 {
     DesktopSidebarNavigation *sidebar = make(HomePageIndex, true);

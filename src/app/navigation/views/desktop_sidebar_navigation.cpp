@@ -263,6 +263,7 @@ DesktopSidebarNavigation::DesktopSidebarNavigation(QList<ZavorizDestination> des
         if (m_destinations.at(d).hasSubDestinations())
             m_expandedGroups.insert(d, destinationHoldsPage(d, m_selected));
     setFixedWidth(collapsed ? kCollapsedWidth : kExpandedWidth);
+    m_toggleTurn = collapsed ? 0 : 180;
     m_widthAnimation->setDuration(250);
     m_widthAnimation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_widthAnimation, &QVariantAnimation::valueChanged, this,
@@ -474,6 +475,19 @@ QWidget *DesktopSidebarNavigation::buildToggleButton()
     button->setTooltipText(m_collapsed ? QStringLiteral("Expand sidebar")
                                        : QStringLiteral("Collapse sidebar"));
     button->setObjectName(QStringLiteral("sidebarToggle"));
+    // Half a turn when expanded; a change of state turns it over 250 ms from where it was.
+    const double turn = m_collapsed ? 0 : 180;
+    button->setGlyphRotation(m_toggleTurn);
+    if (m_toggleTurn != turn) {
+        auto *animation = new QVariantAnimation(button);
+        animation->setDuration(250);
+        animation->setStartValue(m_toggleTurn);
+        animation->setEndValue(turn);
+        connect(animation, &QVariantAnimation::valueChanged, button,
+                [button](const QVariant &v) { button->setGlyphRotation(v.toDouble()); });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        m_toggleTurn = turn;
+    }
     return button;
 }
 
