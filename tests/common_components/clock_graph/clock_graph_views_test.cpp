@@ -240,6 +240,22 @@ TEST(ClockGraphEditor, EditsBuildOnTheStoredSettings)
     testing::saveScreenshot(reopened, "widget_clockGraph_editor_dark");
 }
 
+// The clock format's box fills the width of its section, as the metric picker does.
+TEST(ClockGraphEditor, TheClockFormatBoxFillsItsSection)
+{
+    ZavorizWidget record = testing::dashboardTestWidget("clock-5", ZavorizWidgetType::ClockGraph);
+    EditorHarness dashboard({record});
+    dashboard.addController(std::make_shared<ClockGraphWithQueryController>(record, sleepTimes()), record.id);
+    ClockGraphEditor editor(record, dashboard.registry);
+    editor.resize(560, 900);
+    editor.show();
+    spinEvents();
+    const int format = editor.clockFormat()->width();
+    const int picker = editor.metricPicker()->width();
+    EXPECT_GT(format, 400);
+    EXPECT_NEAR(format, picker, 4) << format << " " << picker;
+}
+
 // A wheel over the closed metric box and the clock format's box scrolls what holds the editor
 // and chooses nothing; a row's close button removes its own variable, whichever row it is.
 TEST(ClockGraphEditor, TheWheelPicksNothingAndEachRowRemovesItself)

@@ -39,13 +39,14 @@ ClockGraphEditor::ClockGraphEditor(ZavorizWidget widget, ServiceRegistry &regist
     format.value = QVariant(int(config.clockFormat));
     format.label = QStringLiteral("Clock Format");
     format.placeholder = QStringLiteral("Clock Format");
-    format.width = 260;
+    format.width = ZavorizDropdownButton::fillWidth;
     format.onChanged = [this](const QVariant &item) {
         if (item.isValid())
             saveClockFormat(ClockFormat(item.toInt()));
     };
     m_format = new ZavorizDropdownButton(std::move(format));
-    form->addBlock(new IosSettingsSection(QStringLiteral("Clock Format"), {editorRow({}, m_format)}));
+    form->addBlock(
+        new IosSettingsSection(QStringLiteral("Clock Format"), {new IosFormRow(QString(), m_format)}));
 
     // Picking adds a variable; the picker itself keeps no choice.
     m_metric = newWidgetMetricPicker(QString(), [this](const QString &variable) { addVariable(variable); });
