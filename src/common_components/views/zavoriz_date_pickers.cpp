@@ -67,18 +67,20 @@ QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QD
     return calendar;
 }
 
-// Dims the days of the shown grid that cannot be chosen (again for each month shown) and keeps
-// the selection on the last day that can be: a click on another day leaves it where it was.
+// On the shown grid (again for each month shown) the days that can be chosen are bold and the
+// others dimmed as the days of the months around are; the selection stays on the last day that
+// can be chosen: a click on another day leaves it where it was.
 void limitSelectableDays(QCalendarWidget *calendar, const ZavorizDatePickers::SelectableDay &selectable)
 {
     const auto dimPage = [calendar, selectable](int year, int month) {
         QTextCharFormat dimmed;
-        dimmed.setForeground(withOpacity(currentTheme().onSurface, 0.3));
+        dimmed.setForeground(withOpacity(currentTheme().onSurface, kOtherDayOpacity));
+        QTextCharFormat offered;
+        offered.setFontWeight(QFont::Bold);
         // The grid shows at most six weeks, starting in the week before the month at the latest.
         const QDate firstOfMonth(year, month, 1);
         for (QDate day = firstOfMonth.addDays(-7); day <= firstOfMonth.addDays(42); day = day.addDays(1))
-            if (!selectable(day))
-                calendar->setDateTextFormat(day, dimmed);
+            calendar->setDateTextFormat(day, selectable(day) ? offered : dimmed);
     };
     dimPage(calendar->yearShown(), calendar->monthShown());
     QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, dimPage);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -90,6 +91,23 @@ TEST_P(LogsPage, ShowsTheDayNewestFirstWithCountsAndFilters)
     EXPECT_EQ(opened.first(), QDir(dir.path()).filePath(QStringLiteral("logs")));
 }
 
+// Each entry is a card of its own: its border stands out from the page's card it lies on.
+TEST_P(LogsPage, EachEntryCardHasAVisibleBorder)
+{
+    QWidget host;
+    ApplicationLogsPage *page = openPage(host);
+    QCoreApplication::processEvents();
+    QListView *list = page->listView();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    ASSERT_FALSE(first.isEmpty());
+    const QImage image = list->viewport()->grab().toImage();
+    const int x = first.center().x();
+    const QColor border = image.pixelColor(x, first.top());
+    const QColor inside = image.pixelColor(x, first.top() + 6);
+    EXPECT_GE(std::abs(border.lightness() - inside.lightness()), 12)
+        << border.name().toStdString() << " on " << inside.name().toStdString();
+}
+
 // Lines written while the page was away show when it is opened again.
 TEST_P(LogsPage, OpeningThePageAgainReadsTheLinesWrittenMeanwhile)
 {
@@ -142,6 +160,8 @@ TEST_P(LogsPage, TheDatePickerOffersOnlyDaysWithALogFile)
     EXPECT_EQ(calendar->minimumDate(), withFile);
     EXPECT_NE(calendar->dateTextFormat(withoutFile).foreground(),
               calendar->dateTextFormat(withFile).foreground());
+    EXPECT_EQ(calendar->dateTextFormat(withFile).fontWeight(), QFont::Bold);
+    EXPECT_NE(calendar->dateTextFormat(withoutFile).fontWeight(), QFont::Bold);
 
     calendar->setSelectedDate(withoutFile);
     EXPECT_EQ(calendar->selectedDate(), today);
