@@ -256,6 +256,33 @@ TEST(ClockGraphEditor, TheClockFormatBoxFillsItsSection)
     EXPECT_NEAR(format, picker, 4) << format << " " << picker;
 }
 
+// The texts of the variable and display-option rows keep the inset of the metric picker above
+// them, and each row is at least 44 high.
+TEST(ClockGraphEditor, RowsKeepTheSectionsInset)
+{
+    ZavorizWidget record = testing::dashboardTestWidget("clock-6", ZavorizWidgetType::ClockGraph);
+    ClockGraphConfiguration config = defaultClockGraphConfiguration(record.id);
+    config.variables = {start};
+    record.clockGraphConfiguration = config;
+    EditorHarness dashboard({record});
+    dashboard.addController(std::make_shared<ClockGraphWithQueryController>(record, sleepTimes()), record.id);
+    ClockGraphEditor editor(record, dashboard.registry);
+    editor.resize(560, 1200);
+    editor.show();
+    spinEvents();
+    const int inset = editor.metricPicker()->mapTo(&editor, QPoint(0, 0)).x();
+    for (const QString &text : {start, QStringLiteral("Show Numbers"), QStringLiteral("Show Density Labels")}) {
+        SCOPED_TRACE(text.toStdString());
+        QLabel *label = nullptr;
+        for (QLabel *l : editor.findChildren<QLabel *>())
+            if (l->text() == text && l->isVisible())
+                label = l;
+        ASSERT_NE(label, nullptr);
+        EXPECT_NEAR(label->mapTo(&editor, QPoint(0, 0)).x(), inset, 2);
+        EXPECT_GE(label->parentWidget()->height(), 44);
+    }
+}
+
 // A wheel over the closed metric box and the clock format's box scrolls what holds the editor
 // and chooses nothing; a row's close button removes its own variable, whichever row it is.
 TEST(ClockGraphEditor, TheWheelPicksNothingAndEachRowRemovesItself)

@@ -48,12 +48,13 @@ ClockGraphEditor::ClockGraphEditor(ZavorizWidget widget, ServiceRegistry &regist
     form->addBlock(
         new IosSettingsSection(QStringLiteral("Clock Format"), {new IosFormRow(QString(), m_format)}));
 
-    // Picking adds a variable; the picker itself keeps no choice.
+    // Picking adds a variable; the picker itself keeps no choice. Every row of the form is a
+    // settings row: its text and controls keep the section's inset and 44 pixels of height.
     m_metric = newWidgetMetricPicker(QString(), [this](const QString &variable) { addVariable(variable); });
     QList<QWidget *> variableRows{new IosFormRow(QString(), m_metric)};
     for (const QString &variable : config.variables) {
         auto *close = new ZavorizIconButton(materialIcon("close"), [this, variable] { removeVariable(variable); }, 16);
-        QWidget *row = editorRow(variable, close);
+        QWidget *row = new IosFormRow(variable, new QWidget, close);
         row->setProperty("variable", variable);
         variableRows << row;
     }
@@ -75,7 +76,7 @@ ClockGraphEditor::ClockGraphEditor(ZavorizWidget widget, ServiceRegistry &regist
             c.*(o.field) = ticked;
             saveDisplayOption(c);
         });
-        optionRows << editorRow(QString::fromLatin1(o.label), m_options[i]);
+        optionRows << new IosFormRow(QString::fromLatin1(o.label), new QWidget, m_options[i]);
     }
     form->addBlock(new IosSettingsSection(QStringLiteral("Display Options"), optionRows));
 
