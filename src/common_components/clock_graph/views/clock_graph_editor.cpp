@@ -3,7 +3,11 @@
 #include "core/service_registry.h"
 #include "common_components/clock_graph/clock_graph_with_query_controller.h"
 #include "common_components/material_icons.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
@@ -54,7 +58,17 @@ ClockGraphEditor::ClockGraphEditor(ZavorizWidget widget, ServiceRegistry &regist
     QList<QWidget *> variableRows{new IosFormRow(QString(), m_metric)};
     for (const QString &variable : config.variables) {
         auto *close = new ZavorizIconButton(materialIcon("close"), [this, variable] { removeVariable(variable); }, 16);
-        QWidget *row = new IosFormRow(variable, new QWidget, close);
+        // A long variable string is shortened with "…" (whole in its tooltip): the form never
+        // scrolls sideways.
+        auto *name = new KitThemed<ElidingLabel>(
+            [](ElidingLabel *l) {
+                QPalette palette = l->palette();
+                palette.setColor(QPalette::WindowText, currentTheme().onSurface);
+                l->setPalette(palette);
+            },
+            variable);
+        name->setFont(textFont(TextStyle::MediumBody));
+        QWidget *row = new IosFormRow(QString(), name, close);
         row->setProperty("variable", variable);
         variableRows << row;
     }
