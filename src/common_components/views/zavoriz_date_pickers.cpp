@@ -49,9 +49,31 @@ void styleCalendar(QCalendarWidget *calendar)
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
 }
 
-QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QDate &last)
+// The days of the shown grid that can be chosen are bold and the others dimmed as the days of
+// the months around are, in the current theme's colours.
+void markSelectableDays(QCalendarWidget *calendar, const ZavorizDatePickers::SelectableDay &selectable)
 {
-    auto *calendar = new KitThemed<QCalendarWidget>(styleCalendar);
+    QTextCharFormat dimmed;
+    dimmed.setForeground(withOpacity(currentTheme().onSurface, kOtherDayOpacity));
+    QTextCharFormat offered;
+    offered.setFontWeight(QFont::Bold);
+    // The grid shows at most six weeks, starting in the week before the month at the latest.
+    const QDate firstOfMonth(calendar->yearShown(), calendar->monthShown(), 1);
+    for (QDate day = firstOfMonth.addDays(-7); day <= firstOfMonth.addDays(42); day = day.addDays(1))
+        calendar->setDateTextFormat(day, selectable(day) ? offered : dimmed);
+}
+
+// With `selectable`, the days are marked again for each month shown and at every theme switch,
+// and the selection stays on the last day that can be chosen: a click on another day leaves it
+// where it was.
+QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QDate &last,
+                              const ZavorizDatePickers::SelectableDay &selectable = {})
+{
+    auto *calendar = new KitThemed<QCalendarWidget>([selectable](QCalendarWidget *c) {
+        styleCalendar(c);
+        if (selectable)
+            markSelectableDays(c, selectable);
+    });
     calendar->setObjectName(QStringLiteral("datePicker"));
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -64,26 +86,11 @@ QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QD
         calendar->setSelectedDate(initial);
     calendar->setFont(textFont(TextStyle::SmallBody, 12, 400));
     calendar->setMinimumSize(280, 240);
-    return calendar;
-}
-
-// On the shown grid (again for each month shown) the days that can be chosen are bold and the
-// others dimmed as the days of the months around are; the selection stays on the last day that
-// can be chosen: a click on another day leaves it where it was.
-void limitSelectableDays(QCalendarWidget *calendar, const ZavorizDatePickers::SelectableDay &selectable)
-{
-    const auto dimPage = [calendar, selectable](int year, int month) {
-        QTextCharFormat dimmed;
-        dimmed.setForeground(withOpacity(currentTheme().onSurface, kOtherDayOpacity));
-        QTextCharFormat offered;
-        offered.setFontWeight(QFont::Bold);
-        // The grid shows at most six weeks, starting in the week before the month at the latest.
-        const QDate firstOfMonth(year, month, 1);
-        for (QDate day = firstOfMonth.addDays(-7); day <= firstOfMonth.addDays(42); day = day.addDays(1))
-            calendar->setDateTextFormat(day, selectable(day) ? offered : dimmed);
-    };
-    dimPage(calendar->yearShown(), calendar->monthShown());
-    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, dimPage);
+    if (!selectable)
+        return calendar;
+    markSelectableDays(calendar, selectable);
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar,
+                     [calendar, selectable] { markSelectableDays(calendar, selectable); });
     auto chosen = std::make_shared<QDate>(calendar->selectedDate());
     QObject::connect(calendar, &QCalendarWidget::selectionChanged, calendar, [calendar, selectable, chosen] {
         const QDate day = calendar->selectedDate();
@@ -92,6 +99,7 @@ void limitSelectableDays(QCalendarWidget *calendar, const ZavorizDatePickers::Se
         else if (chosen->isValid() && *chosen != day)
             calendar->setSelectedDate(*chosen);
     });
+    return calendar;
 }
 
 ZavorizDialogAction cancelAction()
@@ -106,10 +114,8 @@ QFuture<std::optional<QDate>> ZavorizDatePickers::showDatePicker(QWidget *contex
                                                                  const QString &title,
                                                                  SelectableDay selectable)
 {
-    QCalendarWidget *calendar = makeCalendar(initial, first, last);
+    QCalendarWidget *calendar = makeCalendar(initial, first, last, selectable);
     QPointer<QCalendarWidget> guard(calendar);
-    if (selectable)
-        limitSelectableDays(calendar, selectable);
     ZavorizDialogOptions options;
     options.title = title;
     options.maxWidth = 360;

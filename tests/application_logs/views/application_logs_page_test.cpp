@@ -1,3 +1,4 @@
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "application_logs/application_log_provider.h"
@@ -162,6 +163,13 @@ TEST_P(LogsPage, TheDatePickerOffersOnlyDaysWithALogFile)
               calendar->dateTextFormat(withFile).foreground());
     EXPECT_EQ(calendar->dateTextFormat(withFile).fontWeight(), QFont::Bold);
     EXPECT_NE(calendar->dateTextFormat(withoutFile).fontWeight(), QFont::Bold);
+    // A theme switch while the picker is open dims the days in the new theme's colours.
+    for (const bool dark : {!GetParam(), GetParam()}) {
+        applyApplicationTheme(dark);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calendar->dateTextFormat(withoutFile).foreground().color(),
+                  withOpacity(currentTheme().onSurface, 0.6));
+    }
 
     calendar->setSelectedDate(withoutFile);
     EXPECT_EQ(calendar->selectedDate(), today);
