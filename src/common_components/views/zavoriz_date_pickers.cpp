@@ -49,14 +49,16 @@ void styleCalendar(QCalendarWidget *calendar)
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
 }
 
-// The days of the shown grid that can be chosen are bold and the others dimmed as the days of
-// the months around are, in the current theme's colours.
-void markSelectableDays(QCalendarWidget *calendar, const ZavorizDatePickers::SelectableDay &selectable)
+// The days of the shown grid that cannot be chosen are dimmed as the days of the months around
+// are, in the current theme's colours; those that can are bold when `boldOffered`.
+void markSelectableDays(QCalendarWidget *calendar, const ZavorizDatePickers::SelectableDay &selectable,
+                        bool boldOffered)
 {
     QTextCharFormat dimmed;
     dimmed.setForeground(withOpacity(currentTheme().onSurface, kOtherDayOpacity));
     QTextCharFormat offered;
-    offered.setFontWeight(QFont::Bold);
+    if (boldOffered)
+        offered.setFontWeight(QFont::Bold);
     // The grid shows at most six weeks, starting in the week before the month at the latest.
     const QDate firstOfMonth(calendar->yearShown(), calendar->monthShown(), 1);
     for (QDate day = firstOfMonth.addDays(-7); day <= firstOfMonth.addDays(42); day = day.addDays(1))
@@ -67,12 +69,12 @@ void markSelectableDays(QCalendarWidget *calendar, const ZavorizDatePickers::Sel
 // and the selection stays on the last day that can be chosen: a click on another day leaves it
 // where it was.
 QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QDate &last,
-                              const ZavorizDatePickers::SelectableDay &selectable = {})
+                              const ZavorizDatePickers::SelectableDay &selectable = {}, bool boldOffered = false)
 {
-    auto *calendar = new KitThemed<QCalendarWidget>([selectable](QCalendarWidget *c) {
+    auto *calendar = new KitThemed<QCalendarWidget>([selectable, boldOffered](QCalendarWidget *c) {
         styleCalendar(c);
         if (selectable)
-            markSelectableDays(c, selectable);
+            markSelectableDays(c, selectable, boldOffered);
     });
     calendar->setObjectName(QStringLiteral("datePicker"));
     calendar->setGridVisible(false);
@@ -88,9 +90,9 @@ QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QD
     calendar->setMinimumSize(280, 240);
     if (!selectable)
         return calendar;
-    markSelectableDays(calendar, selectable);
+    markSelectableDays(calendar, selectable, boldOffered);
     QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar,
-                     [calendar, selectable] { markSelectableDays(calendar, selectable); });
+                     [calendar, selectable, boldOffered] { markSelectableDays(calendar, selectable, boldOffered); });
     auto chosen = std::make_shared<QDate>(calendar->selectedDate());
     QObject::connect(calendar, &QCalendarWidget::selectionChanged, calendar, [calendar, selectable, chosen] {
         const QDate day = calendar->selectedDate();
@@ -114,7 +116,13 @@ QFuture<std::optional<QDate>> ZavorizDatePickers::showDatePicker(QWidget *contex
                                                                  const QString &title,
                                                                  SelectableDay selectable)
 {
-    QCalendarWidget *calendar = makeCalendar(initial, first, last, selectable);
+    // The days before the first and after the last date are dimmed too (the calendar only
+    // refuses them); the days the caller offers are bold.
+    const ZavorizDatePickers::SelectableDay offered = [first, last, selectable](const QDate &day) {
+        return (!first.isValid() || day >= first) && (!last.isValid() || day <= last) &&
+               (!selectable || selectable(day));
+    };
+    QCalendarWidget *calendar = makeCalendar(initial, first, last, offered, bool(selectable));
     QPointer<QCalendarWidget> guard(calendar);
     ZavorizDialogOptions options;
     options.title = title;
