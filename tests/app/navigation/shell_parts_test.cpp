@@ -350,6 +350,26 @@ TEST_F(Sidebar, TheToggleTurnsHalfARoundWhenExpanded)
     delete collapsed;
 }
 
+// Pointing at a collapsed icon brings its tint and size up over 150 ms, and leaving takes them
+// back down the same way.
+TEST_F(Sidebar, ACollapsedIconGrowsAndTintsGraduallyWhilePointedAt)
+{
+    DesktopSidebarNavigation *sidebar = make(HomePageIndex, true);
+    QWidget *planning = sidebar->itemOf(2);
+    ASSERT_NE(planning, nullptr);
+    auto progress = [planning] { return planning->property("hoverProgress").toDouble(); };
+    EXPECT_EQ(progress(), 0.0);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(planning, &enter);
+    EXPECT_LT(progress(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress() == 1.0; }, 5000)) << progress();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(planning, &leave);
+    EXPECT_GT(progress(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress() == 0.0; }, 5000)) << progress();
+    delete sidebar;
+}
+
 TEST_F(Sidebar, TappingEmptySpaceOfTheCollapsedSidebarExpandsIt)
 {
     DesktopSidebarNavigation *sidebar = make(HomePageIndex, true);
