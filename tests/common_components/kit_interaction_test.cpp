@@ -27,6 +27,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QTextCharFormat>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -945,6 +946,26 @@ TEST_F(KitTest, DatePickerReturnsTheSelectedDateOrNothing)
     QFuture<std::optional<QDate>> cancelled = ZavorizDatePickers::showDatePicker(w.get(), QDate(2024, 5, 10), {}, {});
     QTest::mouseClick(buttonNamed(ZavorizDialog::topmost(w.get()), "Cancel"), Qt::LeftButton);
     EXPECT_FALSE(cancelled.result().has_value());
+}
+
+// The days before the first and after the last date look as the days that cannot be chosen do:
+// dimmed; the days between keep the calendar's own look.
+TEST_F(KitTest, DatePickerDimsTheDaysOutsideItsDates)
+{
+    auto w = window(1000);
+    QFuture<std::optional<QDate>> picked =
+        ZavorizDatePickers::showDatePicker(w.get(), QDate(2024, 5, 10), QDate(2024, 5, 3), QDate(2024, 5, 20));
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    auto *calendar = dialog->findChild<QCalendarWidget *>("datePicker");
+    ASSERT_NE(calendar, nullptr);
+    const QTextCharFormat inside = calendar->dateTextFormat(QDate(2024, 5, 15));
+    EXPECT_FALSE(inside.hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_NE(inside.fontWeight(), QFont::Bold);
+    for (const QDate &outside : {QDate(2024, 5, 2), QDate(2024, 5, 25)})
+        EXPECT_EQ(calendar->dateTextFormat(outside).foreground().color(), withOpacity(currentTheme().onSurface, 0.6))
+            << outside.toString(Qt::ISODate).toStdString();
+    QTest::mouseClick(buttonNamed(dialog, "Cancel"), Qt::LeftButton);
+    EXPECT_FALSE(picked.result().has_value());
 }
 
 TEST_F(KitTest, TimeAndRangePickersReturnTheirChoice)

@@ -91,7 +91,9 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         const ThemeColors &t = currentTheme();
         const QRect card = option.rect.adjusted(0, 0, 0, -8);
-        paintRoundedBox(*p, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.card, t.kitBorder, 1);
+        // The entries lie on the page's card, of the same colour: the border, as the statistics
+        // box's, is what sets them apart (the kit's border is all but the card's colour in light).
+        paintRoundedBox(*p, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.card, withOpacity(t.outline, 0.2), 1);
         const auto level = LogLevel(index.data(ApplicationLogListModel::LevelRole).toInt());
         const QColor color = levelColor(level);
         drawIconGlyph(*p, QRectF(card.left() + 12, card.top() + 14, 18, 18), levelGlyph(level), readableOn(color, t.card), 18);
@@ -348,9 +350,11 @@ void ApplicationLogsPage::openDatePicker()
     whenDone(m_provider.getAvailableLogDates(), this, [this](const QList<QDate> &dates) {
         const QDate today = QDate::currentDate();
         const QDate first = dates.isEmpty() ? today.addDays(-30) : dates.last();
-        whenDone(ZavorizDatePickers::showDatePicker(this, m_provider.selectedDate(), first, today), this,
-                 [this, dates](const std::optional<QDate> &chosen) {
-                     // Only days that have a log file can be chosen.
+        // Only days that have a log file can be chosen.
+        const auto hasFile = [dates](const QDate &day) { return dates.contains(day); };
+        whenDone(ZavorizDatePickers::showDatePicker(this, m_provider.selectedDate(), first, today,
+                                                    QStringLiteral("Select date"), hasFile),
+                 this, [this, dates](const std::optional<QDate> &chosen) {
                      if (chosen && dates.contains(*chosen))
                          m_provider.setSelectedDate(*chosen);
                  });

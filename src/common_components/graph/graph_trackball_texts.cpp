@@ -34,12 +34,22 @@ TrackballLabel getLabelForTrackball(const TrackballInfo &info, const std::vector
         row.icon = getIconForSeries(s.kind);
         row.iconColor = s.color.isValid() ? s.color : QColor::fromRgba(0xFF9E9E9E);
         if (s.kind == ChartSeriesKind::RangeArea) {
+            // The range's series is named "<low side> <-> <high side>": its own separator, as
+            // the sides' names may hold a "-".
             const QStringList parts = s.name.split(QStringLiteral(" <-> "));
             row.name = s.name;
             row.value = graph_builders::formatted(parts.value(0), Value(p.high));
             row.secondValue = graph_builders::formatted(parts.value(1), Value(p.low));
-            if (!hasValue(p.high))
+            if (!hasValue(p.high) || p.high == 0)
                 continue;
+        } else if (s.kind == ChartSeriesKind::Scatter) {
+            // A point series: a filled circle in its colour before its name. Its value stays in
+            // the row (a point graph's value can be read nowhere else while hovering).
+            if (!hasValue(p.y) || p.y == 0)
+                continue;
+            row.icon = QChar();
+            row.name = s.name;
+            row.value = graph_builders::formatted(s.name, Value(p.y));
         } else {
             if (!hasValue(p.y) || p.y == 0)
                 continue;

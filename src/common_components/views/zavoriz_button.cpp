@@ -42,6 +42,14 @@ void KitButton::setGlyph(QChar glyph)
     update();
 }
 
+void KitButton::setGlyphRotation(double degrees)
+{
+    if (m_glyphRotation == degrees)
+        return;
+    m_glyphRotation = degrees;
+    update();
+}
+
 void KitButton::setBackgroundColor(const std::optional<QColor> &color)
 {
     m_background = color;
@@ -287,6 +295,11 @@ void KitButton::paintEvent(QPaintEvent *)
         p.setOpacity(0.5);
 
     if (m_kind == Kind::Icon) {
+        if (m_glyphRotation != 0) {
+            p.translate(box.center());
+            p.rotate(m_glyphRotation);
+            p.translate(-box.center());
+        }
         drawIconGlyph(p, box, m_glyph, iconColor(), m.iconSize);
         return;
     }

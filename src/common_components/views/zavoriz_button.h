@@ -31,9 +31,12 @@ public:
     int iconPixelSize() const;           // the size the icon is drawn at
     QColor borderColor() const;          // the border drawn now (transparent when none)
     QColor iconColor() const;            // the icon colour drawn now
+    double glyphRotation() const { return m_glyphRotation; }
 
     void setPressHandler(PressHandler onPressed);
     void setGlyph(QChar glyph);
+    // Turns an icon button's glyph clockwise about its centre, in degrees.
+    void setGlyphRotation(double degrees);
     void setBackgroundColor(const std::optional<QColor> &color);
     void setCustomBorderColor(const std::optional<QColor> &color);
     void setCustomIconColor(const std::optional<QColor> &color);
@@ -92,6 +95,7 @@ private:
     bool m_keepsDesktopSize = false;
     bool m_hovered = false;
     int m_requestedIconSize = 16;
+    double m_glyphRotation = 0;
 };
 
 // Primary kit button; enabled exactly when a press handler is given and the flag is on.

@@ -49,9 +49,33 @@ void styleCalendar(QCalendarWidget *calendar)
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
 }
 
-QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QDate &last)
+// The days of the shown grid that cannot be chosen are dimmed as the days of the months around
+// are, in the current theme's colours; those that can are bold when `boldOffered`.
+void markSelectableDays(QCalendarWidget *calendar, const ZavorizDatePickers::SelectableDay &selectable,
+                        bool boldOffered)
 {
-    auto *calendar = new KitThemed<QCalendarWidget>(styleCalendar);
+    QTextCharFormat dimmed;
+    dimmed.setForeground(withOpacity(currentTheme().onSurface, kOtherDayOpacity));
+    QTextCharFormat offered;
+    if (boldOffered)
+        offered.setFontWeight(QFont::Bold);
+    // The grid shows at most six weeks, starting in the week before the month at the latest.
+    const QDate firstOfMonth(calendar->yearShown(), calendar->monthShown(), 1);
+    for (QDate day = firstOfMonth.addDays(-7); day <= firstOfMonth.addDays(42); day = day.addDays(1))
+        calendar->setDateTextFormat(day, selectable(day) ? offered : dimmed);
+}
+
+// With `selectable`, the days are marked again for each month shown and at every theme switch,
+// and the selection stays on the last day that can be chosen: a click on another day leaves it
+// where it was.
+QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QDate &last,
+                              const ZavorizDatePickers::SelectableDay &selectable = {}, bool boldOffered = false)
+{
+    auto *calendar = new KitThemed<QCalendarWidget>([selectable, boldOffered](QCalendarWidget *c) {
+        styleCalendar(c);
+        if (selectable)
+            markSelectableDays(c, selectable, boldOffered);
+    });
     calendar->setObjectName(QStringLiteral("datePicker"));
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -64,6 +88,19 @@ QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QD
         calendar->setSelectedDate(initial);
     calendar->setFont(textFont(TextStyle::SmallBody, 12, 400));
     calendar->setMinimumSize(280, 240);
+    if (!selectable)
+        return calendar;
+    markSelectableDays(calendar, selectable, boldOffered);
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar,
+                     [calendar, selectable, boldOffered] { markSelectableDays(calendar, selectable, boldOffered); });
+    auto chosen = std::make_shared<QDate>(calendar->selectedDate());
+    QObject::connect(calendar, &QCalendarWidget::selectionChanged, calendar, [calendar, selectable, chosen] {
+        const QDate day = calendar->selectedDate();
+        if (selectable(day))
+            *chosen = day;
+        else if (chosen->isValid() && *chosen != day)
+            calendar->setSelectedDate(*chosen);
+    });
     return calendar;
 }
 
@@ -74,18 +111,30 @@ ZavorizDialogAction cancelAction()
 
 }  // namespace
 
-QFuture<std::optional<QDate>> ZavorizDatePickers::showDatePicker(QWidget *context, const QDate &initial, const QDate &first,
-                                                                 const QDate &last, const QString &title)
+QFuture<std::optional<QDate>> ZavorizDatePickers::showDatePicker(QWidget *context, const QDate &initial,
+                                                                 const QDate &first, const QDate &last,
+                                                                 const QString &title,
+                                                                 SelectableDay selectable)
 {
-    QCalendarWidget *calendar = makeCalendar(initial, first, last);
+    // The days before the first and after the last date are dimmed too (the calendar only
+    // refuses them); the days the caller offers are bold.
+    const ZavorizDatePickers::SelectableDay offered = [first, last, selectable](const QDate &day) {
+        return (!first.isValid() || day >= first) && (!last.isValid() || day <= last) &&
+               (!selectable || selectable(day));
+    };
+    QCalendarWidget *calendar = makeCalendar(initial, first, last, offered, bool(selectable));
     QPointer<QCalendarWidget> guard(calendar);
     ZavorizDialogOptions options;
     options.title = title;
     options.maxWidth = 360;
     options.actions = {cancelAction(),
-                       ZavorizDialogAction{QStringLiteral("OK"), std::nullopt, ZavorizDialogActionStyle::Primary,
-                                           [guard](std::optional<QVariant> &value) {
+                       ZavorizDialogAction{QStringLiteral("OK"), std::nullopt,
+                                           ZavorizDialogActionStyle::Primary,
+                                           [guard, selectable](std::optional<QVariant> &value) {
                                                if (!guard)
+                                                   return false;
+                                               // A day that cannot be chosen keeps the picker open.
+                                               if (selectable && !selectable(guard->selectedDate()))
                                                    return false;
                                                value = QVariant(guard->selectedDate());
                                                return true;

@@ -6,6 +6,7 @@
 #include <QTime>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -17,8 +18,14 @@ namespace zavoriz {
 // window). Each completes with the choice, or nothing when cancelled or dismissed. UI thread.
 class ZavorizDatePickers final {
 public:
-    static QFuture<std::optional<QDate>> showDatePicker(QWidget *context, const QDate &initial, const QDate &first,
-                                                        const QDate &last, const QString &title = QStringLiteral("Select date"));
+    // Which days between first and last can be chosen; none: all of them.
+    using SelectableDay = std::function<bool(const QDate &)>;
+
+    // The other days are dimmed; a click on one leaves the selection where it was.
+    static QFuture<std::optional<QDate>> showDatePicker(QWidget *context, const QDate &initial,
+                                                        const QDate &first, const QDate &last,
+                                                        const QString &title = QStringLiteral("Select date"),
+                                                        SelectableDay selectable = {});
     static QFuture<std::optional<QTime>> showTimePicker(QWidget *context, const QTime &initial,
                                                         const QString &title = QStringLiteral("Select time"));
     // The first click picks the start, the second the end (swapped when earlier).

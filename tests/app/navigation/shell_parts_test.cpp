@@ -328,6 +328,48 @@ TEST_F(Sidebar, ExpandingRemovesAnOpenPopupAndALeafIconClosesIt)
     EXPECT_EQ(sidebar->popup(), nullptr);
 }
 
+// The toggle's glyph lies half a turn round in the expanded sidebar and turns over to the
+// collapsed one and back, its tooltip naming what a press does.
+TEST_F(Sidebar, TheToggleTurnsHalfARoundWhenExpanded)
+{
+    DesktopSidebarNavigation *sidebar = make(HomePageIndex, false);
+    auto toggle = [sidebar] { return qobject_cast<KitButton *>(sidebar->toggleButton()); };
+    ASSERT_NE(toggle(), nullptr);
+    EXPECT_EQ(toggle()->glyphRotation(), 180);
+    EXPECT_EQ(toggle()->toolTip(), QStringLiteral("Collapse sidebar"));
+    sidebar->setCollapsed(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggle()->glyphRotation() == 0; }, 5000))
+        << toggle()->glyphRotation();
+    EXPECT_EQ(toggle()->toolTip(), QStringLiteral("Expand sidebar"));
+    sidebar->setCollapsed(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggle()->glyphRotation() == 180; }, 5000))
+        << toggle()->glyphRotation();
+    delete sidebar;
+    DesktopSidebarNavigation *collapsed = make(HomePageIndex, true);
+    EXPECT_EQ(qobject_cast<KitButton *>(collapsed->toggleButton())->glyphRotation(), 0);
+    delete collapsed;
+}
+
+// Pointing at a collapsed icon brings its tint and size up over 150 ms, and leaving takes them
+// back down the same way.
+TEST_F(Sidebar, ACollapsedIconGrowsAndTintsGraduallyWhilePointedAt)
+{
+    DesktopSidebarNavigation *sidebar = make(HomePageIndex, true);
+    QWidget *planning = sidebar->itemOf(2);
+    ASSERT_NE(planning, nullptr);
+    auto progress = [planning] { return planning->property("hoverProgress").toDouble(); };
+    EXPECT_EQ(progress(), 0.0);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(planning, &enter);
+    EXPECT_LT(progress(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress() == 1.0; }, 5000)) << progress();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(planning, &leave);
+    EXPECT_GT(progress(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress() == 0.0; }, 5000)) << progress();
+    delete sidebar;
+}
+
 TEST_F(Sidebar, TappingEmptySpaceOfTheCollapsedSidebarExpandsIt)
 {
     DesktopSidebarNavigation *sidebar = make(HomePageIndex, true);

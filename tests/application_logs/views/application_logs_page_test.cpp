@@ -1,8 +1,10 @@
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "application_logs/application_log_provider.h"
 #include "application_logs/views/application_logs_page.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
@@ -11,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -87,6 +92,23 @@ TEST_P(LogsPage, ShowsTheDayNewestFirstWithCountsAndFilters)
     EXPECT_EQ(opened.first(), QDir(dir.path()).filePath(QStringLiteral("logs")));
 }
 
+// Each entry is a card of its own: its border stands out from the page's card it lies on.
+TEST_P(LogsPage, EachEntryCardHasAVisibleBorder)
+{
+    QWidget host;
+    ApplicationLogsPage *page = openPage(host);
+    QCoreApplication::processEvents();
+    QListView *list = page->listView();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    ASSERT_FALSE(first.isEmpty());
+    const QImage image = list->viewport()->grab().toImage();
+    const int x = first.center().x();
+    const QColor border = image.pixelColor(x, first.top());
+    const QColor inside = image.pixelColor(x, first.top() + 6);
+    EXPECT_GE(std::abs(border.lightness() - inside.lightness()), 12)
+        << border.name().toStdString() << " on " << inside.name().toStdString();
+}
+
 // Lines written while the page was away show when it is opened again.
 TEST_P(LogsPage, OpeningThePageAgainReadsTheLinesWrittenMeanwhile)
 {
@@ -115,6 +137,53 @@ TEST_P(LogsPage, AFolderThatCannotBeShownGivesAnErrorToast)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
     EXPECT_EQ(ZavorizToaster::of(page)->title(), QStringLiteral("Error"));
     EXPECT_TRUE(ZavorizToaster::of(page)->description().startsWith(QStringLiteral("Could not open logs folder: ")));
+}
+
+// The picker offers only the days that have a log file: the others are dimmed, a click on one
+// leaves the selection where it was, and a day with a file becomes the page's day.
+TEST_P(LogsPage, TheDatePickerOffersOnlyDaysWithALogFile)
+{
+    QWidget host;
+    ApplicationLogsPage *page = openPage(host);
+    const QDate today = provider.selectedDate();
+    const QDate withFile = today.addDays(-3);
+    const QDate withoutFile = today.addDays(-2);
+    QFile older(QDir(dir.path()).filePath(QStringLiteral("logs/") + LogManager::logFileName(withFile)));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("2024-04-28T07:00:00.000 INFO startup Zavoriz starting\n");
+    older.close();
+    page->openDatePicker();
+    ZavorizDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = ZavorizDialog::topmost(page)) != nullptr; }, 10000));
+    auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("datePicker"));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), today);
+    EXPECT_EQ(calendar->minimumDate(), withFile);
+    EXPECT_NE(calendar->dateTextFormat(withoutFile).foreground(),
+              calendar->dateTextFormat(withFile).foreground());
+    EXPECT_EQ(calendar->dateTextFormat(withFile).fontWeight(), QFont::Bold);
+    EXPECT_NE(calendar->dateTextFormat(withoutFile).fontWeight(), QFont::Bold);
+    // A theme switch while the picker is open dims the days in the new theme's colours.
+    for (const bool dark : {!GetParam(), GetParam()}) {
+        applyApplicationTheme(dark);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calendar->dateTextFormat(withoutFile).foreground().color(),
+                  withOpacity(currentTheme().onSurface, 0.6));
+    }
+
+    calendar->setSelectedDate(withoutFile);
+    EXPECT_EQ(calendar->selectedDate(), today);
+    calendar->setSelectedDate(withFile);
+    EXPECT_EQ(calendar->selectedDate(), withFile);
+    QAbstractButton *ok = nullptr;
+    for (QAbstractButton *b : dialog->actionButtons())
+        if (b->text() == QStringLiteral("OK"))
+            ok = b;
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return provider.selectedDate() == withFile && !provider.isLoading(); }, 10000));
+    EXPECT_EQ(provider.logs().size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LogsPage, ::testing::Values(false, true),

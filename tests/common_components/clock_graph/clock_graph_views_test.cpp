@@ -6,6 +6,7 @@
 
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
@@ -238,6 +239,62 @@ TEST(ClockGraphEditor, EditsBuildOnTheStoredSettings)
     ClockGraphEditor reopened(*dashboard.stored(record.id), dashboard.registry);
     reopened.resize(420, 620);
     testing::saveScreenshot(reopened, "widget_clockGraph_editor_dark");
+}
+
+// The clock format's box fills the width of its section, as the metric picker does.
+TEST(ClockGraphEditor, TheClockFormatBoxFillsItsSection)
+{
+    ZavorizWidget record = testing::dashboardTestWidget("clock-5", ZavorizWidgetType::ClockGraph);
+    EditorHarness dashboard({record});
+    dashboard.addController(std::make_shared<ClockGraphWithQueryController>(record, sleepTimes()), record.id);
+    ClockGraphEditor editor(record, dashboard.registry);
+    editor.resize(560, 900);
+    editor.show();
+    spinEvents();
+    const int format = editor.clockFormat()->width();
+    const int picker = editor.metricPicker()->width();
+    EXPECT_GT(format, 400);
+    EXPECT_NEAR(format, picker, 4) << format << " " << picker;
+}
+
+// The texts of the variable and display-option rows keep the inset of the metric picker above
+// them, and each row is at least 44 high.
+TEST(ClockGraphEditor, RowsKeepTheSectionsInset)
+{
+    ZavorizWidget record = testing::dashboardTestWidget("clock-6", ZavorizWidgetType::ClockGraph);
+    ClockGraphConfiguration config = defaultClockGraphConfiguration(record.id);
+    config.variables = {start};
+    record.clockGraphConfiguration = config;
+    EditorHarness dashboard({record});
+    dashboard.addController(std::make_shared<ClockGraphWithQueryController>(record, sleepTimes()), record.id);
+    ClockGraphEditor editor(record, dashboard.registry);
+    editor.resize(560, 1200);
+    editor.show();
+    spinEvents();
+    const int inset = editor.metricPicker()->mapTo(&editor, QPoint(0, 0)).x();
+    for (const QString &text : {start, QStringLiteral("Show Numbers"), QStringLiteral("Show Density Labels")}) {
+        SCOPED_TRACE(text.toStdString());
+        QLabel *label = nullptr;
+        for (QLabel *l : editor.findChildren<QLabel *>()) {
+            auto *eliding = qobject_cast<ElidingLabel *>(l);
+            if ((l->text() == text || (eliding && eliding->fullText() == text)) && l->isVisible())
+                label = l;
+        }
+        ASSERT_NE(label, nullptr);
+        EXPECT_NEAR(label->mapTo(&editor, QPoint(0, 0)).x(), inset, 2);
+        EXPECT_GE(label->parentWidget()->height(), 44);
+    }
+    // A long variable string is shortened: the form fits a narrow edit panel without scrolling
+    // sideways.
+    config.variables = {QStringLiteral("garmin.sleep.a_rather_long_variable_name_of_a_sleep_time")};
+    record.clockGraphConfiguration = config;
+    ClockGraphEditor narrow(record, dashboard.registry);
+    narrow.resize(340, 900);
+    narrow.show();
+    spinEvents();
+    QScrollArea *scroll = narrow.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
 // A wheel over the closed metric box and the clock format's box scrolls what holds the editor

@@ -240,6 +240,45 @@ TEST(GraphModel, TrackballLabelGroupsTheSeriesAtOneDate)
     EXPECT_EQ(category.header, QStringLiteral("q"));
 }
 
+// One series at one position of the grouped label: whether it gets a row, and with which icon.
+struct GroupedRowCase {
+    const char *name;
+    ChartSeriesKind kind;
+    TrackballPoint point;
+    bool hasRow;
+    bool filledCircle; // the row's icon is the filled circle (no glyph)
+};
+class GroupedTrackballRow : public ::testing::TestWithParam<GroupedRowCase> {};
+
+TEST_P(GroupedTrackballRow, ShowsTheSeriesWhenItHasAValueThere)
+{
+    const GroupedRowCase &c = GetParam();
+    const std::vector<ChartSeries> series{ChartSeries::ofKind(c.kind, "x.a <-> x.b", QColor(0xFF5B8FF9))};
+    TrackballInfo info;
+    info.x = double(QDateTime(QDate(2024, 3, 4), QTime(0, 0)).toMSecsSinceEpoch());
+    info.points = {c.point};
+    const TrackballLabel label = getLabelForTrackball(info, series, {}, GraphXAxisType::Date, false, {});
+    ASSERT_EQ(label.rows.size(), c.hasRow ? 1u : 0u);
+    if (c.hasRow) {
+        EXPECT_EQ(label.rows[0].icon.isNull(), c.filledCircle);
+        EXPECT_EQ(label.rows[0].iconColor.rgba(), 0xFF5B8FF9u);
+        EXPECT_FALSE(label.rows[0].value.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GroupedTrackballRow,
+    ::testing::Values(
+        GroupedRowCase{"scatter", ChartSeriesKind::Scatter, {0, 0, 0, 5}, true, true},
+        GroupedRowCase{"scatter_zero", ChartSeriesKind::Scatter, {0, 0, 0, 0}, false, false},
+        GroupedRowCase{"line", ChartSeriesKind::Line, {0, 0, 0, 5}, true, false},
+        GroupedRowCase{"range", ChartSeriesKind::RangeArea, {0, 0, 0, kNoValue, 70, 50}, true, false},
+        GroupedRowCase{
+            "range_zero_high", ChartSeriesKind::RangeArea, {0, 0, 0, kNoValue, 0, 0}, false, false},
+        GroupedRowCase{
+            "range_no_high", ChartSeriesKind::RangeArea, {0, 0, 0, kNoValue, kNoValue, 50}, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(GraphModel, RangeGraphsDrawAsBasicWithTheirSeriesNamed)
 {
     GraphInputs in;

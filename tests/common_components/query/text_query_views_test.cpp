@@ -73,6 +73,22 @@ TEST(TextQueryWidget, ShowsTheValueAndItsCountInBothThemes)
     applyApplicationTheme(true);
 }
 
+// The count of data points sits 8 pixels under the value.
+TEST(TextQueryWidget, TheCountSitsEightPixelsUnderTheValue)
+{
+    TextQueryWidgetController controller(valueRecord(), dailySteps());
+    TextQueryWidget view(&controller);
+    settleFuture(controller.updateWidget(controller.widget()));
+    view.resize(260, 160);
+    view.show();
+    spinEvents();
+    auto *value = view.findChild<QWidget *>(QStringLiteral("value"));
+    auto *count = view.findChild<QWidget *>(QStringLiteral("count"));
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->geometry().top() - value->geometry().bottom() - 1, 8);
+}
+
 TEST(TextQueryWidget, AFailedFetchShowsTheErrorThenTheValueAgain)
 {
     bool fail = true;

@@ -21,6 +21,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace zavoriz {
 
 namespace {
@@ -56,18 +58,27 @@ FSidebarStyle desktopSidebarStyle()
     return style;
 }
 
-// One destination's icon in the collapsed sidebar.
+// One destination's icon in the collapsed sidebar. Hovered, its tint comes up and (unless
+// highlighted) its icon grows to 1.1 times its size, both over 150 ms; the progress is the
+// "hoverProgress" property (0 to 1).
 class CollapsedNavigationItem final : public QWidget {
 public:
     CollapsedNavigationItem(DesktopSidebarNavigation *owner, int index, const ZavorizDestination &destination,
                             bool highlighted, std::function<void()> onTap)
         : m_owner(owner), m_index(index), m_destination(destination), m_highlighted(highlighted),
-          m_onTap(std::move(onTap))
+          m_onTap(std::move(onTap)), m_hover(new QVariantAnimation(this))
     {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setToolTip(destination.label);
         setFixedHeight(20 + 16 + 8);
+        setProperty("hoverProgress", 0.0);
+        m_hover->setDuration(150);
+        m_hover->setEasingCurve(QEasingCurve::InOutCubic);
+        connect(m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            setProperty("hoverProgress", v.toDouble());
+            update();
+        });
     }
 
     bool isHighlighted() const { return m_highlighted; }
@@ -78,27 +89,24 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeColors &t = currentTheme();
+        const double hover = property("hoverProgress").toDouble();
         const QRectF box = QRectF(rect()).adjusted(8, 4, -8, -4);
-        const QColor fill = m_highlighted
-                                ? withOpacity(t.primary, 0.10)
-                                : (m_hovered ? withOpacity(t.primary, 0.05) : QColor(Qt::transparent));
+        const QColor fill = m_highlighted ? withOpacity(t.primary, 0.10) : withOpacity(t.primary, 0.05 * hover);
         paintRoundedBox(p, box, 8, fill, Qt::transparent, 0);
-        const int size = (m_hovered && !m_highlighted) ? 22 : 20;
+        const double size = m_highlighted ? 20 : 20 * (1 + 0.1 * hover);
         const QColor color = m_highlighted ? t.primary : (t.icon.isValid() ? t.icon : t.onSurface);
         drawIconGlyph(p, QRectF(box.center().x() - size / 2.0, box.center().y() - size / 2.0, size, size),
-                      m_destination.icon, color, size);
+                      m_destination.icon, color, int(std::lround(size)));
     }
     void enterEvent(QEnterEvent *event) override
     {
-        m_hovered = true;
-        update();
+        animateHover(1);
         m_owner->pointerEnteredItem(m_index);
         QWidget::enterEvent(event);
     }
     void leaveEvent(QEvent *event) override
     {
-        m_hovered = false;
-        update();
+        animateHover(0);
         m_owner->pointerLeftItem(m_index);
         QWidget::leaveEvent(event);
     }
@@ -112,12 +120,21 @@ protected:
     }
 
 private:
+    // From where the tint and the size are now, so a quick pass over the icon never jumps.
+    void animateHover(double to)
+    {
+        m_hover->stop();
+        m_hover->setStartValue(property("hoverProgress").toDouble());
+        m_hover->setEndValue(to);
+        m_hover->start();
+    }
+
     DesktopSidebarNavigation *m_owner;
     int m_index;
     ZavorizDestination m_destination;
     bool m_highlighted;
     std::function<void()> m_onTap;
-    bool m_hovered = false;
+    QVariantAnimation *m_hover;
 };
 
 constexpr int kPopupRowHeight = 16 + 20;
@@ -263,6 +280,7 @@ DesktopSidebarNavigation::DesktopSidebarNavigation(QList<ZavorizDestination> des
         if (m_destinations.at(d).hasSubDestinations())
             m_expandedGroups.insert(d, destinationHoldsPage(d, m_selected));
     setFixedWidth(collapsed ? kCollapsedWidth : kExpandedWidth);
+    m_toggleTurn = collapsed ? 0 : 180;
     m_widthAnimation->setDuration(250);
     m_widthAnimation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_widthAnimation, &QVariantAnimation::valueChanged, this,
@@ -474,6 +492,19 @@ QWidget *DesktopSidebarNavigation::buildToggleButton()
     button->setTooltipText(m_collapsed ? QStringLiteral("Expand sidebar")
                                        : QStringLiteral("Collapse sidebar"));
     button->setObjectName(QStringLiteral("sidebarToggle"));
+    // Half a turn when expanded; a change of state turns it over 250 ms from where it was.
+    const double turn = m_collapsed ? 0 : 180;
+    button->setGlyphRotation(m_toggleTurn);
+    if (m_toggleTurn != turn) {
+        auto *animation = new QVariantAnimation(button);
+        animation->setDuration(250);
+        animation->setStartValue(m_toggleTurn);
+        animation->setEndValue(turn);
+        connect(animation, &QVariantAnimation::valueChanged, button,
+                [button](const QVariant &v) { button->setGlyphRotation(v.toDouble()); });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        m_toggleTurn = turn;
+    }
     return button;
 }
 

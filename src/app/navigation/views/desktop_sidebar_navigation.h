@@ -117,6 +117,7 @@ private:
     QPointer<FSidebar> m_sidebar;
     QMap<int, QWidget *> m_items;
     QWidget *m_toggle = nullptr;
+    double m_toggleTurn = 0; // the toggle glyph's turn in degrees: 180 expanded, 0 collapsed
     QVariantAnimation *m_widthAnimation = nullptr;
     QPointer<AuthNotifier> m_auth;
 };

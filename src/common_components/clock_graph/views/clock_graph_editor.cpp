@@ -3,7 +3,11 @@
 #include "core/service_registry.h"
 #include "common_components/clock_graph/clock_graph_with_query_controller.h"
 #include "common_components/material_icons.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
@@ -39,20 +43,32 @@ ClockGraphEditor::ClockGraphEditor(ZavorizWidget widget, ServiceRegistry &regist
     format.value = QVariant(int(config.clockFormat));
     format.label = QStringLiteral("Clock Format");
     format.placeholder = QStringLiteral("Clock Format");
-    format.width = 260;
+    format.width = ZavorizDropdownButton::fillWidth;
     format.onChanged = [this](const QVariant &item) {
         if (item.isValid())
             saveClockFormat(ClockFormat(item.toInt()));
     };
     m_format = new ZavorizDropdownButton(std::move(format));
-    form->addBlock(new IosSettingsSection(QStringLiteral("Clock Format"), {editorRow({}, m_format)}));
+    form->addBlock(
+        new IosSettingsSection(QStringLiteral("Clock Format"), {new IosFormRow(QString(), m_format)}));
 
-    // Picking adds a variable; the picker itself keeps no choice.
+    // Picking adds a variable; the picker itself keeps no choice. Every row of the form is a
+    // settings row: its text and controls keep the section's inset and 44 pixels of height.
     m_metric = newWidgetMetricPicker(QString(), [this](const QString &variable) { addVariable(variable); });
     QList<QWidget *> variableRows{new IosFormRow(QString(), m_metric)};
     for (const QString &variable : config.variables) {
         auto *close = new ZavorizIconButton(materialIcon("close"), [this, variable] { removeVariable(variable); }, 16);
-        QWidget *row = editorRow(variable, close);
+        // A long variable string is shortened with "…" (whole in its tooltip): the form never
+        // scrolls sideways.
+        auto *name = new KitThemed<ElidingLabel>(
+            [](ElidingLabel *l) {
+                QPalette palette = l->palette();
+                palette.setColor(QPalette::WindowText, currentTheme().onSurface);
+                l->setPalette(palette);
+            },
+            variable);
+        name->setFont(textFont(TextStyle::MediumBody));
+        QWidget *row = new IosFormRow(QString(), name, close);
         row->setProperty("variable", variable);
         variableRows << row;
     }
@@ -74,7 +90,7 @@ ClockGraphEditor::ClockGraphEditor(ZavorizWidget widget, ServiceRegistry &regist
             c.*(o.field) = ticked;
             saveDisplayOption(c);
         });
-        optionRows << editorRow(QString::fromLatin1(o.label), m_options[i]);
+        optionRows << new IosFormRow(QString::fromLatin1(o.label), new QWidget, m_options[i]);
     }
     form->addBlock(new IosSettingsSection(QStringLiteral("Display Options"), optionRows));
 

@@ -51,7 +51,8 @@ TextQueryWidget::TextQueryWidget(TextQueryWidgetController *controller, QWidget 
     m_count->setObjectName(QStringLiteral("count"));
     m_count->setShrinkToFit(0.6, 1);
     valueLayout->addWidget(m_value);
-    valueLayout->addSpacing(4);
+    valueLayout->setSpacing(0);
+    valueLayout->addSpacing(8);
     valueLayout->addWidget(m_count);
     valueLayout->addStretch(1);
 

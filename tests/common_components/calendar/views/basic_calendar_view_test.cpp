@@ -291,6 +291,25 @@ TEST(BasicCalendarEditor, AddsRenamesResetsAndRemovesMetrics)
     testing::saveScreenshot(editor, QStringLiteral("widget_basicCalendar_editor_dark"));
 }
 
+// The form scrolls vertically only: in the dashboard's narrow edit panel nothing in it needs
+// more width than the panel has, so no part of a row is pushed out sideways.
+TEST(BasicCalendarEditor, FitsTheNarrowEditPanelWithoutScrollingSideways)
+{
+    ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    controller.updateWidget(widget);
+    waitBasicLoaded(controller);
+    BasicCalendarEditor editor(widget, controller, [](const ZavorizWidget &) {});
+    editor.resize(320, 900);
+    editor.show();
+    QApplication::processEvents();
+    EXPECT_LE(editor.minimumSizeHint().width(), 320);
+    for (QWidget *child : editor.findChildren<QWidget *>())
+        if (child->isVisible() && child->minimumSizeHint().width() > 320)
+            ADD_FAILURE() << child->metaObject()->className() << " " << child->objectName().toStdString() << " needs "
+                          << child->minimumSizeHint().width();
+}
+
 // The cards follow a theme switch: their frame and the dimmed variable string take the new
 // theme's colours without the editor being built again.
 TEST(BasicCalendarEditor, CardsTakeTheNewThemesColours)

@@ -33,6 +33,17 @@ QString newVariableKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// A row of the session options: its text wraps where the edit panel is narrower than the text,
+// so the form never needs to scroll sideways.
+IosFormRow *optionRow(const QString &text, QWidget *box)
+{
+    QLabel *label = onSurfaceLabel(text);
+    label->setFont(textFont(TextStyle::MediumBody));
+    label->setWordWrap(true);
+    label->setMinimumWidth(0);
+    return new IosFormRow(QString(), label, box);
+}
+
 } // namespace
 
 BasicCalendarEditor::BasicCalendarEditor(const ZavorizWidget &widget,
@@ -60,8 +71,8 @@ BasicCalendarEditor::BasicCalendarEditor(const ZavorizWidget &widget,
     });
     column->addWidget(new IosSettingsSection(
         QStringLiteral("Session Display Options"),
-        {new IosFormRow(QStringLiteral("Show completed training sessions"), new QWidget, m_completed),
-         new IosFormRow(QStringLiteral("Show planned training sessions"), new QWidget, m_planned)},
+        {optionRow(QStringLiteral("Show completed training sessions"), m_completed),
+         optionRow(QStringLiteral("Show planned training sessions"), m_planned)},
         {}, QMargins(), this));
 
     // The metric picker over the whole catalogue; a pick appends a displayed metric.
