@@ -208,8 +208,10 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
             return registry.find<AbstractZavorizWidgetController>(id);
         });
         if (AuthNotifier *account = registry.find<AuthNotifier>()) {
-            controller->setAccount([account] { return account->userInfo().has_value(); },
-                                   [account] { return account->syncAllIntegrations(); });
+            controller->setAccount(
+                [account] { return account->userInfo().has_value(); },
+                [account] { return account->syncAllIntegrations(); },
+                [account] { return account->sessionUser() ? account->sessionUser()->email : QString(); });
             QObject::connect(account, &AuthNotifier::changed, controller.get(), &HomePageController::handleAccountChanged);
         }
         return controller;

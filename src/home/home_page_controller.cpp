@@ -58,10 +58,13 @@ HomePageController::HomePageController(DashboardRepository repository, WidgetCon
 
 HomePageController::~HomePageController() = default;
 
-void HomePageController::setAccount(std::function<bool()> isSignedIn, std::function<QFuture<void>()> syncIntegrations)
+void HomePageController::setAccount(std::function<bool()> isSignedIn,
+                                    std::function<QFuture<void>()> syncIntegrations,
+                                    std::function<QString()> accountEmail)
 {
     m_isSignedIn = std::move(isSignedIn);
     m_syncIntegrations = std::move(syncIntegrations);
+    m_accountEmail = std::move(accountEmail);
     m_wasSignedIn = this->isSignedIn();
 }
 
@@ -73,6 +76,7 @@ void HomePageController::handleAccountChanged()
     if (!m_wasSignedIn || !signedIn)
         loadDashboards();
     m_wasSignedIn = signedIn;
+    emit accountChanged();
 }
 
 void HomePageController::onInit()

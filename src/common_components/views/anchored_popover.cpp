@@ -104,11 +104,54 @@ void AnchoredPopover::place()
     setGeometry(x, y, width, height);
 }
 
+void AnchoredPopover::scheduleFollowAnchor()
+{
+    if (m_followPending)
+        return;
+    m_followPending = true;
+    // After the event at hand: the layouts that moved the anchor or grew the content have then
+    // set their geometries, and a hidden ancestor has hidden the anchor too.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followPending = false;
+            if (!m_controller.isOpen() || !m_anchor)
+                return;
+            if (!m_anchor->isVisible() || m_anchor->window() != parentWidget()) {
+                m_controller.hide();
+                return;
+            }
+            place();
+        },
+        Qt::QueuedConnection);
+}
+
 bool AnchoredPopover::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress && m_options.closeOnOutsideClick && m_controller.isOpen()
-        && watched->isWidgetType() && !isWithin(watched, this) && !isWithin(watched, m_anchor))
-        m_controller.hide();
+    if (!m_controller.isOpen() || !watched->isWidgetType())
+        return QFrame::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (m_options.closeOnOutsideClick && !isWithin(watched, this) && !isWithin(watched, m_anchor))
+            m_controller.hide();
+        break;
+    case QEvent::LayoutRequest:
+        // The content asks for another size (a chip added to an editor inside it).
+        if (watched == this)
+            scheduleFollowAnchor();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        // The anchor or one of its ancestors moved, was resized, hidden (its page left) or
+        // taken to another parent (a layout switch).
+        if (m_anchor && isWithin(m_anchor, static_cast<QWidget *>(watched)))
+            scheduleFollowAnchor();
+        break;
+    default:
+        break;
+    }
     return QFrame::eventFilter(watched, event);
 }
 

@@ -10,8 +10,11 @@ namespace zavoriz {
 class PopoverController;
 
 // A panel anchored under (or, short of room, above) its trigger, floating over the trigger's
-// window and following its controller's open state. Whether a click outside both the panel and
-// the trigger closes it is set per popover. It takes ownership of its content and deletes
+// window and following its controller's open state. While open it takes the height of its
+// content (within the window) as that changes, follows its trigger when the trigger or one of
+// its ancestors moves or is resized, and closes when the trigger is hidden (its page left) or
+// taken to another window. Whether a click outside both the panel and the trigger closes it is
+// set per popover. It takes ownership of its content and deletes
 // itself with its trigger. UI thread.
 class AnchoredPopover final : public QFrame, public KitControl {
     Q_OBJECT
@@ -39,12 +42,14 @@ protected:
 private:
     void follow();
     void place();
+    void scheduleFollowAnchor();
 
     PopoverController &m_controller;
     QPointer<QWidget> m_anchor;
     QWidget *m_content = nullptr;
     Options m_options;
     bool m_filtering = false;
+    bool m_followPending = false;
 };
 
 }  // namespace zavoriz

@@ -11,7 +11,6 @@
 #include "integrations/history_import_info_controller.h"
 #include "integrations/integration_info_controller.h"
 #include "integrations/views/integration_page_parts.h"
-#include "integrations/views/sync_range_editor.h"
 #include "utils/then_in.h"
 #include "utils/when_done.h"
 
@@ -104,8 +103,31 @@ HistoryImportDialog::HistoryImportDialog(HistoryImportInfoController &controller
     setObjectName(QStringLiteral("historyImportDialog"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 16, 16, 16);
+    outer->setSpacing(12);
     m_body = new PageSection([this](QVBoxLayout *column) { fill(column); }, this);
     outer->addWidget(m_body);
+    // The range picker is built once and only shown, hidden and handed the controller's range
+    // as the rest is rebuilt: built anew it would close its own pop-up at every pick.
+    const auto shown = [&controller] {
+        return ZavorizWidgetTimeRange{controller.importDateRange().start, controller.importDateRange().end,
+                                      std::nullopt};
+    };
+    ZavorizWidgetTimeRangePicker::Options pickerOptions;
+    pickerOptions.timeRange = shown();
+    // A missing start or end follows the rule of syncRangeFromPick.
+    pickerOptions.onChanged = [&controller](const ZavorizWidgetTimeRange &picked) {
+        controller.setImportDateRange(syncRangeFromPick(picked.start, picked.end));
+    };
+    m_rangePicker = new ZavorizWidgetTimeRangePicker(std::move(pickerOptions), this);
+    m_rangePicker->setObjectName(QStringLiteral("importRangePicker"));
+    m_rangePicker->setVisible(!controller.importAllDates());
+    outer->addWidget(m_rangePicker);
+    connect(&controller, &HistoryImportInfoController::importStateChanged, m_rangePicker, [this, shown] {
+        m_rangePicker->setTimeRange(shown());
+        m_rangePicker->setVisible(!m_controller.importAllDates());
+    });
+    m_foot = new PageSection([this](QVBoxLayout *column) { fillFoot(column); }, this);
+    outer->addWidget(m_foot);
     connect(&controller, &HistoryImportInfoController::importStateChanged, this, &HistoryImportDialog::render);
     // The line and the bar move in place: an import reports many times a second.
     connect(&controller, &HistoryImportInfoController::importProgressChanged, this, [this] {
@@ -132,7 +154,8 @@ void HistoryImportDialog::render()
         m_formKey = m_controller.importFormKey();
         m_validated = false;
     }
-    static_cast<PageSection *>(m_body)->rebuild();
+    m_body->rebuild();
+    m_foot->rebuild();
 }
 
 void HistoryImportDialog::fill(QVBoxLayout *column)
@@ -200,14 +223,12 @@ void HistoryImportDialog::fill(QVBoxLayout *column)
                                          QStringLiteral("Import all available dates"));
     allDates->setObjectName(QStringLiteral("importAllDates"));
     column->addWidget(allDates);
-    if (!c.importAllDates()) {
-        auto *editor = new SyncRangeEditor(c.importDateRange(), [this](const auto &start, const auto &end) {
-            m_controller.setImportDateRange(syncRangeFromPick(start, end));
-        });
-        editor->setObjectName(QStringLiteral("importRangeEditor"));
-        column->addWidget(editor);
-    }
+}
 
+void HistoryImportDialog::fillFoot(QVBoxLayout *column)
+{
+    column->setSpacing(12);
+    HistoryImportInfoController &c = m_controller;
     if (c.isImporting()) {
         addImportProgress(column, c.importStatusMessage(), c.importProgress());
     }

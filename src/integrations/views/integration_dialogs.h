@@ -9,6 +9,8 @@ class QVBoxLayout;
 namespace zavoriz {
 
 class HistoryImportInfoController;
+class PageSection;
+class ZavorizWidgetTimeRangePicker;
 class IntegrationInfoController;
 
 // The manual synchronisation dialog of an integration page (at most 500 pixels wide): the text,
@@ -31,7 +33,9 @@ struct HistoryImportDialogTexts {
 HistoryImportDialogTexts garminImportDialogTexts();
 HistoryImportDialogTexts polarImportDialogTexts();
 
-// The body of an import dialog, rebuilt whenever the controller's import values change. Its
+// The body of an import dialog, rebuilt whenever the controller's import values change but for
+// its range, the widget time-range picker over the controller's importDateRange (each pick
+// applies at once), which stays and is shown unless all dates are imported. Its
 // primary button starts the import (without waiting) and the dialog stays open; "Cancel" closes
 // the dialog, an import going on.
 class HistoryImportDialog final : public QWidget {
@@ -46,12 +50,15 @@ public:
 private:
     void render();
     void fill(QVBoxLayout *column);
+    void fillFoot(QVBoxLayout *column);
     void startImport();
     void close();
 
     HistoryImportInfoController &m_controller;
     HistoryImportDialogTexts m_texts;
-    QWidget *m_body = nullptr;
+    PageSection *m_body = nullptr;
+    ZavorizWidgetTimeRangePicker *m_rangePicker = nullptr;
+    PageSection *m_foot = nullptr;
     bool m_validated = false;   // the form was validated by a press of the primary button
     quint64 m_formKey = 0;
 };

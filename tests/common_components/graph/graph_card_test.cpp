@@ -7,6 +7,7 @@
 #include "common_components/graph/views/data_graph_with_control_buttons.h"
 #include "common_components/graph/views/graph_variable_list.h"
 #include "common_components/popover_controller.h"
+#include "common_components/views/anchored_popover.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
@@ -368,6 +369,31 @@ TEST_F(GraphCardTest, Screenshots)
     }
 }
 
+// The filter popover shows every chip of the working list: it grows past 400 as filters are
+// added while it is open, within the window.
+TEST_F(GraphCardTest, TheFilterPopoverGrowsWithItsChips)
+{
+    make(graph(1));
+    card->filterPopover().show();
+    QApplication::processEvents();
+    auto *popover = m_window->findChild<AnchoredPopover *>();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(popover->isVisible());
+    const int empty = popover->height();
+    ZavorizFilters working;
+    for (int i = 0; i < 16; ++i)
+        working.push_back(ZavorizFilter(QStringLiteral("training.distance_%1").arg(i),
+                                        QuerableItemFilterComparison::MoreThan, {Value(double(1000 * i))},
+                                        QStringLiteral("f%1").arg(i)));
+    controller->onFiltersChanged(working);
+    const auto chipsShown = [&] {
+        const int wanted = popover->content()->heightForWidth(popover->width() - 2) + 2;
+        return popover->height() == wanted && popover->height() > 400;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(chipsShown, 5000)) << empty << " to " << popover->height();
+    EXPECT_LE(popover->geometry().bottom(), m_window->height());
+    card->filterPopover().hide();
+}
 
 TEST_F(GraphCardTest, TheFilterPopoverEditsTheWorkingFiltersInTheFilterEditor)
 {

@@ -6,6 +6,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
+#include "common_components/popover_controller.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "core/queryable_metrics_provider.h"
 #include "data/database.h"
@@ -22,7 +23,6 @@
 #include "integrations/views/integrations_page.h"
 #include "integrations/views/oura_integration_info.h"
 #include "integrations/views/polar_integration_info.h"
-#include "integrations/views/sync_range_editor.h"
 
 #include "integrations/pages/integration_pages_support.h"
 #include "support/test_support.h"
@@ -527,6 +527,87 @@ TEST_F(IntegrationViewsOuraOnly, ManualSyncDialogKeepsTheRangeAndSynchronisesIt)
     EXPECT_EQ(world.syncs[0].range, later);
 }
 
+// Both import dialogs choose their range with the widget time-range picker: it starts on the
+// controller's range without a quick selection, each pick replaces that range at once (a pop-up
+// of the picker staying open across it), a range without length blocks the import, and "Import
+// all available dates" hides it.
+TEST_F(IntegrationViews, ImportDialogsChooseTheirRangeWithTheTimeRangePicker)
+{
+    struct Case {
+        const char *name;
+        HistoryImportInfoController *controller;
+        std::function<QWidget *()> page;
+    };
+    for (const Case &c :
+         {Case{"Garmin", garmin, [this] { return new GarminIntegrationInfo(*garmin, [] {}); }},
+          Case{"Polar", polar, [this] { return new PolarIntegrationInfo(*polar, [] {}); }}}) {
+        SCOPED_TRACE(c.name);
+        c.controller->setHistoryDataPath(QStringLiteral("/exports/history"));
+        const SyncDateRange initial = c.controller->importDateRange();
+        QWidget *page = c.page();
+        auto window = host(page, QSize(1000, 800));
+        button(page, "Import History")->click();
+        settle();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
+        ASSERT_NE(dialog, nullptr);
+        auto *content = dialog->findChild<HistoryImportDialog *>();
+        ASSERT_NE(content, nullptr);
+        const QPointer<ZavorizWidgetTimeRangePicker> picker =
+            content->findChild<ZavorizWidgetTimeRangePicker *>();
+        ASSERT_FALSE(picker.isNull());
+        EXPECT_TRUE(picker->isVisible());
+        EXPECT_EQ(picker->timeRange(), (ZavorizWidgetTimeRange{initial.start, initial.end, std::nullopt}));
+        EXPECT_EQ(picker->selectedQuickSelection(),
+                  ZavorizWidgetTimeRangeQuickSelection::CustomDynamicFromCurrentDate);
+
+        // A choice in the calendar pop-up's drop-down replaces the range; the pop-up stays open.
+        picker->calendarPopover().show();
+        settle();
+        const QDateTime before = QDateTime::currentDateTime();
+        picker->chooseInDropdown(ZavorizWidgetTimeRangeQuickSelection::Previous7days);
+        settle();
+        const QDateTime after = QDateTime::currentDateTime();
+        const SyncDateRange week = c.controller->importDateRange();
+        EXPECT_GE(week.start, before.addDays(-7).addSecs(-1));
+        EXPECT_LE(week.start, after.addDays(-7).addSecs(1));
+        ASSERT_FALSE(picker.isNull()) << "the picker was built anew for a new range";
+        EXPECT_TRUE(picker->calendarPopover().isOpen());
+
+        // A range without length blocks the import; a range of days allows it.
+        const QDateTime march1(QDate(2024, 3, 1), QTime(0, 0));
+        picker->chooseCalendarRange(QDate(2024, 3, 1), QDate(2024, 3, 1));
+        settle();
+        EXPECT_EQ(c.controller->importDateRange(), (SyncDateRange{march1, march1}));
+        EXPECT_FALSE(button(content, "Start Import")->isEnabled());
+        picker->chooseCalendarRange(QDate(2024, 3, 1), QDate(2024, 3, 20));
+        settle();
+        EXPECT_EQ(c.controller->importDateRange(),
+                  (SyncDateRange{march1, QDateTime(QDate(2024, 3, 20), QTime(0, 0))}));
+        EXPECT_TRUE(button(content, "Start Import")->isEnabled());
+        picker->calendarPopover().hide();
+
+        // A range the controller gets while the dialog is open is what the picker shows.
+        const SyncDateRange later = SyncDateRange::lastDays(3);
+        c.controller->setImportDateRange(later);
+        settle();
+        ASSERT_FALSE(picker.isNull());
+        EXPECT_EQ(picker->timeRange(), (ZavorizWidgetTimeRange{later.start, later.end, std::nullopt}));
+
+        content->findChild<ZavorizCheckbox *>(QStringLiteral("importAllDates"))->click();
+        settle();
+        EXPECT_TRUE(picker.isNull() || !picker->isVisible());
+        content->findChild<ZavorizCheckbox *>(QStringLiteral("importAllDates"))->click();
+        settle();
+        auto *shown = content->findChild<ZavorizWidgetTimeRangePicker *>();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->timeRange(), (ZavorizWidgetTimeRange{later.start, later.end, std::nullopt}));
+        button(content, "Cancel")->click();
+        settle();
+        EXPECT_EQ(ZavorizDialog::topmost(window.get()), nullptr);
+    }
+}
+
 TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)
 {
     auto *page = new GarminIntegrationInfo(*garmin, [] {});
@@ -556,10 +637,10 @@ TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)
     EXPECT_FALSE(showsText(content, "Please select at least one data type"));
 
     // "Import all available dates" hides the range.
-    EXPECT_NE(content->findChild<SyncRangeEditor *>(), nullptr);
+    EXPECT_TRUE(content->findChild<ZavorizWidgetTimeRangePicker *>()->isVisible());
     content->findChild<ZavorizCheckbox *>(QStringLiteral("importAllDates"))->click();
     settle();
-    EXPECT_EQ(content->findChild<SyncRangeEditor *>(), nullptr);
+    EXPECT_FALSE(content->findChild<ZavorizWidgetTimeRangePicker *>()->isVisible());
     content->findChild<ZavorizCheckbox *>(QStringLiteral("importAllDates"))->click();
     settle();
 

@@ -58,7 +58,8 @@ QWidget *addFilterPopoverPanel(PopoverController &popover, QWidget *anchor, cons
         },
         panel));
     panelLayout->addLayout(actions);
-    new AnchoredPopover(popover, anchor, panel, {540, 400, false});
+    // As tall as the editor with all its chips, short only of the window.
+    new AnchoredPopover(popover, anchor, panel, {540, QWIDGETSIZE_MAX, false});
     return editorBox;
 }
 
