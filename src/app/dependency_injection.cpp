@@ -208,10 +208,8 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
             return registry.find<AbstractZavorizWidgetController>(id);
         });
         if (AuthNotifier *account = registry.find<AuthNotifier>()) {
-            controller->setAccount(
-                [account] { return account->userInfo().has_value(); },
-                [account] { return account->syncAllIntegrations(); },
-                [account] { return account->sessionUser() ? account->sessionUser()->email : QString(); });
+            controller->setAccount([account] { return account->userInfo().has_value(); },
+                                   [account] { return account->syncAllIntegrations(); });
             QObject::connect(account, &AuthNotifier::changed, controller.get(), &HomePageController::handleAccountChanged);
         }
         return controller;

@@ -58,13 +58,10 @@ HomePageController::HomePageController(DashboardRepository repository, WidgetCon
 
 HomePageController::~HomePageController() = default;
 
-void HomePageController::setAccount(std::function<bool()> isSignedIn,
-                                    std::function<QFuture<void>()> syncIntegrations,
-                                    std::function<QString()> accountEmail)
+void HomePageController::setAccount(std::function<bool()> isSignedIn, std::function<QFuture<void>()> syncIntegrations)
 {
     m_isSignedIn = std::move(isSignedIn);
     m_syncIntegrations = std::move(syncIntegrations);
-    m_accountEmail = std::move(accountEmail);
     m_wasSignedIn = this->isSignedIn();
 }
 
@@ -76,7 +73,6 @@ void HomePageController::handleAccountChanged()
     if (!m_wasSignedIn || !signedIn)
         loadDashboards();
     m_wasSignedIn = signedIn;
-    emit accountChanged();
 }
 
 void HomePageController::onInit()

@@ -52,16 +52,12 @@ public:
     GraphTrackballSync &trackballs() { return m_trackballs; }
     const DashboardRepository &repository() const { return m_repository; }
 
-    // The account: whether somebody is signed in, the synchronisation of the signed-in user's
-    // integrations over the last 28 days, and the signed-in account's e-mail address (empty
-    // when it has none). Without them nobody is signed in.
-    void setAccount(std::function<bool()> isSignedIn, std::function<QFuture<void>()> syncIntegrations,
-                    std::function<QString()> accountEmail = {});
-    // The account changed (a sign-in, a sign-out, a new record): tells the views and, between
-    // signed in and signed out, loads the dashboards again.
+    // The account: whether somebody is signed in, and the synchronisation of the signed-in
+    // user's integrations over the last 28 days. Without them nobody is signed in.
+    void setAccount(std::function<bool()> isSignedIn, std::function<QFuture<void>()> syncIntegrations);
+    // The account changed between signed in and signed out: loads the dashboards again.
     void handleAccountChanged();
     bool isSignedIn() const { return m_isSignedIn && m_isSignedIn(); }
-    QString accountEmail() const { return isSignedIn() && m_accountEmail ? m_accountEmail() : QString(); }
 
     // DashboardState.
     bool isEditing() const override { return m_editing; }
@@ -121,7 +117,6 @@ signals:
     void isEditingDashboardChanged();
     void isAddWidgetPanelOpenChanged();
     void editingWidgetChanged();
-    void accountChanged();
     // A save that nobody awaited failed: "Error saving dashboard: <error>".
     void saveFailed(const QString &message);
 
@@ -141,7 +136,6 @@ private:
     WidgetControllerLookup m_widgetControllers;
     std::function<bool()> m_isSignedIn;
     std::function<QFuture<void>()> m_syncIntegrations;
-    std::function<QString()> m_accountEmail;
     GraphTrackballSync m_trackballs;
 
     QStringList m_dashboards;

@@ -34,8 +34,6 @@
 #include <QSignalSpy>
 #include <QVariantAnimation>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QLabel>
 
 #include <cmath>
 #include <memory>
@@ -448,68 +446,6 @@ TEST_P(HomePageLook, FirstStartShowsTheWelcomeWidget)
     EXPECT_NE(page.findChild<OnboardingWidget *>(), nullptr);
     EXPECT_FALSE(page.topActions()->isVisible());
     EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_welcome_%1").arg(GetParam() ? "dark" : "light")).isEmpty());
-}
-
-// The first step of the welcome widget follows the account: "Sign in or register" with its
-// action while nobody is signed in, "Signed in as " and the address once somebody is, and back
-// at a sign-out; on a desktop-size and on a mobile-size window.
-TEST_P(HomePageLook, TheWelcomeWidgetFollowsTheAccount)
-{
-    Themed theme(GetParam());
-    bool signedIn = false;
-    m_controller->setAccount([&signedIn] { return signedIn; }, {},
-                             [] { return QStringLiteral("athlete@example.com"); });
-    // The widget finds the page's controller in the registry, which loads the dashboards at
-    // its registration.
-    ServiceRegistry::instance().registerNow<HomePageController>(
-        std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
-    struct Unregister {
-        ~Unregister() { ServiceRegistry::instance().unregister<HomePageController>(); }
-    } unregister;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }, 10000));
-    struct Shown {
-        bool offersSignIn = false; // the step's title or row, its action enabled
-        bool tellsAccount = false;
-    };
-    const auto shown = [](QWidget &page) {
-        Shown s;
-        auto *widget = page.findChild<OnboardingWidget *>();
-        if (!widget)
-            return s;
-        for (QAbstractButton *b : widget->findChildren<QAbstractButton *>()) {
-            if ((b->text() == QLatin1String("login") || b->text() == QLatin1String("Sign in or register")) &&
-                b->isEnabled())
-                s.offersSignIn = true;
-            if (b->text() == QLatin1String("Signed in as athlete@example.com"))
-                s.tellsAccount = true;
-        }
-        for (QLabel *l : widget->findChildren<QLabel *>())
-            if (l->text() == QLatin1String("Signed in as athlete@example.com"))
-                s.tellsAccount = true;
-        return s;
-    };
-    for (const QSize size : {QSize(1000, 800), QSize(700, 760)}) {
-        SCOPED_TRACE(size.width());
-        signedIn = false;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }, 10000));
-        HomePage page(*m_controller, {});
-        showPage(page, size);
-        ASSERT_NE(page.findChild<OnboardingWidget *>(), nullptr);
-        EXPECT_TRUE(shown(page).offersSignIn);
-        EXPECT_FALSE(shown(page).tellsAccount);
-
-        signedIn = true;
-        m_controller->handleAccountChanged();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page).tellsAccount; }, 5000));
-        EXPECT_FALSE(shown(page).offersSignIn);
-
-        signedIn = false;
-        m_controller->handleAccountChanged();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(page).offersSignIn; }, 5000));
-        EXPECT_FALSE(shown(page).tellsAccount);
-    }
 }
 
 TEST_P(HomePageLook, GraphsOnTheGridInEditMode)

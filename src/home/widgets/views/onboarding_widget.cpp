@@ -65,21 +65,7 @@ OnboardingWidget::OnboardingWidget(HomePageController *controller, QWidget *pare
     scroll->setWidget(content);
     outer->addWidget(scroll);
     m_mobile = isMobileSize(this);
-    // The first step follows the account: done once somebody is signed in.
-    if (m_controller)
-        connect(m_controller, &HomePageController::accountChanged, this, &OnboardingWidget::rebuild);
     rebuild();
-}
-
-bool OnboardingWidget::isSignedIn() const
-{
-    return m_controller && m_controller->isSignedIn();
-}
-
-QString OnboardingWidget::signedInText() const
-{
-    const QString email = m_controller ? m_controller->accountEmail() : QString();
-    return email.isEmpty() ? QStringLiteral("Signed in") : QStringLiteral("Signed in as ") + email;
 }
 
 void OnboardingWidget::refreshKitStyle()
@@ -101,7 +87,7 @@ void OnboardingWidget::runStep(int index)
 {
     switch (index) {
     case 0:
-        if (!isSignedIn() && actions().showLogin)
+        if (actions().showLogin)
             actions().showLogin();
         break;
     case 1:
@@ -133,12 +119,8 @@ void OnboardingWidget::rebuild()
 
     for (int i = 0; i < int(std::size(onboardingSteps)); ++i) {
         const OnboardingStep &step = onboardingSteps[i];
-        // Signed in, the first step is done: it tells who is signed in instead of offering a
-        // sign-in form again.
-        const bool done = i == 0 && isSignedIn();
         if (m_mobile) {
-            auto *row = new QPushButton(done ? signedInText() : QString::fromUtf8(step.title));
-            row->setEnabled(!done);
+            auto *row = new QPushButton(QString::fromUtf8(step.title));
             row->setFixedHeight(44);
             row->setCursor(Qt::PointingHandCursor);
             row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border: none; "
@@ -175,24 +157,10 @@ void OnboardingWidget::rebuild()
         titleRow->addWidget(title, 1);
         cardLayout->addLayout(titleRow);
         cardLayout->addSpacing(16);
-        if (done) {
-            auto *state = new QLabel(signedInText());
-            state->setObjectName(QStringLiteral("onboardingSignedIn"));
-            QFont stateFont = state->font();
-            stateFont.setPixelSize(16);
-            stateFont.setWeight(QFont::Medium);
-            state->setFont(stateFont);
-            state->setMinimumHeight(36);
-            state->setStyleSheet(
-                QStringLiteral("color: %1; background: transparent; border: none;").arg(colors.green.name()));
-            cardLayout->addWidget(state);
-        } else {
-            auto *button = new KitButton(KitButton::Kind::Primary, QString::fromUtf8(step.buttonLabel),
-                                         [this, i] { runStep(i); });
-            button->setGlyph(materialIcon(step.icon));
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            cardLayout->addWidget(button);
-        }
+        auto *button = new KitButton(KitButton::Kind::Primary, QString::fromUtf8(step.buttonLabel), [this, i] { runStep(i); });
+        button->setGlyph(materialIcon(step.icon));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        cardLayout->addWidget(button);
         m_column->addWidget(card);
         if (i + 1 < int(std::size(onboardingSteps)))
             m_column->addSpacing(20);

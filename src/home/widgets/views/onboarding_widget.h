@@ -15,8 +15,7 @@ class HomePageController;
 
 // The "Welcome" widget: three first steps (sign in, add an integration, create widgets), each
 // with the action that starts it; step cards on a desktop-size window, a grouped list on a
-// mobile-size one. While somebody is signed in the first step is done: it shows "Signed in as "
-// and the account's e-mail address in place of its action. UI thread.
+// mobile-size one. UI thread.
 class OnboardingWidget final : public QWidget, public KitControl {
     Q_OBJECT
 public:
@@ -38,8 +37,6 @@ protected:
 private:
     void rebuild();
     void runStep(int index);
-    bool isSignedIn() const;
-    QString signedInText() const;
 
     HomePageController *m_controller;
     QBoxLayout *m_column = nullptr;
