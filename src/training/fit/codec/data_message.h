@@ -220,9 +220,9 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
     // The fields given bytes: of a profile message in the profile's order, of a generic one in
     // the definition's (every entry).
     std::vector<Slot> entries;
-    // Field number -> index into entries of the first field of that number; kNone where absent.
-    static constexpr uint8_t kNone = 0xFF;
-    std::array<uint8_t, 256> indexByNumber{};
+    // Field number -> the first of entries with that number; null where absent. A reader of a
+    // field finds its slot in one load. It points into `entries`, so a layout is never copied.
+    std::array<const Slot *, 256> slotByNumber{};
     std::vector<DeveloperSlot> developer;
     int fieldsSize = 0; // bytes of the profile (or generic) fields and developer fields
     // Field 253 is a timestamp that a full timestamp sets: the profile's date_time, or the
@@ -238,11 +238,11 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
     uint32_t rawTimestampOffset = kNoRawTimestamp;
     uint32_t rawTimestampInvalid = 0;
 
-    const Slot *slot(uint8_t number) const
-    {
-        const uint8_t index = indexByNumber[number];
-        return index == kNone ? nullptr : &entries[index];
-    }
+    MessageLayout() = default;
+    MessageLayout(const MessageLayout &) = delete;
+    MessageLayout &operator=(const MessageLayout &) = delete;
+
+    const Slot *slot(uint8_t number) const { return slotByNumber[number]; }
 };
 
 // The appender of a slot whose other members are set, for records of that byte order.
@@ -255,11 +255,10 @@ inline void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &o
 {
     if (!m_layout) [[unlikely]]
         return appendBuiltValues(number, out);
-    const uint8_t index = m_layout->indexByNumber[number];
-    if (index == detail::MessageLayout::kNone)
+    const detail::MessageLayout::Slot *slot = m_layout->slotByNumber[number];
+    if (!slot)
         return;
-    const detail::MessageLayout::Slot &slot = m_layout->entries[index];
-    slot.append(slot, m_content, out);
+    slot->append(*slot, m_content, out);
 }
 
 // Inline: most messages have no developer fields, and a reader of every message asks each.

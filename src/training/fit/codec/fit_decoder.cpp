@@ -261,29 +261,30 @@ template <bool Visiting> Status PartDecoder::readRecords(const Span &span, Curso
     const size_t n = m_bytes.size();
     const uint8_t *bytes = m_bytes.data();
     size_t offset = cursor.offset;
-    uint64_t remaining = cursor.remaining;
+    // The records end here as the header declares them; the last may run past it (crcFollows).
+    const uint64_t recordsEnd = offset + cursor.remaining;
     uint16_t crc = cursor.crc;
     size_t crcEnd = cursor.crcEnd;
     size_t dataRecords = 0;
-    while (remaining > 0) {
+    while (offset < recordsEnd) {
         if (offset >= n) [[unlikely]]
-            return recordsMissing(span, offset, remaining);
+            return recordsMissing(span, offset, recordsEnd - offset);
         const uint8_t byte = bytes[offset];
         size_t length = 0;
         if ((byte & 0xC0) == 0x40) [[unlikely]] {
-            if (Status s = readDefinition(span, offset, remaining, length); !s)
+            if (Status s = readDefinition(span, offset, recordsEnd - offset, length); !s)
                 return s;
         } else {
             size_t used = kHeaders[byte].localId;
             const detail::MessageLayout *current = m_current[used];
             if (!current) [[unlikely]] {
-                if (Status s = prepareLocal(span, offset, remaining, used, current); !s)
+                if (Status s = prepareLocal(span, offset, recordsEnd - offset, used, current); !s)
                     return s;
             }
             length = m_recordLength[used];
-            if (length > n - offset || (length > remaining && !crcFollows(span, offset + length)))
+            if (length > n - offset || (offset + length > recordsEnd && !crcFollows(span, offset + length)))
                 [[unlikely]]
-                return cutInside(span, offset, remaining, length);
+                return cutInside(span, offset, recordsEnd - offset, length);
             const detail::MessageLayout &layout = *current;
             FitRecord &record = Visiting ? m_visited : keptRecord();
             record.header = kHeaders[byte];
@@ -302,12 +303,11 @@ template <bool Visiting> Status PartDecoder::readRecords(const Span &span, Curso
                 (*m_visit)(record);
         }
         offset += length;
-        remaining = length >= remaining ? 0 : remaining - length;
         for (; offset - crcEnd >= 8; crcEnd += 8)
             crc = detail::crc16Step(crc, bytes + crcEnd);
     }
     m_recordCount += dataRecords;
-    cursor = {offset, remaining, crc, crcEnd};
+    cursor = {offset, 0, crc, crcEnd};
     return {};
 }
 
