@@ -270,16 +270,24 @@ template <bool Visiting> Status PartDecoder::readRecords(const Span &span, Curso
         if (offset >= n) [[unlikely]]
             return recordsMissing(span, offset, recordsEnd - offset);
         const uint8_t byte = bytes[offset];
+        // The out-parameters of the rare calls are their own variables, so that the loop's own
+        // stay in registers.
         size_t length = 0;
         if ((byte & 0xC0) == 0x40) [[unlikely]] {
-            if (Status s = readDefinition(span, offset, recordsEnd - offset, length); !s)
+            size_t read = 0;
+            if (Status s = readDefinition(span, offset, recordsEnd - offset, read); !s)
                 return s;
+            length = read;
         } else {
             size_t used = kHeaders[byte].localId;
             const detail::MessageLayout *current = m_current[used];
             if (!current) [[unlikely]] {
-                if (Status s = prepareLocal(span, offset, recordsEnd - offset, used, current); !s)
+                size_t local = used;
+                const detail::MessageLayout *made = nullptr;
+                if (Status s = prepareLocal(span, offset, recordsEnd - offset, local, made); !s)
                     return s;
+                used = local;
+                current = made;
             }
             length = m_recordLength[used];
             if (length > n - offset || (offset + length > recordsEnd && !crcFollows(span, offset + length)))
