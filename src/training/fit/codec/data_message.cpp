@@ -534,6 +534,8 @@ template <Values Kind> Slot::Append appenderOfBits(const Slot &slot, bool big)
 
 } // namespace
 
+void detail::appendNothing(const Slot &, const uint8_t *, std::vector<FieldValue> &) {}
+
 Slot::Append detail::appenderOf(const Slot &slot, Endian endian)
 {
     const bool big = endian == Endian::Big;
@@ -855,8 +857,9 @@ MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
         }
     }
     // The entries are complete: each number's first one is where its reads find it.
+    layout->slotByNumber.fill(&detail::kAbsentSlot);
     for (const Slot &slot : layout->entries)
-        if (!layout->slotByNumber[slot.number])
+        if (layout->slotByNumber[slot.number] == &detail::kAbsentSlot)
             layout->slotByNumber[slot.number] = &slot;
     layout->developer.reserve(definition->developerFieldDefinitions().size());
     for (const DeveloperFieldDefinition &dd : definition->developerFieldDefinitions()) {

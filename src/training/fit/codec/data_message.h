@@ -220,8 +220,9 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
     // The fields given bytes: of a profile message in the profile's order, of a generic one in
     // the definition's (every entry).
     std::vector<Slot> entries;
-    // Field number -> the first of entries with that number; null where absent. A reader of a
-    // field finds its slot in one load. It points into `entries`, so a layout is never copied.
+    // Field number -> the first of entries with that number; kAbsentSlot where absent. A reader
+    // of a field finds its slot in one load, and calls its appender without a test. It points
+    // into `entries`, so a layout is never copied.
     std::array<const Slot *, 256> slotByNumber{};
     std::vector<DeveloperSlot> developer;
     int fieldsSize = 0; // bytes of the profile (or generic) fields and developer fields
@@ -242,11 +243,26 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
     MessageLayout(const MessageLayout &) = delete;
     MessageLayout &operator=(const MessageLayout &) = delete;
 
-    const Slot *slot(uint8_t number) const { return slotByNumber[number]; }
+    // The slot of field `number`, or null where absent.
+    const Slot *slot(uint8_t number) const;
 };
 
 // The appender of a slot whose other members are set, for records of that byte order.
 MessageLayout::Slot::Append appenderOf(const MessageLayout::Slot &slot, Endian endian);
+
+// What slotByNumber gives for a number the definition lacks: its appender appends nothing.
+void appendNothing(const MessageLayout::Slot &slot, const uint8_t *content, std::vector<FieldValue> &out);
+inline constexpr MessageLayout::Slot kAbsentSlot = [] {
+    MessageLayout::Slot slot;
+    slot.append = &appendNothing;
+    return slot;
+}();
+
+inline const MessageLayout::Slot *MessageLayout::slot(uint8_t number) const
+{
+    const Slot *found = slotByNumber[number];
+    return found == &kAbsentSlot ? nullptr : found;
+}
 
 } // namespace detail
 
@@ -255,10 +271,8 @@ inline void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &o
 {
     if (!m_layout) [[unlikely]]
         return appendBuiltValues(number, out);
-    const detail::MessageLayout::Slot *slot = m_layout->slotByNumber[number];
-    if (!slot)
-        return;
-    slot->append(*slot, m_content, out);
+    const detail::MessageLayout::Slot &slot = *m_layout->slotByNumber[number];
+    slot.append(slot, m_content, out);
 }
 
 // Inline: most messages have no developer fields, and a reader of every message asks each.
