@@ -534,8 +534,6 @@ template <Values Kind> Slot::Append appenderOfBits(const Slot &slot, bool big)
 
 } // namespace
 
-void detail::appendNothing(const Slot &, const uint8_t *, std::vector<FieldValue> &) {}
-
 Slot::Append detail::appenderOf(const Slot &slot, Endian endian)
 {
     const bool big = endian == Endian::Big;
@@ -790,6 +788,7 @@ MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
     using Slot = detail::MessageLayout::Slot;
     auto layout = std::make_shared<detail::MessageLayout>();
     layout->storage = std::move(storage);
+    layout->indexByNumber.fill(detail::MessageLayout::kNone);
     layout->profile = profile::findMessage(definition->globalId());
     layout->globalId = definition->globalId();
     layout->endian = definition->endian();
@@ -836,6 +835,8 @@ MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
         // In the profile's order, as fields() lists them.
         std::sort(layout->entries.begin(), layout->entries.end(),
                   [](const Slot &a, const Slot &b) { return a.profileIndex < b.profileIndex; });
+        for (size_t i = 0; i < layout->entries.size(); ++i)
+            layout->indexByNumber[layout->entries[i].number] = uint8_t(i);
     } else {
         for (const FieldDefinition &fd : entries) {
             if (fd.size == 0)
@@ -844,6 +845,8 @@ MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
                 offset += fd.size;
                 continue;
             }
+            if (layout->indexByNumber[fd.number] == detail::MessageLayout::kNone)
+                layout->indexByNumber[fd.number] = uint8_t(layout->entries.size());
             Slot slot;
             slot.offset = offset;
             slot.size = fd.size;
@@ -856,11 +859,6 @@ MessageFactory::layoutFor(std::shared_ptr<const DefinitionMessage> definition,
             offset += fd.size;
         }
     }
-    // The entries are complete: each number's first one is where its reads find it.
-    layout->slotByNumber.fill(&detail::kAbsentSlot);
-    for (const Slot &slot : layout->entries)
-        if (layout->slotByNumber[slot.number] == &detail::kAbsentSlot)
-            layout->slotByNumber[slot.number] = &slot;
     layout->developer.reserve(definition->developerFieldDefinitions().size());
     for (const DeveloperFieldDefinition &dd : definition->developerFieldDefinitions()) {
         // Callers usually pass the fields in definition order: try the next one first.

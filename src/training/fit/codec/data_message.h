@@ -220,10 +220,9 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
     // The fields given bytes: of a profile message in the profile's order, of a generic one in
     // the definition's (every entry).
     std::vector<Slot> entries;
-    // Field number -> the first of entries with that number; kAbsentSlot where absent. A reader
-    // of a field finds its slot in one load, and calls its appender without a test. It points
-    // into `entries`, so a layout is never copied.
-    std::array<const Slot *, 256> slotByNumber{};
+    // Field number -> index into entries of the first field of that number; kNone where absent.
+    static constexpr uint8_t kNone = 0xFF;
+    std::array<uint8_t, 256> indexByNumber{};
     std::vector<DeveloperSlot> developer;
     int fieldsSize = 0; // bytes of the profile (or generic) fields and developer fields
     // Field 253 is a timestamp that a full timestamp sets: the profile's date_time, or the
@@ -239,30 +238,15 @@ struct MessageLayout : std::enable_shared_from_this<MessageLayout> {
     uint32_t rawTimestampOffset = kNoRawTimestamp;
     uint32_t rawTimestampInvalid = 0;
 
-    MessageLayout() = default;
-    MessageLayout(const MessageLayout &) = delete;
-    MessageLayout &operator=(const MessageLayout &) = delete;
-
-    // The slot of field `number`, or null where absent.
-    const Slot *slot(uint8_t number) const;
+    const Slot *slot(uint8_t number) const
+    {
+        const uint8_t index = indexByNumber[number];
+        return index == kNone ? nullptr : &entries[index];
+    }
 };
 
 // The appender of a slot whose other members are set, for records of that byte order.
 MessageLayout::Slot::Append appenderOf(const MessageLayout::Slot &slot, Endian endian);
-
-// What slotByNumber gives for a number the definition lacks: its appender appends nothing.
-void appendNothing(const MessageLayout::Slot &slot, const uint8_t *content, std::vector<FieldValue> &out);
-inline constexpr MessageLayout::Slot kAbsentSlot = [] {
-    MessageLayout::Slot slot;
-    slot.append = &appendNothing;
-    return slot;
-}();
-
-inline const MessageLayout::Slot *MessageLayout::slot(uint8_t number) const
-{
-    const Slot *found = slotByNumber[number];
-    return found == &kAbsentSlot ? nullptr : found;
-}
 
 } // namespace detail
 
@@ -271,7 +255,10 @@ inline void DataMessage::appendValues(uint8_t number, std::vector<FieldValue> &o
 {
     if (!m_layout) [[unlikely]]
         return appendBuiltValues(number, out);
-    const detail::MessageLayout::Slot &slot = *m_layout->slotByNumber[number];
+    const uint8_t index = m_layout->indexByNumber[number];
+    if (index == detail::MessageLayout::kNone)
+        return;
+    const detail::MessageLayout::Slot &slot = m_layout->entries[index];
     slot.append(slot, m_content, out);
 }
 
