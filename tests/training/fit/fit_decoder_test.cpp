@@ -44,7 +44,7 @@ TEST(FitDecoder, EmptyFileHasNoRecords)
 TEST(FitDecoder, HeaderCrcIsNotCheckedButCountsInFileCrc)
 {
     Bytes bytes = header(0, 14);
-    bytes[12] ^= 0x55;  // a wrong header CRC
+    bytes[12] ^= 0x55; // a wrong header CRC
     const uint16_t crc = fit::crc16(bytes);
     append(bytes, {uint8_t(crc), uint8_t(crc >> 8)});
     const fit::FitFile file = decode(bytes);
@@ -207,10 +207,12 @@ TEST(FitDecoder, UndefinedLocalIdUsesFirstDefinition)
 TEST(FitDecoder, CompressedTimestampHeaderIsDataRecordWithOffset)
 {
     // record (20) with timestamp and heart rate under local 1; then a compressed header 0xA5.
-    const uint32_t ts = 1000000000;  // ends in ...0 mod 32? 1000000000 % 32 == 0
-    const Bytes records = concat({definition(1, 20, {{253, 4, 0x86}, {3, 1, 0x02}}),
-                                  {0x01, uint8_t(ts), uint8_t(ts >> 8), uint8_t(ts >> 16), uint8_t(ts >> 24), 120},
-                                  definition(1, 20, {{3, 1, 0x02}}), {0xA5, 130}});
+    const uint32_t ts = 1000000000; // ends in ...0 mod 32? 1000000000 % 32 == 0
+    const Bytes records =
+        concat({definition(1, 20, {{253, 4, 0x86}, {3, 1, 0x02}}),
+                {0x01, uint8_t(ts), uint8_t(ts >> 8), uint8_t(ts >> 16), uint8_t(ts >> 24), 120},
+                definition(1, 20, {{3, 1, 0x02}}),
+                {0xA5, 130}});
     const fit::FitFile file = decode(fittest::file(records));
     ASSERT_EQ(file.records.size(), 4u);
     const fit::FitRecord &r = file.records[3];
@@ -220,16 +222,17 @@ TEST(FitDecoder, CompressedTimestampHeaderIsDataRecordWithOffset)
     const auto record = r.message.as<fit::RecordMessage>();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->heartRate(), 130);
-    EXPECT_FALSE(record->getField(253)->getValue());  // the message holds only its definition's fields
+    EXPECT_FALSE(record->getField(253)->getValue()); // the message holds only its definition's fields
     EXPECT_EQ(record->timestamp(), (int64_t(ts - ts % 32 + 5) + 631065600) * 1000);
 }
 
 TEST(FitDecoder, CompressedTimestampRollsOverPastThirtyTwoSeconds)
 {
-    const uint32_t ts = 1000000030;  // low five bits 30
+    const uint32_t ts = 1000000030; // low five bits 30
     const Bytes records = concat({definition(0, 20, {{253, 4, 0x86}}),
                                   {0x00, uint8_t(ts), uint8_t(ts >> 8), uint8_t(ts >> 16), uint8_t(ts >> 24)},
-                                  definition(0, 20, {{3, 1, 0x02}}), {0x82, 99}});
+                                  definition(0, 20, {{3, 1, 0x02}}),
+                                  {0x82, 99}});
     const fit::FitFile file = decode(fittest::file(records));
     const auto record = file.records[3].message.as<fit::RecordMessage>();
     EXPECT_EQ(record->timestamp(), (int64_t(ts) + 4 + 631065600) * 1000);
@@ -247,7 +250,8 @@ TEST(FitDecoder, BigEndianDefinitionReadsNumbersBigEndian)
 TEST(FitDecoder, FieldUnknownToProfileIsSkipped)
 {
     // lap (19) field 27 is not in the profile; field 32 num_lengths follows it.
-    const Bytes records = concat({definition(0, 19, {{27, 3, 0x0D}, {32, 2, 0x84}}), {0x00, 9, 9, 9, 0x10, 0x00}});
+    const Bytes records =
+        concat({definition(0, 19, {{27, 3, 0x0D}, {32, 2, 0x84}}), {0x00, 9, 9, 9, 0x10, 0x00}});
     const fit::FitFile file = decode(fittest::file(records));
     const fit::DataMessage &lap = file.records[1].message;
     EXPECT_EQ(lap.name(), "lap");
@@ -259,9 +263,9 @@ TEST(FitDecoder, FieldUnknownToProfileIsSkipped)
 struct MisfitCase {
     const char *name;
     uint16_t global;
-    Bytes records;          // one definition and one data record under local id 0
-    uint8_t misfit;         // the field that reads absent
-    uint8_t next;           // a field after it that still reads
+    Bytes records;  // one definition and one data record under local id 0
+    uint8_t misfit; // the field that reads absent
+    uint8_t next;   // a field after it that still reads
     int64_t nextValue;
 };
 class MisfitFieldSize : public testing::TestWithParam<MisfitCase> {};
@@ -291,8 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // lap num_lengths (uint16) given 3 bytes, then first_length_index (uint16).
         MisfitCase{"uint16_of_three_bytes", 19,
-                   concat({definition(0, 19, {{32, 3, 0x84}, {35, 2, 0x84}}), {0x00, 1, 2, 3, 0x10, 0x00}}), 32, 35,
-                   16},
+                   concat({definition(0, 19, {{32, 3, 0x84}, {35, 2, 0x84}}), {0x00, 1, 2, 3, 0x10, 0x00}}),
+                   32, 35, 16},
         // record distance (uint32) given one byte, then heart_rate.
         MisfitCase{"uint32_of_one_byte", 20,
                    concat({definition(0, 20, {{5, 1, 0x86}, {3, 1, 0x02}}), {0x00, 7, 140}}), 5, 3, 140},
@@ -303,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
                    6, 7, 300},
         // A message the profile lacks: the definition's own type counts.
         MisfitCase{"generic_message", 0xFF00,
-                   concat({definition(0, 0xFF00, {{1, 3, 0x84}, {2, 1, 0x02}}), {0x00, 1, 2, 3, 42}}), 1, 2, 42}),
+                   concat({definition(0, 0xFF00, {{1, 3, 0x84}, {2, 1, 0x02}}), {0x00, 1, 2, 3, 42}}), 1, 2,
+                   42}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FitDecoder, FieldOfSizeZeroFails)
@@ -320,13 +325,15 @@ TEST(FitDecoder, UnknownBaseTypeFails)
 
 Bytes fieldDescription(uint8_t index, uint8_t number, uint8_t type)
 {
-    return concat({definition(2, 206, {{0, 1, 0x02}, {1, 1, 0x02}, {2, 1, 0x02}}), {0x02, index, number, type}});
+    return concat(
+        {definition(2, 206, {{0, 1, 0x02}, {1, 1, 0x02}, {2, 1, 0x02}}), {0x02, index, number, type}});
 }
 
 TEST(FitDecoder, DeveloperFieldsComeFromFieldDescriptions)
 {
     const Bytes records = concat({fieldDescription(0, 5, 0x84),
-                                  definition(0, 20, {{3, 1, 0x02}}, false, {{5, 2, 0}}), {0x00, 140, 0x2C, 0x01}});
+                                  definition(0, 20, {{3, 1, 0x02}}, false, {{5, 2, 0}}),
+                                  {0x00, 140, 0x2C, 0x01}});
     const fit::FitFile file = decode(fittest::file(records));
     const fit::DataMessage &record = file.records[3].message;
     const auto dev = record.developerFields();
@@ -341,8 +348,10 @@ TEST(FitDecoder, DeveloperFieldsComeFromFieldDescriptions)
 TEST(FitDecoder, UndescribedDeveloperFieldFails)
 {
     const Bytes records = concat({fieldDescription(0, 5, 0x84),
-                                  definition(0, 20, {{3, 1, 0x02}}, false, {{6, 2, 0}}), {0x00, 140, 0x2C, 0x01}});
-    EXPECT_EQ(errorOf(fittest::file(records)), "Developer Field id: 0:6 is not defined for message record:20");
+                                  definition(0, 20, {{3, 1, 0x02}}, false, {{6, 2, 0}}),
+                                  {0x00, 140, 0x2C, 0x01}});
+    EXPECT_EQ(errorOf(fittest::file(records)),
+              "Developer Field id: 0:6 is not defined for message record:20");
 }
 
 TEST(FitDecoder, DeveloperFieldDescriptionFailures)
@@ -350,21 +359,25 @@ TEST(FitDecoder, DeveloperFieldDescriptionFailures)
     struct Case {
         const char *name;
         Bytes records;
-        const char *error;  // the start of the failure text
+        const char *error; // the start of the failure text
     };
     const Case cases[] = {
         {"unknown_base_type",
          concat({fieldDescription(0, 5, 0x42), definition(0, 20, {{3, 1, 0x02}}), {0x00, 140}}),
          "Not a valid base type"},
         {"developer_field_of_size_zero",
-         concat({fieldDescription(0, 5, 0x84), definition(0, 20, {{3, 1, 0x02}}, false, {{5, 0, 0}}), {0x00, 140}}),
+         concat({fieldDescription(0, 5, 0x84),
+                 definition(0, 20, {{3, 1, 0x02}}, false, {{5, 0, 0}}),
+                 {0x00, 140}}),
          "Developer Field field_description is empty"},
         {"other_developer_data_index",
-         concat({fieldDescription(0, 5, 0x84), definition(0, 20, {{3, 1, 0x02}}, false, {{5, 2, 1}}),
+         concat({fieldDescription(0, 5, 0x84),
+                 definition(0, 20, {{3, 1, 0x02}}, false, {{5, 2, 1}}),
                  {0x00, 140, 0x2C, 0x01}}),
          "Developer Field id: 1:5 is not defined for message record:20"},
         {"developer_size_not_multiple_of_type",
-         concat({fieldDescription(0, 5, 0x84), definition(0, 20, {{3, 1, 0x02}}, false, {{5, 3, 0}}),
+         concat({fieldDescription(0, 5, 0x84),
+                 definition(0, 20, {{3, 1, 0x02}}, false, {{5, 3, 0}}),
                  {0x00, 140, 1, 2, 3}}),
          "Size is not a multiple of type: size: 3, type: BaseType.UINT16"},
     };
@@ -377,16 +390,20 @@ TEST(FitDecoder, DeveloperFieldDescriptionFailures)
 TEST(FitDecoder, DeveloperFieldScaleOffsetAndLaterDescriptionReplacesEarlier)
 {
     // Description (0, 5): UINT16 with scale 10 and offset 5; then (0, 5) again as UINT8 without scale.
-    const Bytes scaled = concat({definition(2, 206, {{0, 1, 0x02}, {1, 1, 0x02}, {2, 1, 0x02}, {6, 1, 0x02}, {7, 1, 0x01}}),
-                                 {0x02, 0, 5, 0x84, 10, 5}});
-    const Bytes records = concat({scaled, definition(0, 20, {{3, 1, 0x02}}, false, {{5, 2, 0}}), {0x00, 140, 0x2C, 0x01},
+    const Bytes scaled =
+        concat({definition(2, 206, {{0, 1, 0x02}, {1, 1, 0x02}, {2, 1, 0x02}, {6, 1, 0x02}, {7, 1, 0x01}}),
+                {0x02, 0, 5, 0x84, 10, 5}});
+    const Bytes records = concat({scaled,
+                                  definition(0, 20, {{3, 1, 0x02}}, false, {{5, 2, 0}}),
+                                  {0x00, 140, 0x2C, 0x01},
                                   fieldDescription(0, 5, 0x02),
-                                  definition(0, 20, {{3, 1, 0x02}}, false, {{5, 1, 0}}), {0x00, 141, 7}});
+                                  definition(0, 20, {{3, 1, 0x02}}, false, {{5, 1, 0}}),
+                                  {0x00, 141, 7}});
     const fit::FitFile file = decode(fittest::file(records));
     ASSERT_EQ(file.records.size(), 8u);
     const auto first = file.records[3].message.getDeveloperField(0, 5);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->field.getValue(), fit::FieldValue(25.0));  // 300 / 10 - 5
+    EXPECT_EQ(first->field.getValue(), fit::FieldValue(25.0)); // 300 / 10 - 5
     const auto second = file.records[7].message.getDeveloperField(0, 5);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->field.type(), fit::BaseType::UInt8);
@@ -407,7 +424,8 @@ TEST(FitDecoder, DeveloperFlagWithoutDeveloperFieldsKeepsRecordsAligned)
 TEST(FitDecoder, UnknownGlobalNumberGivesGenericMessage)
 {
     for (const uint16_t global : {uint16_t(13), uint16_t(65280)}) {
-        const Bytes records = concat({definition(0, global, {{1, 2, 0x84}, {2, 1, 0x02}}), {0x00, 0x10, 0x00, 7}});
+        const Bytes records =
+            concat({definition(0, global, {{1, 2, 0x84}, {2, 1, 0x02}}), {0x00, 0x10, 0x00, 7}});
         const fit::FitFile file = decode(fittest::file(records));
         const fit::DataMessage &m = file.records[1].message;
         EXPECT_EQ(m.name(), "generic");
@@ -422,6 +440,27 @@ TEST(FitDecoder, UnknownGlobalNumberGivesGenericMessage)
         EXPECT_EQ(m.getInteger(1), 16);
         EXPECT_EQ(m.getInteger(2), 7);
     }
+}
+
+// A decode's visitor reuses one record for all: each data record it sees carries no definition,
+// whatever record came before, as in the records a decoded file keeps.
+TEST(FitDecoder, AVisitSeesEachRecordAsTheFileKeepsIt)
+{
+    const Bytes bytes =
+        fittest::file(concat({fileIdRecords(4, 1), {0x00, 5, 0x07, 0x01}, fileIdRecords(6, 263)}));
+    const fit::FitFile kept = decode(bytes);
+    std::vector<fit::FitRecord> seen;
+    auto visited = fit::FitFile::decode(Bytes(bytes), [&](const fit::FitRecord &r) { seen.push_back(r); });
+    ASSERT_TRUE(visited) << visited.error().message;
+    ASSERT_EQ(seen.size(), kept.records.size());
+    ASSERT_EQ(seen.size(), 5u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].header, kept.records[i].header) << i;
+        EXPECT_EQ(seen[i].definition != nullptr, seen[i].isDefinition()) << i;
+        EXPECT_EQ(kept.records[i].definition != nullptr, kept.records[i].isDefinition()) << i;
+        EXPECT_EQ(seen[i].message.getInteger(1), kept.records[i].message.getInteger(1)) << i;
+    }
+    EXPECT_EQ(seen[4].message.getInteger(1), 263);
 }
 
 TEST(FitDecoder, ChainedFilesAreReadWhole)
@@ -454,20 +493,20 @@ TEST(FitDecoder, PaddingAfterTheFileIsIgnored)
     EXPECT_EQ(file.records.size(), 2u);
 }
 
-}  // namespace
+} // namespace
 
 // A float field whose value no int64 holds has no integer value; its real value stays readable.
 TEST(FitDecoder, IntegerOfANonFiniteOrHugeRealIsAbsent)
 {
     struct Case {
         const char *name;
-        Bytes bits;  // little-endian float32
+        Bytes bits; // little-endian float32
         bool finite;
     };
     const Case cases[] = {{"nan", {0x00, 0x00, 0xC0, 0x7F}, false},
                           {"infinity", {0x00, 0x00, 0x80, 0x7F}, false},
                           {"minus_infinity", {0x00, 0x00, 0x80, 0xFF}, false},
-                          {"huge", {0xFF, 0xFF, 0x7F, 0x7F}, true}};  // 3.4e38
+                          {"huge", {0xFF, 0xFF, 0x7F, 0x7F}, true}}; // 3.4e38
     for (const Case &c : cases) {
         // session (18) total_grit (181) is a float32.
         const fit::DataMessage m = decodeOne(18, {{181, 4, 0x88}}, c.bits);

@@ -107,14 +107,33 @@ private:
         size_t start = 0;
         uint64_t declaredEnd = 0;
     };
+    // Where the records' loop stands: the next record, the bytes of records that remain, and the
+    // file's CRC so far, over [the part's start, crcEnd).
+    struct Cursor {
+        size_t offset = 0;
+        uint64_t remaining = 0;
+        uint16_t crc = 0;
+        size_t crcEnd = 0;
+    };
+    // The part's records from `cursor` to their end, each handed to the visitor (Visiting) or kept
+    // in the file. Data records are most of a file: this loop keeps to local state and calls out
+    // only for what is rare (definitions, layouts, failures, developer fields), so that its few
+    // instructions lie together and its state stays in registers.
+    template <bool Visiting> [[gnu::always_inline]] Status readRecords(const Span &span, Cursor &cursor);
+    // What the records' loop meets rarely is out of line, so that the loop stays small.
     // Reads the definition record at `offset`; `length` receives its size.
-    Status readDefinition(const Span &span, size_t offset, uint64_t remaining, size_t &length);
+    [[gnu::noinline]] Status readDefinition(const Span &span, size_t offset, uint64_t remaining,
+                                            size_t &length);
     // A record that runs past the declared records is read as the format reads it (the CRC then
     // follows it) only when that CRC holds; otherwise the device stopped inside that record.
-    bool crcFollows(const Span &span, size_t end) const;
+    [[gnu::noinline]] bool crcFollows(const Span &span, size_t end) const;
     // The failure of a record at `offset` that needs `length` bytes.
-    Error cutInside(const Span &span, size_t offset, uint64_t remaining, size_t length) const;
-    Status registerDeveloperField(const DataMessage &description, size_t offset);
+    [[gnu::noinline, gnu::cold]] Error cutInside(const Span &span, size_t offset, uint64_t remaining,
+                                                 size_t length) const;
+    // The failure of a part whose records end at `offset` with `remaining` bytes of them missing.
+    [[gnu::noinline, gnu::cold]] Error recordsMissing(const Span &span, size_t offset,
+                                                      uint64_t remaining) const;
+    [[gnu::noinline]] Status registerDeveloperField(const DataMessage &description, size_t offset);
     // What a data record of local type `used` at `offset` needs when its layout is not at hand
     // (m_current): a local type with no definition reads as the first one defined, or fails; then
     // the record must fit, and the layout is made. `current` receives the layout.
@@ -133,10 +152,9 @@ private:
     void noteTimestamp(DataMessage &message, uint8_t headerByte, const detail::MessageLayout &layout);
     // The record to fill next: a new one at the end of the file's records, or the one handed to
     // the visitor. Growing the file's records moves their views as views.
-    FitRecord &nextRecord()
+    FitRecord &nextRecord() { return m_visit ? m_visited : keptRecord(); }
+    FitRecord &keptRecord()
     {
-        if (m_visit)
-            return m_visited;
         if (m_file.records.size() == m_file.records.capacity()) [[unlikely]]
             return grownRecord();
         return m_file.records.emplace_back();
@@ -209,6 +227,13 @@ Error PartDecoder::cutInside(const Span &span, size_t offset, uint64_t remaining
                        offset, span.declaredEnd, n, length > remaining);
 }
 
+Error PartDecoder::recordsMissing(const Span &span, size_t offset, uint64_t remaining) const
+{
+    return truncatedAt(rangeError("Truncated file: " + std::to_string(remaining) +
+                                  " bytes of records missing at byte " + std::to_string(offset)),
+                       offset, span.declaredEnd, m_bytes.size());
+}
+
 Status PartDecoder::prepareLocal(const Span &span, size_t offset, uint64_t remaining, size_t &used,
                                  const detail::MessageLayout *&current)
 {
@@ -228,6 +253,69 @@ Status PartDecoder::prepareLocal(const Span &span, size_t offset, uint64_t remai
                 return at(s.error(), offset);
         current = m_current[used] = m_layouts[used].get();
     }
+    return {};
+}
+
+template <bool Visiting> Status PartDecoder::readRecords(const Span &span, Cursor &cursor)
+{
+    const size_t n = m_bytes.size();
+    const uint8_t *bytes = m_bytes.data();
+    size_t offset = cursor.offset;
+    // The records end here as the header declares them; the last may run past it (crcFollows).
+    const uint64_t recordsEnd = offset + cursor.remaining;
+    uint16_t crc = cursor.crc;
+    size_t crcEnd = cursor.crcEnd;
+    size_t dataRecords = 0;
+    while (offset < recordsEnd) {
+        if (offset >= n) [[unlikely]]
+            return recordsMissing(span, offset, recordsEnd - offset);
+        const uint8_t byte = bytes[offset];
+        // The out-parameters of the rare calls are their own variables, so that the loop's own
+        // stay in registers.
+        size_t length = 0;
+        if ((byte & 0xC0) == 0x40) [[unlikely]] {
+            size_t read = 0;
+            if (Status s = readDefinition(span, offset, recordsEnd - offset, read); !s)
+                return s;
+            length = read;
+        } else {
+            size_t used = kHeaders[byte].localId;
+            const detail::MessageLayout *current = m_current[used];
+            if (!current) [[unlikely]] {
+                size_t local = used;
+                const detail::MessageLayout *made = nullptr;
+                if (Status s = prepareLocal(span, offset, recordsEnd - offset, local, made); !s)
+                    return s;
+                used = local;
+                current = made;
+            }
+            length = m_recordLength[used];
+            if (length > n - offset || (offset + length > recordsEnd && !crcFollows(span, offset + length)))
+                [[unlikely]]
+                return cutInside(span, offset, recordsEnd - offset, length);
+            const detail::MessageLayout &layout = *current;
+            FitRecord &record = Visiting ? m_visited : keptRecord();
+            record.header = kHeaders[byte];
+            if constexpr (Visiting) {
+                if (record.definition)
+                    record.definition.reset();
+            }
+            DecoderAccess::view(record.message, &layout, bytes + offset + 1);
+            noteTimestamp(record.message, byte, layout);
+            if (layout.globalId == kFieldDescription) [[unlikely]] {
+                if (Status s = registerDeveloperField(record.message, offset); !s)
+                    return s;
+            }
+            ++dataRecords;
+            if constexpr (Visiting)
+                (*m_visit)(record);
+        }
+        offset += length;
+        for (; offset - crcEnd >= 8; crcEnd += 8)
+            crc = detail::crc16Step(crc, bytes + crcEnd);
+    }
+    m_recordCount += dataRecords;
+    cursor = {offset, 0, crc, crcEnd};
     return {};
 }
 
@@ -255,56 +343,16 @@ Status PartDecoder::run(size_t &pos)
     size_t offset = pos + headerSize;
     uint64_t remaining = part.header.recordsLength;
     const Span span{pos, offset + remaining + 2}; // the records and the CRC
-    const uint8_t *bytes = m_bytes.data();
     // The file's CRC runs along with the records, each record's whole eight-byte steps as it is
     // read: its chain of table lookups then overlaps the records' own work instead of following
     // it. It covers [pos, crcEnd).
-    uint16_t crc = 0;
-    size_t crcEnd = pos;
-
-    // Data records are most of a file: their loop keeps to local state and calls out only for
-    // what is rare (definitions, layouts, failures, developer fields).
-    while (remaining > 0) {
-        if (offset >= n)
-            return truncatedAt(rangeError("Truncated file: " + std::to_string(remaining) +
-                                          " bytes of records missing at byte " + std::to_string(offset)),
-                               offset, span.declaredEnd, n);
-        const uint8_t byte = bytes[offset];
-        size_t length = 0;
-        if ((byte & 0xC0) == 0x40) {
-            if (Status s = readDefinition(span, offset, remaining, length); !s)
-                return s;
-        } else {
-            size_t used = kHeaders[byte].localId;
-            const detail::MessageLayout *current = m_current[used];
-            if (!current) [[unlikely]] {
-                if (Status s = prepareLocal(span, offset, remaining, used, current); !s)
-                    return s;
-            }
-            length = m_recordLength[used];
-            if (length > n - offset || (length > remaining && !crcFollows(span, offset + length)))
-                [[unlikely]]
-                return cutInside(span, offset, remaining, length);
-            const detail::MessageLayout &layout = *current;
-            FitRecord &record = nextRecord();
-            record.header = kHeaders[byte];
-            if (record.definition)
-                record.definition.reset();
-            DecoderAccess::view(record.message, &layout, bytes + offset + 1);
-            noteTimestamp(record.message, byte, layout);
-            if (layout.globalId == kFieldDescription) {
-                if (Status s = registerDeveloperField(record.message, offset); !s)
-                    return s;
-            }
-            ++m_recordCount;
-            if (m_visit)
-                (*m_visit)(record);
-        }
-        offset += length;
-        remaining = length >= remaining ? 0 : remaining - length;
-        for (; offset - crcEnd >= 8; crcEnd += 8)
-            crc = detail::crc16Step(crc, bytes + crcEnd);
-    }
+    Cursor cursor{offset, remaining, 0, pos};
+    if (Status s = m_visit ? readRecords<true>(span, cursor) : readRecords<false>(span, cursor); !s)
+        return s;
+    offset = cursor.offset;
+    const uint8_t *bytes = m_bytes.data();
+    uint16_t crc = cursor.crc;
+    const size_t crcEnd = cursor.crcEnd;
 
     if (n - offset < 2)
         return truncatedAt(
