@@ -43,19 +43,12 @@ void WidgetEditorForm::addBlock(QWidget *block)
 
 QWidget *editorRow(const QString &label, QWidget *control)
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // At least 44 high, and as high as the control needs: a fixed minimum on the row let a
-    // scrolling editor squeeze a dropdown to its top edge.
-    layout->addStrut(44);
-    if (!label.isEmpty())
-        layout->addWidget(new QLabel(label), 1);
+    // A settings row, so its text and control keep the section's inset like every other row of
+    // the editors: a labelled row has its control on the trailing side, an unlabelled one is
+    // filled by its control.
     if (label.isEmpty())
-        layout->addWidget(control, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    else
-        layout->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
-    return row;
+        return new IosFormRow(QString(), control);
+    return new IosFormRow(label, new QWidget, control);
 }
 
 QWidget *filtersSection(const ZavorizFilters &filters, std::function<void(const ZavorizFilters &)> onChanged,
