@@ -1,6 +1,7 @@
 #include "common_components/widget_editor/views/widget_editor_form.h"
 
 #include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "filter/views/filter_input.h"
@@ -48,7 +49,13 @@ QWidget *editorRow(const QString &label, QWidget *control)
     // filled by its control.
     if (label.isEmpty())
         return new IosFormRow(QString(), control);
-    return new IosFormRow(label, new QWidget, control);
+    // The label wraps, so a long one ("Use session types for coloring") leaves the control in
+    // the narrow edit panel instead of pushing it past the edge.
+    auto *text = new QLabel(label);
+    text->setFont(textFont(TextStyle::MediumBody));
+    text->setWordWrap(true);
+    text->setMinimumHeight(28); // the row's 44 less its 8 above and below
+    return new IosFormRow(QString(), text, control);
 }
 
 QWidget *filtersSection(const ZavorizFilters &filters, std::function<void(const ZavorizFilters &)> onChanged,

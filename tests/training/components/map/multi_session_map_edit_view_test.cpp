@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +150,21 @@ TEST_F(MultiSessionMapEditor, RowsKeepTheSectionsInset)
     }
     for (QWidget *box : std::initializer_list<QWidget *>{editor.tagColoursBox(), editor.typeColoursBox()})
         EXPECT_NEAR(rightGap(box), 16, 1);
+}
+
+// As wide as the editor in the home page's edit panel (400 less its border and the page's 16 on
+// each side), the form scrolls up and down only: the long option texts wrap beside their boxes.
+TEST_F(MultiSessionMapEditor, FitsTheEditPanelWithoutScrollingSideways)
+{
+    MultiSessionMapEditView editor(record, dashboard.registry);
+    editor.resize(366, 500);
+    editor.show();
+    spinEvents();
+    auto *scroll = editor.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    for (QWidget *box : std::initializer_list<QWidget *>{editor.tagColoursBox(), editor.typeColoursBox()})
+        EXPECT_LE(box->mapTo(scroll->viewport(), QPoint(box->width(), 0)).x(), scroll->viewport()->width());
 }
 
 TEST_F(MultiSessionMapEditor, FiltersAndRangesReloadAndAddUpWithEarlierSaves)
