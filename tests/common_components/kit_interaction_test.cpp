@@ -21,6 +21,7 @@
 #include "common_components/views/zavoriz_popover.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -970,7 +971,8 @@ TEST_F(KitTest, DatePickerDimsTheDaysOutsideItsDates)
 
 // The range picker dims the days before its first and after its last date as the date picker
 // does: on the month it opens at, on another month shown, after a pick redraws the range, and
-// in the new theme's colour after a switch; the range's days keep their tint.
+// in the new theme's colour after a switch (the kit's tests start dark); the range's days keep
+// their tint.
 TEST_F(KitTest, RangePickerDimsTheDaysOutsideItsDates)
 {
     auto w = window(1000);
@@ -1000,13 +1002,15 @@ TEST_F(KitTest, RangePickerDimsTheDaysOutsideItsDates)
     expectDimmed("after a pick", {QDate(2024, 6, 21), QDate(2024, 7, 3)}, {QDate(2024, 6, 3)});
     EXPECT_EQ(calendar->dateTextFormat(QDate(2024, 6, 2)).background().color(),
               withOpacity(currentTheme().primary, 0.25));
-    applyApplicationTheme(true);
-    expectDimmed("dark", {QDate(2024, 6, 21)}, {QDate(2024, 6, 3)});
+    testing::saveScreenshot(*calendar, QStringLiteral("kit_range_picker_bounds_dark"));
+    applyApplicationTheme(false);
+    expectDimmed("light", {QDate(2024, 6, 21)}, {QDate(2024, 6, 3)});
     EXPECT_EQ(calendar->dateTextFormat(QDate(2024, 6, 2)).background().color(),
               withOpacity(currentTheme().primary, 0.25));
-    applyApplicationTheme(false);
+    testing::saveScreenshot(*calendar, QStringLiteral("kit_range_picker_bounds_light"));
     QTest::mouseClick(buttonNamed(dialog, "Cancel"), Qt::LeftButton);
     EXPECT_FALSE(range.result().has_value());
+    applyApplicationTheme(true);
 }
 
 TEST_F(KitTest, TimeAndRangePickersReturnTheirChoice)
