@@ -21,6 +21,7 @@
 #include "common_components/views/zavoriz_popover.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -966,6 +967,50 @@ TEST_F(KitTest, DatePickerDimsTheDaysOutsideItsDates)
             << outside.toString(Qt::ISODate).toStdString();
     QTest::mouseClick(buttonNamed(dialog, "Cancel"), Qt::LeftButton);
     EXPECT_FALSE(picked.result().has_value());
+}
+
+// The range picker dims the days before its first and after its last date as the date picker
+// does: on the month it opens at, on another month shown, after a pick redraws the range, and
+// in the new theme's colour after a switch (the kit's tests start dark); the range's days keep
+// their tint.
+TEST_F(KitTest, RangePickerDimsTheDaysOutsideItsDates)
+{
+    auto w = window(1000);
+    QFuture<std::optional<std::pair<QDate, QDate>>> range = ZavorizDatePickers::showDateRangePicker(
+        w.get(), QDate(2024, 5, 8), QDate(2024, 5, 12), QDate(2024, 5, 3), QDate(2024, 6, 20));
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    auto *calendar = dialog->findChild<QCalendarWidget *>("datePicker");
+    ASSERT_NE(calendar, nullptr);
+    const auto expectDimmed = [&](const char *when, std::initializer_list<QDate> outside,
+                                  std::initializer_list<QDate> inside) {
+        SCOPED_TRACE(when);
+        for (const QDate &day : outside)
+            EXPECT_EQ(calendar->dateTextFormat(day).foreground().color(),
+                      withOpacity(currentTheme().onSurface, 0.6))
+                << day.toString(Qt::ISODate).toStdString();
+        for (const QDate &day : inside)
+            EXPECT_FALSE(calendar->dateTextFormat(day).hasProperty(QTextFormat::ForegroundBrush))
+                << day.toString(Qt::ISODate).toStdString();
+    };
+    expectDimmed("opened", {QDate(2024, 4, 30), QDate(2024, 5, 2)}, {QDate(2024, 5, 3), QDate(2024, 5, 20)});
+    EXPECT_EQ(calendar->dateTextFormat(QDate(2024, 5, 10)).background().color(),
+              withOpacity(currentTheme().primary, 0.25));
+    calendar->setCurrentPage(2024, 6);
+    expectDimmed("next month", {QDate(2024, 6, 21), QDate(2024, 7, 3)},
+                 {QDate(2024, 6, 1), QDate(2024, 6, 20)});
+    emit calendar->clicked(QDate(2024, 6, 2));
+    expectDimmed("after a pick", {QDate(2024, 6, 21), QDate(2024, 7, 3)}, {QDate(2024, 6, 3)});
+    EXPECT_EQ(calendar->dateTextFormat(QDate(2024, 6, 2)).background().color(),
+              withOpacity(currentTheme().primary, 0.25));
+    testing::saveScreenshot(*calendar, QStringLiteral("kit_range_picker_bounds_dark"));
+    applyApplicationTheme(false);
+    expectDimmed("light", {QDate(2024, 6, 21)}, {QDate(2024, 6, 3)});
+    EXPECT_EQ(calendar->dateTextFormat(QDate(2024, 6, 2)).background().color(),
+              withOpacity(currentTheme().primary, 0.25));
+    testing::saveScreenshot(*calendar, QStringLiteral("kit_range_picker_bounds_light"));
+    QTest::mouseClick(buttonNamed(dialog, "Cancel"), Qt::LeftButton);
+    EXPECT_FALSE(range.result().has_value());
+    applyApplicationTheme(true);
 }
 
 TEST_F(KitTest, TimeAndRangePickersReturnTheirChoice)

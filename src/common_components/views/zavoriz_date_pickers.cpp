@@ -206,9 +206,9 @@ QFuture<std::optional<std::pair<QDate, QDate>>> ZavorizDatePickers::showDateRang
                    });
 }
 
-ZavorizRangeCalendar::ZavorizRangeCalendar(const QDate &start, const QDate &end, const QDate &first, const QDate &last,
-                                           QWidget *parent)
-    : QWidget(parent), m_start(start), m_end(end.isValid() ? end : start)
+ZavorizRangeCalendar::ZavorizRangeCalendar(const QDate &start, const QDate &end, const QDate &first,
+                                           const QDate &last, QWidget *parent)
+    : QWidget(parent), m_start(start), m_end(end.isValid() ? end : start), m_first(first), m_last(last)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -217,6 +217,13 @@ ZavorizRangeCalendar::ZavorizRangeCalendar(const QDate &start, const QDate &end,
     layout->addWidget(m_calendar);
     paintRange();
     connect(m_calendar, &QCalendarWidget::clicked, this, &ZavorizRangeCalendar::pick);
+    // Each month shown has its days outside the allowed dates dimmed.
+    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &ZavorizRangeCalendar::paintRange);
+}
+
+void ZavorizRangeCalendar::refreshKitStyle()
+{
+    paintRange(); // the dimmed days and the range's tint in the new theme's colours
 }
 
 void ZavorizRangeCalendar::pick(const QDate &date)
@@ -250,10 +257,19 @@ void ZavorizRangeCalendar::setRange(const QDate &start, const QDate &end)
 void ZavorizRangeCalendar::paintRange()
 {
     m_calendar->setDateTextFormat(QDate(), QTextCharFormat());
-    QTextCharFormat format;
-    format.setBackground(withOpacity(currentTheme().primary, 0.25));
-    for (QDate d = m_start; d.isValid() && m_end.isValid() && d <= m_end; d = d.addDays(1))
+    // The days before the first and after the last date look like the days that cannot be
+    // chosen in the single-date picker (the calendar only refuses a click on them).
+    if (m_first.isValid() || m_last.isValid()) {
+        const ZavorizDatePickers::SelectableDay allowed = [this](const QDate &day) {
+            return (!m_first.isValid() || day >= m_first) && (!m_last.isValid() || day <= m_last);
+        };
+        markSelectableDays(m_calendar, allowed, false);
+    }
+    for (QDate d = m_start; d.isValid() && m_end.isValid() && d <= m_end; d = d.addDays(1)) {
+        QTextCharFormat format = m_calendar->dateTextFormat(d);
+        format.setBackground(withOpacity(currentTheme().primary, 0.25));
         m_calendar->setDateTextFormat(d, format);
+    }
 }
 
 }  // namespace zavoriz

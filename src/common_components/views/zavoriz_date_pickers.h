@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
+
 #include <QDate>
 #include <QFuture>
 #include <QString>
@@ -36,8 +38,9 @@ public:
 
 // A month calendar for choosing a range: the first click picks the start, the second the end
 // (swapped when earlier), and then rangeSelected reports both; the chosen days are tinted. The
-// caption has the month and year selectors. UI thread.
-class ZavorizRangeCalendar final : public QWidget {
+// caption has the month and year selectors. The days before `first` and after `last` are dimmed
+// and take no click. UI thread.
+class ZavorizRangeCalendar final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     ZavorizRangeCalendar(const QDate &start, const QDate &end, const QDate &first = {}, const QDate &last = {},
@@ -52,6 +55,7 @@ public:
     void pick(const QDate &date);
     // Shows the range (no report) at the month of its end.
     void setRange(const QDate &start, const QDate &end);
+    void refreshKitStyle() override;
 
 signals:
     void rangeSelected(const QDate &start, const QDate &end);
@@ -62,6 +66,8 @@ private:
     QCalendarWidget *m_calendar = nullptr;
     QDate m_start;
     QDate m_end;
+    QDate m_first; // the allowed dates; an invalid bound: none on that side
+    QDate m_last;
     bool m_pickingEnd = false;
 };
 

@@ -289,7 +289,9 @@ TEST(ClockGraphEditor, RowsKeepTheSectionsInset)
     config.variables = {QStringLiteral("garmin.sleep.a_rather_long_variable_name_of_a_sleep_time")};
     record.clockGraphConfiguration = config;
     ClockGraphEditor narrow(record, dashboard.registry);
-    narrow.resize(340, 900);
+    // As wide as the editor in the home page's edit panel: 400 less its border and the page's
+    // 16 on each side.
+    narrow.resize(366, 900);
     narrow.show();
     spinEvents();
     QScrollArea *scroll = narrow.findChild<QScrollArea *>();

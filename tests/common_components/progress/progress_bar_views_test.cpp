@@ -134,6 +134,33 @@ TEST(ProgressBarEditor, DropdownsStandWholeInTheScrollingForm)
     }
 }
 
+// Every control of the form keeps the section's inset and fills the row, like the metric
+// picker of the first row: none lies flush with the panel's edge.
+TEST(ProgressBarEditor, RowsKeepTheSectionsInsetAndFillTheirWidth)
+{
+    const ZavorizWidget record = progressRecord(ZavorizWidgetType::ProgressBar, std::nullopt);
+    EditorHarness dashboard({record});
+    dashboard.addController(std::make_shared<ProgressBarController>(record, rowsOf(20)), record.id);
+    ProgressBarEditor editor(record, dashboard.registry);
+    editor.resize(560, 900);
+    editor.show();
+    spinEvents();
+    const QRect picker(editor.metricPicker()->mapTo(&editor, QPoint(0, 0)), editor.metricPicker()->size());
+    const QWidget *panel = editor.metricPicker()->parentWidget()->parentWidget();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NEAR(editor.metricPicker()->mapTo(panel, QPoint(0, 0)).x(), 16, 1);
+    const std::pair<const char *, QWidget *> controls[] = {{"type", editor.typeDropdown()},
+                                                           {"target", editor.targetField()},
+                                                           {"time type", editor.timeTypeDropdown()}};
+    for (const auto &[name, control] : controls) {
+        SCOPED_TRACE(name);
+        const QRect shown(control->mapTo(&editor, QPoint(0, 0)), control->size());
+        EXPECT_NEAR(shown.left(), picker.left(), 1);
+        EXPECT_NEAR(shown.right(), picker.right(), 1);
+        EXPECT_GE(control->parentWidget()->height(), 44);
+    }
+}
+
 TEST(ProgressBarEditor, AnEmptyTargetBlocksTheSave)
 {
     const ZavorizWidget record = progressRecord(ZavorizWidgetType::ProgressBar, thirtyKm);

@@ -237,6 +237,32 @@ TEST(TextQueryEditor, RowsKeepTheHeightTheirContentNeeds)
     EXPECT_GE(filter->height(), filter->minimumSizeHint().height());
 }
 
+// The Query section's picker and boxes keep the section's inset of 16, like the filter field
+// above them: none lies flush with the panel's edge.
+TEST(TextQueryEditor, QueryRowsKeepTheSectionsInset)
+{
+    const ZavorizWidget record = valueRecord();
+    EditorHarness dashboard({record});
+    dashboard.addController(std::make_shared<TextQueryWidgetController>(record, dailySteps(nullptr)),
+                            record.id);
+    TextQueryEditor editor(record, dashboard.registry);
+    editor.resize(560, 900);
+    editor.show();
+    spinEvents();
+    const std::pair<const char *, QWidget *> controls[] = {{"metric", editor.metricPicker()},
+                                                           {"calculation type", editor.calculationType()},
+                                                           {"time type", editor.timeType()}};
+    for (const auto &[name, control] : controls) {
+        SCOPED_TRACE(name);
+        QWidget *panel = control;
+        while (panel && panel->objectName() != QLatin1String("sectionPanel"))
+            panel = panel->parentWidget();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NEAR(control->mapTo(panel, QPoint(0, 0)).x(), 16, 1);
+        EXPECT_GE(control->parentWidget()->height(), 44);
+    }
+}
+
 TEST(TextQueryEditor, ANewWidgetStoresTheTypeButFetchesNothing)
 {
     ZavorizWidget record = valueRecord();

@@ -404,6 +404,48 @@ TEST(WidgetHostOverlay, FadesInOverABlurOfTheCardAndOut)
     EXPECT_FALSE(host.overlay()->isVisible());
 }
 
+// The overlay title ends inside the card: on a card of one slot (92 by 66 on a wide grid) the
+// name is cut with "…"; on a wide card it stays whole in a box of at most 200.
+struct OverlayWidthCase {
+    const char *name;
+    int width;
+    bool whole;
+};
+class WidgetHostOverlayWidth : public ::testing::TestWithParam<OverlayWidthCase> {};
+
+TEST_P(WidgetHostOverlayWidth, EndsInsideTheCard)
+{
+    const OverlayWidthCase &c = GetParam();
+    ZavorizWidget widget = dashboardTestWidget(QStringLiteral("host-overlay-width"));
+    widget.name = QStringLiteral("Steps value");
+    QWidget frame;
+    frame.resize(420, 200);
+    ZavorizWidgetWidget host(widget, false, &frame);
+    host.setGeometry(0, 0, c.width, 66);
+    frame.show();
+    processEvents();
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QApplication::sendEvent(&host, &enter);
+    ASSERT_TRUE(host.isOverlayShown());
+    const QRect box = host.overlay()->geometry();
+    // The card's inner edge: its margin (2) and spacing (4) on a short card.
+    EXPECT_LE(box.right() + 1, c.width - 6);
+    EXPECT_LE(box.width(), 200);
+    const QLabel *name = nullptr;
+    for (const QLabel *label : host.overlay()->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            name = label;
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text() == widget.name, c.whole) << name->text().toStdString();
+    EXPECT_EQ(name->text().endsWith(QChar(0x2026)), !c.whole) << name->text().toStdString();
+    EXPECT_LE(name->geometry().right(), box.width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WidgetHostOverlayWidth,
+                         ::testing::Values(OverlayWidthCase{"one_slot", 92, false},
+                                           OverlayWidthCase{"wide", 300, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct SeparatorCase {
     bool graph;
     int height;

@@ -90,7 +90,7 @@ ClockGraphEditor::ClockGraphEditor(ZavorizWidget widget, ServiceRegistry &regist
             c.*(o.field) = ticked;
             saveDisplayOption(c);
         });
-        optionRows << new IosFormRow(QString::fromLatin1(o.label), new QWidget, m_options[i]);
+        optionRows << editorRow(QString::fromLatin1(o.label), m_options[i]);
     }
     form->addBlock(new IosSettingsSection(QStringLiteral("Display Options"), optionRows));
 

@@ -33,6 +33,7 @@ ProgressBarEditor::ProgressBarEditor(ZavorizWidget widget, ServiceRegistry &regi
     ZavorizDropdownButton::Options type = enumDropdownOptions(
         m_controller ? m_controller->calculationType().value_or(CalculationType::Sum) : CalculationType::Sum,
         QStringLiteral("Type"), QStringLiteral("Type"));
+    type.width = ZavorizDropdownButton::fillWidth;
     type.onChanged = [this](const QVariant &item) {
         if (item.isValid())
             saveType(CalculationType(item.toInt()));
@@ -46,9 +47,9 @@ ProgressBarEditor::ProgressBarEditor(ZavorizWidget widget, ServiceRegistry &regi
     // A target typed and left (for another setting, the dashboard's "Save changes") is saved
     // like one confirmed with Enter, rather than lost when the panel closes.
     m_targetField->setSavesWhenLeft(true);
-    form->addBlock(new IosSettingsSection(
-        QStringLiteral("Target"),
-        {new IosFormRow(QString(), m_metric), editorRow({}, m_type), editorRow({}, m_targetField)}));
+    form->addBlock(
+        new IosSettingsSection(QStringLiteral("Target"), {editorRow({}, m_metric), editorRow({}, m_type),
+                                                          editorRow({}, m_targetField)}));
     form->addBlock(filtersSection(
         m_controller ? m_controller->filters() : m_widget.filters,
         [this](const ZavorizFilters &filters) { saveFilters(filters); },
@@ -57,6 +58,7 @@ ProgressBarEditor::ProgressBarEditor(ZavorizWidget widget, ServiceRegistry &regi
     ZavorizDropdownButton::Options time = enumDropdownOptions(
         m_controller ? m_controller->granularity().value_or(ProgressTargetGranularity::Yearly) : ProgressTargetGranularity::Yearly,
         QStringLiteral("Time type"), QStringLiteral("Time type"));
+    time.width = ZavorizDropdownButton::fillWidth;
     time.onChanged = [this](const QVariant &item) {
         if (item.isValid())
             saveTimeType(ProgressTargetGranularity(item.toInt()));

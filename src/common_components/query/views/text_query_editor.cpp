@@ -35,6 +35,7 @@ TextQueryEditor::TextQueryEditor(ZavorizWidget widget, ServiceRegistry &registry
 
     ZavorizDropdownButton::Options type =
         enumDropdownOptions(query.type, QStringLiteral("Calculation Type"), QStringLiteral("Calculate"));
+    type.width = ZavorizDropdownButton::fillWidth;
     type.onChanged = [this](const QVariant &item) {
         TextQueryVariable q = m_controller ? m_controller->query() : TextQueryVariable{};
         q.type = CalculationType(item.toInt());
@@ -44,6 +45,7 @@ TextQueryEditor::TextQueryEditor(ZavorizWidget widget, ServiceRegistry &registry
 
     ZavorizDropdownButton::Options time = enumDropdownOptions(query.timeType, QStringLiteral("Time Aggregation Type"),
                                                               QStringLiteral("Select time calculation type"));
+    time.width = ZavorizDropdownButton::fillWidth;
     time.onChanged = [this](const QVariant &item) {
         if (!item.isValid())
             return;
@@ -53,7 +55,10 @@ TextQueryEditor::TextQueryEditor(ZavorizWidget widget, ServiceRegistry &registry
     };
     m_timeType = new ZavorizDropdownButton(std::move(time));
 
-    form->addBlock(new IosSettingsSection(QStringLiteral("Query"), {m_metric, m_type, m_timeType}));
+    // Settings rows, so the picker and the boxes keep the section's inset like the other editors.
+    form->addBlock(
+        new IosSettingsSection(QStringLiteral("Query"),
+                               {editorRow({}, m_metric), editorRow({}, m_type), editorRow({}, m_timeType)}));
     form->addBlock(timeRangeSection(currentWidgetRecord(registry, m_widget).timeRange,
                                     [this](const ZavorizWidgetTimeRange &range) { saveTimeRange(range); }));
 

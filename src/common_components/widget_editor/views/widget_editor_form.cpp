@@ -1,6 +1,7 @@
 #include "common_components/widget_editor/views/widget_editor_form.h"
 
 #include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "filter/views/filter_input.h"
@@ -43,19 +44,18 @@ void WidgetEditorForm::addBlock(QWidget *block)
 
 QWidget *editorRow(const QString &label, QWidget *control)
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // At least 44 high, and as high as the control needs: a fixed minimum on the row let a
-    // scrolling editor squeeze a dropdown to its top edge.
-    layout->addStrut(44);
-    if (!label.isEmpty())
-        layout->addWidget(new QLabel(label), 1);
+    // A settings row, so its text and control keep the section's inset like every other row of
+    // the editors: a labelled row has its control on the trailing side, an unlabelled one is
+    // filled by its control.
     if (label.isEmpty())
-        layout->addWidget(control, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    else
-        layout->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
-    return row;
+        return new IosFormRow(QString(), control);
+    // The label wraps, so a long one ("Use session types for coloring") leaves the control in
+    // the narrow edit panel instead of pushing it past the edge.
+    auto *text = new QLabel(label);
+    text->setFont(textFont(TextStyle::MediumBody));
+    text->setWordWrap(true);
+    text->setMinimumHeight(28); // the row's 44 less its 8 above and below
+    return new IosFormRow(QString(), text, control);
 }
 
 QWidget *filtersSection(const ZavorizFilters &filters, std::function<void(const ZavorizFilters &)> onChanged,

@@ -43,7 +43,8 @@ QWidget *filtersSection(const ZavorizFilters &filters, std::function<void(const 
 // `onChanged`.
 QWidget *timeRangeSection(const ZavorizWidgetTimeRange &range, std::function<void(const ZavorizWidgetTimeRange &)> onChanged);
 
-// A row of 44 logical pixels: `label` at the left when given, then `control`.
+// A settings row at least 44 logical pixels high at the section's inset: `label` at the leading
+// side and `control` at the trailing one, or `control` alone filling the row.
 QWidget *editorRow(const QString &label, QWidget *control);
 
 // A dropdown over every value of an enumeration, each shown by its name, with `selected` chosen;

@@ -18,6 +18,8 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -61,6 +63,8 @@ private:
 };
 
 constexpr int overlayFadeMs = 200;
+// The overlay title's distance from the card's left and top edges.
+constexpr int overlayInset = 8;
 // Qt's blur radius spans about two standard deviations: a Gaussian of sigma 5.
 constexpr qreal overlayBlurRadius = 10;
 
@@ -170,9 +174,13 @@ void ZavorizWidgetWidget::updateTitle()
         return;
     const ZavorizWidget &record = m_controller ? m_controller->widget() : m_widget;
     m_title->setFullText(record.name);
-    m_overlayText->setText(QFontMetrics(m_overlayText->font()).elidedText(record.name, Qt::ElideRight, 176));
+    // The box is at most 200 wide and ends inside the card: on a card of one slot it is narrower
+    // than that and the name is cut shorter (12 of padding on each side of it).
+    const int room = std::clamp(width() - overlayInset - m_margin - m_spacing, 0, 200);
+    m_overlayText->setText(
+        QFontMetrics(m_overlayText->font()).elidedText(record.name, Qt::ElideRight, std::max(0, room - 24)));
     m_overlayText->adjustSize();
-    const QSize box(std::min(200, m_overlayText->width()), m_overlayText->height());
+    const QSize box(std::min(room, m_overlayText->width()), m_overlayText->height());
     m_overlayText->resize(box);
     m_overlayBehind->resize(box);
     m_overlay->resize(box);
@@ -212,7 +220,7 @@ void ZavorizWidgetWidget::applyHeight()
         m_separator->setFixedHeight(line && !graph ? 1 : gap);
         static_cast<TitleSeparator *>(m_separator)->setLine(line);
     }
-    m_overlay->move(8, 8);
+    m_overlay->move(overlayInset, overlayInset);
     setOverlayShown(tiny && m_hovered);
 }
 

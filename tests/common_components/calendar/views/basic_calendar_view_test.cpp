@@ -106,6 +106,28 @@ TEST(BasicCalendarWidget, DrawsTheMonthWithIsoWeekLabelsInBothThemes)
     }
 }
 
+// The grid always has six week rows, each with its label: a month of four weeks from a Sunday
+// (February 2026 with the default Sunday start) fills the first four and leaves two blank rows
+// that still show their labels.
+TEST(BasicCalendarWidget, BlankWeeksBelowTheMonthKeepTheirLabels)
+{
+    const ZavorizWidget widget = basicWidget(QDate(2026, 2, 1), false);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    BasicCalendarWidget view(controller);
+    view.resize(700, 500);
+    view.show();
+    controller.updateWidget(widget);
+    waitBasicLoaded(controller);
+    EXPECT_EQ(view.weekLabels(), (QStringList{"W5", "W6", "W7", "W8", "W9", "W10"}));
+    ASSERT_EQ(view.dayCells().size(), 28u);
+    int fifthWeek = -1;
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("W9"))
+            fifthWeek = label->mapTo(&view, QPoint(0, 0)).y();
+    ASSERT_GT(fifthWeek, 0);
+    EXPECT_LT(view.dayCells().back()->mapTo(&view, QPoint(0, 0)).y(), fifthWeek);
+}
+
 TEST(BasicCalendarWidget, SundayWeeksAndStepsBackOverTheYear)
 {
     const ZavorizWidget widget = basicWidget(QDate(2025, 1, 1), false);

@@ -5,8 +5,10 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "common_components/widget_editor/widget_editor_harness.h"
 #include "data/database.h"
+#include "filter/views/filter_input.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
 #include "support/test_support.h"
 #include "training/components/map/multi_session_map_with_query_controller.h"
@@ -17,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +112,59 @@ TEST_F(MultiSessionMapEditor, ColouringOptionsAreExclusiveAndOnlyRedraw)
         spinEvents();
         testing::saveScreenshot(shown, QStringLiteral("multi_session_map_editor_%1").arg(dark ? "dark" : "light"));
     }
+}
+
+// The texts and controls of every section keep its inset of 16 on both sides, and each row is
+// at least 44 high: none lies flush with the panel's edge.
+TEST_F(MultiSessionMapEditor, RowsKeepTheSectionsInset)
+{
+    MultiSessionMapEditView editor(record, dashboard.registry);
+    editor.resize(600, 900);
+    editor.show();
+    spinEvents();
+    const auto panelOf = [](QWidget *w) {
+        while (w && w->objectName() != QLatin1String("sectionPanel"))
+            w = w->parentWidget();
+        return w;
+    };
+    const auto leftInPanel = [&](QWidget *w) { return w->mapTo(panelOf(w), QPoint(0, 0)).x(); };
+    const auto rightGap = [&](QWidget *w) { return panelOf(w)->width() - (leftInPanel(w) + w->width()); };
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{editor.filterInput(), editor.timeRangePicker()}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        ASSERT_NE(panelOf(control), nullptr);
+        EXPECT_NEAR(leftInPanel(control), 16, 1);
+        EXPECT_GE(control->parentWidget()->height(), 44);
+    }
+    for (const QString &text : {QStringLiteral("Use session tags for coloring"),
+                                QStringLiteral("Use session types for coloring")}) {
+        SCOPED_TRACE(text.toStdString());
+        QLabel *label = nullptr;
+        for (QLabel *l : editor.findChildren<QLabel *>())
+            if (l->text() == text)
+                label = l;
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(panelOf(label), nullptr);
+        EXPECT_NEAR(leftInPanel(label), 16, 1);
+        EXPECT_GE(label->parentWidget()->height(), 44);
+    }
+    for (QWidget *box : std::initializer_list<QWidget *>{editor.tagColoursBox(), editor.typeColoursBox()})
+        EXPECT_NEAR(rightGap(box), 16, 1);
+}
+
+// As wide as the editor in the home page's edit panel (400 less its border and the page's 16 on
+// each side), the form scrolls up and down only: the long option texts wrap beside their boxes.
+TEST_F(MultiSessionMapEditor, FitsTheEditPanelWithoutScrollingSideways)
+{
+    MultiSessionMapEditView editor(record, dashboard.registry);
+    editor.resize(366, 500);
+    editor.show();
+    spinEvents();
+    auto *scroll = editor.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    for (QWidget *box : std::initializer_list<QWidget *>{editor.tagColoursBox(), editor.typeColoursBox()})
+        EXPECT_LE(box->mapTo(scroll->viewport(), QPoint(box->width(), 0)).x(), scroll->viewport()->width());
 }
 
 TEST_F(MultiSessionMapEditor, FiltersAndRangesReloadAndAddUpWithEarlierSaves)

@@ -33,7 +33,7 @@ MultiSessionMapEditView::MultiSessionMapEditView(ZavorizWidget widget, ServiceRe
     filterOptions.initialFilters = m_filters;
     filterOptions.onChanged = [this](const ZavorizFilters &filters) { setFilters(filters); };
     m_filterInput = new FilterInput(std::move(filterOptions));
-    form->addBlock(new IosSettingsSection(QStringLiteral("Filters"), {m_filterInput}));
+    form->addBlock(new IosSettingsSection(QStringLiteral("Filters"), {editorRow({}, m_filterInput)}));
 
     ZavorizWidgetTimeRangePicker::Options rangeOptions;
     rangeOptions.timeRange = m_timeRange;
