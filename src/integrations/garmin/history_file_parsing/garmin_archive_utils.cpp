@@ -25,7 +25,6 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -76,45 +75,6 @@ struct ZipArchiveCloser {
 };
 struct ZipEntryCloser {
     void operator()(zip_file_t *file) const { zip_fclose(file); }
-};
-
-// An archive open for reading through a stream with a read buffer of its own. libzip reads an
-// archive in pieces of a few KiB and seeks before every entry: through the stream's default
-// buffer the archives of a ten-year export took some hundred thousand reads and seeks; through
-// this one there is a read per buffer, and a seek within the buffer is no system call.
-class ReadArchive {
-public:
-    // On failure get() is null and `errorCode` holds libzip's code, as zip_open gives it.
-    ReadArchive(const QByteArray &path, int &errorCode)
-    {
-        FILE *file = std::fopen(path.constData(), "rbe");
-        if (!file) {
-            errorCode = ZIP_ER_OPEN;
-            return;
-        }
-        m_buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
-        std::setvbuf(file, m_buffer.get(), _IOFBF, kBufferBytes);
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t *source = zip_source_filep_create(file, 0, -1, &error);
-        if (!source) {
-            std::fclose(file);
-        } else {
-            m_archive.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
-            if (!m_archive)
-                zip_source_free(source); // closes the stream
-        }
-        if (!m_archive)
-            errorCode = zip_error_code_zip(&error);
-        zip_error_fini(&error);
-    }
-
-    zip_t *get() const { return m_archive.get(); }
-
-private:
-    static constexpr size_t kBufferBytes = size_t(128) << 10;
-    std::unique_ptr<char[]> m_buffer; // outlives the stream, which the archive closes
-    std::unique_ptr<zip_t, ZipArchiveCloser> m_archive;
 };
 
 // An entry's name as messages show it: a very long one keeps its start and its end.
@@ -528,8 +488,9 @@ unpackFiles(zip_t *archive, SharedUnpacking &shared, ArchiveExtractionContext &c
                 // left.
                 try {
                     int errorCode = 0;
-                    const ReadArchive own(encodedPath, errorCode);
-                    if (own.get() && zip_get_num_entries(own.get(), 0) == entryCount) {
+                    std::unique_ptr<zip_t, ZipArchiveCloser> own(
+                        zip_open(encodedPath.constData(), ZIP_RDONLY, &errorCode));
+                    if (own && zip_get_num_entries(own.get(), 0) == entryCount) {
                         EntryBuffer ownBuffer = newEntryBuffer();
                         while (std::optional<PlannedFile> file = shared.take(true))
                             unpackEntry(own.get(), shared, *file, ownBuffer, false);
@@ -665,8 +626,9 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
 
     try {
         int errorCode = 0;
-        const ReadArchive archive(QFile::encodeName(zipPath), errorCode);
-        if (!archive.get())
+        std::unique_ptr<zip_t, ZipArchiveCloser> archive(
+            zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &errorCode));
+        if (!archive)
             throw std::runtime_error(QStringLiteral("Cannot read the archive %1: %2")
                                          .arg(zipPath, errorCode == ZIP_ER_NOENT
                                                            ? damagedDirectoryText(zipPath)
