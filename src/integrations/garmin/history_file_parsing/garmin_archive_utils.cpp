@@ -676,29 +676,26 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                 reject(problem);
                 return;
             }
-            if (relative.endsWith(QLatin1Char('/'))) {
-                if (!root.mkpath(target)) {
-                    if (const QString problem = unwritableFolderProblem(directory, target);
-                        !problem.isEmpty()) {
-                        reject(problem);
-                        return;
-                    }
-                    throw std::runtime_error(
-                        QStringLiteral("Cannot create %1").arg(shortEntryName(target)).toStdString());
+            // Makes a folder with its parents; false when the archive's names are why it cannot be
+            // (the entry is then rejected).
+            const auto makeFolder = [&](const QString &folder) {
+                if (root.mkpath(folder))
+                    return true;
+                if (const QString problem = unwritableFolderProblem(directory, folder); !problem.isEmpty()) {
+                    reject(problem);
+                    return false;
                 }
+                throw std::runtime_error(
+                    QStringLiteral("Cannot create %1").arg(shortEntryName(folder)).toStdString());
+            };
+            if (relative.endsWith(QLatin1Char('/'))) {
+                makeFolder(target);
                 return;
             }
             const QString parent = QFileInfo(target).path();
             if (!madeFolders.contains(parent)) {
-                if (!root.mkpath(parent)) {
-                    if (const QString problem = unwritableFolderProblem(directory, parent);
-                        !problem.isEmpty()) {
-                        reject(problem);
-                        return;
-                    }
-                    throw std::runtime_error(
-                        QStringLiteral("Cannot create %1").arg(shortEntryName(parent)).toStdString());
-                }
+                if (!makeFolder(parent))
+                    return;
                 madeFolders.insert(parent);
             }
             const QByteArray encodedTarget = QFile::encodeName(target);
