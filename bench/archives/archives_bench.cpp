@@ -5,12 +5,16 @@
 // The ten-year Garmin export (2,183 runs, 3,650 days) runs beside its anchor, raw inserts of the
 // rows it stored (BM_GarminTenYearRawInserts): compare time and peakMiB of the two (each phase's
 // own peak resident size, the pages of the program itself excepted: see makeProgramResident).
+// Beside them BM_GarminTenYearUnpack measures what the export's unpacking alone costs (its
+// temporary folders made, filled and removed, nothing parsed or stored), so that the import can
+// be set against the anchor plus the unpacking.
 
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/migration.h"
 #include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
+#include "integrations/garmin/history_file_parsing/garmin_path_discovery.h"
 #include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 #include "packages/fit_codec/wellness_files.h"
 #include "training/fit_import/fit_activity_writer.h"
@@ -543,11 +547,41 @@ void BM_GarminTenYearRawInserts(benchmark::State &state)
     tenYearStored(inMemory).directory.reset();
     tenYearStored(inMemory).file.clear();
 }
-// Each import runs right before its anchor, on the disk and then in memory.
+// The export's discovery as the import runs it, and the removal of its temporary folders at the
+// end: every archive unpacked into a folder of its own in the temporary folder and the folders
+// then removed, with no file parsed and no database. What the unpacking itself costs the import.
+// The argument only places the row beside the import and anchor of the same argument (the
+// unpacking touches no database).
+void BM_GarminTenYearUnpack(benchmark::State &state)
+{
+    const QString path = tenYearExport();
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakResident();
+        const double before = currentResidentMiB();
+        const double cpuBefore = processCpuSeconds();
+        state.ResumeTiming();
+        ArchiveExtractionContext context;
+        const GarminPathDiscoveryResult found = GarminPathDiscovery::discoverFitFilePaths(path, context);
+        GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);
+        state.PauseTiming();
+        state.counters["cpuS"] = processCpuSeconds() - cpuBefore;
+        state.counters["peakMiB"] = phasePeakResidentMiB() - before;
+        state.counters["folders"] = double(found.tempDirectories.size());
+        state.counters["entries"] = double(context.entryCount);
+        state.counters["writtenMB"] = double(context.writtenBytes) / 1e6;
+        state.ResumeTiming();
+    }
+}
+
+// Each import runs right before its anchor and the unpacking alone, on the disk and then in
+// memory.
 BENCHMARK(BM_GarminTenYearImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(0);
 BENCHMARK(BM_GarminTenYearRawInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(0);
+BENCHMARK(BM_GarminTenYearUnpack)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(0);
 BENCHMARK(BM_GarminTenYearImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(1);
 BENCHMARK(BM_GarminTenYearRawInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(1);
+BENCHMARK(BM_GarminTenYearUnpack)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Arg(1);
 
 void BM_GarminExportImport(benchmark::State &state)
 {

@@ -24,7 +24,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <latch>
 #include <limits>
@@ -32,6 +34,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zavoriz {
@@ -196,40 +200,46 @@ bool isLinkEntry(zip_t *archive, zip_uint64_t index)
     return ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-// A file entry that passed the checks: the calling thread has made its (empty) file.
-struct PlannedFile {
-    zip_uint64_t index = 0;
-    const char *target = nullptr; // the file made for it, as the file system names it
-
-    QString targetText() const { return QFile::decodeName(target); }
-};
-
-// The file entries of one archive that passed the checks, in archive order. An export's archive
-// holds thousands: their paths wait in one block (each ended by a NUL), and an entry's name is
-// read from the archive again where a message needs it.
-class PlannedFiles {
+// A descriptor owned by one holder at a time: closed when its holder goes, unless released.
+class OwnedFile {
 public:
-    size_t size() const { return m_files.size(); }
-    bool empty() const { return m_files.empty(); }
-    PlannedFile operator[](size_t i) const
+    OwnedFile() = default;
+    explicit OwnedFile(int fd) : m_fd(fd) {}
+    OwnedFile(OwnedFile &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    OwnedFile &operator=(OwnedFile &&other) noexcept
     {
-        return {m_files[i].index, m_targets.data() + m_files[i].offset};
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
     }
+    OwnedFile(const OwnedFile &) = delete;
+    OwnedFile &operator=(const OwnedFile &) = delete;
+    ~OwnedFile() { reset(); }
 
-    void add(zip_uint64_t index, const QByteArray &target)
-    {
-        m_files.push_back({index, m_targets.size()});
-        m_targets.append(target.constData(), size_t(target.size()));
-        m_targets.push_back('\0');
-    }
+    int fd() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
-    struct File {
-        zip_uint64_t index = 0;
-        size_t offset = 0;
-    };
-    std::vector<File> m_files;
-    std::string m_targets;
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+    }
+
+    int m_fd = -1;
+};
+
+// A file entry that passed the checks: the calling thread has made its (empty) file and hands it
+// open to the thread that inflates the entry into it, so each file is opened once.
+struct PlannedFile {
+    size_t position = 0; // among the archive's planned files, in archive order
+    zip_uint64_t index = 0;
+    OwnedFile file;
+    QByteArray target; // the file's path, as the file system names it
+
+    QString targetText() const { return QFile::decodeName(target); }
 };
 
 // An entry's name as the archive holds it (the checks read it the same way).
@@ -242,28 +252,70 @@ QString entryName(zip_t *archive, zip_uint64_t index)
 // An entry that a thread gave up because an earlier entry failed.
 struct EntryAbandoned {};
 
-// What the threads that inflate the entries of one archive share. Entries are taken in archive
-// order; a failure makes the threads give up the entries after the failed one, and the failure
-// first in archive order is the one reported, whatever thread met it.
+// What the threads that inflate the entries of one archive share. The calling thread plans the
+// entries in archive order (checks the names, makes the folders and the files) a few files ahead
+// of the threads that inflate them, so a planned file waits open for its entry and at most a
+// window of files is open at once. Entries are taken in archive order; a failure makes the
+// threads give up the entries after the failed one, and the failure first in archive order is
+// the one reported, whatever thread met it.
 class SharedUnpacking {
 public:
-    SharedUnpacking(const QString &zipPath, const PlannedFiles &files,
-                    const ArchiveExtractionContext &context)
-        : zipPath(zipPath), files(files), context(context),
+    SharedUnpacking(const QString &zipPath, const ArchiveExtractionContext &context)
+        : zipPath(zipPath), context(context),
           totalLimit(std::min(context.budgetBytes, context.limits.maxTotalBytes)),
           written(context.writtenBytes)
     {
     }
 
-    // The next entry to inflate, none when all are taken or a failure came before.
-    std::optional<size_t> take()
+    // The planning thread alone: files planned so far, and those that wait for a thread.
+    size_t planned() const { return m_planned; }
+    size_t waiting()
     {
-        const size_t position = m_next.fetch_add(1);
-        if (position >= files.size() || position > m_failedAt.load())
+        std::lock_guard lock(m_mutex);
+        return m_waiting.size();
+    }
+    // The planning thread: a file made for an entry waits for a thread to inflate it.
+    void add(zip_uint64_t index, OwnedFile file, QByteArray target)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_waiting.push_back({m_planned++, index, std::move(file), std::move(target)});
+        }
+        m_ready.notify_one();
+    }
+    // The planning thread: no file comes after the ones added.
+    void finishPlanning()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_planningDone = true;
+        }
+        m_ready.notify_all();
+    }
+
+    // The next file to inflate, none when all are taken or a failure came before (its file is
+    // closed). With `wait`, waits while the planning thread may still add one.
+    std::optional<PlannedFile> take(bool wait)
+    {
+        std::unique_lock lock(m_mutex);
+        if (wait)
+            m_ready.wait(lock, [this] { return !m_waiting.empty() || m_planningDone; });
+        if (m_waiting.empty())
             return std::nullopt;
-        return position;
+        PlannedFile file = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        if (file.position > m_failedAt.load())
+            return std::nullopt;
+        return file;
+    }
+    // After all threads have finished: closes the files after a failure, never inflated.
+    void dropWaiting()
+    {
+        std::lock_guard lock(m_mutex);
+        m_waiting.clear();
     }
     bool isAbandoned(size_t position) const { return position > m_failedAt.load(); }
+    bool hasFailed() const { return m_failedAt.load() != SIZE_MAX; }
     void fail(size_t position, std::exception_ptr error)
     {
         std::lock_guard lock(m_mutex);
@@ -278,15 +330,17 @@ public:
     std::exception_ptr failure() const { return m_failure; }
 
     const QString &zipPath;
-    const PlannedFiles &files;
     const ArchiveExtractionContext &context;
     const uint64_t totalLimit;
     std::atomic<uint64_t> written; // by the whole import so far
 
 private:
-    std::atomic<size_t> m_next{0};
-    std::atomic<size_t> m_failedAt{SIZE_MAX};
     std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<PlannedFile> m_waiting; // in archive order
+    size_t m_planned = 0;
+    bool m_planningDone = false;
+    std::atomic<size_t> m_failedAt{SIZE_MAX};
     size_t m_failurePosition = SIZE_MAX;
     std::exception_ptr m_failure;
 };
@@ -332,25 +386,11 @@ void writeAll(int fd, const char *data, size_t size, const PlannedFile &file)
     }
 }
 
-struct FileCloser {
-    int fd = -1;
-    ~FileCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // Inflates one entry into its file, counting what is inflated against the limits.
-void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, EntryBuffer &buffer)
+void writeEntry(zip_t *archive, SharedUnpacking &shared, PlannedFile &file, EntryBuffer &buffer)
 {
-    const PlannedFile file = shared.files[position];
+    const size_t position = file.position;
     const ArchiveExtractionContext &context = shared.context;
-    FileCloser out{::open(file.target, O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
-    if (out.fd < 0)
-        throw std::runtime_error(QStringLiteral("Cannot create %1: %2")
-                                     .arg(file.targetText(), systemErrorText(errno))
-                                     .toStdString());
     std::unique_ptr<zip_file_t, ZipEntryCloser> entry(zip_fopen_index(archive, file.index, 0));
     if (!entry)
         throw std::runtime_error(
@@ -388,77 +428,113 @@ void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, EntryB
                     .arg(context.limits.maxTotalRatio)
                     .arg(byteLimitText(context.limits.maxTotalBytes))
                     .toStdString());
-        writeAll(out.fd, buffer.get(), size_t(n), file);
+        writeAll(file.file.fd(), buffer.get(), size_t(n), file);
     }
-    const int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0)
+    if (::close(file.file.release()) != 0)
         throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
                                      .arg(file.targetText(), systemErrorText(errno))
                                      .toStdString());
 }
 
-// Takes entries until none is left. The calling thread reports the progress after each of its own.
-void unpackEntries(zip_t *archive, SharedUnpacking &shared, EntryBuffer &buffer,
-                   bool reportsProgress) noexcept
+// Inflates one planned entry; a failure is kept for the end. The calling thread reports the
+// progress after each of its own.
+void unpackEntry(zip_t *archive, SharedUnpacking &shared, PlannedFile &file, EntryBuffer &buffer,
+                 bool reportsProgress) noexcept
 {
-    while (const std::optional<size_t> position = shared.take()) {
-        try {
-            writeEntry(archive, shared, *position, buffer);
-            if (reportsProgress && shared.context.onBytesWritten)
-                shared.context.onBytesWritten(shared.written.load());
-        } catch (const EntryAbandoned &) {
-            return;
-        } catch (...) {
-            shared.fail(*position, std::current_exception());
-            return;
-        }
+    try {
+        writeEntry(archive, shared, file, buffer);
+        if (reportsProgress && shared.context.onBytesWritten)
+            shared.context.onBytesWritten(shared.written.load());
+    } catch (const EntryAbandoned &) {
+    } catch (...) {
+        shared.fail(file.position, std::current_exception());
     }
 }
 
-int unpackingThreads(const ArchiveExtractionContext &context, size_t files)
+int unpackingThreads(const ArchiveExtractionContext &context, zip_int64_t entries)
 {
     const int wanted = context.threads > 0
                            ? context.threads
                            : std::clamp(QThread::idealThreadCount(), 1, kMostUnpackingThreads);
-    return int(std::min<size_t>(size_t(std::max(wanted, 1)), std::max<size_t>(files, 1)));
+    return int(std::min<zip_int64_t>(zip_int64_t(std::max(wanted, 1)), std::max<zip_int64_t>(entries, 1)));
 }
 
-// Inflates the planned files with the calling thread and helpers, each helper on an archive
-// handle of its own (a handle serves one thread). Gives the position of the failure reported
-// (SIZE_MAX for none) and that failure.
-std::pair<size_t, std::exception_ptr> unpackFiles(zip_t *archive, const QString &zipPath,
-                                                  zip_int64_t entryCount, const PlannedFiles &files,
-                                                  ArchiveExtractionContext &context)
+// Files planned ahead of the threads that inflate them, per thread.
+constexpr size_t kWaitingFilesPerThread = 8;
+
+// Plans the entries with `plan` (the calling thread, in archive order) and inflates them with the
+// calling thread and helpers, each helper on an archive handle of its own (a handle serves one
+// thread). `plan` adds the file of an entry that passed its checks; what it throws ends the
+// planning, and the files planned before are still inflated. Gives the position of the failure
+// of inflating reported (SIZE_MAX for none), that failure, and the planning's failure.
+template <typename Plan>
+std::tuple<size_t, std::exception_ptr, std::exception_ptr>
+unpackFiles(zip_t *archive, SharedUnpacking &shared, ArchiveExtractionContext &context,
+            zip_int64_t entryCount, const Plan &plan)
 {
-    SharedUnpacking shared(zipPath, files, context);
     EntryBuffer buffer = newEntryBuffer();
-    const int helpers = unpackingThreads(context, files.size()) - 1;
+    const int threads = unpackingThreads(context, entryCount);
+    const int helpers = threads - 1;
     std::latch helpersDone(helpers);
-    const QByteArray encodedPath = QFile::encodeName(zipPath);
-    for (int i = 0; i < helpers; ++i) {
-        unpackingPool().start([&shared, &helpersDone, &encodedPath, entryCount] {
-            // A helper that cannot have a handle or a buffer, or finds the archive changed,
-            // leaves the work to the others: the calling thread takes entries until none is left.
-            try {
-                int errorCode = 0;
-                std::unique_ptr<zip_t, ZipArchiveCloser> own(
-                    zip_open(encodedPath.constData(), ZIP_RDONLY, &errorCode));
-                if (own && zip_get_num_entries(own.get(), 0) == entryCount) {
-                    EntryBuffer ownBuffer = newEntryBuffer();
-                    unpackEntries(own.get(), shared, ownBuffer, false);
+    const QByteArray encodedPath = QFile::encodeName(shared.zipPath);
+    // A helper starts when there is a file for it: the n-th helper once n + 1 files are planned,
+    // so an archive of one file is unpacked by the calling thread alone.
+    int started = 0;
+    const auto startHelpers = [&] {
+        for (; started < helpers && shared.planned() > size_t(started) + 1; ++started) {
+            unpackingPool().start([&shared, &helpersDone, &encodedPath, entryCount] {
+                // A helper that cannot have a handle or a buffer, or finds the archive changed,
+                // leaves the work to the others: the calling thread takes entries until none is
+                // left.
+                try {
+                    int errorCode = 0;
+                    std::unique_ptr<zip_t, ZipArchiveCloser> own(
+                        zip_open(encodedPath.constData(), ZIP_RDONLY, &errorCode));
+                    if (own && zip_get_num_entries(own.get(), 0) == entryCount) {
+                        EntryBuffer ownBuffer = newEntryBuffer();
+                        while (std::optional<PlannedFile> file = shared.take(true))
+                            unpackEntry(own.get(), shared, *file, ownBuffer, false);
+                    }
+                } catch (...) {
                 }
-            } catch (...) {
+                helpersDone.count_down();
+            });
+        }
+    };
+    std::exception_ptr planningFailure;
+    const size_t window = kWaitingFilesPerThread * size_t(threads);
+    zip_int64_t next = 0;
+    try {
+        // Plans while the window has room, else inflates the first waiting file itself.
+        while (next < entryCount && !planningFailure && !shared.hasFailed()) {
+            if (shared.waiting() < window) {
+                try {
+                    plan(zip_uint64_t(next));
+                } catch (...) {
+                    planningFailure = std::current_exception();
+                }
+                ++next;
+                startHelpers();
+                continue;
             }
-            helpersDone.count_down();
-        });
+            if (std::optional<PlannedFile> file = shared.take(false))
+                unpackEntry(archive, shared, *file, buffer, true);
+        }
+    } catch (...) {
+        // Only the window's bookkeeping can fail here (no memory): the helpers must still end.
+        if (!planningFailure)
+            planningFailure = std::current_exception();
     }
-    unpackEntries(archive, shared, buffer, true);
+    shared.finishPlanning();
+    helpersDone.count_down(helpers - started); // those never started
+    while (std::optional<PlannedFile> file = shared.take(false))
+        unpackEntry(archive, shared, *file, buffer, true);
     helpersDone.wait();
+    shared.dropWaiting();
     context.writtenBytes = shared.written.load();
-    if (!shared.failure() && !files.empty() && context.onBytesWritten)
+    if (!shared.failure() && shared.planned() > 0 && context.onBytesWritten)
         context.onBytesWritten(context.writtenBytes);
-    return {shared.failurePosition(), shared.failure()};
+    return {shared.failurePosition(), shared.failure(), planningFailure};
 }
 
 } // namespace
@@ -573,85 +649,77 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
         // duplicate or a clash of a file with a folder is met as one at a time would meet it.
         const QDir root(directory);
         QSet<QString> madeFolders{directory};
-        PlannedFiles files;
+        SharedUnpacking shared(zipPath, context);
         std::vector<std::pair<size_t, ArchiveRejection>> rejections; // after how many files
-        std::exception_ptr planningFailure;
-        try {
-            for (zip_int64_t i = 0; i < count; ++i) {
-                const QString name = entryName(archive.get(), zip_uint64_t(i));
-                auto reject = [&](const QString &reason) {
-                    rejections.emplace_back(files.size(),
-                                            ArchiveRejection{zipPath, shortEntryName(name), reason});
-                };
-                if (const QString problem = entryNameProblem(name); !problem.isEmpty()) {
-                    reject(problem);
-                    continue;
-                }
-                if (isLinkEntry(archive.get(), zip_uint64_t(i))) {
-                    reject(QStringLiteral("a link entry"));
-                    continue;
-                }
-                QString relative = name;
-                relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-                const QString target = QDir::cleanPath(root.filePath(relative));
-                if (!target.startsWith(directory + QLatin1Char('/'))) {
-                    reject(QStringLiteral("a name outside the extraction folder"));
-                    continue;
-                }
-                if (const QString problem = unholdableNameProblem(target); !problem.isEmpty()) {
-                    reject(problem);
-                    continue;
-                }
-                if (relative.endsWith(QLatin1Char('/'))) {
-                    if (!root.mkpath(target)) {
-                        if (const QString problem = unwritableFolderProblem(directory, target);
-                            !problem.isEmpty()) {
-                            reject(problem);
-                            continue;
-                        }
-                        throw std::runtime_error(
-                            QStringLiteral("Cannot create %1").arg(shortEntryName(target)).toStdString());
-                    }
-                    continue;
-                }
-                const QString parent = QFileInfo(target).path();
-                if (!madeFolders.contains(parent)) {
-                    if (!root.mkpath(parent)) {
-                        if (const QString problem = unwritableFolderProblem(directory, parent);
-                            !problem.isEmpty()) {
-                            reject(problem);
-                            continue;
-                        }
-                        throw std::runtime_error(
-                            QStringLiteral("Cannot create %1").arg(shortEntryName(parent)).toStdString());
-                    }
-                    madeFolders.insert(parent);
-                }
-                const QByteArray encodedTarget = QFile::encodeName(target);
-                const int fd = ::open(encodedTarget.constData(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-                if (fd < 0 && errno == EEXIST) {
-                    reject(QStringLiteral("a second entry of the same name"));
-                    continue;
-                }
-                if (fd < 0 && (errno == EISDIR || errno == ENAMETOOLONG || errno == ENOTDIR ||
-                               errno == EILSEQ || errno == EINVAL)) {
-                    reject(errno == EISDIR ? QStringLiteral("a second entry of the same name")
-                                           : QStringLiteral("a name this file system cannot hold (%1)")
-                                                 .arg(systemErrorText(errno)));
-                    continue;
-                }
-                if (fd < 0)
-                    throw std::runtime_error(QStringLiteral("Cannot create %1: %2")
-                                                 .arg(shortEntryName(target), systemErrorText(errno))
-                                                 .toStdString());
-                ::close(fd);
-                files.add(zip_uint64_t(i), encodedTarget);
+        const auto plan = [&](zip_uint64_t i) {
+            const QString name = entryName(archive.get(), i);
+            auto reject = [&](const QString &reason) {
+                rejections.emplace_back(shared.planned(),
+                                        ArchiveRejection{zipPath, shortEntryName(name), reason});
+            };
+            if (const QString problem = entryNameProblem(name); !problem.isEmpty()) {
+                reject(problem);
+                return;
             }
-        } catch (...) {
-            planningFailure = std::current_exception();
-        }
-        const auto [failedAt, failure] = unpackFiles(archive.get(), zipPath, count, files, context);
+            if (isLinkEntry(archive.get(), i)) {
+                reject(QStringLiteral("a link entry"));
+                return;
+            }
+            QString relative = name;
+            relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            const QString target = QDir::cleanPath(root.filePath(relative));
+            if (!target.startsWith(directory + QLatin1Char('/'))) {
+                reject(QStringLiteral("a name outside the extraction folder"));
+                return;
+            }
+            if (const QString problem = unholdableNameProblem(target); !problem.isEmpty()) {
+                reject(problem);
+                return;
+            }
+            // Makes a folder with its parents; false when the archive's names are why it cannot be
+            // (the entry is then rejected).
+            const auto makeFolder = [&](const QString &folder) {
+                if (root.mkpath(folder))
+                    return true;
+                if (const QString problem = unwritableFolderProblem(directory, folder); !problem.isEmpty()) {
+                    reject(problem);
+                    return false;
+                }
+                throw std::runtime_error(
+                    QStringLiteral("Cannot create %1").arg(shortEntryName(folder)).toStdString());
+            };
+            if (relative.endsWith(QLatin1Char('/'))) {
+                makeFolder(target);
+                return;
+            }
+            const QString parent = QFileInfo(target).path();
+            if (!madeFolders.contains(parent)) {
+                if (!makeFolder(parent))
+                    return;
+                madeFolders.insert(parent);
+            }
+            const QByteArray encodedTarget = QFile::encodeName(target);
+            const int fd =
+                ::open(encodedTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) {
+                reject(QStringLiteral("a second entry of the same name"));
+                return;
+            }
+            if (fd < 0 && (errno == EISDIR || errno == ENAMETOOLONG || errno == ENOTDIR || errno == EILSEQ ||
+                           errno == EINVAL)) {
+                reject(errno == EISDIR ? QStringLiteral("a second entry of the same name")
+                                       : QStringLiteral("a name this file system cannot hold (%1)")
+                                             .arg(systemErrorText(errno)));
+                return;
+            }
+            if (fd < 0)
+                throw std::runtime_error(QStringLiteral("Cannot create %1: %2")
+                                             .arg(shortEntryName(target), systemErrorText(errno))
+                                             .toStdString());
+            shared.add(i, OwnedFile(fd), encodedTarget);
+        };
+        const auto [failedAt, failure, planningFailure] =
+            unpackFiles(archive.get(), shared, context, count, plan);
         for (auto &[position, rejection] : rejections) {
             if (position > failedAt)
                 break; // after the entry that failed: never reached

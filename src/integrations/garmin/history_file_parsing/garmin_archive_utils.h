@@ -92,8 +92,9 @@ public:
     // folder and gives its path. `nesting` is the archive's level (the chosen archive 1; an
     // archive found inside an unpacked one a level deeper). Entries are streamed from the file
     // and written as new files; unsafe entries are skipped and listed in the context. The
-    // calling thread checks the names and makes the folders and files in archive order, then
-    // inflates the entries with helper threads (`threads`), and returns when all are written.
+    // calling thread checks the names and makes the folders and files in archive order, a few
+    // files ahead of the threads that inflate the entries (itself and helpers, `threads`), and
+    // hands each file over open (a file is opened once); it returns when all are written.
     // Of several failing entries the first in archive order is reported. Throws
     // ArchiveLimitError on a breach of a limit (the half-written folder is removed), and
     // std::runtime_error for an archive that cannot be read or a file that cannot be written.
