@@ -302,7 +302,8 @@ void MetricsPage::renderChatPanel(bool animate)
 
 // --- graphs ---------------------------------------------------------------------------------
 
-std::unique_ptr<MetricsPage::GraphItem> MetricsPage::makeItem(const QString &graphId)
+std::unique_ptr<MetricsPage::GraphItem> MetricsPage::makeItem(const QString &graphId,
+                                                              const ZavorizFilters *carriedFilters)
 {
     MetricsPageController *c = controller();
     const GraphConfiguration *g = c ? c->graph(graphId) : nullptr;
@@ -317,7 +318,8 @@ std::unique_ptr<MetricsPage::GraphItem> MetricsPage::makeItem(const QString &gra
     if (existing) {
         item->toolbar = existing;
     } else {
-        item->own = std::make_shared<GraphWithControlButtonsController>(g->filters, preferences);
+        item->own = std::make_shared<GraphWithControlButtonsController>(
+            carriedFilters ? *carriedFilters : g->filters, preferences);
         item->toolbar = item->own.get();
         if (!m_grid) {
             m_registry.registerNow<GraphWithControlButtonsController>(item->own, graphId);
@@ -362,7 +364,13 @@ void MetricsPage::renderGraphs(bool relayout)
 {
     MetricsPageController *c = controller();
     QLayout *outer = m_graphsArea->layout();
+    // A layout switch builds every card anew with a new toolbar controller; the filters typed
+    // into a card's filter editor and not yet applied go over to the new card's controller, so
+    // they are still there when its filter pop-over opens.
+    std::map<QString, ZavorizFilters> workingFilters;
     if (relayout || !outer->count()) {
+        for (const auto &[id, item] : m_items)
+            workingFilters.emplace(id, item->toolbar->filters());
         dropAllItems();
         clearLayoutLater(outer);
         auto *box = new QWidget(m_graphsArea);
@@ -398,7 +406,9 @@ void MetricsPage::renderGraphs(bool relayout)
     for (const GraphConfiguration &g : c->graphs()) {
         auto found = m_items.find(g.id);
         if (found == m_items.end()) {
-            std::unique_ptr<GraphItem> item = makeItem(g.id);
+            const auto carried = workingFilters.find(g.id);
+            std::unique_ptr<GraphItem> item =
+                makeItem(g.id, carried == workingFilters.end() ? nullptr : &carried->second);
             if (!item)
                 continue;
             found = m_items.emplace(g.id, std::move(item)).first;

@@ -114,7 +114,10 @@ private:
     void updateGridWidths();
     void fadeInGraphs();
     QWidget *makeTitleField();
-    std::unique_ptr<GraphItem> makeItem(const QString &graphId);
+    // A new item's own toolbar controller starts on the working filters carried over from the
+    // item it replaces (a layout switch), or on the graph's filters when there was none.
+    std::unique_ptr<GraphItem> makeItem(const QString &graphId,
+                                        const ZavorizFilters *carriedFilters = nullptr);
     void dropItem(std::unique_ptr<GraphItem> item);
     void dropAllItems();
 

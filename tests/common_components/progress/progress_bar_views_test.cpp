@@ -63,6 +63,44 @@ TEST(ProgressBarView, LinearBarOfHalfTheTargetInBothThemes)
     applyApplicationTheme(true);
 }
 
+// The bar stays inside the height it is given: the row of the period's start and "now" shows
+// whole under the track where it fits (the track moving up where the height is short) and goes
+// into the tooltip where it would be cut, as on a card of one slot.
+struct LinearHeightCase {
+    const char *name;
+    int height;
+    bool periodRow;
+};
+class ProgressBarLinearHeight : public ::testing::TestWithParam<LinearHeightCase> {};
+
+TEST_P(ProgressBarLinearHeight, KeepsItsTextsInsideTheCard)
+{
+    const LinearHeightCase &c = GetParam();
+    ProgressBarController controller(progressRecord(ZavorizWidgetType::ProgressBar, thirtyKm), rowsOf(15));
+    ProgressBar view(&controller);
+    view.resize(300, c.height);
+    settleFuture(controller.updateWidget(controller.widget()));
+    view.show();
+    spinEvents();
+    const TargetProgressBar *bar = view.linear();
+    const QRect inView(bar->mapTo(&view, QPoint(0, 0)), bar->size());
+    EXPECT_GE(inView.top(), 0);
+    EXPECT_LE(inView.bottom(), c.height - 1);
+    EXPECT_EQ(bar->showsPeriodRow(), c.periodRow);
+    const QString ago = bar->relativeText();
+    ASSERT_TRUE(ago.endsWith(QStringLiteral(" ago"))) << ago.toStdString();
+    if (c.periodRow)
+        EXPECT_TRUE(bar->toolTip().isEmpty());
+    else
+        EXPECT_EQ(bar->toolTip(), ago + QStringLiteral(" \u2013 now"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, ProgressBarLinearHeight,
+                         ::testing::Values(LinearHeightCase{"whole", 140, true},
+                                           LinearHeightCase{"short", 76, true},
+                                           LinearHeightCase{"one_slot", 56, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(ProgressBarView, RingOfAnExceededTargetInBothThemes)
 {
     for (const bool dark : {false, true}) {

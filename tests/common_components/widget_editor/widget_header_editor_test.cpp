@@ -1,8 +1,10 @@
 #include "common_components/widget_editor/views/widget_header_editor.h"
 
 #include "common_components/query/text_query_widget_controller.h"
+#include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "common_components/widget_editor/views/widget_editor_form.h"
 #include "common_components/widget_editor/widget_edit_saves.h"
 #include "common_components/widget_editor/widget_editor_harness.h"
 #include "home/home_test_widgets.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace zavoriz {
 namespace {
@@ -97,6 +100,36 @@ TEST(WidgetHeaderEditor, AConfirmedTitleIsStoredEvenEmptyAndTypingAloneStoresNot
 }
 
 // Saves start from the dashboard's current record, so two edits from one stale editor add up.
+// In the edit panel's width the Header section lies at the inset of the sections under it: its
+// title field and its checkbox start and end where another section's row control does.
+TEST(WidgetHeaderEditor, ItsRowsKeepTheInsetOfTheOtherSections)
+{
+    ZavorizWidget record = testing::dashboardTestWidget("w1");
+    record.name = "Weekly distance";
+    EditorHarness dashboard({record});
+    RecordingController &controller =
+        dashboard.addController(std::make_shared<RecordingController>(record), record.id);
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *header = new WidgetHeaderEditor(&controller, record, dashboard.registry);
+    layout->addWidget(header);
+    auto *other = new QLineEdit;
+    layout->addWidget(new IosSettingsSection(QStringLiteral("Target"), {editorRow({}, other)}));
+    column.resize(366, 400);
+    column.show();
+    spinEvents();
+    const QRect expected(other->mapTo(&column, QPoint(0, 0)), other->size());
+    for (QWidget *row :
+         {static_cast<QWidget *>(header->titleField()), static_cast<QWidget *>(header->showTitleBox())}) {
+        const QPoint at = row->mapTo(&column, QPoint(0, 0));
+        EXPECT_EQ(at.x(), expected.left()) << row->metaObject()->className();
+        EXPECT_LE(at.x() + row->width(), expected.right() + 1) << row->metaObject()->className();
+    }
+    EXPECT_EQ(header->titleField()->mapTo(&column, QPoint(0, 0)).x() + header->titleField()->width(),
+              expected.right() + 1);
+}
+
 TEST(WidgetEditSaves, ChangesAddUpOnTheStoredRecord)
 {
     ZavorizWidget record = testing::dashboardTestWidget("w2");

@@ -19,6 +19,8 @@
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
+#include "common_components/popover_controller.h"
+#include "filter/views/filter_input.h"
 #include "metrics/metrics_explorer_fixture.h"
 #include "support/test_support.h"
 
@@ -246,6 +248,41 @@ TEST_F(MetricsPageTest, TheGridKeepsTheGraphsAndTheirDataAtHalfHeightWithoutRegi
     page->action("addGraphButton")->click();
     QApplication::processEvents();
     shoot("grid");
+}
+
+TEST_F(MetricsPageTest, FiltersTypedButNotAppliedOutliveLayoutSwitchesAndShowWhenThePopoverOpens)
+{
+    open();
+    const auto openEditor = [&]() -> FilterInput * {
+        DataGraphWithControlButtons *card = page->graphCard("[#00001]");
+        if (!card)
+            return nullptr;
+        if (!card->filterPopover().isOpen())
+            qobject_cast<QAbstractButton *>(card->toolbarControl(ToolbarControl::Filters))->click();
+        QApplication::processEvents();
+        return card->filterPopover().isOpen() ? card->filterInput() : nullptr;
+    };
+    FilterInput *input = openEditor();
+    ASSERT_NE(input, nullptr);
+    input->setText(QStringLiteral("tag = race"));
+    input->selectText();
+    ASSERT_EQ(input->filters().size(), 1u);
+    ASSERT_TRUE(controller->graph("[#00001]")->filters.empty()); // typed, not applied
+
+    for (GraphLayoutMode mode : {GraphLayoutMode::Grid, GraphLayoutMode::List}) {
+        page->action("layoutToggle")->click();
+        QApplication::processEvents();
+        ASSERT_EQ(controller->layoutMode(), mode);
+        GraphWithControlButtonsController *toolbar = page->toolbarController("[#00001]");
+        ASSERT_NE(toolbar, nullptr);
+        ASSERT_EQ(toolbar->filters().size(), 1u);
+        EXPECT_EQ(toolbar->filters().front().dataField(), QStringLiteral("tag"));
+        input = openEditor();
+        ASSERT_NE(input, nullptr);
+        ASSERT_EQ(input->chips().size(), 1);
+        EXPECT_EQ(input->filters(), toolbar->filters());
+        EXPECT_TRUE(controller->graph("[#00001]")->filters.empty());
+    }
 }
 
 TEST_F(MetricsPageTest, TheLayoutToggleIsAbsentOnAMobileWindowWhereTheGridStillApplies)

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zavoriz {
 
@@ -41,8 +42,52 @@ QColor trackColor()
 TargetProgressBar::TargetProgressBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("targetProgressBar"));
-    setMinimumHeight(84);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // At most its whole height, less where the card is short (the track at least).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+}
+
+namespace {
+constexpr int fullTrackTop = 14;
+constexpr int trackHeight = 48; // 10 above and below a 28-high row of segments
+constexpr int periodRowGap = 6;
+} // namespace
+
+int TargetProgressBar::periodRowHeight() const
+{
+    return int(std::ceil(QFontMetricsF(textFont(TextStyle::SmallBody)).height()));
+}
+
+QSize TargetProgressBar::sizeHint() const
+{
+    return {300, std::max(84, fullTrackTop + trackHeight + periodRowGap + periodRowHeight())};
+}
+
+QSize TargetProgressBar::minimumSizeHint() const
+{
+    return {0, trackHeight};
+}
+
+bool TargetProgressBar::showsPeriodRow() const
+{
+    return height() >= trackHeight + periodRowGap + periodRowHeight();
+}
+
+double TargetProgressBar::trackTop() const
+{
+    if (!showsPeriodRow())
+        return std::max(0, (height() - trackHeight) / 2);
+    return std::clamp(height() - (trackHeight + periodRowGap + periodRowHeight()), 0, fullTrackTop);
+}
+
+void TargetProgressBar::updatePeriodTooltip()
+{
+    setToolTip(showsPeriodRow() ? QString() : relativeText() + QStringLiteral(" \u2013 now"));
+}
+
+void TargetProgressBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updatePeriodTooltip();
 }
 
 void TargetProgressBar::setProgress(double target, double value, std::optional<ProgressTargetGranularity> granularity,
@@ -52,6 +97,7 @@ void TargetProgressBar::setProgress(double target, double value, std::optional<P
     m_value = value;
     m_granularity = granularity;
     m_now = now;
+    updatePeriodTooltip();
     update();
 }
 
@@ -73,7 +119,7 @@ void TargetProgressBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor track = trackColor();
     // The track: 8 free at the sides, 10 above and below a 28-high row of segments.
-    const QRectF trackRect(8, 14, width() - 16, 48);
+    const QRectF trackRect(8, trackTop(), width() - 16, trackHeight);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 18));
     p.drawRoundedRect(trackRect.translated(0, 1.5), 10, 10);
@@ -103,7 +149,10 @@ void TargetProgressBar::paintEvent(QPaintEvent *)
     p.setPen(Qt::black);
     p.drawText(badgeRect, Qt::AlignCenter, badge);
 
-    // 6 below the track: the period's start at the left, "now" at the right.
+    // 6 below the track: the period's start at the left, "now" at the right (in the tooltip
+    // where the row would be cut by the card's edge).
+    if (!showsPeriodRow())
+        return;
     const QFont small = textFont(TextStyle::SmallBody);
     p.setFont(small);
     p.setPen(isDarkTheme() ? withAlpha(Qt::white, 0.7) : withAlpha(currentTheme().onSurface, 0.7));

@@ -29,14 +29,24 @@ public:
     int filledCount() const;
     QString badgeText() const;
     QString relativeText() const;
+    // Whether the row of the period's start and "now" fits under the track in the height the
+    // bar has; a bar without it (a card of one slot) gives both texts in its tooltip.
+    bool showsPeriodRow() const;
 
-    QSize sizeHint() const override { return {300, 84}; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     double ratio() const;
+    int periodRowHeight() const;
+    // The track's top: 14 where the whole bar fits, less down to 0 where the height is short,
+    // and centred where not even the period row fits.
+    double trackTop() const;
+    void updatePeriodTooltip();
 
     double m_target = 0;
     double m_value = 0;

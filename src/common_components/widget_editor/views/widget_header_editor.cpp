@@ -4,6 +4,7 @@
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "common_components/widget_editor/views/widget_editor_form.h"
 #include "common_components/widget_editor/widget_edit_saves.h"
 
 #include <QEasingCurve>
@@ -27,11 +28,14 @@ WidgetHeaderEditor::WidgetHeaderEditor(AbstractZavorizWidgetController *controll
     m_titleField = new ZavorizTextFieldWithSave(
         m_widget.name, [this](const QString &text) { saveTitle(text); }, QStringLiteral("Title"), QStringLiteral("Title"),
         ZavorizTextFieldType::Text);
-    rowLayout->addWidget(m_titleField);
+    // The rows are settings rows and the section keeps its usual inset, so the title field and
+    // the checkbox line up with the rows of the sections under the header.
+    rowLayout->addWidget(editorRow({}, m_titleField));
 
     m_showTitle = new ZavorizCheckbox(!hidden, [this](bool ticked) { saveHideHeader(!ticked); }, QStringLiteral("Show title"));
 
-    auto *section = new IosSettingsSection(QStringLiteral("Header"), {m_titleRow, m_showTitle}, {}, QMargins());
+    auto *section =
+        new IosSettingsSection(QStringLiteral("Header"), {m_titleRow, editorRow({}, m_showTitle)});
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setObjectName(QStringLiteral("headerDivider"));
