@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace zavoriz {
 
 namespace {
@@ -32,6 +34,26 @@ QLabel *errorLine(const QString &text, QWidget *parent)
     return label;
 }
 
+// A sync range as the widget time-range picker shows it: without a quick selection.
+ZavorizWidgetTimeRange pickerRangeOf(const SyncDateRange &range)
+{
+    return ZavorizWidgetTimeRange{range.start, range.end, std::nullopt};
+}
+
+// The widget time-range picker over a sync range. Each range the user picks goes to `apply` at
+// once; a missing start or end follows the rule of syncRangeFromPick. The owner hands a new range
+// back with setTimeRange(pickerRangeOf(...)), so an open pop-up of the picker stays open.
+ZavorizWidgetTimeRangePicker *syncRangePicker(const SyncDateRange &range,
+                                              std::function<void(const SyncDateRange &)> apply, QWidget *parent)
+{
+    ZavorizWidgetTimeRangePicker::Options options;
+    options.timeRange = pickerRangeOf(range);
+    options.onChanged = [apply = std::move(apply)](const ZavorizWidgetTimeRange &picked) {
+        apply(syncRangeFromPick(picked.start, picked.end));
+    };
+    return new ZavorizWidgetTimeRangePicker(std::move(options), parent);
+}
+
 }  // namespace
 
 QFuture<void> showManualSyncDialog(QWidget *context, IntegrationInfoController &controller, const QString &title,
@@ -42,22 +64,12 @@ QFuture<void> showManualSyncDialog(QWidget *context, IntegrationInfoController &
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addWidget(pageText(text, TextStyle::MediumBody, PageTextTone::Normal, content));
-    // The widget time-range picker over the controller's range, shown without a quick selection.
-    // Each range the user picks replaces the controller's at once; a missing start or end follows
-    // the rule of syncRangeFromPick. A new range of the controller is handed to the picker as its
-    // owner's range, so a pop-up of the picker stays open across the change.
-    const auto shown = [&controller] {
-        return ZavorizWidgetTimeRange{controller.dateRange().start, controller.dateRange().end, std::nullopt};
-    };
-    ZavorizWidgetTimeRangePicker::Options pickerOptions;
-    pickerOptions.timeRange = shown();
-    pickerOptions.onChanged = [&controller](const ZavorizWidgetTimeRange &picked) {
-        controller.setDateRange(syncRangeFromPick(picked.start, picked.end));
-    };
-    auto *picker = new ZavorizWidgetTimeRangePicker(std::move(pickerOptions), content);
+    auto *picker = syncRangePicker(
+        controller.dateRange(), [&controller](const SyncDateRange &range) { controller.setDateRange(range); },
+        content);
     picker->setObjectName(QStringLiteral("syncRangePicker"));
     QObject::connect(&controller, &IntegrationInfoController::dateRangeChanged, picker,
-                     [picker, shown] { picker->setTimeRange(shown()); });
+                     [picker, &controller] { picker->setTimeRange(pickerRangeOf(controller.dateRange())); });
     column->addWidget(picker);
 
     ZavorizDialogOptions options;
@@ -108,22 +120,14 @@ HistoryImportDialog::HistoryImportDialog(HistoryImportInfoController &controller
     outer->addWidget(m_body);
     // The range picker is built once and only shown, hidden and handed the controller's range
     // as the rest is rebuilt: built anew it would close its own pop-up at every pick.
-    const auto shown = [&controller] {
-        return ZavorizWidgetTimeRange{controller.importDateRange().start, controller.importDateRange().end,
-                                      std::nullopt};
-    };
-    ZavorizWidgetTimeRangePicker::Options pickerOptions;
-    pickerOptions.timeRange = shown();
-    // A missing start or end follows the rule of syncRangeFromPick.
-    pickerOptions.onChanged = [&controller](const ZavorizWidgetTimeRange &picked) {
-        controller.setImportDateRange(syncRangeFromPick(picked.start, picked.end));
-    };
-    m_rangePicker = new ZavorizWidgetTimeRangePicker(std::move(pickerOptions), this);
+    m_rangePicker = syncRangePicker(
+        controller.importDateRange(),
+        [&controller](const SyncDateRange &range) { controller.setImportDateRange(range); }, this);
     m_rangePicker->setObjectName(QStringLiteral("importRangePicker"));
     m_rangePicker->setVisible(!controller.importAllDates());
     outer->addWidget(m_rangePicker);
-    connect(&controller, &HistoryImportInfoController::importStateChanged, m_rangePicker, [this, shown] {
-        m_rangePicker->setTimeRange(shown());
+    connect(&controller, &HistoryImportInfoController::importStateChanged, m_rangePicker, [this] {
+        m_rangePicker->setTimeRange(pickerRangeOf(m_controller.importDateRange()));
         m_rangePicker->setVisible(!m_controller.importAllDates());
     });
     m_foot = new PageSection([this](QVBoxLayout *column) { fillFoot(column); }, this);

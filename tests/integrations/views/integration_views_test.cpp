@@ -80,6 +80,19 @@ bool showsText(QWidget *root, const QString &text)
     return false;
 }
 
+// Presses the page's "Import History" and gives the history import dialog it opened over
+// `window`, or none.
+HistoryImportDialog *openImportDialog(QWidget *page, QWidget *window)
+{
+    KitButton *open = button(page, "Import History");
+    if (!open)
+        return nullptr;
+    open->click();
+    settle();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(window);
+    return dialog ? dialog->findChild<HistoryImportDialog *>() : nullptr;
+}
+
 // A window-like host of the given size.
 std::unique_ptr<QWidget> host(QWidget *view, QSize size)
 {
@@ -546,11 +559,7 @@ TEST_F(IntegrationViews, ImportDialogsChooseTheirRangeWithTheTimeRangePicker)
         const SyncDateRange initial = c.controller->importDateRange();
         QWidget *page = c.page();
         auto window = host(page, QSize(1000, 800));
-        button(page, "Import History")->click();
-        settle();
-        ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
-        ASSERT_NE(dialog, nullptr);
-        auto *content = dialog->findChild<HistoryImportDialog *>();
+        auto *content = openImportDialog(page, window.get());
         ASSERT_NE(content, nullptr);
         const QPointer<ZavorizWidgetTimeRangePicker> picker =
             content->findChild<ZavorizWidgetTimeRangePicker *>();
@@ -612,11 +621,7 @@ TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)
 {
     auto *page = new GarminIntegrationInfo(*garmin, [] {});
     auto window = host(page, QSize(1000, 1400));
-    button(page, "Import History")->click();
-    settle();
-    ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
-    ASSERT_NE(dialog, nullptr);
-    auto *content = dialog->findChild<HistoryImportDialog *>();
+    auto *content = openImportDialog(page, window.get());
     ASSERT_NE(content, nullptr);
     EXPECT_TRUE(showsText(content, "No file or folder selected"));
     EXPECT_FALSE(button(content, "Start Import")->isEnabled());   // no source
@@ -676,15 +681,7 @@ TEST_F(IntegrationViews, GarminImportDialogMovesInPlaceCanBeStoppedAndClosesAtTh
     garmin->setHistoryDataPath(QStringLiteral("/exports/garmin.zip"));
     auto *page = new GarminIntegrationInfo(*garmin, [] {});
     auto window = host(page, QSize(1000, 1400));
-    const auto openDialog = [&]() -> HistoryImportDialog * {
-        KitButton *open = button(page, "Import History");
-        if (!open)
-            return nullptr;
-        open->click();
-        settle();
-        ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
-        return dialog ? dialog->findChild<HistoryImportDialog *>() : nullptr;
-    };
+    const auto openDialog = [&] { return openImportDialog(page, window.get()); };
     HistoryImportDialog *content = openDialog();
     ASSERT_NE(content, nullptr);
     button(content, "Start Import")->click();
@@ -748,10 +745,8 @@ TEST_F(IntegrationViews, PolarImportSourceIsCutWithAnEllipsisBesideItsButton)
     auto *page = new PolarIntegrationInfo(*polar, [] {});
     auto window = host(page, QSize(1000, 1000));
     const auto sourceLabel = [&]() -> QLabel * {
-        button(page, "Import History")->click();
-        settle();
-        ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
-        return dialog ? dialog->findChild<QLabel *>(QStringLiteral("sourcePath")) : nullptr;
+        HistoryImportDialog *content = openImportDialog(page, window.get());
+        return content ? content->findChild<QLabel *>(QStringLiteral("sourcePath")) : nullptr;
     };
     const auto fitsItsLabel = [](QLabel *label) {
         return QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width();
