@@ -224,6 +224,39 @@ TEST_F(PlanningCalendarViews, ATemplateDroppedOnAMonthDayAsksToScheduleItAtNine)
     EXPECT_EQ(requests.count(), 1);
 }
 
+TEST_F(PlanningCalendarViews, ADragFromTheSidebarEntersOverTheWeekButtonsAndDropsOnTheDayItReaches)
+{
+    // The sidebar lies left of the grid: a drag reaches the week buttons before any day. An
+    // entry refused there gets no moves and no drop, so the entry must be taken.
+    const QDate day(2026, 3, 11);
+    std::unique_ptr<CalendarState> calendar = calendarOn(QDateTime(day, QTime(10, 0)));
+    MonthCalendarView view(*planning, *calendar);
+    view.resize(1100, 780);
+    QSignalSpy requests(&view, &MonthCalendarView::scheduleRequested);
+    const QRectF target = *view.dayRect(day);
+    const QPoint entry(int(view.dayRect(QDate(2026, 3, 9))->left()) - 8, int(target.center().y()));
+    ASSERT_FALSE(view.dayRect(QDate(2026, 3, 9))->contains(entry));
+    std::unique_ptr<QMimeData> data(templateDragData(*planning->templateById(QStringLiteral("swim"))));
+    const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+    QDragEnterEvent enter(entry, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(target.center().toPoint(), actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(target.center(), actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drop);
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests[0][0].toDateTime(), QDateTime(day, QTime(9, 0)));
+
+    // Dropped where it entered, beside the days, it schedules nothing.
+    QDragEnterEvent again(entry, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &again);
+    QDropEvent beside(QPointF(entry), actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &beside);
+    EXPECT_EQ(requests.count(), 1);
+}
+
 class WeekDrops : public PlanningCalendarViews {
 protected:
     void SetUp() override

@@ -435,11 +435,14 @@ void MonthCalendarView::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasFormat(QString::fromLatin1(kTemplateDragMime)))
         return;
-    const std::optional<QDate> day = dayAt(event->position());
-    if (!day || !inShownMonth(*day))
-        return;
-    m_dragDay = day;
+    // Taken wherever it enters: a drag from the template sidebar crosses the week buttons or
+    // the weekday row first, and a refused entry gets no moves and no drop afterwards. The
+    // moves then say which days take it, and a drop elsewhere does nothing.
     event->acceptProposedAction();
+    std::optional<QDate> day = dayAt(event->position());
+    if (day && !inShownMonth(*day))
+        day.reset();
+    m_dragDay = day;
     update();
 }
 
