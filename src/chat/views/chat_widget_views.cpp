@@ -5,6 +5,7 @@
 #include "chat/views/chat_view_support.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_icon.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -138,6 +139,21 @@ QWidget *widgetErrorCard(const QString &widgetId, const QString &error)
     return card;
 }
 
+QWidget *widgetBuildErrorCard(const Value &widgetJson, const QString &error)
+{
+    widgetViewsLog().error(QStringLiteral("Error building widget from ZavorizWidget JSON, raw json: ") +
+                               widgetJson.toString(),
+                           error);
+    auto *text =
+        new QLabel(QStringLiteral("Error: Unable to create widget from ZavorizWidget JSON\n") + error);
+    text->setObjectName(QStringLiteral("widgetBuildErrorText"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *card = new ZavorizPlatformCard(text, 0, 16);
+    card->setObjectName(QStringLiteral("widgetBuildError"));
+    return card;
+}
+
 void registerChatWidgetView(const QString &descriptorType, ChatWidgetViewFactory factory)
 {
     viewFactories()[descriptorType] = std::move(factory);
@@ -151,7 +167,7 @@ QWidget *buildChatWidgetView(const AgentRenderedWidget &widget)
         return it->second(widget);
     ZavorizWidget record = ZavorizWidget::fromMap(widget.widgetJson);
     if (record.isFallback())
-        return widgetErrorCard(widget.id, record.readError());
+        return widgetBuildErrorCard(widget.widgetJson, record.readError());
     // A pushed widget gets an id of its own, and its graph no legend (the chat is narrow).
     record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (record.graphConfiguration)

@@ -21,6 +21,8 @@ QWidget *embeddedDashboardWidget(const ZavorizWidget &record);
 QWidget *widgetParseErrorCard(const QString &widgetId, const QString &error);
 QWidget *widgetNotFoundCard(const QString &widgetId);
 QWidget *widgetErrorCard(const QString &widgetId, const QString &error);
+// The card a pushed widget shows in place of a record that does not read (logged with the map).
+QWidget *widgetBuildErrorCard(const Value &widgetJson, const QString &error);
 
 // How pushed widgets become views: a card descriptor's "type" picks a registered factory (the
 // template confirmation and the planned-session snippet register theirs); any other map is a

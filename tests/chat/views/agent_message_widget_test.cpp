@@ -255,11 +255,16 @@ TEST(RenderedWidgets, AWidgetThatCannotBeReadShowsItsErrorCard)
     m.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_2"),
                                              Value::map({{"type", "trainingList"}, {"maxItems", "7"}}),
                                              std::make_shared<const WidgetWithSchema>()};
+    zavoriz::testing::LogCapture log;
     AgentMessageWidget view(m, {}, {});
-    QWidget *card = view.findChild<QWidget *>(QStringLiteral("widgetError"));
+    QWidget *card = view.findChild<QWidget *>(QStringLiteral("widgetBuildError"));
     ASSERT_TRUE(card);
-    EXPECT_EQ(labelText(*card, "widgetCardTitle"), "Widget Error: widget_2");
-    EXPECT_FALSE(labelText(*card, "widgetCardText").isEmpty());
+    const QStringList lines = labelText(*card, "widgetBuildErrorText").split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Error: Unable to create widget from ZavorizWidget JSON");
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error building widget from ZavorizWidget JSON, raw json: ")))
+        << log.messages().join('\n').toStdString();
 }
 
 // An answer with one rendered graph card "widget_1", shown in a window (the notices need one).
