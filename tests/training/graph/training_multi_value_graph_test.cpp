@@ -349,7 +349,7 @@ TEST_P(SessionSampleChart, RegisteringAChartIsLoggedWithTheCount)
 }
 
 // The compact chart of a range between two neighbouring samples holds no point strictly inside
-// it and says so; a wider range draws its samples; with no variable shown there is no data either.
+// it and says so; a wider range draws its samples; with no variable shown it says that instead.
 TEST_P(SessionSampleChart, ACompactChartWithoutSamplesInsideSaysNoDataInSelection)
 {
     TrainingMultiValueGraph &chart = open();
@@ -362,11 +362,14 @@ TEST_P(SessionSampleChart, ACompactChartWithoutSamplesInsideSaysNoDataInSelectio
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->text(), "No data in selection");
     EXPECT_NE(qobject_cast<ChartView *>(chart.buildMiniGraph(at(0), at(2), &holder)), nullptr);
-    // With every variable hidden the range has no data to draw.
+    // With every variable hidden the compact chart says that no variable is chosen, whether or
+    // not the range holds samples.
     controller->setHiddenVariables(controller->availableVariables());
-    auto *hidden = qobject_cast<QLabel *>(chart.buildMiniGraph(at(0), at(2), &holder));
-    ASSERT_NE(hidden, nullptr);
-    EXPECT_EQ(hidden->text(), "No data in selection");
+    for (size_t last : {size_t(1), size_t(2)}) {
+        auto *hidden = qobject_cast<QLabel *>(chart.buildMiniGraph(at(0), at(last), &holder));
+        ASSERT_NE(hidden, nullptr);
+        EXPECT_EQ(hidden->text(), "No variables selected");
+    }
 }
 
 // Each line stands in the chart's legend in its colour, and its variable's chip carries the

@@ -383,9 +383,11 @@ QWidget *TrainingMultiValueGraph::buildMiniGraph(const QDateTime &start, const Q
     const QStringList visible = chartInputs().visibleVariables();
     const auto points = m_data ? m_data->pointsBetween(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch())
                                : std::span<const SessionChartPoint>{};
-    // No sample lies strictly inside the range (a range of two neighbouring samples, say), or no
-    // variable is shown: nothing to draw either way.
-    if (points.empty() || visible.isEmpty())
+    // With every variable hidden the panel says so before it looks at the samples.
+    if (visible.isEmpty())
+        return notice(QStringLiteral("No variables selected"), QStringLiteral("noVariablesSelected"));
+    // No sample lies strictly inside the range (a range of two neighbouring samples, say).
+    if (points.empty())
         return notice(QStringLiteral("No data in selection"), QStringLiteral("noDataInSelection"));
     m_mini = new ChartView(parent);
     m_mini->setObjectName(QStringLiteral("mini_graph_widget_%1_%2").arg(start.toMSecsSinceEpoch()).arg(end.toMSecsSinceEpoch()));
