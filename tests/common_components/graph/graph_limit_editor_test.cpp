@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -318,6 +319,16 @@ protected:
         return editor;
     }
 
+    // The texts of the sheet's visible labels.
+    QStringList sheetTexts() const
+    {
+        QStringList out;
+        for (QLabel *l : editor->sheet()->findChildren<QLabel *>())
+            if (l->isVisibleTo(editor->sheet()))
+                out << l->text();
+        return out;
+    }
+
     int existingRows() const
     {
         int n = 0;
@@ -340,6 +351,8 @@ TEST_F(MobileLimitEditorTest, AddingResetsTheRowToBlueAccentAndTheSheetFollows)
     editor->showBottomSheet();
     ASSERT_NE(editor->sheet(), nullptr);
     EXPECT_EQ(existingRows(), 0);
+    EXPECT_TRUE(sheetTexts().contains("Add New Visualization")) << sheetTexts().join('|').toStdString();
+    EXPECT_FALSE(sheetTexts().contains("Existing Visualizations"));
     editor->state().setNewColor(0xFF000000u);
     editor->state().setNewType(LimitType::MoreThan);
     editor->state().setNewValueText("90");
@@ -351,6 +364,7 @@ TEST_F(MobileLimitEditorTest, AddingResetsTheRowToBlueAccentAndTheSheetFollows)
     EXPECT_EQ(editor->rowTitle(), "Extra visualizations (1)");
     QApplication::processEvents();
     EXPECT_EQ(existingRows(), 1);
+    EXPECT_TRUE(sheetTexts().contains("Existing Visualizations")) << sheetTexts().join('|').toStdString();
     applyApplicationTheme(false);
     QApplication::processEvents();
     EXPECT_FALSE(testing::saveScreenshot(*m_window, "graph_editors_limits_sheet_light").isEmpty());

@@ -530,7 +530,7 @@ void GraphLimitEditorMobile::renderSheet()
         return;
     }
 
-    layout->addWidget(sectionTitle(QStringLiteral("ADD NEW VISUALIZATION"), m_sheet));
+    layout->addWidget(sectionTitle(QStringLiteral("Add New Visualization"), m_sheet));
     ZavorizTextFieldOptions field;
     field.label = QStringLiteral("Value");
     field.numberKeyboard = true;
@@ -563,7 +563,7 @@ void GraphLimitEditorMobile::renderSheet()
 
     if (!limits.empty()) {
         layout->addSpacing(8);
-        layout->addWidget(sectionTitle(QStringLiteral("EXISTING VISUALIZATIONS"), m_sheet));
+        layout->addWidget(sectionTitle(QStringLiteral("Existing Visualizations"), m_sheet));
         for (size_t i = 0; i < limits.size(); ++i) {
             const int index = int(i);
             auto *line = new QWidget(m_sheet);
