@@ -695,7 +695,7 @@ TEST_F(HomeViews, ActionButtonsWrapInsideANarrowTile)
 
 // On a card of one slot high the overlay title and the action bar both show while the pointer is
 // over the item: the title ends before the bar; on an item of one slot the bar leaves no room
-// for it, and the card's tooltip gives the name instead.
+// for it, and the tooltips of the card and of the bar give the name instead.
 struct OverlayBesideBarCase {
     const char *name;
     int width;
@@ -737,6 +737,7 @@ TEST_P(ItemOverlayBesideBar, NeverRunsUnderTheButtons)
         EXPECT_TRUE(host->toolTip().isEmpty());
     } else {
         EXPECT_EQ(host->toolTip(), widget.name);
+        EXPECT_EQ(item.actionBar()->toolTip(), widget.name);
     }
     // Once the pointer leaves, the bar goes and the tooltip with it.
     QEvent leave(QEvent::Leave);
@@ -744,6 +745,7 @@ TEST_P(ItemOverlayBesideBar, NeverRunsUnderTheButtons)
     QApplication::sendEvent(host, &leave);
     EXPECT_FALSE(item.isActionBarShown());
     EXPECT_TRUE(host->toolTip().isEmpty());
+    EXPECT_TRUE(item.actionBar()->toolTip().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ItemOverlayBesideBar,

@@ -135,8 +135,10 @@ void DashboardWidgetWithActionButtons::render()
     m_bar->resize(barWidth, row->heightForWidth(barWidth));
     row->setGeometry(m_bar->rect()); // the buttons take their places in the new size now
     m_bar->move(barLeftOfOwnButtons(width() - 8), 8);
-    // The host's overlay title (a card of one slot high) ends before the bar.
+    // The host's overlay title (a card of one slot high) ends before the bar; where it gives way
+    // to the bar, the bar's tooltip gives the name as the card's does.
     m_host->setOverlayTitleLimit(shown ? std::optional<int>(m_bar->x() - m_host->x()) : std::nullopt);
+    m_bar->setToolTip(m_host->toolTip());
     // Black at 30 % behind the white icons; over the light theme's cards that is too pale for
     // them, so 55 % there.
     const int alpha = currentTheme().dark ? 77 : 140;
