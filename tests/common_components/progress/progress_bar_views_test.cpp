@@ -143,6 +143,9 @@ TEST_P(ProgressBarLinearWidth, ShowsEverySegment)
             EXPECT_GE(cells[i - 1].width(), gap);
         }
     }
+    EXPECT_FALSE(testing::saveScreenshot(
+                     view, QStringLiteral("widget_progressBar_segments_%1").arg(QLatin1String(c.name)))
+                     .isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ProgressBarLinearWidth,
