@@ -35,6 +35,9 @@ public:
 signals:
     // The whole list, after every save and delete.
     void scriptsChanged(const QList<CustomZavorizScript> &scripts);
+    // The error of that stream: after a save or delete the stored list exists but could not be
+    // read back (another program wrote over the file), so no list can be given.
+    void scriptsUnreadable(const QString &error);
 };
 
 } // namespace zavoriz

@@ -22,7 +22,10 @@
 namespace zavoriz {
 namespace {
 
-Logger logger() { return getLogger(QStringLiteral("CustomScripts")); }
+Logger logger()
+{
+    return getLogger(QStringLiteral("CustomScripts"));
+}
 
 struct Located {
     QString path;
@@ -36,9 +39,12 @@ Located locate(const FileCustomScriptRepository::DirectoryProvider &provider)
         future.waitForFinished();
         if (future.isCanceled() || future.resultCount() == 0 || future.result().isEmpty())
             return {{}, QStringLiteral("The application directory is not available")};
-        return {QDir(future.result()).filePath(QString::fromLatin1(FileCustomScriptRepository::fileName)), {}};
+        return {QDir(future.result()).filePath(QString::fromLatin1(FileCustomScriptRepository::fileName)),
+                {}};
     } catch (const std::exception &e) {
-        return {{}, QStringLiteral("The application directory is not available: %1").arg(QString::fromUtf8(e.what()))};
+        return {{},
+                QStringLiteral("The application directory is not available: %1")
+                    .arg(QString::fromUtf8(e.what()))};
     } catch (...) {
         return {{}, QStringLiteral("The application directory is not available")};
     }
@@ -66,12 +72,11 @@ QString writeFile(const QString &path, const QList<CustomZavorizScript> &scripts
     return writeFileAtomically(path, FileCustomScriptRepository::encode(scripts));
 }
 
-}  // namespace
+} // namespace
 
 struct FileCustomScriptRepository::Queue : SerialTaskQueue {};
 
-template <typename T, typename Work>
-QFuture<T> FileCustomScriptRepository::enqueue(Work work)
+template <typename T, typename Work> QFuture<T> FileCustomScriptRepository::enqueue(Work work)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
@@ -93,16 +98,17 @@ FileCustomScriptRepository::DirectoryProvider FileCustomScriptRepository::appDir
     return [] { return getZavorizAppDirectory(); };
 }
 
-FileCustomScriptRepository::FileCustomScriptRepository(AbstractCustomMetricRepository &metrics, DirectoryProvider directory,
-                                                       QObject *parent)
+FileCustomScriptRepository::FileCustomScriptRepository(AbstractCustomMetricRepository &metrics,
+                                                       DirectoryProvider directory, QObject *parent)
     : AbstractCustomScriptRepository(parent), m_metrics(metrics), m_directory(std::move(directory)),
       m_queue(std::make_unique<Queue>())
 {
 }
 
-FileCustomScriptRepository::FileCustomScriptRepository(AbstractCustomMetricRepository &metrics, const QString &directory,
-                                                       QObject *parent)
-    : FileCustomScriptRepository(metrics, [directory] { return QtFuture::makeReadyFuture(directory); }, parent)
+FileCustomScriptRepository::FileCustomScriptRepository(AbstractCustomMetricRepository &metrics,
+                                                       const QString &directory, QObject *parent)
+    : FileCustomScriptRepository(
+          metrics, [directory] { return QtFuture::makeReadyFuture(directory); }, parent)
 {
 }
 
@@ -156,11 +162,25 @@ QFuture<QList<CustomZavorizScript>> FileCustomScriptRepository::getScripts()
     });
 }
 
+void FileCustomScriptRepository::publish(const QString &path)
+{
+    // What the file holds now, read back; a file that no longer reads is an error of the
+    // stream, never an empty list (its scripts are kept, not gone).
+    const Load after = readFile(path);
+    if (after.ok()) {
+        emit scriptsChanged(after.scripts);
+        return;
+    }
+    logger().error(QStringLiteral("Error loading custom scripts: ") + after.error);
+    emit scriptsUnreadable(after.error);
+}
+
 void FileCustomScriptRepository::removeScriptMetrics(const QString &scriptId)
 {
     const CustomMetricsLoad load = m_metrics.loadCustomMetrics().result();
     if (!load.ok()) {
-        logger().error(QStringLiteral("Error deleting custom metrics for script %1: %2").arg(scriptId, load.error));
+        logger().error(
+            QStringLiteral("Error deleting custom metrics for script %1: %2").arg(scriptId, load.error));
         return;
     }
     for (const CustomMetric &metric : load.metrics) {
@@ -168,7 +188,8 @@ void FileCustomScriptRepository::removeScriptMetrics(const QString &scriptId)
             continue;
         const CustomMetricStoreResult r = m_metrics.deleteCustomMetric(metric).result();
         if (!r.ok()) {
-            logger().error(QStringLiteral("Error deleting custom metrics for script %1: %2").arg(scriptId, r.error));
+            logger().error(
+                QStringLiteral("Error deleting custom metrics for script %1: %2").arg(scriptId, r.error));
             return;
         }
     }
@@ -190,51 +211,52 @@ void FileCustomScriptRepository::createScriptMetrics(const CustomZavorizScript &
     }
 }
 
-QFuture<CustomScriptStoreResult> FileCustomScriptRepository::saveScript(const QString &name, const QString &script,
-                                                                         ScriptType scriptType, const QStringList &usedMetrics,
-                                                                         const QList<ZavorizQuerableMetric> &resultQuerableVariables)
+QFuture<CustomScriptStoreResult>
+FileCustomScriptRepository::saveScript(const QString &name, const QString &script, ScriptType scriptType,
+                                       const QStringList &usedMetrics,
+                                       const QList<ZavorizQuerableMetric> &resultQuerableVariables)
 {
-    return enqueue<CustomScriptStoreResult>([this, name, script, scriptType, usedMetrics, resultQuerableVariables] {
-        const Located where = locate(m_directory);
-        if (!where.error.isEmpty())
-            return CustomScriptStoreResult{where.error};
-        Load load = readFile(where.path);
-        if (!load.ok()) {
-            // Never replace stored scripts that could not be read with a shorter list.
-            logger().error(QStringLiteral("Error loading custom scripts: ") + load.error);
-            return CustomScriptStoreResult{load.error + QStringLiteral("; the file is kept unchanged")};
-        }
-        CustomZavorizScript record;
-        record.name = name;
-        record.script = script;
-        record.scriptType = scriptType;
-        record.usedMetrics = usedMetrics;
-        record.resultQuerableVariables = resultQuerableVariables;
-        qsizetype index = -1;
-        for (qsizetype i = 0; i < load.scripts.size(); ++i) {
-            if (load.scripts.at(i).name == name) {
-                index = i;
-                break;
+    return enqueue<CustomScriptStoreResult>(
+        [this, name, script, scriptType, usedMetrics, resultQuerableVariables] {
+            const Located where = locate(m_directory);
+            if (!where.error.isEmpty())
+                return CustomScriptStoreResult{where.error};
+            Load load = readFile(where.path);
+            if (!load.ok()) {
+                // Never replace stored scripts that could not be read with a shorter list.
+                logger().error(QStringLiteral("Error loading custom scripts: ") + load.error);
+                return CustomScriptStoreResult{load.error + QStringLiteral("; the file is kept unchanged")};
             }
-        }
-        if (index < 0) {
-            record.id = UuidGenerator().v1();
-            load.scripts.append(record);
-        } else {
-            record.id = load.scripts.at(index).id;
-            removeScriptMetrics(record.id);
-            load.scripts[index] = record;
-        }
-        const QString written = writeFile(where.path, load.scripts);
-        if (!written.isEmpty()) {
-            logger().error(QStringLiteral("Could not save custom script ") + name, written);
-            return CustomScriptStoreResult{written};
-        }
-        createScriptMetrics(record);
-        const Load after = readFile(where.path);
-        emit scriptsChanged(after.scripts);
-        return CustomScriptStoreResult{};
-    });
+            CustomZavorizScript record;
+            record.name = name;
+            record.script = script;
+            record.scriptType = scriptType;
+            record.usedMetrics = usedMetrics;
+            record.resultQuerableVariables = resultQuerableVariables;
+            qsizetype index = -1;
+            for (qsizetype i = 0; i < load.scripts.size(); ++i) {
+                if (load.scripts.at(i).name == name) {
+                    index = i;
+                    break;
+                }
+            }
+            if (index < 0) {
+                record.id = UuidGenerator().v1();
+                load.scripts.append(record);
+            } else {
+                record.id = load.scripts.at(index).id;
+                removeScriptMetrics(record.id);
+                load.scripts[index] = record;
+            }
+            const QString written = writeFile(where.path, load.scripts);
+            if (!written.isEmpty()) {
+                logger().error(QStringLiteral("Could not save custom script ") + name, written);
+                return CustomScriptStoreResult{written};
+            }
+            createScriptMetrics(record);
+            publish(where.path);
+            return CustomScriptStoreResult{};
+        });
 }
 
 QFuture<CustomScriptStoreResult> FileCustomScriptRepository::deleteScript(const QString &id)
@@ -257,11 +279,11 @@ QFuture<CustomScriptStoreResult> FileCustomScriptRepository::deleteScript(const 
             logger().error(QStringLiteral("Could not delete custom script ") + id, written);
             return CustomScriptStoreResult{written};
         }
-        emit scriptsChanged(readFile(where.path).scripts);
+        publish(where.path);
         return CustomScriptStoreResult{};
     });
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_file_custom_script_repository.cpp"

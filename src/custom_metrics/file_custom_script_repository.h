@@ -13,7 +13,8 @@ class AbstractCustomMetricRepository;
 // directory, and the script-type custom metrics in step with them. Changes run one at a time
 // in the order asked for, on a thread of its own, so overlapping changes are all kept; the file
 // is replaced atomically. A file that exists but cannot be read is never overwritten: reads give
-// an empty list (logged) and changes fail naming the file. Owned by the registry; the metric
+// an empty list (logged), changes fail naming the file, and a file spoiled while a change ran is
+// published as `scriptsUnreadable`. Owned by the registry; the metric
 // repository must outlive it.
 class FileCustomScriptRepository final : public AbstractCustomScriptRepository {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     using DirectoryProvider = std::function<QFuture<QString>()>;
 
     static constexpr const char *fileName = "custom_scripts.json";
-    static DirectoryProvider appDirectory();   // getZavorizAppDirectory
+    static DirectoryProvider appDirectory(); // getZavorizAppDirectory
 
     FileCustomScriptRepository(AbstractCustomMetricRepository &metrics, DirectoryProvider directory,
                                QObject *parent = nullptr);
@@ -31,24 +32,26 @@ public:
     ~FileCustomScriptRepository() override;
 
     QFuture<QList<CustomZavorizScript>> getScripts() override;
-    QFuture<CustomScriptStoreResult> saveScript(const QString &name, const QString &script, ScriptType scriptType,
-                                                const QStringList &usedMetrics,
-                                                const QList<ZavorizQuerableMetric> &resultQuerableVariables) override;
+    QFuture<CustomScriptStoreResult>
+    saveScript(const QString &name, const QString &script, ScriptType scriptType,
+               const QStringList &usedMetrics,
+               const QList<ZavorizQuerableMetric> &resultQuerableVariables) override;
     QFuture<CustomScriptStoreResult> deleteScript(const QString &id) override;
 
     // The file format, for tools and tests.
     struct Load {
         QList<CustomZavorizScript> scripts;
-        QString error;   // set when stored data exists but cannot be read
+        QString error; // set when stored data exists but cannot be read
         bool ok() const { return error.isEmpty(); }
     };
     static QByteArray encode(const QList<CustomZavorizScript> &scripts);
     static Load decode(const QByteArray &text);
 
 private:
-    template <typename T, typename Work>
-    QFuture<T> enqueue(Work work);
-    void removeScriptMetrics(const QString &scriptId);   // on the queue's thread
+    template <typename T, typename Work> QFuture<T> enqueue(Work work);
+    void removeScriptMetrics(const QString &scriptId); // on the queue's thread
+    // Reads the file back and gives its list, or the error, to those following the store.
+    void publish(const QString &path);
     void createScriptMetrics(const CustomZavorizScript &script);
 
     struct Queue;
@@ -58,4 +61,4 @@ private:
     std::unique_ptr<Queue> m_queue;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -37,7 +37,8 @@ class TimeRangePickerTest : public ::testing::Test {
 protected:
     void SetUp() override { applyApplicationTheme(false); }
 
-    Picker *make(ZavorizWidgetTimeRange range, int width = 1000, QString pattern = QStringLiteral("yyyy-MM-dd"))
+    Picker *make(ZavorizWidgetTimeRange range, int width = 1000,
+                 QString pattern = QStringLiteral("yyyy-MM-dd"))
     {
         window = std::make_unique<QWidget>();
         window->resize(width, 560);
@@ -151,7 +152,7 @@ TEST_F(TimeRangePickerTest, TypedDatesWaitForSaveOrTheCalendarClosing)
     picker->saveTextInputChanges();
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].start, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-    EXPECT_EQ(reported[0].end, QDateTime(QDate(2024, 1, 31), QTime(0, 0)));   // kept as it was
+    EXPECT_EQ(reported[0].end, QDateTime(QDate(2024, 1, 31), QTime(0, 0))); // kept as it was
     EXPECT_FALSE(picker->isTypedChangePending());
     EXPECT_FALSE(picker->areDateFieldsShown());
 
@@ -193,7 +194,8 @@ TEST_F(TimeRangePickerTest, ClearingTheEndAndTypingAStartKeepsTheEnd)
 TEST_F(TimeRangePickerTest, TheOwnersNewRangeReplacesTheShownOne)
 {
     make(fixed(QDate(2024, 1, 1), QDate(2024, 1, 31)));
-    picker->setTimeRange(ZavorizWidgetTimeRange{QDateTime(QDate(2024, 2, 1), QTime()), QDateTime(QDate(2024, 2, 29), QTime()),
+    picker->setTimeRange(ZavorizWidgetTimeRange{QDateTime(QDate(2024, 2, 1), QTime()),
+                                                QDateTime(QDate(2024, 2, 29), QTime()),
                                                 Q::CurrentCalendarMonth});
     EXPECT_EQ(picker->selectedQuickSelection(), Q::CurrentCalendarMonth);
     EXPECT_EQ(picker->dateRangeText(), "2024-02-01 - 2024-02-29");
@@ -243,8 +245,9 @@ int firstInkColumn(QAbstractButton &button)
     for (int x = 0; x < image.width(); ++x) {
         for (int y = 0; y < image.height(); ++y) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
-                    + std::abs(c.blue() - background.blue()) > 90)
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                90)
                 return x;
         }
     }
@@ -295,11 +298,14 @@ TEST_F(TimeRangePickerTest, TheCalendarsDimmedDaysReadOnItsBackgroundAndInTheRan
         const QColor dimmed = view->palette().color(QPalette::Disabled, QPalette::Text);
         const QColor background = currentTheme().datePickerBackground;
         const QColor tint = blendOver(withOpacity(currentTheme().primary, 0.25), background);
-        EXPECT_GE(contrastRatio(blendOver(dimmed, background), background), 3.0) << dimmed.name(QColor::HexArgb).toStdString();
-        EXPECT_GE(contrastRatio(blendOver(dimmed, tint), tint), 3.0) << dimmed.name(QColor::HexArgb).toStdString();
+        EXPECT_GE(contrastRatio(blendOver(dimmed, background), background), 3.0)
+            << dimmed.name(QColor::HexArgb).toStdString();
+        EXPECT_GE(contrastRatio(blendOver(dimmed, tint), tint), 3.0)
+            << dimmed.name(QColor::HexArgb).toStdString();
         // Still dimmer than the month's own days.
         const QColor own = view->palette().color(QPalette::Active, QPalette::Text);
-        EXPECT_LT(contrastRatio(blendOver(dimmed, background), background), contrastRatio(blendOver(own, background), background));
+        EXPECT_LT(contrastRatio(blendOver(dimmed, background), background),
+                  contrastRatio(blendOver(own, background), background));
     }
     applyApplicationTheme(false);
 }
@@ -315,7 +321,27 @@ TEST_F(TimeRangePickerTest, QuickMenuRowsAreAsTallAsTheKitsTextButtonsOnNarrowAn
         QWidget *menu = openQuickMenu();
         ASSERT_NE(menu, nullptr);
         for (QAbstractButton *entry : menu->findChildren<QAbstractButton *>())
-            EXPECT_EQ(entry->sizeHint().height(), reference.sizeHint().height()) << entry->text().toStdString();
+            EXPECT_EQ(entry->sizeHint().height(), reference.sizeHint().height())
+                << entry->text().toStdString();
+        picker->quickMenu().hide();
+    }
+}
+
+// Each label of the quick menu reads whole, also in the larger text of a mobile-size window,
+// and the menu stays inside the window.
+TEST_F(TimeRangePickerTest, QuickMenuLabelsReadWholeOnNarrowAndWideWindows)
+{
+    for (int width : {360, 500, 1000}) {
+        SCOPED_TRACE(width);
+        make(fixed(QDate(2024, 3, 1), QDate(2024, 3, 13)), width);
+        QWidget *menu = openQuickMenu();
+        ASSERT_NE(menu, nullptr);
+        for (QAbstractButton *entry : menu->findChildren<QAbstractButton *>())
+            EXPECT_LE(entry->sizeHint().width(), entry->width()) << entry->text().toStdString();
+        const QRect inWindow(menu->mapTo(window.get(), QPoint(0, 0)), menu->size());
+        EXPECT_GE(inWindow.left(), 0);
+        EXPECT_LE(inWindow.right(), width);
+        EXPECT_GE(menu->width(), Picker::quickMenuWidth - 2);
         picker->quickMenu().hide();
     }
 }
@@ -335,9 +361,10 @@ TEST_F(TimeRangePickerTest, Screenshots)
         picker->calendarPopover().hide();
         picker->quickMenuButton()->click();
         QApplication::processEvents();
-        testing::saveScreenshot(*window, dark ? "time_range_picker_quick_menu_dark" : "time_range_picker_quick_menu_light");
+        testing::saveScreenshot(*window, dark ? "time_range_picker_quick_menu_dark"
+                                              : "time_range_picker_quick_menu_light");
     }
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 namespace zavoriz {
 namespace {
 
@@ -55,23 +57,26 @@ TEST_F(CustomScriptRepository, NoFileReadsAsEmptyList)
 
 TEST_F(CustomScriptRepository, SavingANewNameAppendsWithFreshIdAndWritesTheFileFormat)
 {
-    ASSERT_TRUE(scripts.saveScript("rtss", "dynamic rtss(Map m) => {};", ScriptType::Date, {"garmin.sleep.duration"},
-                                   {variable("custom.rtss")})
+    ASSERT_TRUE(scripts
+                    .saveScript("rtss", "dynamic rtss(Map m) => {};", ScriptType::Date,
+                                {"garmin.sleep.duration"}, {variable("custom.rtss")})
                     .result()
                     .ok());
     const QList<CustomZavorizScript> list = scripts.getScripts().result();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].id.size(), 36);
     EXPECT_EQ(list[0].scriptType, ScriptType::Date);
-    EXPECT_EQ(readFile(),
-              QByteArray(R"([{"id":")") + list[0].id.toUtf8() +
-                  R"(","name":"rtss","script":"dynamic rtss(Map m) => {};","scriptType":"date","usedMetrics":["garmin.sleep.duration"],)"
-                  R"("resultQuerableVariables":[{"variable":"custom.rtss","description":"desc of custom.rtss","isIntraDay":false,"isCategorizable":true}]}])");
+    EXPECT_EQ(
+        readFile(),
+        QByteArray(R"([{"id":")") + list[0].id.toUtf8() +
+            R"(","name":"rtss","script":"dynamic rtss(Map m) => {};","scriptType":"date","usedMetrics":["garmin.sleep.duration"],)"
+            R"("resultQuerableVariables":[{"variable":"custom.rtss","description":"desc of custom.rtss","isIntraDay":false,"isCategorizable":true}]}])");
 }
 
 TEST_F(CustomScriptRepository, SavingAnExistingNameKeepsIdAndPositionAndReplacesItsMetrics)
 {
-    scripts.saveScript("a", "1", ScriptType::Session, {"x"}, {variable("custom.one"), variable("custom.two")}).result();
+    scripts.saveScript("a", "1", ScriptType::Session, {"x"}, {variable("custom.one"), variable("custom.two")})
+        .result();
     scripts.saveScript("b", "2", ScriptType::Session, {}, {variable("custom.b")}).result();
     const QString idA = scripts.getScripts().result()[0].id;
     {
@@ -121,8 +126,9 @@ TEST_F(CustomScriptRepository, DeletingAnUnknownIdRewritesUnchangedAndStillPubli
 
 TEST_F(CustomScriptRepository, MissingOrUnknownScriptTypeReadsAsSession)
 {
-    writeFile(R"([{"id":"1","name":"a","script":"s"},{"id":"2","name":"b","script":"s","scriptType":"ScriptType.date"},)"
-              R"({"id":"3","name":"c","script":"s","scriptType":"date","usedMetrics":null}])");
+    writeFile(
+        R"([{"id":"1","name":"a","script":"s"},{"id":"2","name":"b","script":"s","scriptType":"ScriptType.date"},)"
+        R"({"id":"3","name":"c","script":"s","scriptType":"date","usedMetrics":null}])");
     const QList<CustomZavorizScript> list = scripts.getScripts().result();
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list[0].scriptType, ScriptType::Session);
@@ -133,7 +139,8 @@ TEST_F(CustomScriptRepository, MissingOrUnknownScriptTypeReadsAsSession)
 
 TEST_F(CustomScriptRepository, UnreadableFileReadsAsEmptyAndIsNeverOverwritten)
 {
-    for (const QByteArray &bad : {QByteArray(R"({"not":"an array"})"), QByteArray("[{\"id\":1}]"), QByteArray("[{")}) {
+    for (const QByteArray &bad :
+         {QByteArray(R"({"not":"an array"})"), QByteArray("[{\"id\":1}]"), QByteArray("[{")}) {
         writeFile(bad);
         {
             const testing::LogCapture log;
@@ -186,9 +193,47 @@ TEST_F(CustomScriptRepository, UnreadableMetricsFileIsLoggedAndKeptWhileTheScrip
     EXPECT_EQ(f.readAll(), QByteArray("[{\"name\":"));
 }
 
+// Another program writes over the scripts file while a save is under way: the script is
+// written, but the list read back to publish it is unreadable. What follows the store learns of
+// an error (never an empty list as if the scripts were gone), and the file is kept as found.
+TEST(CustomScriptRepositoryStream, AFileMadeUnreadableUnderASaveReachesTheStreamAsAnError)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("custom_scripts.json"));
+    // The metric store asks for its directory while the save creates the script's metric, after
+    // the scripts file was written and before it is read back; that is when the file is spoiled.
+    std::atomic<bool> spoil = false;
+    FileCustomMetricRepository metrics([&spoil, path, directory = dir.path()] {
+        if (spoil.exchange(false)) {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write("[{\"id\":");
+        }
+        return QtFuture::makeReadyFuture(directory);
+    });
+    FileCustomScriptRepository scripts{metrics, dir.path()};
+    QSignalSpy lists(&scripts, &AbstractCustomScriptRepository::scriptsChanged);
+    QSignalSpy errors(&scripts, &AbstractCustomScriptRepository::scriptsUnreadable);
+    metrics.getCustomMetrics().waitForFinished(); // its first read, before the file is spoiled
+    spoil = true;
+    const testing::LogCapture log;
+    EXPECT_TRUE(scripts.saveScript("a", "1", ScriptType::Session, {}, {variable("custom.a")}).result().ok());
+    EXPECT_FALSE(spoil);
+    EXPECT_EQ(lists.size(), 0);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0][0].toString().startsWith(path + QStringLiteral(" could not be read: ")))
+        << qPrintable(errors[0][0].toString());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error loading custom scripts: ") + path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[{\"id\":"));
+}
+
 TEST(CustomZavorizScriptRecord, MapRoundTrip)
 {
-    CustomZavorizScript s{"id1", "n", "src", {"a", "b"}, {ZavorizQuerableMetric{"custom.x", "d", true, false}}, ScriptType::Date};
+    CustomZavorizScript s{
+        "id1",           "n", "src", {"a", "b"}, {ZavorizQuerableMetric{"custom.x", "d", true, false}},
+        ScriptType::Date};
     EXPECT_EQ(CustomZavorizScript::fromMap(s.toMap()), s);
 }
 
@@ -200,5 +245,5 @@ TEST(CustomZavorizScriptRecord, NamesMustBeDartIdentifiers)
         EXPECT_FALSE(isDartIdentifier(QString::fromUtf8(bad))) << bad;
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -22,9 +22,10 @@ bool isWithin(const QObject *object, const QWidget *container)
     return false;
 }
 
-}  // namespace
+} // namespace
 
-AnchoredPopover::AnchoredPopover(PopoverController &controller, QWidget *anchor, QWidget *content, Options options)
+AnchoredPopover::AnchoredPopover(PopoverController &controller, QWidget *anchor, QWidget *content,
+                                 Options options)
     : QFrame(anchor), m_controller(controller), m_anchor(anchor), m_content(content), m_options(options)
 {
     setObjectName(QStringLiteral("anchoredPopover"));
@@ -83,11 +84,15 @@ void AnchoredPopover::follow()
 void AnchoredPopover::place()
 {
     QWidget *window = parentWidget();
-    const int asked = m_options.anchorWidth && m_anchor ? qMax(120, m_anchor->width()) : m_options.width;
+    int asked = m_options.anchorWidth && m_anchor ? qMax(120, m_anchor->width()) : m_options.width;
+    if (m_options.fitContentWidth)
+        asked = qMax(asked, m_content->sizeHint().width() + 2); // the frame's border on both sides
     const int width = qMin(asked, qMax(120, window->width() - 16));
     setFixedWidth(width);
-    const int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(width - 2) : m_content->sizeHint().height();
-    const int wanted = qMin(m_options.maxHeight, qMax(contentHeight, m_content->minimumSizeHint().height()) + 2);
+    const int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(width - 2)
+                                                             : m_content->sizeHint().height();
+    const int wanted =
+        qMin(m_options.maxHeight, qMax(contentHeight, m_content->minimumSizeHint().height()) + 2);
     const QPoint below = m_anchor->mapTo(window, QPoint(0, m_anchor->height() + 4));
     const QPoint above = m_anchor->mapTo(window, QPoint(0, -4));
     const int roomBelow = window->height() - below.y() - 8;
@@ -164,6 +169,6 @@ void AnchoredPopover::paintEvent(QPaintEvent *)
                     withOpacity(t.onSurface, 0.2), 1);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_anchored_popover.cpp"

@@ -23,7 +23,8 @@ public:
         int width = 300;
         int maxHeight = 400;
         bool closeOnOutsideClick = true;
-        bool anchorWidth = false;   // as wide as the anchor (at least 120) instead of `width`
+        bool anchorWidth = false;     // as wide as the anchor (at least 120) instead of `width`
+        bool fitContentWidth = false; // wider than `width` where the content asks for more
     };
 
     AnchoredPopover(PopoverController &controller, QWidget *anchor, QWidget *content, Options options);
@@ -52,4 +53,4 @@ private:
     bool m_followPending = false;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -238,7 +238,8 @@ ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWid
         quick->addWidget(new QuickMenuEntry(
             quickSelectionLabel(q), [this, q] { chooseQuickMenuEntry(q); }, m_quickPanel));
     }
-    new AnchoredPopover(*m_quickMenu, m_quickButton, m_quickPanel, {quickMenuWidth, 420, true});
+    // 220 wide, wider where a label would be cut (the larger text of a mobile-size window).
+    new AnchoredPopover(*m_quickMenu, m_quickButton, m_quickPanel, {quickMenuWidth, 420, true, false, true});
 
     if (!m_options.datePattern) {
         if (DateFormatSource *format = ServiceRegistry::instance().find<DateFormatSource>())

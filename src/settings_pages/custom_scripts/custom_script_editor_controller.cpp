@@ -25,7 +25,8 @@ Logger editorLog()
 }
 
 const char *const sessionTemplate =
-    "dynamic calculate_session_metric(Map<String, dynamic> session, List<Map<String, dynamic>> preCalculatedMetrics) {\n"
+    "dynamic calculate_session_metric(Map<String, dynamic> session, List<Map<String, dynamic>> "
+    "preCalculatedMetrics) {\n"
     "  // Your script here - access current session data and historical metrics\n"
     "  // Example: Calculate 7-day moving average HRV\n"
     "  // var totalHRV = 0.0;\n"
@@ -72,7 +73,7 @@ QFuture<void> finished()
     return promise.future();
 }
 
-}  // namespace
+} // namespace
 
 CustomScriptEditorController::CustomScriptEditorController(AbstractCustomScriptRepository *scripts,
                                                            CustomScriptEditorHost host, QObject *parent)
@@ -89,7 +90,8 @@ QString CustomScriptEditorController::boilerplateFunction(ScriptType type)
     return QString::fromUtf8(type == ScriptType::Date ? dateTemplate : sessionTemplate);
 }
 
-std::optional<QString> CustomScriptEditorController::validateScriptNameAndContent(const QString &name, const QString &code)
+std::optional<QString> CustomScriptEditorController::validateScriptNameAndContent(const QString &name,
+                                                                                  const QString &code)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
@@ -156,6 +158,15 @@ void CustomScriptEditorController::start()
                 [this](const QList<CustomZavorizScript> &scripts) {
                     editorLog().debug(QStringLiteral("Stream received scripts: %1").arg(scripts.size()));
                     setSavedScripts(scripts);
+                });
+        // The stream's error: the list shown is no longer known, so none is offered or selected.
+        connect(m_scripts, &AbstractCustomScriptRepository::scriptsUnreadable, this,
+                [this](const QString &error) {
+                    editorLog().error(QStringLiteral("Error in scripts stream: ") + error);
+                    m_savedScripts.clear();
+                    m_selected.reset();
+                    emit scriptChanged();
+                    emit savedScriptsChanged();
                 });
     }
 }
@@ -244,7 +255,7 @@ void CustomScriptEditorController::loadScript(const QString &id)
     updateNameValidation();
     emit variablesChanged();
     emit scriptChanged();
-    emit testChanged();   // the input panel follows the type
+    emit testChanged(); // the input panel follows the type
 }
 
 bool CustomScriptEditorController::formatCode()
@@ -253,11 +264,13 @@ bool CustomScriptEditorController::formatCode()
     if (!formatted.ok()) {
         const QString error = QString::fromStdString(formatted.error->toString());
         editorLog().error(QStringLiteral("Error formatting code: ") + error);
-        emit notify(SnackbarType::Error, QStringLiteral("Error"), QStringLiteral("Failed to format code: ") + error);
+        emit notify(SnackbarType::Error, QStringLiteral("Error"),
+                    QStringLiteral("Failed to format code: ") + error);
         return false;
     }
     setCode(QString::fromStdString(formatted.text));
-    emit notify(SnackbarType::Success, QStringLiteral("Success"), QStringLiteral("Code formatted successfully"));
+    emit notify(SnackbarType::Success, QStringLiteral("Success"),
+                QStringLiteral("Code formatted successfully"));
     return true;
 }
 
@@ -292,7 +305,8 @@ QFuture<void> CustomScriptEditorController::saveScript()
     };
     auto failed = [this, done](const QString &error) {
         editorLog().error(QStringLiteral("Could not save script: ") + error);
-        emit notify(SnackbarType::Error, QStringLiteral("Error"), QStringLiteral("Could not save script: ") + error);
+        emit notify(SnackbarType::Error, QStringLiteral("Error"),
+                    QStringLiteral("Could not save script: ") + error);
         done();
     };
     whenSettled(
@@ -302,8 +316,9 @@ QFuture<void> CustomScriptEditorController::saveScript()
             // script of that name, so that delete and later saves name the right one.
             auto select = [this, record, done](const QList<CustomZavorizScript> &stored) {
                 m_savedScripts = stored;
-                auto found = std::find_if(stored.begin(), stored.end(),
-                                          [&record](const CustomZavorizScript &s) { return s.name == record.name; });
+                auto found =
+                    std::find_if(stored.begin(), stored.end(),
+                                 [&record](const CustomZavorizScript &s) { return s.name == record.name; });
                 m_selected = found != stored.end() ? *found : record;
                 emit savedScriptsChanged();
                 emit notify(SnackbarType::Success, QStringLiteral("Success"),
@@ -371,9 +386,8 @@ QFuture<void> CustomScriptEditorController::executeScript()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     // A chosen session still being read is waited for; a failed read leaves none chosen.
-    whenSettled(m_testSessionReady, this, [this, promise](std::exception_ptr, const QFuture<void> &) {
-        runTest(promise);
-    });
+    whenSettled(m_testSessionReady, this,
+                [this, promise](std::exception_ptr, const QFuture<void> &) { runTest(promise); });
     return promise->future();
 }
 
@@ -382,8 +396,8 @@ void CustomScriptEditorController::runTest(const std::shared_ptr<QPromise<void>>
     whenSettled(
         m_host.execute(currentRecord(QString()), testParameters()), this,
         [this, promise](const CustomScriptEvaluateResult &result) {
-            editorLog().debug(QStringLiteral("Script result logs: [") + result.logs.join(QStringLiteral(", ")) +
-                              QLatin1Char(']'));
+            editorLog().debug(QStringLiteral("Script result logs: [") +
+                              result.logs.join(QStringLiteral(", ")) + QLatin1Char(']'));
             m_lastResult = result;
             m_running = false;
             emit testChanged();
@@ -415,7 +429,8 @@ void CustomScriptEditorController::setTestSession(const std::optional<QString> &
 void CustomScriptEditorController::applyTestSession(const std::optional<ScriptTestSession> &session)
 {
     // The same session chosen again keeps the map already read.
-    if (session && m_testSession && m_testSession->id == session->id && m_testSession->label == session->label &&
+    if (session && m_testSession && m_testSession->id == session->id &&
+        m_testSession->label == session->label &&
         (session->session.isNull() || m_testSession->session == session->session))
         return;
     if (!session && !m_testSession)
@@ -434,7 +449,8 @@ void CustomScriptEditorController::applyTestSession(const std::optional<ScriptTe
         if (read != m_testSessionRead || !m_testSession || m_testSession->id != id)
             return;
         if (!map) {
-            editorLog().error(QStringLiteral("The test session %1 could not be read; choose another").arg(id));
+            editorLog().error(
+                QStringLiteral("The test session %1 could not be read; choose another").arg(id));
             m_testSession.reset();
         } else {
             m_testSession->session = *map;
@@ -569,7 +585,8 @@ void CustomScriptEditorController::closeForm()
 void CustomScriptEditorController::parseVariables()
 {
     const QStringList found = scriptUsedMetrics(m_code, m_resultVariables);
-    if (QSet<QString>(found.begin(), found.end()) != QSet<QString>(m_usedMetrics.begin(), m_usedMetrics.end()))
+    if (QSet<QString>(found.begin(), found.end()) !=
+        QSet<QString>(m_usedMetrics.begin(), m_usedMetrics.end()))
         m_usedMetrics = found;
 }
 
@@ -582,7 +599,8 @@ void CustomScriptEditorController::updateSyntaxError()
 {
     const dart::Program::CompileResult compiled = dart::Program::compile(m_code.toStdString());
     if (compiled.error)
-        m_syntaxError = ScriptSyntaxError{compiled.error->line, QString::fromStdString(compiled.error->message)};
+        m_syntaxError =
+            ScriptSyntaxError{compiled.error->line, QString::fromStdString(compiled.error->message)};
     else
         m_syntaxError.reset();
 }
@@ -594,6 +612,6 @@ void CustomScriptEditorController::initializeDateRanges()
     m_endDate = end;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_custom_script_editor_controller.cpp"

@@ -29,8 +29,9 @@ using testing::spinEvents;
 WidgetMetricQuery rowsOf(double km)
 {
     return [km](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
-        return QtFuture::makeReadyFuture(ValueList{
-            Value::map({{"date", QDateTime(QDate(2025, 6, 2), QTime(0, 0)).toMSecsSinceEpoch()}, {"garmin.training.distance", km}})});
+        return QtFuture::makeReadyFuture(
+            ValueList{Value::map({{"date", QDateTime(QDate(2025, 6, 2), QTime(0, 0)).toMSecsSinceEpoch()},
+                                  {"garmin.training.distance", km}})});
     };
 }
 
@@ -42,14 +43,15 @@ ZavorizWidget progressRecord(ZavorizWidgetType type, std::optional<ProgressTarge
     return w;
 }
 
-const ProgressTarget thirtyKm{CalculationType::Sum, ProgressTargetGranularity::Monthly, 30, "garmin.training.distance",
-                              LimitType::LessThan};
+const ProgressTarget thirtyKm{CalculationType::Sum, ProgressTargetGranularity::Monthly, 30,
+                              "garmin.training.distance", LimitType::LessThan};
 
 TEST(ProgressBarView, LinearBarOfHalfTheTargetInBothThemes)
 {
     for (const bool dark : {false, true}) {
         applyApplicationTheme(dark);
-        ProgressBarController controller(progressRecord(ZavorizWidgetType::ProgressBar, thirtyKm), rowsOf(15));
+        ProgressBarController controller(progressRecord(ZavorizWidgetType::ProgressBar, thirtyKm),
+                                         rowsOf(15));
         ProgressBar view(&controller);
         view.resize(500, 140);
         settleFuture(controller.updateWidget(controller.widget()));
@@ -58,7 +60,9 @@ TEST(ProgressBarView, LinearBarOfHalfTheTargetInBothThemes)
         EXPECT_FALSE(view.isCircular());
         EXPECT_EQ(view.linear()->segmentCount(), 50);
         EXPECT_EQ(view.linear()->badgeText(), "50.00%");
-        EXPECT_FALSE(testing::saveScreenshot(view, dark ? "widget_progressBar_linear_dark" : "widget_progressBar_linear_light").isEmpty());
+        EXPECT_FALSE(testing::saveScreenshot(view, dark ? "widget_progressBar_linear_dark"
+                                                        : "widget_progressBar_linear_light")
+                         .isEmpty());
     }
     applyApplicationTheme(true);
 }
@@ -101,11 +105,62 @@ INSTANTIATE_TEST_SUITE_P(Heights, ProgressBarLinearHeight,
                                            LinearHeightCase{"one_slot", 56, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The segments stay visible in every width the bar is given: the number of segments is a tenth
+// of the width within 20..50, all of one width, none narrower than 2 or than the space after
+// it, all inside the track and the track inside the bar. A card of one slot holds about 75.
+struct LinearWidthCase {
+    const char *name;
+    int width;
+    int segments;
+    double gap; // the space between two segments
+};
+class ProgressBarLinearWidth : public ::testing::TestWithParam<LinearWidthCase> {};
+
+TEST_P(ProgressBarLinearWidth, ShowsEverySegment)
+{
+    const LinearWidthCase &c = GetParam();
+    TargetProgressBar view;
+    view.setProgress(30, 15, ProgressTargetGranularity::Monthly, QDateTime(QDate(2025, 6, 2), QTime(12, 0)));
+    view.resize(c.width, 84);
+    view.show();
+    spinEvents();
+    const TargetProgressBar *bar = &view;
+    ASSERT_EQ(bar->width(), c.width);
+    const QList<QRectF> cells = bar->segmentRects();
+    ASSERT_EQ(cells.size(), c.segments);
+    EXPECT_EQ(bar->filledCount(), c.segments / 2);
+    const QRectF track = bar->trackRect();
+    EXPECT_GE(track.left(), 0);
+    EXPECT_LE(track.right(), c.width);
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(cells[i].width(), cells[0].width(), 1e-9);
+        EXPECT_GE(cells[i].width(), 2.0);
+        EXPECT_TRUE(track.contains(cells[i])) << cells[i].left() << " " << cells[i].right();
+        if (i > 0) {
+            const double gap = cells[i].left() - cells[i - 1].right();
+            EXPECT_NEAR(gap, c.gap, 1e-9);
+            EXPECT_GE(cells[i - 1].width(), gap);
+        }
+    }
+    EXPECT_FALSE(testing::saveScreenshot(
+                     view, QStringLiteral("widget_progressBar_segments_%1").arg(QLatin1String(c.name)))
+                     .isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ProgressBarLinearWidth,
+                         ::testing::Values(LinearWidthCase{"wide", 500, 50, 4},
+                                           LinearWidthCase{"three_hundred", 300, 30, 4},
+                                           LinearWidthCase{"hundred_twenty", 120, 20, 2},
+                                           LinearWidthCase{"one_slot", 76, 20, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(ProgressBarView, RingOfAnExceededTargetInBothThemes)
 {
     for (const bool dark : {false, true}) {
         applyApplicationTheme(dark);
-        ProgressBarController controller(progressRecord(ZavorizWidgetType::CircularProgressBar, thirtyKm), rowsOf(90));
+        ProgressBarController controller(progressRecord(ZavorizWidgetType::CircularProgressBar, thirtyKm),
+                                         rowsOf(90));
         ProgressBar view(&controller);
         view.resize(420, 200);
         settleFuture(controller.updateWidget(controller.widget()));
@@ -115,8 +170,9 @@ TEST(ProgressBarView, RingOfAnExceededTargetInBothThemes)
         EXPECT_EQ(view.ring()->centreText(), "300.00%");
         EXPECT_EQ(view.ring()->ringColor(), QColor::fromRgba(0xFFC8E6C9));
         EXPECT_EQ(view.valueText(), "90.00 / 30.00");
-        EXPECT_FALSE(
-            testing::saveScreenshot(view, dark ? "widget_circularProgressBar_ring_dark" : "widget_circularProgressBar_ring_light").isEmpty());
+        EXPECT_FALSE(testing::saveScreenshot(view, dark ? "widget_circularProgressBar_ring_dark"
+                                                        : "widget_circularProgressBar_ring_light")
+                         .isEmpty());
     }
     applyApplicationTheme(true);
 }
@@ -125,14 +181,15 @@ TEST(ProgressBarEditor, ANewWidgetIsStoredOnceTheTargetIsSaved)
 {
     const ZavorizWidget record = progressRecord(ZavorizWidgetType::CircularProgressBar, std::nullopt);
     EditorHarness dashboard({record});
-    auto &controller = dashboard.addController(std::make_shared<ProgressBarController>(record, rowsOf(20)), record.id);
+    auto &controller =
+        dashboard.addController(std::make_shared<ProgressBarController>(record, rowsOf(20)), record.id);
     settleFuture(controller.updateWidget(record));
     ProgressBarEditor editor(record, dashboard.registry);
     editor.resize(420, 560);
     editor.show();
     spinEvents();
 
-    editor.saveType(CalculationType::Cumulative);   // before any metric: the picker's frame turns red
+    editor.saveType(CalculationType::Cumulative); // before any metric: the picker's frame turns red
     EXPECT_TRUE(controller.errors().contains("variable"));
     editor.saveVariable("garmin.training.distance");
     EXPECT_FALSE(dashboard.stored(record.id)->progressTarget);
@@ -203,7 +260,8 @@ TEST(ProgressBarEditor, AnEmptyTargetBlocksTheSave)
 {
     const ZavorizWidget record = progressRecord(ZavorizWidgetType::ProgressBar, thirtyKm);
     EditorHarness dashboard({record});
-    auto &controller = dashboard.addController(std::make_shared<ProgressBarController>(record, rowsOf(20)), record.id);
+    auto &controller =
+        dashboard.addController(std::make_shared<ProgressBarController>(record, rowsOf(20)), record.id);
     settleFuture(controller.updateWidget(record));
     ProgressBarEditor editor(record, dashboard.registry);
     editor.saveTarget("");
@@ -363,7 +421,8 @@ TEST(ProgressBarEditor, EachSettingChangesWhatTheBarShows)
 TEST(ZavorizWidgetKinds, BothProgressShapesShareTheController)
 {
     ServiceRegistry registry;
-    for (const ZavorizWidgetType type : {ZavorizWidgetType::ProgressBar, ZavorizWidgetType::CircularProgressBar}) {
+    for (const ZavorizWidgetType type :
+         {ZavorizWidgetType::ProgressBar, ZavorizWidgetType::CircularProgressBar}) {
         const ZavorizWidget w = progressRecord(type, thirtyKm);
         AbstractZavorizWidgetController *controller = ensureWidgetController(w, registry);
         EXPECT_NE(dynamic_cast<ProgressBarController *>(controller), nullptr);

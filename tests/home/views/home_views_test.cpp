@@ -85,12 +85,14 @@ ValueList graphRows()
     return rows;
 }
 
-ZavorizWidget graphWidget(const QString &id, const QString &name, qint64 x, qint64 y, qint64 w, qint64 h, GraphType type)
+ZavorizWidget graphWidget(const QString &id, const QString &name, qint64 x, qint64 y, qint64 w, qint64 h,
+                          GraphType type)
 {
     ZavorizWidget widget = dashboardTestWidget(id, ZavorizWidgetType::Graph, x, y, w, h);
     widget.name = name;
-    widget.timeRange = ZavorizWidgetTimeRange{QDateTime(QDate(2024, 3, 1), QTime()), QDateTime(QDate(2024, 3, 28), QTime()),
-                                              ZavorizWidgetTimeRangeQuickSelection::Custom};
+    widget.timeRange =
+        ZavorizWidgetTimeRange{QDateTime(QDate(2024, 3, 1), QTime()), QDateTime(QDate(2024, 3, 28), QTime()),
+                               ZavorizWidgetTimeRangeQuickSelection::Custom};
     GraphConfiguration config;
     config.id = id + "-graph";
     ZavorizVariable v;
@@ -121,7 +123,10 @@ protected:
             return ServiceRegistry::instance().find<AbstractZavorizWidgetController>(id);
         });
     }
-    std::vector<ZavorizWidget> stored(const QString &name) const { return m_repository.getDashboardWidgets(name).result(); }
+    std::vector<ZavorizWidget> stored(const QString &name) const
+    {
+        return m_repository.getDashboardWidgets(name).result();
+    }
     // Stores the dashboard "d" with these widgets, loads it and shows a grid of it in the window,
     // 1320 by 700; the grid is not built yet.
     DashboardGrid *showGrid(QWidget &window, const std::vector<ZavorizWidget> &widgets)
@@ -148,7 +153,9 @@ class HomeGridColumns : public HomeViews, public ::testing::WithParamInterface<C
 
 TEST_P(HomeGridColumns, FollowTheWindowWidth)
 {
-    m_repository.writeSingleDashboard("d", {dashboardTestWidget("cols-a", ZavorizWidgetType::QueryValue, 0, 0, 12, 2)})
+    m_repository
+        .writeSingleDashboard("d",
+                              {dashboardTestWidget("cols-a", ZavorizWidgetType::QueryValue, 0, 0, 12, 2)})
         .waitForFinished();
     settleOn(m_controller->loadDashboards());
     QWidget window;
@@ -168,8 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Widths, HomeGridColumns,
 TEST_F(HomeViews, DraggingInEditModeWritesThePlaceToTheFile)
 {
     QWidget window;
-    DashboardGrid *grid = showGrid(window, {dashboardTestWidget("drag-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
-                                            dashboardTestWidget("drag-b", ZavorizWidgetType::QueryValue, 4, 1, 2, 2)});
+    DashboardGrid *grid =
+        showGrid(window, {dashboardTestWidget("drag-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
+                          dashboardTestWidget("drag-b", ZavorizWidgetType::QueryValue, 4, 1, 2, 2)});
     m_controller->setEditing(true);
     grid->rebuildNow();
     DashboardGridLayoutView *view = grid->layoutView();
@@ -182,14 +190,17 @@ TEST_F(HomeViews, DraggingInEditModeWritesThePlaceToTheFile)
     ASSERT_NE(surface, nullptr);
     const QRect to = view->itemRect({3, 1, 2, 2});
     const QPoint release = press + (to.topLeft() - from.topLeft());
-    QMouseEvent down(QEvent::MouseButtonPress, press, surface->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent down(QEvent::MouseButtonPress, press, surface->mapToGlobal(press), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(surface, &down);
-    QMouseEvent move(QEvent::MouseMove, release, surface->mapToGlobal(release), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, release, surface->mapToGlobal(release), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(surface, &move);
-    QMouseEvent up(QEvent::MouseButtonRelease, release, surface->mapToGlobal(release), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, release, surface->mapToGlobal(release), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(surface, &up);
 
-    settleOn(m_repository.listDashboards());   // the saves were asked before
+    settleOn(m_repository.listDashboards()); // the saves were asked before
     processEvents();
     std::map<QString, ZavorizWidget> byId;
     for (const ZavorizWidget &w : stored("d"))
@@ -251,10 +262,11 @@ TEST_F(HomeViews, AMoveGlidesToItsPlaceAcrossTheRebuild)
 TEST_F(HomeViews, ItemsSharingSlotsTakeTheFirstFreePlace)
 {
     QWidget window;
-    DashboardGrid *grid = showGrid(window, {dashboardTestWidget("first", ZavorizWidgetType::QueryValue, 0, 0, 4, 4),
-                                            dashboardTestWidget("beside", ZavorizWidgetType::QueryValue, 4, 0, 2, 2),
-                                            dashboardTestWidget("new", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
-                                            dashboardTestWidget("wide", ZavorizWidgetType::QueryValue, 3, 1, 3, 1)});
+    DashboardGrid *grid =
+        showGrid(window, {dashboardTestWidget("first", ZavorizWidgetType::QueryValue, 0, 0, 4, 4),
+                          dashboardTestWidget("beside", ZavorizWidgetType::QueryValue, 4, 0, 2, 2),
+                          dashboardTestWidget("new", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
+                          dashboardTestWidget("wide", ZavorizWidgetType::QueryValue, 3, 1, 3, 1)});
     grid->rebuildNow();
     processEvents();
     DashboardGridLayoutView *view = grid->layoutView();
@@ -272,7 +284,8 @@ TEST_F(HomeViews, ItemsSharingSlotsTakeTheFirstFreePlace)
 TEST_F(HomeViews, OutsideEditModeAMoveIsRememberedButNotWritten)
 {
     QWidget window;
-    DashboardGrid *grid = showGrid(window, {dashboardTestWidget("keep-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2)});
+    DashboardGrid *grid =
+        showGrid(window, {dashboardTestWidget("keep-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2)});
     grid->rebuildNow();
     grid->layoutView()->moveItem("keep-a", {5, 2, 2, 2});
     settleOn(m_repository.listDashboards());
@@ -285,11 +298,13 @@ TEST_F(HomeViews, HostsShareTheGraphControllerOfTheirId)
     const ZavorizWidget widget = graphWidget("share-g", "Weekly distance", 0, 0, 4, 3, GraphType::Bar);
     ZavorizWidgetWidget first(widget, false);
     ZavorizWidgetWidget second(widget, true);
-    auto *controller = dynamic_cast<GraphWidgetController *>(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("share-g"));
+    auto *controller = dynamic_cast<GraphWidgetController *>(
+        ServiceRegistry::instance().find<AbstractZavorizWidgetController>("share-g"));
     ASSERT_NE(controller, nullptr);
     EXPECT_NE(first.content()->findChild<GraphWithDataQuery *>(), nullptr);
     EXPECT_NE(second.content()->findChild<GraphWithDataQuery *>(), nullptr);
-    EXPECT_EQ(&dynamic_cast<GraphWidgetController *>(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("share-g"))
+    EXPECT_EQ(&dynamic_cast<GraphWidgetController *>(
+                   ServiceRegistry::instance().find<AbstractZavorizWidgetController>("share-g"))
                    ->graphController(),
               &controller->graphController());
 }
@@ -305,7 +320,8 @@ protected:
 TEST_F(HomeViews, AControllerOfAnotherKindIsReplaced)
 {
     const ZavorizWidget widget = graphWidget("swap-g", "Graph", 0, 0, 4, 3, GraphType::Line);
-    ServiceRegistry::instance().registerNow<AbstractZavorizWidgetController>(std::make_shared<OtherKindController>(widget), "swap-g");
+    ServiceRegistry::instance().registerNow<AbstractZavorizWidgetController>(
+        std::make_shared<OtherKindController>(widget), "swap-g");
     AbstractZavorizWidgetController *controller = ensureWidgetController(widget, ServiceRegistry::instance());
     EXPECT_NE(dynamic_cast<GraphWidgetController *>(controller), nullptr);
     EXPECT_EQ(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("swap-g"), controller);
@@ -315,7 +331,8 @@ TEST_F(HomeViews, AControllerOfAnotherKindIsReplaced)
 // dashboard grid places it: a top-level widget would be held at its content's minimum height.
 struct PlacedHost {
     PlacedHost(bool graph, const QString &prefix, int height)
-        : frame(), host(graph ? graphWidget(QStringLiteral("%1-%2").arg(prefix).arg(height), "Graph", 0, 0, 4, 3, GraphType::Line)
+        : frame(), host(graph ? graphWidget(QStringLiteral("%1-%2").arg(prefix).arg(height), "Graph", 0, 0, 4,
+                                            3, GraphType::Line)
                               : dashboardTestWidget(QStringLiteral("%1-v-%2").arg(prefix).arg(height)),
                         false, &frame)
     {
@@ -348,18 +365,20 @@ TEST_P(WidgetHostHeight, SetsTitleAndSpacing)
     EXPECT_EQ(host.titlePixelSize(), c.titleSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, WidgetHostHeight,
-                         ::testing::Values(HostHeightCase{119, false, false, 4, 14}, HostHeightCase{120, false, true, 4, 14},
-                                           HostHeightCase{200, false, true, 8, 18}, HostHeightCase{199, true, true, 2, 12},
-                                           HostHeightCase{200, true, true, 4, 16}),
-                         [](const auto &info) {
-                             return std::string(info.param.graph ? "graph_" : "value_") + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Heights, WidgetHostHeight,
+    ::testing::Values(HostHeightCase{119, false, false, 4, 14}, HostHeightCase{120, false, true, 4, 14},
+                      HostHeightCase{200, false, true, 8, 18}, HostHeightCase{199, true, true, 2, 12},
+                      HostHeightCase{200, true, true, 4, 16}),
+    [](const auto &info) {
+        return std::string(info.param.graph ? "graph_" : "value_") + std::to_string(info.param.height);
+    });
 
 // Waits for a fade to end (a stopped one has ended already).
 bool fadeEnds(QAbstractAnimation *animation)
 {
-    return animation->state() == QAbstractAnimation::Stopped || QSignalSpy(animation, &QAbstractAnimation::finished).wait(10000);
+    return animation->state() == QAbstractAnimation::Stopped ||
+           QSignalSpy(animation, &QAbstractAnimation::finished).wait(10000);
 }
 
 TEST(WidgetHostOverlay, FadesInOverABlurOfTheCardAndOut)
@@ -468,13 +487,14 @@ TEST_P(WidgetHostSeparator, DrawsTheLineOrLeavesAGap)
     EXPECT_EQ(middle == currentTheme().kitBorder, c.line) << middle.name().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, WidgetHostSeparator,
-                         ::testing::Values(SeparatorCase{true, 181, 2, true}, SeparatorCase{true, 180, 1, false},
-                                           SeparatorCase{true, 240, 4, true}, SeparatorCase{false, 151, 1, true},
-                                           SeparatorCase{false, 150, 2, false}),
-                         [](const auto &info) {
-                             return std::string(info.param.graph ? "graph_" : "value_") + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Heights, WidgetHostSeparator,
+    ::testing::Values(SeparatorCase{true, 181, 2, true}, SeparatorCase{true, 180, 1, false},
+                      SeparatorCase{true, 240, 4, true}, SeparatorCase{false, 151, 1, true},
+                      SeparatorCase{false, 150, 2, false}),
+    [](const auto &info) {
+        return std::string(info.param.graph ? "graph_" : "value_") + std::to_string(info.param.height);
+    });
 
 class HomePageLook : public HomeViews, public ::testing::WithParamInterface<bool> {};
 
@@ -487,16 +507,19 @@ TEST_P(HomePageLook, FirstStartShowsTheWelcomeWidget)
     EXPECT_FALSE(page.isMobileLayout());
     EXPECT_NE(page.findChild<OnboardingWidget *>(), nullptr);
     EXPECT_FALSE(page.topActions()->isVisible());
-    EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_welcome_%1").arg(GetParam() ? "dark" : "light")).isEmpty());
+    EXPECT_FALSE(testing::saveScreenshot(
+                     page, QStringLiteral("dashboard_welcome_%1").arg(GetParam() ? "dark" : "light"))
+                     .isEmpty());
 }
 
 TEST_P(HomePageLook, GraphsOnTheGridInEditMode)
 {
     Themed theme(GetParam());
     const QString suffix = GetParam() ? "dark" : "light";
-    std::vector<ZavorizWidget> widgets{graphWidget("look-bar-" + suffix, "Weekly running distance", 0, 0, 6, 3, GraphType::Bar),
-                                       graphWidget("look-line-" + suffix, "Distance trend", 6, 0, 6, 3, GraphType::Line),
-                                       dashboardTestWidget("look-value-" + suffix, ZavorizWidgetType::QueryValue, 0, 3, 3, 2)};
+    std::vector<ZavorizWidget> widgets{
+        graphWidget("look-bar-" + suffix, "Weekly running distance", 0, 0, 6, 3, GraphType::Bar),
+        graphWidget("look-line-" + suffix, "Distance trend", 6, 0, 6, 3, GraphType::Line),
+        dashboardTestWidget("look-value-" + suffix, ZavorizWidgetType::QueryValue, 0, 3, 3, 2)};
     widgets[2].name = "Total distance";
     m_repository.writeSingleDashboard("Running", widgets).waitForFinished();
     settleOn(m_controller->loadDashboards());
@@ -510,7 +533,8 @@ TEST_P(HomePageLook, GraphsOnTheGridInEditMode)
     EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_graphs_%1").arg(suffix)).isEmpty());
     m_controller->setEditing(true);
     processEvents();
-    if (auto *grow = page.topActions()->findChild<QVariantAnimation *>(); grow && grow->state() == QAbstractAnimation::Running)
+    if (auto *grow = page.topActions()->findChild<QVariantAnimation *>();
+        grow && grow->state() == QAbstractAnimation::Running)
         QSignalSpy(grow, &QAbstractAnimation::finished).wait(2000);
     processEvents();
     EXPECT_TRUE(page.topActions()->isVisible());
@@ -530,7 +554,8 @@ TEST_F(HomeViews, OnAMobileWindowTheAddPanelOpensAsAPage)
     QPointer<QWidget> pushed;
     bool closed = false;
     HomePage::Shell shell;
-    shell.pushPage = [&](QWidget *page, const QString &title, const QList<QWidget *> &, std::function<void()> &closePage) {
+    shell.pushPage = [&](QWidget *page, const QString &title, const QList<QWidget *> &,
+                         std::function<void()> &closePage) {
         titles << title;
         pushed = page;
         closePage = [&closed] { closed = true; };
@@ -561,12 +586,14 @@ TEST_F(HomeViews, OnAMobileWindowTheAddPanelOpensAsAPage)
 // page.
 TEST_F(HomeViews, OnAMobileWindowTheFullScreenPageOffersEditWhileEditing)
 {
-    m_repository.writeSingleDashboard("Phone", {dashboardTestWidget("phone-value", ZavorizWidgetType::QueryValue, 0, 0, 3, 2)})
+    m_repository
+        .writeSingleDashboard("Phone",
+                              {dashboardTestWidget("phone-value", ZavorizWidgetType::QueryValue, 0, 0, 3, 2)})
         .waitForFinished();
     settleOn(m_controller->loadDashboards());
     QStringList titles;
     QList<QList<QWidget *>> bars;
-    QList<QPointer<QWidget>> barWidgets;   // the shell owns them; some go with their page
+    QList<QPointer<QWidget>> barWidgets; // the shell owns them; some go with their page
     QList<QPointer<QWidget>> pushed;
     int closed = 0;
     HomePage::Shell shell;
@@ -586,7 +613,7 @@ TEST_F(HomeViews, OnAMobileWindowTheFullScreenPageOffersEditWhileEditing)
     const ZavorizWidget widget = m_controller->widgets().front();
     page.showFullScreenWidget(widget);
     ASSERT_EQ(titles, QStringList{widget.name});
-    EXPECT_TRUE(bars.front().isEmpty());   // not editing: no edit button
+    EXPECT_TRUE(bars.front().isEmpty()); // not editing: no edit button
 
     m_controller->setEditing(true);
     processEvents();
@@ -611,7 +638,9 @@ TEST_F(HomeViews, OnAMobileWindowTheFullScreenPageOffersEditWhileEditing)
 // window the item stands in, offered on a desktop window and not on a mobile-size one.
 TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
 {
-    m_repository.writeSingleDashboard("Copying", {dashboardTestWidget("copy-value", ZavorizWidgetType::QueryValue, 0, 0, 3, 2)})
+    m_repository
+        .writeSingleDashboard("Copying",
+                              {dashboardTestWidget("copy-value", ZavorizWidgetType::QueryValue, 0, 0, 3, 2)})
         .waitForFinished();
     settleOn(m_controller->loadDashboards());
     HomePage page(*m_controller, {});
@@ -620,7 +649,8 @@ TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
     processEvents();
     auto *item = page.findChild<DashboardWidgetWithActionButtons *>();
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->actionTooltips(), (QStringList{"Refresh widget", "Edit widget", "Export widget", "Copy widget", "Remove widget"}));
+    EXPECT_EQ(item->actionTooltips(), (QStringList{"Refresh widget", "Edit widget", "Export widget",
+                                                   "Copy widget", "Remove widget"}));
     auto *copy = item->actionBar()->findChild<QWidget *>(QStringLiteral("Copy widget"));
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->isVisible());
@@ -640,7 +670,8 @@ TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
 TEST_F(HomeViews, ActionButtonsWrapInsideANarrowTile)
 {
     QWidget window;
-    DashboardGrid *grid = showGrid(window, {dashboardTestWidget("narrow", ZavorizWidgetType::Graph, 0, 0, 1, 3)});
+    DashboardGrid *grid =
+        showGrid(window, {dashboardTestWidget("narrow", ZavorizWidgetType::Graph, 0, 0, 1, 3)});
     grid->rebuildNow();
     m_controller->setEditing(true);
     processEvents();
@@ -662,6 +693,67 @@ TEST_F(HomeViews, ActionButtonsWrapInsideANarrowTile)
     EXPECT_GT(rows, 1);
 }
 
+// On a card of one slot high the overlay title and the action bar both show while the pointer is
+// over the item: the title ends before the bar; on an item of one slot the bar leaves no room
+// for it, and the tooltips of the card and of the bar give the name instead.
+struct OverlayBesideBarCase {
+    const char *name;
+    int width;
+    bool overlay;
+    bool whole; // the name uncut
+};
+class ItemOverlayBesideBar : public HomeViews, public ::testing::WithParamInterface<OverlayBesideBarCase> {};
+
+TEST_P(ItemOverlayBesideBar, NeverRunsUnderTheButtons)
+{
+    const OverlayBesideBarCase &c = GetParam();
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 700);
+    ZavorizWidget widget = dashboardTestWidget(QStringLiteral("beside-bar-%1").arg(c.width));
+    widget.name = QStringLiteral("Steps value");
+    DashboardWidgetWithActionButtons item(widget, *m_controller, {}, &window);
+    item.setGeometry(0, 0, c.width, 70);
+    window.show();
+    processEvents();
+    auto *host = item.findChild<ZavorizWidgetWidget *>();
+    ASSERT_NE(host, nullptr);
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QApplication::sendEvent(&item, &enter);
+    QApplication::sendEvent(host, &enter);
+    processEvents();
+    ASSERT_TRUE(item.isActionBarShown());
+    const QRect bar = item.actionBar()->geometry();
+    EXPECT_EQ(host->isOverlayShown(), c.overlay);
+    if (c.overlay) {
+        const QRect title(host->overlay()->mapTo(&item, QPoint(0, 0)), host->overlay()->size());
+        EXPECT_LT(title.right(), bar.left()) << title.right() << " " << bar.left();
+        const QLabel *name = nullptr;
+        for (const QLabel *label : host->overlay()->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                name = label;
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text() == widget.name, c.whole) << name->text().toStdString();
+        EXPECT_TRUE(host->toolTip().isEmpty());
+    } else {
+        EXPECT_EQ(host->toolTip(), widget.name);
+        EXPECT_EQ(item.actionBar()->toolTip(), widget.name);
+    }
+    // Once the pointer leaves, the bar goes and the tooltip with it.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&item, &leave);
+    QApplication::sendEvent(host, &leave);
+    EXPECT_FALSE(item.isActionBarShown());
+    EXPECT_TRUE(host->toolTip().isEmpty());
+    EXPECT_TRUE(item.actionBar()->toolTip().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ItemOverlayBesideBar,
+                         ::testing::Values(OverlayBesideBarCase{"one_slot", 96, false, false},
+                                           OverlayBesideBarCase{"three_slots", 260, true, false},
+                                           OverlayBesideBarCase{"four_slots", 420, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Themes, HomePageLook, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "dark" : "light"); });
 
@@ -671,9 +763,11 @@ TEST_F(HomeViews, ActionButtonsFollowTheKind)
     QWidget window;
     window.resize(1320, 700);
     DashboardWidgetWithActionButtons value(dashboardTestWidget("act-v"), *m_controller, {}, &window);
-    DashboardWidgetWithActionButtons map(dashboardTestWidget("act-m", ZavorizWidgetType::SessionMap), *m_controller, {}, &window);
+    DashboardWidgetWithActionButtons map(dashboardTestWidget("act-m", ZavorizWidgetType::SessionMap),
+                                         *m_controller, {}, &window);
     window.show();
-    EXPECT_EQ(value.actionTooltips(), (QStringList{"Refresh widget", "Edit widget", "Export widget", "Copy widget", "Remove widget"}));
+    EXPECT_EQ(value.actionTooltips(), (QStringList{"Refresh widget", "Edit widget", "Export widget",
+                                                   "Copy widget", "Remove widget"}));
     EXPECT_TRUE(map.actionTooltips().contains("Show fullscreen"));
     EXPECT_FALSE(value.isActionBarShown());
     m_controller->setEditing(true);
@@ -683,5 +777,5 @@ TEST_F(HomeViews, ActionButtonsFollowTheKind)
     EXPECT_FALSE(map.isHighlighted());
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -16,12 +16,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
 namespace zavoriz {
 namespace {
 
 // Waits for a future that finishes on this thread's event loop.
-template <typename T>
-void settle(QFuture<T> future)
+template <typename T> void settle(QFuture<T> future)
 {
     while (!future.isFinished())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -119,7 +120,8 @@ TEST_F(ScriptEditor, FailedFormatLeavesTheTextByteForByte)
     EXPECT_EQ(editor.code(), broken);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices[0][1].toString(), "Error");
-    EXPECT_TRUE(notices[0][2].toString().startsWith("Failed to format code: ")) << notices[0][2].toString().toStdString();
+    EXPECT_TRUE(notices[0][2].toString().startsWith("Failed to format code: "))
+        << notices[0][2].toString().toStdString();
     ASSERT_TRUE(editor.syntaxError());
     EXPECT_GE(editor.syntaxError()->line, 2);
 }
@@ -178,8 +180,9 @@ TEST_F(ScriptEditor, SaveSelectsTheStoredScriptOfThatName)
 
 TEST_F(ScriptEditor, LoadThenDeleteResetsTheEditor)
 {
-    ASSERT_TRUE(scripts.saveScript("d", "dynamic d(List rows) => {'n': rows.length};", ScriptType::Date, {},
-                                   {ZavorizQuerableMetric{"custom.n", "count", false, false}})
+    ASSERT_TRUE(scripts
+                    .saveScript("d", "dynamic d(List rows) => {'n': rows.length};", ScriptType::Date, {},
+                                {ZavorizQuerableMetric{"custom.n", "count", false, false}})
                     .result()
                     .ok());
     QCoreApplication::processEvents();
@@ -232,6 +235,54 @@ TEST_F(ScriptEditor, StoreLosingTheSelectedScriptResets)
     EXPECT_EQ(editor.code(), sessionTemplate);
 }
 
+// The scripts file is written over by another program while a save runs, so the store cannot
+// read back what it holds: the editor logs the stream's error and offers and selects no script;
+// what the user typed stays.
+TEST(ScriptEditorStream, AnUnreadableStoreEmptiesTheListAndDropsTheSelection)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("custom_scripts.json"));
+    // Asked while the save creates the script's metric: after the write, before the read-back.
+    std::atomic<bool> spoil = false;
+    FileCustomMetricRepository metrics([&spoil, path, directory = dir.path()] {
+        if (spoil.exchange(false)) {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write("not json");
+        }
+        return QtFuture::makeReadyFuture(directory);
+    });
+    FileCustomScriptRepository scripts{metrics, dir.path()};
+    SettingsCustomScriptsPageController page{&scripts, &metrics, MetricQueryContext{}};
+    CustomScriptEditorController editor{&scripts, page.editorHost()};
+    editor.start();
+    const ZavorizQuerableMetric result{"custom.k", "k", false, false};
+    ASSERT_TRUE(
+        scripts.saveScript("k", "dynamic k(Map m) => m;", ScriptType::Session, {}, {result}).result().ok());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor.savedScripts().size(), 1);
+    editor.loadScript(editor.savedScripts()[0].id);
+    ASSERT_TRUE(editor.selectedScript());
+
+    const testing::LogCapture log;
+    QSignalSpy listed(&editor, &CustomScriptEditorController::savedScriptsChanged);
+    QSignalSpy notices(&editor, &CustomScriptEditorController::notify);
+    metrics.getCustomMetrics().waitForFinished(); // every earlier read done before the spoiling
+    spoil = true;
+    ASSERT_TRUE(scripts.saveScript("other", "dynamic other(Map m) => m;", ScriptType::Session, {}, {result})
+                    .result()
+                    .ok());
+    ASSERT_TRUE(listed.wait(5000));
+    EXPECT_TRUE(editor.savedScripts().isEmpty());
+    EXPECT_FALSE(editor.selectedScript());
+    EXPECT_EQ(editor.name(), "k");
+    EXPECT_EQ(editor.code(), "dynamic k(Map m) => m;");
+    EXPECT_TRUE(log.contains(QStringLiteral("Error in scripts stream: ") + path +
+                             QStringLiteral(" could not be read: ")))
+        << qPrintable(log.messages().join('\n'));
+    EXPECT_EQ(notices.size(), 0);
+}
+
 TEST_F(ScriptEditor, TypeSwitchReplacesTheTextAndAsksOnlyOverEdits)
 {
     EXPECT_FALSE(editor.typeChangeDiscardsEdits());
@@ -247,9 +298,11 @@ TEST_F(ScriptEditor, TypeSwitchReplacesTheTextAndAsksOnlyOverEdits)
 
 TEST_F(ScriptEditor, ResultVariablesLeaveTheUsedMetrics)
 {
-    editor.setCode(QStringLiteral("dynamic f(Map m) => {'a': m[\"polar.training.distance\"], 'b': m['garmin.sleep.duration'], "
-                                  "'c': m['custom.rtss'], 'd': m[''], 'e': m[x], 'f': m[1]};"));
-    EXPECT_EQ(editor.usedMetrics(), (QStringList{"polar.training.distance", "garmin.sleep.duration", "custom.rtss"}));
+    editor.setCode(QStringLiteral(
+        "dynamic f(Map m) => {'a': m[\"polar.training.distance\"], 'b': m['garmin.sleep.duration'], "
+        "'c': m['custom.rtss'], 'd': m[''], 'e': m[x], 'f': m[1]};"));
+    EXPECT_EQ(editor.usedMetrics(),
+              (QStringList{"polar.training.distance", "garmin.sleep.duration", "custom.rtss"}));
     editor.startAddingVariable();
     editor.setVariableFormName(QStringLiteral(" rtss "));
     editor.setVariableFormDescription(QStringLiteral("load"));
@@ -270,7 +323,7 @@ TEST_F(ScriptEditor, VariableFormChecks)
     EXPECT_EQ(editor.variableForm().message, QString("Variable description cannot be empty"));
     editor.setVariableFormDescription(QStringLiteral("d"));
     ASSERT_TRUE(editor.saveVariable());
-    EXPECT_EQ(editor.resultVariables()[0].variable, "custom.load");   // no second prefix
+    EXPECT_EQ(editor.resultVariables()[0].variable, "custom.load"); // no second prefix
     editor.startAddingVariable();
     editor.setVariableFormName(QStringLiteral("load"));
     editor.setVariableFormDescription(QStringLiteral("d"));
@@ -283,7 +336,7 @@ TEST_F(ScriptEditor, VariableFormChecks)
     ASSERT_TRUE(editor.saveVariable());
     editor.startEditingVariable(0);
     EXPECT_EQ(editor.variableForm().name, "load");
-    ASSERT_TRUE(editor.saveVariable());   // unchanged: stays in place
+    ASSERT_TRUE(editor.saveVariable()); // unchanged: stays in place
     EXPECT_EQ(editor.resultVariables()[0].variable, "custom.load");
     // Removing the entry being edited: saving adds, and never replaces the other one.
     editor.startEditingVariable(0);
@@ -304,8 +357,9 @@ TEST(ScriptTestRange, DefaultsToTheThirtyDaysBeforeYesterday)
 
 TEST_F(ScriptEditor, TestRunWithoutSessionWritesNoStore)
 {
-    ASSERT_TRUE(scripts.saveScript("kept", "dynamic kept(Map m) => {};", ScriptType::Session, {},
-                                   {ZavorizQuerableMetric{"custom.kept", "kept", false, false}})
+    ASSERT_TRUE(scripts
+                    .saveScript("kept", "dynamic kept(Map m) => {};", ScriptType::Session, {},
+                                {ZavorizQuerableMetric{"custom.kept", "kept", false, false}})
                     .result()
                     .ok());
     const QByteArray scriptsBefore = storedBytes(QDir(dir.path()).filePath("custom_scripts.json"));
@@ -407,7 +461,7 @@ TEST(ScriptEditorTestSessions, StartReadsNoSessionAndTheListIsReadOnce)
     ASSERT_TRUE(changed.wait(10000));
     EXPECT_EQ(counting.listed, 1);
     EXPECT_EQ(editor.testSessions().size(), 2);
-    EXPECT_TRUE(counting.read.isEmpty());   // listing reads no session whole
+    EXPECT_TRUE(counting.read.isEmpty()); // listing reads no session whole
 }
 
 TEST(ScriptEditorTestSessions, OnlyTheChosenSessionIsReadAndHandedToTheRun)
@@ -419,12 +473,12 @@ TEST(ScriptEditorTestSessions, OnlyTheChosenSessionIsReadAndHandedToTheRun)
     ASSERT_TRUE(changed.wait(10000));
     editor.setTestSession(QStringLiteral("s2"));
     ASSERT_TRUE(editor.testSession());
-    EXPECT_FALSE(editor.testParameters().contains(QStringLiteral("selectedSession")));   // not read yet
+    EXPECT_FALSE(editor.testParameters().contains(QStringLiteral("selectedSession"))); // not read yet
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.testSession()->session.isNull(); }, 10000));
     EXPECT_EQ(counting.read, QStringList{"s2"});
     EXPECT_EQ(editor.testParameters().value(QStringLiteral("selectedSession")),
               Value(ValueMap{{"polar.training.id", Value(QStringLiteral("s2"))}}));
-    editor.setTestSession(QStringLiteral("s2"));   // the same again keeps what was read
+    editor.setTestSession(QStringLiteral("s2")); // the same again keeps what was read
     QCoreApplication::processEvents();
     EXPECT_EQ(counting.read, QStringList{"s2"});
 }
@@ -456,5 +510,5 @@ TEST(ScriptEditorTestSessions, AChosenSessionThatCannotBeReadIsDropped)
     EXPECT_TRUE(editor.testParameters().isEmpty());
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -50,6 +50,37 @@ namespace {
 constexpr int fullTrackTop = 14;
 constexpr int trackHeight = 48; // 10 above and below a 28-high row of segments
 constexpr int periodRowGap = 6;
+// The track's margins and the space around and between its segments: 8 at its sides, 10 inside
+// it and 4 between segments while the segments have room; on a narrow card (a card of one slot
+// holds 20 segments in about 75) the spaces shrink first, then the margins, so the segments
+// stay visible and the filled part reads as a bar.
+constexpr double fullSideMargin = 8;
+constexpr double fullInnerPadding = 10;
+constexpr double fullGap = 4;
+constexpr double compactSideMargin = 2;
+constexpr double compactInnerPadding = 4;
+constexpr double minimumSegment = 2;
+
+// The space between segments for an inner width: 4, or less so that no segment is narrower
+// than the space after it; at least 1.
+double segmentGap(double inner, int segments)
+{
+    if (segments < 2)
+        return 0;
+    return std::clamp(std::floor(inner / (2.0 * segments - 1)), 1.0, fullGap);
+}
+
+double segmentWidth(double inner, int segments, double gap)
+{
+    return segments > 0 ? (inner - gap * (segments - 1)) / segments : 0;
+}
+
+// Whether the segments are too narrow with the full margins.
+bool needsCompactTrack(double width, int segments)
+{
+    const double inner = width - 2 * fullSideMargin - 2 * fullInnerPadding;
+    return segmentWidth(inner, segments, segmentGap(inner, segments)) < minimumSegment;
+}
 } // namespace
 
 int TargetProgressBar::periodRowHeight() const
@@ -90,7 +121,8 @@ void TargetProgressBar::resizeEvent(QResizeEvent *event)
     updatePeriodTooltip();
 }
 
-void TargetProgressBar::setProgress(double target, double value, std::optional<ProgressTargetGranularity> granularity,
+void TargetProgressBar::setProgress(double target, double value,
+                                    std::optional<ProgressTargetGranularity> granularity,
                                     const QDateTime &now)
 {
     m_target = target;
@@ -101,16 +133,51 @@ void TargetProgressBar::setProgress(double target, double value, std::optional<P
     update();
 }
 
-double TargetProgressBar::ratio() const { return targetBarRatio(m_value, m_target); }
-int TargetProgressBar::segmentCount() const { return progressSegmentCount(width()); }
-int TargetProgressBar::filledCount() const { return filledSegmentCount(segmentCount(), ratio()); }
-QString TargetProgressBar::badgeText() const { return progressBadgeText(ratio()); }
+double TargetProgressBar::ratio() const
+{
+    return targetBarRatio(m_value, m_target);
+}
+int TargetProgressBar::segmentCount() const
+{
+    return progressSegmentCount(width());
+}
+int TargetProgressBar::filledCount() const
+{
+    return filledSegmentCount(segmentCount(), ratio());
+}
+QString TargetProgressBar::badgeText() const
+{
+    return progressBadgeText(ratio());
+}
 
 QString TargetProgressBar::relativeText() const
 {
     const QDateTime now = m_now.isValid() ? m_now : QDateTime::currentDateTime();
-    const DateTimeRange period = getDateRangeForGranularity(m_granularity.value_or(ProgressTargetGranularity::Monthly), now);
+    const DateTimeRange period =
+        getDateRangeForGranularity(m_granularity.value_or(ProgressTargetGranularity::Monthly), now);
     return formatRelativeFromStart(period.start, now);
+}
+
+QRectF TargetProgressBar::trackRect() const
+{
+    // 10 above and below a 28-high row of segments.
+    const double side = needsCompactTrack(width(), segmentCount()) ? compactSideMargin : fullSideMargin;
+    return QRectF(side, trackTop(), std::max(0.0, width() - 2 * side), trackHeight);
+}
+
+QList<QRectF> TargetProgressBar::segmentRects() const
+{
+    const QRectF track = trackRect();
+    const int segments = segmentCount();
+    const double padding = needsCompactTrack(width(), segments) ? compactInnerPadding : fullInnerPadding;
+    const double inner = std::max(0.0, track.width() - 2 * padding);
+    const double gap = segmentGap(inner, segments);
+    const double cell = std::max(0.0, segmentWidth(inner, segments, gap));
+    QList<QRectF> rects;
+    rects.reserve(segments);
+    for (int i = 0; i < segments; ++i)
+        rects.append(QRectF(track.left() + padding + i * (cell + gap), track.top() + 10, cell, 28));
+    return rects;
 }
 
 void TargetProgressBar::paintEvent(QPaintEvent *)
@@ -118,29 +185,29 @@ void TargetProgressBar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor track = trackColor();
-    // The track: 8 free at the sides, 10 above and below a 28-high row of segments.
-    const QRectF trackRect(8, trackTop(), width() - 16, trackHeight);
+    const QRectF trackRect = this->trackRect();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 18));
     p.drawRoundedRect(trackRect.translated(0, 1.5), 10, 10);
     p.setBrush(withAlpha(track, 0.35));
     p.drawRoundedRect(trackRect, 10, 10);
 
-    const int segments = segmentCount();
     const int filled = filledCount();
-    const double inner = trackRect.width() - 20;
-    const double cell = (inner - 4.0 * (segments - 1)) / segments;
-    for (int i = 0; i < segments; ++i) {
-        const QRectF r(trackRect.left() + 10 + i * (cell + 4), trackRect.top() + 10, cell, 28);
+    const QList<QRectF> cells = segmentRects();
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const QRectF &r = cells.at(i);
+        const double radius = std::min(6.0, r.width() / 2);
         p.setBrush(i < filled ? brightGreen : withAlpha(track, 0.18));
-        p.drawRoundedRect(r, std::min(6.0, cell / 2), std::min(6.0, cell / 2));
+        p.drawRoundedRect(r, radius, radius);
     }
 
     // The badge, centred, its bottom 2 below the track's.
     const QString badge = badgeText();
     const QFont badgeFont = textFont(TextStyle::MediumLabel, 0, 700);
     const QFontMetricsF fm(badgeFont);
-    const QSizeF badgeSize(fm.horizontalAdvance(badge) + 20, fm.height() + 8);
+    // 10 of space at each side of the text, less where the bar is narrower than that.
+    const double text = fm.horizontalAdvance(badge);
+    const QSizeF badgeSize(text + std::clamp(width() - text, 4.0, 20.0), fm.height() + 8);
     const QRectF badgeRect(width() / 2.0 - badgeSize.width() / 2, trackRect.bottom() + 2 - badgeSize.height(),
                            badgeSize.width(), badgeSize.height());
     p.setBrush(withAlpha(brightGreen, 0.9));
@@ -156,7 +223,8 @@ void TargetProgressBar::paintEvent(QPaintEvent *)
     const QFont small = textFont(TextStyle::SmallBody);
     p.setFont(small);
     p.setPen(isDarkTheme() ? withAlpha(Qt::white, 0.7) : withAlpha(currentTheme().onSurface, 0.7));
-    const QRectF textRow(trackRect.left(), trackRect.bottom() + 6, trackRect.width(), QFontMetricsF(small).height());
+    const QRectF textRow(trackRect.left(), trackRect.bottom() + 6, trackRect.width(),
+                         QFontMetricsF(small).height());
     p.drawText(textRow, Qt::AlignLeft | Qt::AlignVCenter, relativeText());
     p.drawText(textRow, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("now"));
 }
@@ -174,8 +242,14 @@ void ProgressRing::setProgress(double progress)
     update();
 }
 
-QColor ProgressRing::ringColor() const { return progressRingColor(m_progress); }
-QString ProgressRing::centreText() const { return progressRingText(m_progress); }
+QColor ProgressRing::ringColor() const
+{
+    return progressRingColor(m_progress);
+}
+QString ProgressRing::centreText() const
+{
+    return progressRingText(m_progress);
+}
 
 void ProgressRing::paintEvent(QPaintEvent *)
 {
@@ -225,7 +299,8 @@ void ProgressRing::paintEvent(QPaintEvent *)
 
 // --- ProgressBar -----------------------------------------------------------------------------
 
-ProgressBar::ProgressBar(ProgressBarController *controller, QWidget *parent) : QWidget(parent), m_controller(controller)
+ProgressBar::ProgressBar(ProgressBarController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("progressBar"));
     auto *linearPage = new QWidget;
@@ -262,9 +337,18 @@ ProgressBar::ProgressBar(ProgressBarController *controller, QWidget *parent) : Q
     render();
 }
 
-bool ProgressBar::isCircular() const { return m_stack->currentIndex() == 1; }
-QString ProgressBar::valueText() const { return m_value->text(); }
-QString ProgressBar::promptText() const { return m_prompt->isVisibleTo(this) ? m_prompt->text() : QString(); }
+bool ProgressBar::isCircular() const
+{
+    return m_stack->currentIndex() == 1;
+}
+QString ProgressBar::valueText() const
+{
+    return m_value->text();
+}
+QString ProgressBar::promptText() const
+{
+    return m_prompt->isVisibleTo(this) ? m_prompt->text() : QString();
+}
 
 void ProgressBar::resizeEvent(QResizeEvent *event)
 {
@@ -313,6 +397,6 @@ void ProgressBar::render()
                                 .arg(withAlpha(QColor::fromRgba(0xFFFFCDD2), 0.3).name(QColor::HexArgb)));
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_progress_bar.cpp"

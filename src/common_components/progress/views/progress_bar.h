@@ -4,7 +4,9 @@
 #include "core/progress_target.h"
 
 #include <QColor>
+#include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <optional>
@@ -23,7 +25,8 @@ class TargetProgressBar final : public QWidget {
 public:
     explicit TargetProgressBar(QWidget *parent = nullptr);
 
-    void setProgress(double target, double value, std::optional<ProgressTargetGranularity> granularity, const QDateTime &now);
+    void setProgress(double target, double value, std::optional<ProgressTargetGranularity> granularity,
+                     const QDateTime &now);
 
     int segmentCount() const;
     int filledCount() const;
@@ -32,6 +35,10 @@ public:
     // Whether the row of the period's start and "now" fits under the track in the height the
     // bar has; a bar without it (a card of one slot) gives both texts in its tooltip.
     bool showsPeriodRow() const;
+    // The track and its segments, in the bar's coordinates: each segment at least 2 wide and
+    // no narrower than the space after it, where the width allows.
+    QRectF trackRect() const;
+    QList<QRectF> segmentRects() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -106,4 +113,4 @@ private:
     QLabel *m_prompt = nullptr;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -27,10 +27,12 @@ bool offersFullScreen(ZavorizWidgetType type)
 
 constexpr qint64 longPressMilliseconds = 500;
 
-}  // namespace
+} // namespace
 
-DashboardWidgetWithActionButtons::DashboardWidgetWithActionButtons(const ZavorizWidget &widget, HomePageController &controller,
-                                                                   DashboardWidgetCallbacks callbacks, QWidget *parent)
+DashboardWidgetWithActionButtons::DashboardWidgetWithActionButtons(const ZavorizWidget &widget,
+                                                                   HomePageController &controller,
+                                                                   DashboardWidgetCallbacks callbacks,
+                                                                   QWidget *parent)
     : QWidget(parent), m_widget(widget), m_controller(controller), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("DashboardWidgetWithActionButtons"));
@@ -39,8 +41,10 @@ DashboardWidgetWithActionButtons::DashboardWidgetWithActionButtons(const Zavoriz
     m_host = new ZavorizWidgetWidget(widget, false);
     layout->addWidget(m_host);
     buildBar();
-    connect(&controller, &HomePageController::editingWidgetChanged, this, &DashboardWidgetWithActionButtons::render);
-    connect(&controller, &HomePageController::isEditingDashboardChanged, this, &DashboardWidgetWithActionButtons::render);
+    connect(&controller, &HomePageController::editingWidgetChanged, this,
+            &DashboardWidgetWithActionButtons::render);
+    connect(&controller, &HomePageController::isEditingDashboardChanged, this,
+            &DashboardWidgetWithActionButtons::render);
     render();
 }
 
@@ -60,11 +64,12 @@ void DashboardWidgetWithActionButtons::buildBar()
         button->setObjectName(tooltip);
         button->setCustomIconColor(QColor(255, 255, 255, 230));
         row->addWidget(button);
-        button->show();   // shown with the bar; the bar's size counts it before the bar first shows
+        button->show(); // shown with the bar; the bar's size counts it before the bar first shows
         m_buttons.push_back(button);
         return button;
     };
-    add("refresh", QStringLiteral("Refresh widget"), [controller, widget] { controller->refreshWidget(widget); });
+    add("refresh", QStringLiteral("Refresh widget"),
+        [controller, widget] { controller->refreshWidget(widget); });
     add("edit", QStringLiteral("Edit widget"), [this] {
         if (m_callbacks.edit)
             m_callbacks.edit(m_widget);
@@ -78,8 +83,10 @@ void DashboardWidgetWithActionButtons::buildBar()
         if (m_callbacks.exportWidget)
             m_callbacks.exportWidget(m_widget);
     });
-    m_copyButton = add("content_copy", QStringLiteral("Copy widget"), [controller, widget] { controller->copyWidget(widget); });
-    add("delete", QStringLiteral("Remove widget"), [controller, widget] { controller->removeWidget(widget); });
+    m_copyButton = add("content_copy", QStringLiteral("Copy widget"),
+                       [controller, widget] { controller->copyWidget(widget); });
+    add("delete", QStringLiteral("Remove widget"),
+        [controller, widget] { controller->removeWidget(widget); });
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->adjustSize();
 }
@@ -93,7 +100,10 @@ QStringList DashboardWidgetWithActionButtons::actionTooltips() const
     return tips;
 }
 
-bool DashboardWidgetWithActionButtons::isActionBarShown() const { return m_bar && !m_bar->isHidden(); }
+bool DashboardWidgetWithActionButtons::isActionBarShown() const
+{
+    return m_bar && !m_bar->isHidden();
+}
 
 bool DashboardWidgetWithActionButtons::isHighlighted() const
 {
@@ -101,7 +111,10 @@ bool DashboardWidgetWithActionButtons::isHighlighted() const
     return m_pressed || (editing && editing->id == m_widget.id);
 }
 
-void DashboardWidgetWithActionButtons::refreshKitStyle() { render(); }
+void DashboardWidgetWithActionButtons::refreshKitStyle()
+{
+    render();
+}
 
 void DashboardWidgetWithActionButtons::render()
 {
@@ -117,17 +130,23 @@ void DashboardWidgetWithActionButtons::render()
     // 8 from the top and right edges, and no wider than the item leaves inside those margins.
     QLayout *row = m_bar->layout();
     row->invalidate();
-    const int barWidth = std::max(row->minimumSize().width(), std::min(row->sizeHint().width(), width() - 16));
+    const int barWidth =
+        std::max(row->minimumSize().width(), std::min(row->sizeHint().width(), width() - 16));
     m_bar->resize(barWidth, row->heightForWidth(barWidth));
-    row->setGeometry(m_bar->rect());   // the buttons take their places in the new size now
+    row->setGeometry(m_bar->rect()); // the buttons take their places in the new size now
     m_bar->move(barLeftOfOwnButtons(width() - 8), 8);
+    // The host's overlay title (a card of one slot high) ends before the bar; where it gives way
+    // to the bar, the bar's tooltip gives the name as the card's does.
+    m_host->setOverlayTitleLimit(shown ? std::optional<int>(m_bar->x() - m_host->x()) : std::nullopt);
+    m_bar->setToolTip(m_host->toolTip());
     // Black at 30 % behind the white icons; over the light theme's cards that is too pale for
     // them, so 55 % there.
     const int alpha = currentTheme().dark ? 77 : 140;
     if (alpha != m_barAlpha) {
         m_barAlpha = alpha;
         m_bar->setStyleSheet(
-            QStringLiteral("QWidget#widgetActionBar { background: rgba(0,0,0,%1); border-radius: 8px; }").arg(alpha));
+            QStringLiteral("QWidget#widgetActionBar { background: rgba(0,0,0,%1); border-radius: 8px; }")
+                .arg(alpha));
     }
     m_bar->raise();
     update();
@@ -201,6 +220,6 @@ void DashboardWidgetWithActionButtons::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_dashboard_widget_with_action_buttons.cpp"

@@ -32,11 +32,12 @@ bool showsWithoutCard(ZavorizWidgetType type)
 
 QWidget *unavailableKindView(const ZavorizWidget &widget)
 {
-    auto *label = new QLabel(QStringLiteral("%1 widgets are not available in this version")
-                                 .arg(enumName(widget.type)));
+    auto *label =
+        new QLabel(QStringLiteral("%1 widgets are not available in this version").arg(enumName(widget.type)));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(currentTheme().kitMutedForeground.name()));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(currentTheme().kitMutedForeground.name()));
     return label;
 }
 
@@ -85,7 +86,7 @@ QPixmap blurred(const QPixmap &source, qreal radius)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 ZavorizWidgetContent::ZavorizWidgetContent(const ZavorizWidget &widget, bool isFullScreen, QWidget *parent)
     : QWidget(parent)
@@ -118,7 +119,8 @@ ZavorizWidgetWidget::ZavorizWidgetWidget(const ZavorizWidget &widget, bool isFul
     m_card = true;
     m_controller = ensureWidgetController(widget, ServiceRegistry::instance());
     if (m_controller)
-        connect(m_controller, &AbstractZavorizWidgetController::widgetChanged, this, &ZavorizWidgetWidget::updateTitle);
+        connect(m_controller, &AbstractZavorizWidgetController::widgetChanged, this,
+                &ZavorizWidgetWidget::updateTitle);
     // One line, shortened with "…" where the card is narrow (its tooltip then holds the name).
     m_title = new ElidingLabel;
     m_title->setAlignment(Qt::AlignCenter);
@@ -152,16 +154,23 @@ ZavorizWidgetWidget::ZavorizWidgetWidget(const ZavorizWidget &widget, bool isFul
     applyHeight();
 }
 
-bool ZavorizWidgetWidget::isTitleShown() const { return m_title && !m_title->isHidden(); }
+bool ZavorizWidgetWidget::isTitleShown() const
+{
+    return m_title && !m_title->isHidden();
+}
 
-bool ZavorizWidgetWidget::isOverlayShown() const { return m_overlayShown; }
+bool ZavorizWidgetWidget::isOverlayShown() const
+{
+    return m_overlayShown;
+}
 
 void ZavorizWidgetWidget::refreshKitStyle()
 {
     if (!m_card)
         return;
     const ThemeColors &colors = currentTheme();
-    m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors.onSurface.name()));
+    m_title->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(colors.onSurface.name()));
     m_separator->update();
     m_overlayText->setStyleSheet(QStringLiteral("color: rgba(255,255,255,230); background: rgba(0,0,0,77); "
                                                 "border-radius: 8px; padding: 6px 12px; font-size: 14px;"));
@@ -175,10 +184,17 @@ void ZavorizWidgetWidget::updateTitle()
     const ZavorizWidget &record = m_controller ? m_controller->widget() : m_widget;
     m_title->setFullText(record.name);
     // The box is at most 200 wide and ends inside the card: on a card of one slot it is narrower
-    // than that and the name is cut shorter (12 of padding on each side of it).
-    const int room = std::clamp(width() - overlayInset - m_margin - m_spacing, 0, 200);
-    m_overlayText->setText(
-        QFontMetrics(m_overlayText->font()).elidedText(record.name, Qt::ElideRight, std::max(0, room - 24)));
+    // than that and the name is cut shorter (12 of padding on each side of it). It also ends 4
+    // before the action bar over the card's corner, and gives way to it where the room left
+    // would not show the name's first three letters.
+    int room = std::clamp(width() - overlayInset - m_margin - m_spacing, 0, 200);
+    if (m_overlayLimit)
+        room = std::clamp(*m_overlayLimit - 4 - overlayInset, 0, room);
+    const QString shown =
+        QFontMetrics(m_overlayText->font()).elidedText(record.name, Qt::ElideRight, std::max(0, room - 24));
+    const qsizetype letters = shown == record.name ? shown.size() : shown.size() - 1;
+    m_overlayFits = room > 24 && letters >= std::min<qsizetype>(3, record.name.size());
+    m_overlayText->setText(shown);
     m_overlayText->adjustSize();
     const QSize box(std::min(room, m_overlayText->width()), m_overlayText->height());
     m_overlayText->resize(box);
@@ -188,6 +204,14 @@ void ZavorizWidgetWidget::updateTitle()
     corners.addRoundedRect(QRectF(QPointF(0, 0), box), 8, 8);
     m_overlay->setMask(QRegion(corners.toFillPolygon().toPolygon()));
     applyHeight();
+}
+
+void ZavorizWidgetWidget::setOverlayTitleLimit(std::optional<int> left)
+{
+    if (left == m_overlayLimit)
+        return;
+    m_overlayLimit = left;
+    updateTitle();
 }
 
 void ZavorizWidgetWidget::applyHeight()
@@ -202,7 +226,8 @@ void ZavorizWidgetWidget::applyHeight()
     m_spacing = graph ? (isShort ? 2 : 4) : (isShort ? 4 : 8);
     m_titleSize = graph ? (isShort ? 12 : 16) : (isShort ? 14 : 18);
     m_margin = graph ? (isShort ? 1 : 2) : (isShort ? 2 : 4);
-    m_column->setContentsMargins(m_margin + m_spacing, m_margin + m_spacing, m_margin + m_spacing, m_margin + m_spacing);
+    m_column->setContentsMargins(m_margin + m_spacing, m_margin + m_spacing, m_margin + m_spacing,
+                                 m_margin + m_spacing);
 
     const bool titleShown = !tiny && !record.hideHeader;
     m_title->setVisible(titleShown);
@@ -215,13 +240,15 @@ void ZavorizWidgetWidget::applyHeight()
         m_title->setContentsMargins(0, 0, 0, m_spacing);
         // A divider line under the title of a tall widget; a gap otherwise.
         const bool line = graph ? h > 180 : h > 150;
-        const int gap = graph ? (line ? m_spacing : std::max(1, m_spacing / 4)) : (line ? 1 : std::max(1, m_spacing / 2));
+        const int gap =
+            graph ? (line ? m_spacing : std::max(1, m_spacing / 4)) : (line ? 1 : std::max(1, m_spacing / 2));
         // A graph's divider takes the height P with its line across the middle.
         m_separator->setFixedHeight(line && !graph ? 1 : gap);
         static_cast<TitleSeparator *>(m_separator)->setLine(line);
     }
     m_overlay->move(overlayInset, overlayInset);
-    setOverlayShown(tiny && m_hovered);
+    setToolTip(tiny && !m_overlayFits ? record.name : QString());
+    setOverlayShown(tiny && m_hovered && m_overlayFits);
 }
 
 void ZavorizWidgetWidget::setOverlayShown(bool shown)
@@ -250,7 +277,8 @@ void ZavorizWidgetWidget::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemeColors &colors = currentTheme();
-    const QRectF box = QRectF(rect()).adjusted(m_margin + 0.5, m_margin + 0.5, -m_margin - 0.5, -m_margin - 0.5);
+    const QRectF box =
+        QRectF(rect()).adjusted(m_margin + 0.5, m_margin + 0.5, -m_margin - 0.5, -m_margin - 0.5);
     painter.setPen(QPen(colors.kitBorder, 1));
     painter.setBrush(colors.card);
     painter.drawRoundedRect(box, 8, 8);
@@ -276,6 +304,6 @@ void ZavorizWidgetWidget::leaveEvent(QEvent *event)
     applyHeight();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_zavoriz_widget_widget.cpp"

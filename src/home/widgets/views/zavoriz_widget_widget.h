@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPropertyAnimation;
@@ -56,6 +58,12 @@ public:
     int cardMargin() const { return m_margin; }
     QWidget *content() const { return m_content; }
 
+    // Where something laid over the card's top right begins, in the card's coordinates (the
+    // grid item's action bar while it shows), or none. The overlay title ends before it; where
+    // that leaves no room to read the name, the overlay gives way and the card's tooltip gives
+    // the name instead.
+    void setOverlayTitleLimit(std::optional<int> left);
+
     void refreshKitStyle() override;
 
 protected:
@@ -77,15 +85,17 @@ private:
     ElidingLabel *m_title = nullptr;
     QWidget *m_separator = nullptr;
     QWidget *m_overlay = nullptr;
-    QLabel *m_overlayBehind = nullptr;   // what the overlay covers, blurred
+    QLabel *m_overlayBehind = nullptr; // what the overlay covers, blurred
     QLabel *m_overlayText = nullptr;
     QGraphicsOpacityEffect *m_overlayOpacity = nullptr;
     QPropertyAnimation *m_overlayFade = nullptr;
     bool m_overlayShown = false;
+    std::optional<int> m_overlayLimit;
+    bool m_overlayFits = true;
     QWidget *m_content = nullptr;
     int m_spacing = 8;
     int m_titleSize = 18;
     int m_margin = 4;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

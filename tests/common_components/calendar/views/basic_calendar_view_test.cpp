@@ -12,6 +12,8 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QGraphicsEffect>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace zavoriz {
@@ -43,10 +45,11 @@ WidgetDataSources basicSampleSources()
         const QDate first = start.date();
         ValueList rows;
         for (int day : {2, 5, 5, 9, 16, 23}) {
-            rows.push_back(Value::map({{"garmin.training.id", QStringLiteral("s%1-%2").arg(day).arg(rows.size())},
-                                       {"garmin.training.type", day == 5 && rows.size() == 2 ? "Cycling" : "Running"},
-                                       {"garmin.training.start_time", Value(QDateTime(first.addDays(day - 1), QTime(7, 30)))},
-                                       {"garmin.training.duration", 3900}}));
+            rows.push_back(Value::map(
+                {{"garmin.training.id", QStringLiteral("s%1-%2").arg(day).arg(rows.size())},
+                 {"garmin.training.type", day == 5 && rows.size() == 2 ? "Cycling" : "Running"},
+                 {"garmin.training.start_time", Value(QDateTime(first.addDays(day - 1), QTime(7, 30)))},
+                 {"garmin.training.duration", 3900}}));
         }
         return readyFuture(rows);
     };
@@ -71,7 +74,8 @@ WidgetDataSources basicSampleSources()
     sources.metricQuery = [](const QStringList &, const DateTimeRange &range, const MetricQueryOptions &) {
         ValueList rows;
         for (QDate day = range.start.date(); day <= range.end.date(); day = day.addDays(3))
-            rows.push_back(Value::map({{"date", Value(QDateTime(day, QTime(0, 0)))}, {"oura.sleep.score", 70.0 + day.day() / 3.0}}));
+            rows.push_back(Value::map({{"date", Value(QDateTime(day, QTime(0, 0)))},
+                                       {"oura.sleep.score", 70.0 + day.day() / 3.0}}));
         return readyFuture(rows);
     };
     return sources;
@@ -100,9 +104,10 @@ TEST(BasicCalendarWidget, DrawsTheMonthWithIsoWeekLabelsInBothThemes)
         EXPECT_EQ(view.weekdayHeaders().value(0), QStringLiteral("Mon"));
         ASSERT_EQ(view.dayCells().size(), 31u);
         EXPECT_EQ(view.dayCells()[4]->day().trainingSessions.size(), 2u);
-        EXPECT_FALSE(testing::saveScreenshot(view, QStringLiteral("widget_basicCalendar_month_%1")
-                                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
-                         .isEmpty());
+        EXPECT_FALSE(
+            testing::saveScreenshot(view, QStringLiteral("widget_basicCalendar_month_%1")
+                                              .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                .isEmpty());
     }
 }
 
@@ -127,6 +132,47 @@ TEST(BasicCalendarWidget, BlankWeeksBelowTheMonthKeepTheirLabels)
     ASSERT_GT(fifthWeek, 0);
     EXPECT_LT(view.dayCells().back()->mapTo(&view, QPoint(0, 0)).y(), fifthWeek);
 }
+
+// Each week row keeps a readable, clickable day number in every size the card gives the month:
+// where six weeks fit they fill the room and nothing scrolls; in a card of two slots high (the
+// widget's default size, about 115 under its title) the weeks keep 18 and scroll under the
+// month's title row, and the last week can be scrolled to.
+struct WeekRowCase {
+    const char *name;
+    QSize size;
+    bool scrolls;
+};
+class BasicCalendarWeekRows : public ::testing::TestWithParam<WeekRowCase> {};
+
+TEST_P(BasicCalendarWeekRows, StayReadable)
+{
+    const WeekRowCase &c = GetParam();
+    const ZavorizWidget widget = basicWidget(QDate(2026, 11, 1), false);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    BasicCalendarWidget view(controller);
+    view.resize(c.size);
+    view.show();
+    controller.updateWidget(widget);
+    waitBasicLoaded(controller);
+    ASSERT_EQ(view.dayCells().size(), 30u);
+    for (const BasicCalendarDay *cell : view.dayCells())
+        EXPECT_GE(cell->height(), 17) << cell->day().day.toString(Qt::ISODate).toStdString();
+    QScrollArea *weeks = view.weeksArea();
+    ASSERT_NE(weeks, nullptr);
+    EXPECT_EQ(weeks->verticalScrollBar()->maximum() > 0, c.scrolls);
+    // The month's last day is reachable: scrolled into view it lies inside the visible area.
+    BasicCalendarDay *last = view.dayCells().back();
+    weeks->ensureWidgetVisible(last, 0, 0);
+    QApplication::processEvents();
+    const QRect shown(last->mapTo(weeks->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(weeks->viewport()->rect().contains(shown)) << shown.top() << " " << shown.bottom();
+    testing::saveScreenshot(view, QStringLiteral("widget_basicCalendar_%1").arg(QString::fromLatin1(c.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BasicCalendarWeekRows,
+                         ::testing::Values(WeekRowCase{"tall", QSize(700, 500), false},
+                                           WeekRowCase{"two_slots_high", QSize(380, 115), true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BasicCalendarWidget, SundayWeeksAndStepsBackOverTheYear)
 {
@@ -155,19 +201,20 @@ TEST(BasicCalendarWidget, ANewMonthSlidesInFromItsSideWhileItsCellsTakeClicks)
         view.show();
         controller.updateWidget(widget);
         waitBasicLoaded(controller);
-        EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Stopped);   // the first month does not slide
+        EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Stopped); // the first month does not slide
         controller.fetchDataForRange(controller.dateRange());
         waitBasicLoaded(controller);
-        EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Stopped);   // nor does a reload of it
+        EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Stopped); // nor does a reload of it
 
         view.navigateMonth(true);
         waitBasicLoaded(controller);
         ASSERT_EQ(view.monthSlide()->state(), QAbstractAnimation::Running);
         view.monthSlide()->pause();
         view.monthSlide()->setCurrentTime(150);
-        EXPECT_FALSE(testing::saveScreenshot(view, QStringLiteral("widget_basicCalendar_slide_%1")
-                                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
-                         .isEmpty());
+        EXPECT_FALSE(
+            testing::saveScreenshot(view, QStringLiteral("widget_basicCalendar_slide_%1")
+                                              .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                .isEmpty());
         // Mid-slide the pointer reaches February's cells at their final places, not the picture.
         BasicCalendarDay *first = view.dayCells().front();
         EXPECT_EQ(first->day().day, QDate(2026, 2, 1));
@@ -176,7 +223,8 @@ TEST(BasicCalendarWidget, ANewMonthSlidesInFromItsSideWhileItsCellsTakeClicks)
 
         // Going on during the slide finishes it at once and slides March in from the start.
         view.navigateMonth(true);
-        EXPECT_TRUE(view.monthSlide()->state() == QAbstractAnimation::Stopped || view.monthSlide()->currentTime() == 0);
+        EXPECT_TRUE(view.monthSlide()->state() == QAbstractAnimation::Stopped ||
+                    view.monthSlide()->currentTime() == 0);
         waitBasicLoaded(controller);
         EXPECT_EQ(controller.dateRange().start.date(), QDate(2026, 3, 1));
         EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Running);
@@ -214,12 +262,14 @@ TEST(BasicCalendarDay, ACrowdedCellGrowsOverItsNeighboursAndShrinksWhenLeft)
         EXPECT_NEAR(busy->growth(), 1.01, 1e-9);
         ASSERT_TRUE(busy->graphicsEffect());
         EXPECT_TRUE(busy->graphicsEffect()->isEnabled());
-        EXPECT_TRUE(busy->graphicsEffect()->boundingRect().contains(QRectF(busy->rect()).adjusted(-2, -2, 2, 4)));
+        EXPECT_TRUE(
+            busy->graphicsEffect()->boundingRect().contains(QRectF(busy->rect()).adjusted(-2, -2, 2, 4)));
         busy->growthAnimation()->setCurrentTime(200);
         EXPECT_DOUBLE_EQ(busy->growth(), 1.02);
-        EXPECT_FALSE(testing::saveScreenshot(view, QStringLiteral("widget_basicCalendar_grown_%1")
-                                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
-                         .isEmpty());
+        EXPECT_FALSE(
+            testing::saveScreenshot(view, QStringLiteral("widget_basicCalendar_grown_%1")
+                                              .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                .isEmpty());
 
         busy->setHovered(false);
         ASSERT_EQ(busy->growthAnimation()->state(), QAbstractAnimation::Running);
@@ -246,7 +296,8 @@ TEST(BasicCalendarDay, ExpandsOnHoverOnlyWhenCrowdedAndListsTheDayMenu)
     BasicCalendarDayData quiet;
     quiet.day = QDate(2026, 1, 2);
     quiet.variables = {Value::map({{"name", "Sleep"}, {"value", 12.3456}})};
-    quiet.trainingSessions = {CalendarTrainingSession{"s", "Running", QDateTime(QDate(2026, 1, 2), QTime(7, 30)), 3900, "Running", {}, {}}};
+    quiet.trainingSessions = {CalendarTrainingSession{
+        "s", "Running", QDateTime(QDate(2026, 1, 2), QTime(7, 30)), 3900, "Running", {}, {}}};
     BasicCalendarDay day(controller, QDate(2026, 1, 2), quiet);
     day.resize(170, 120);
     day.setHovered(true);
@@ -266,7 +317,7 @@ TEST(BasicCalendarDay, ExpandsOnHoverOnlyWhenCrowdedAndListsTheDayMenu)
     crowded.plannedSessions = {planned};
     BasicCalendarDay busy(controller, QDate(2026, 1, 2), crowded);
     busy.resize(100, 60);
-    EXPECT_TRUE(busy.shownTexts().contains(QStringLiteral(" +1")));   // the planned chip does not fit
+    EXPECT_TRUE(busy.shownTexts().contains(QStringLiteral(" +1"))); // the planned chip does not fit
     busy.setHovered(true);
     EXPECT_TRUE(busy.isExpanded());
     EXPECT_TRUE(busy.shownTexts().contains(QStringLiteral("Planned 18:00")));
@@ -293,10 +344,11 @@ TEST(BasicCalendarEditor, AddsRenamesResetsAndRemovesMetrics)
     EXPECT_NE(added[0].key, added[1].key);
     waitBasicLoaded(controller);
     ASSERT_EQ(editor.cards().size(), 2);
-    EXPECT_FALSE(editor.cards()[0].second);   // the variable string as name: no reset button
+    EXPECT_FALSE(editor.cards()[0].second); // the variable string as name: no reset button
     EXPECT_TRUE(editor.cards()[1].second);
     editor.resetVariableNameToDefault(added[1].key);
-    EXPECT_EQ(saved.back().calendarConfiguration->selectedVariables[1].name, QStringLiteral("garmin.activity.steps"));
+    EXPECT_EQ(saved.back().calendarConfiguration->selectedVariables[1].name,
+              QStringLiteral("garmin.activity.steps"));
     editor.removeVariable(added[0].key);
     ASSERT_EQ(saved.back().calendarConfiguration->selectedVariables.size(), 1u);
     EXPECT_EQ(saved.back().calendarConfiguration->selectedVariables[0].position, 1);
@@ -328,8 +380,8 @@ TEST(BasicCalendarEditor, FitsTheNarrowEditPanelWithoutScrollingSideways)
     EXPECT_LE(editor.minimumSizeHint().width(), 320);
     for (QWidget *child : editor.findChildren<QWidget *>())
         if (child->isVisible() && child->minimumSizeHint().width() > 320)
-            ADD_FAILURE() << child->metaObject()->className() << " " << child->objectName().toStdString() << " needs "
-                          << child->minimumSizeHint().width();
+            ADD_FAILURE() << child->metaObject()->className() << " " << child->objectName().toStdString()
+                          << " needs " << child->minimumSizeHint().width();
 }
 
 // The cards follow a theme switch: their frame and the dimmed variable string take the new
@@ -358,5 +410,5 @@ TEST(BasicCalendarEditor, CardsTakeTheNewThemesColours)
     EXPECT_TRUE(card->styleSheet().contains(withOpacity(currentTheme().outline, 0.5).name(QColor::HexArgb)));
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -112,14 +113,26 @@ BasicCalendarWidget::BasicCalendarWidget(BasicCalendarQueryController &controlle
     titleRow->addWidget(m_title, 1);
     titleRow->addWidget(next);
     column->addLayout(titleRow);
-    m_grid = new QWidget(month);
+    // The weeks fill the room under the title row; where that is too low for six readable
+    // weeks (a card of two slots high holds about 70), they keep their least height and the
+    // grid scrolls under the title row, which stays.
+    m_scroll = new QScrollArea(month);
+    m_scroll->setObjectName(QStringLiteral("basicCalendarWeeks"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#basicCalendarWeeks, QScrollArea#basicCalendarWeeks > "
+                                           "QWidget > QWidget { background: transparent; }"));
+    m_grid = new QWidget;
+    m_grid->setObjectName(QStringLiteral("basicCalendarGrid"));
     m_gridLayout = new QGridLayout(m_grid);
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
     m_gridLayout->setSpacing(1);
     m_grid->installEventFilter(this);
-    column->addWidget(m_grid, 1);
+    m_scroll->setWidget(m_grid);
+    column->addWidget(m_scroll, 1);
 
-    m_leaving = new LeavingMonth(month);
+    m_leaving = new LeavingMonth(m_scroll->viewport());
     m_slide = new QVariantAnimation(this);
     m_slide->setDuration(kSlideMs);
     m_slide->setStartValue(0.0);
@@ -262,6 +275,11 @@ void BasicCalendarWidget::render()
     }
     for (int d = 1; d <= 7; ++d)
         m_gridLayout->setColumnStretch(d, 1);
+    // Six weeks as low as a readable day number, under the weekday row at its least.
+    const int headerLeast = m_headers.empty() ? 0
+                                              : QFontMetrics(m_headers.front()->font()).height() +
+                                                    m_gridLayout->verticalSpacing();
+    m_grid->setMinimumHeight(headerLeast + 6 * (kReadableWeekRow + m_gridLayout->verticalSpacing()));
     if (!previous.isNull())
         startSlide(previous, m_controller.navigatingForward());
 }

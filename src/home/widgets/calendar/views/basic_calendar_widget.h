@@ -12,6 +12,7 @@ class QAbstractAnimation;
 class QGridLayout;
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QStackedLayout;
 class QVariantAnimation;
 
@@ -32,6 +33,8 @@ public:
     QStringList weekLabels() const;
     QStringList weekdayHeaders() const;
     const std::vector<BasicCalendarDay *> &dayCells() const { return m_days; }
+    // The weeks' scroll area: it scrolls only where six readable weeks do not fit.
+    QScrollArea *weeksArea() const { return m_scroll; }
     bool showsLoading() const;
     // The 300 ms slide of a new month's grid; stopped when no month is coming in.
     QAbstractAnimation *monthSlide() const;
@@ -54,6 +57,7 @@ private:
     BasicCalendarQueryController &m_controller;
     QStackedLayout *m_pages = nullptr;
     QLabel *m_title = nullptr;
+    QScrollArea *m_scroll = nullptr; // holds the grid; scrolls where six weeks do not fit
     QWidget *m_grid = nullptr;
     QGridLayout *m_gridLayout = nullptr;
     std::vector<BasicCalendarDay *> m_days;
@@ -63,7 +67,7 @@ private:
     QWidget *m_leaving = nullptr; // draws the month that slides out, over the grid
     QVariantAnimation *m_slide = nullptr;
     bool m_slideForward = true;
-    bool m_builtDark = false;   // the theme the month was drawn in
+    bool m_builtDark = false; // the theme the month was drawn in
 };
 
 } // namespace zavoriz
