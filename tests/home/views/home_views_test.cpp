@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QVariantAnimation>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 #include <memory>
@@ -775,6 +776,25 @@ TEST_F(HomeViews, ActionButtonsFollowTheKind)
     m_controller->setEditingWidget(dashboardTestWidget("act-v"));
     EXPECT_TRUE(value.isHighlighted());
     EXPECT_FALSE(map.isHighlighted());
+}
+
+// A press the content takes for itself (a calendar day opening its menu on the press) leaves
+// its release to reach the item alone, long after: that is no long press, and a tap is none.
+TEST_F(HomeViews, AReleaseWithoutItsPressDoesNotMarkTheItem)
+{
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(900, 600);
+    DashboardWidgetWithActionButtons item(dashboardTestWidget("stray-release"), *m_controller, {}, &window);
+    item.resize(300, 200);
+    window.show();
+    const QPointF at(150, 100);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, item.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&item, &release);
+    EXPECT_FALSE(item.isHighlighted());
+    QTest::mouseClick(&item, Qt::LeftButton, {}, at.toPoint());
+    EXPECT_FALSE(item.isHighlighted());
 }
 
 } // namespace

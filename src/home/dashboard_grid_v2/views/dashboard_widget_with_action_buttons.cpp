@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace zavoriz {
 
@@ -213,8 +214,16 @@ void DashboardWidgetWithActionButtons::mousePressEvent(QMouseEvent *event)
 
 void DashboardWidgetWithActionButtons::mouseReleaseEvent(QMouseEvent *event)
 {
+    // Only the end of a press the item saw itself counts. A press taken by the content (a
+    // calendar day opening its menu) leaves a release behind that reaches the item on its own,
+    // long after, and would otherwise read as a long press.
+    if (m_pressStart == 0) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
     // A long press marks the item; the next tap clears the mark.
-    const bool longPress = QDateTime::currentMSecsSinceEpoch() - m_pressStart >= longPressMilliseconds;
+    const bool longPress =
+        QDateTime::currentMSecsSinceEpoch() - std::exchange(m_pressStart, 0) >= longPressMilliseconds;
     m_pressed = longPress ? true : false;
     render();
     QWidget::mouseReleaseEvent(event);

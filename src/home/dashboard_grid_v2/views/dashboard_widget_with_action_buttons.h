@@ -66,7 +66,7 @@ private:
     bool m_mobile = false;
     bool m_hovered = false;
     bool m_pressed = false;
-    qint64 m_pressStart = 0;
+    qint64 m_pressStart = 0; // when the item itself saw the press; 0 when none is open
 };
 
 }  // namespace zavoriz
