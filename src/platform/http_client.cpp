@@ -466,6 +466,7 @@ void HttpClient::Impl::onFinished(const std::shared_ptr<Call> &call)
     HttpResponse response;
     response.url = reply->url();
     response.statusCode = status.toInt();
+    response.statusMessage = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     response.headers = reply->rawHeaderPairs();
     if (call->streamingBody) {
         // Pieces already went out; hand over what is left.

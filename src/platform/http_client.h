@@ -57,8 +57,9 @@ struct HttpRequest {
 struct HttpResponse {
     QUrl url;
     int statusCode = 0;
-    HttpHeaders headers; // a repeated header's values arrive joined by ", "
-    QByteArray body;     // empty for streamed calls
+    HttpHeaders headers;   // a repeated header's values arrive joined by ", "
+    QByteArray body;       // empty for streamed calls
+    QString statusMessage; // the status line's reason phrase ("Not Found"); empty when none came
     // The decoded body: JSON (maps, lists, ...) when the Content-Type says JSON, else the body
     // as text; null for an empty body.
     Value data;
