@@ -32,8 +32,10 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body; // sent as is; json() fills it
-    // Per-call replacement of the client's receive time-out (e.g. a long-lived event stream).
+    // Per-call replacements of the client's receive time-out (e.g. a long-lived event stream) and
+    // of its send time-out (the longest stall while the body goes out).
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    std::optional<std::chrono::milliseconds> sendTimeout;
     // Per-call replacements of the client's bounds on the answer: the most body bytes taken (a
     // longer answer ends the call with a TooLarge error before more of it is held), and the
     // longest the whole call may take, however steadily its answer arrives (DeadlineExceeded).

@@ -152,6 +152,7 @@ SSEEventStream *StreamingApiService::startStreamingChat(const QString &sessionId
                                             {{"Authorization", "Bearer " + token->toUtf8()},
                                              {"Accept", "text/event-stream"},
                                              {"Cache-Control", "no-cache"}});
+    request.sendTimeout = std::chrono::seconds(10);
     request.receiveTimeout = std::chrono::seconds(600);
     HttpStream *http = m_client.stream(std::move(request), stream);
     stream->m_http = http;
@@ -296,6 +297,7 @@ QFuture<bool> StreamingApiService::sendToolResult(const Value &toolResultJson, c
     }
     HttpRequest request = HttpRequest::json("POST", url, Value(std::move(body)),
                                             {{"Authorization", "Bearer " + token->toUtf8()}});
+    request.sendTimeout = std::chrono::seconds(30);
     request.receiveTimeout = std::chrono::seconds(30);
     const QString shownUrl = url.toString();
     return thenIn(m_client.send(std::move(request)), this, [shownUrl](const HttpResult &result) {
