@@ -116,6 +116,20 @@ QString unimportedText(const HistoryImportCounts &counts)
     return parts.join(QStringLiteral(", "));
 }
 
+QString alreadyStoredText(const HistoryImportCounts &counts)
+{
+    const qint64 sessions = countOf(counts, QStringLiteral("trainingSessionAlreadyStored"));
+    const qint64 nights = countOf(counts, QStringLiteral("sleepResultAlreadyStored"));
+    QStringList parts;
+    if (sessions > 0)
+        parts << (sessions == 1 ? QStringLiteral("1 training session was already stored")
+                                : QStringLiteral("%1 training sessions were already stored").arg(sessions));
+    if (nights > 0)
+        parts << (nights == 1 ? QStringLiteral("1 sleep record was already stored")
+                              : QStringLiteral("%1 sleep records were already stored").arg(nights));
+    return parts.join(QStringLiteral(", "));
+}
+
 QFuture<HistoryImportCounts> runHistoryImport(std::function<HistoryImportCounts()> import)
 {
     static QThreadPool *pool = [] {

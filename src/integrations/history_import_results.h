@@ -49,6 +49,11 @@ qint64 unimportedCount(const HistoryImportCounts &counts);
 // "<n> files could not be imported" (with the refused entries said apart), or empty.
 QString unimportedText(const HistoryImportCounts &counts);
 
+// What an import found stored already and left as it was ("trainingSessionAlreadyStored",
+// "sleepResultAlreadyStored"): "1 training session was already stored, 3 sleep records were
+// already stored", or empty.
+QString alreadyStoredText(const HistoryImportCounts &counts);
+
 // Runs one archive import on the thread that all archive imports share, so two never write at
 // once; the future holds the counts, or the exception that ended the import.
 QFuture<HistoryImportCounts> runHistoryImport(std::function<HistoryImportCounts()> import);

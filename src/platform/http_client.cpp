@@ -197,6 +197,10 @@ struct HttpClient::Impl {
     {
         return call.request.receiveTimeout.value_or(options.receiveTimeout);
     }
+    std::chrono::milliseconds sendTimeout(const Call &call) const
+    {
+        return call.request.sendTimeout.value_or(options.sendTimeout);
+    }
     // None for a streamed call that sets none.
     std::optional<std::chrono::milliseconds> deadline(const Call &call) const
     {
@@ -311,7 +315,7 @@ void HttpClient::Impl::start(const std::shared_ptr<Call> &call)
             restartTimer(*call, receiveTimeout(*call));
         } else {
             call->phase = Phase::Sending;
-            restartTimer(*call, options.sendTimeout);
+            restartTimer(*call, sendTimeout(*call));
         }
     });
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [this, call] {
@@ -329,7 +333,7 @@ void HttpClient::Impl::start(const std::shared_ptr<Call> &call)
             restartTimer(*call, receiveTimeout(*call));
         } else {
             call->phase = Phase::Sending;
-            restartTimer(*call, options.sendTimeout);
+            restartTimer(*call, sendTimeout(*call));
         }
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, call] {
@@ -382,7 +386,7 @@ void HttpClient::Impl::start(const std::shared_ptr<Call> &call)
     });
     // A backstop while queued behind other calls of the same host (each of those has its own
     // time-outs); the connect time-out proper starts with the socket.
-    restartTimer(*call, options.connectTimeout + options.sendTimeout + receiveTimeout(*call));
+    restartTimer(*call, options.connectTimeout + sendTimeout(*call) + receiveTimeout(*call));
 
     if (call->isStream && call->stream) {
         HttpStream *stream = call->stream;
@@ -441,7 +445,7 @@ void HttpClient::Impl::onFinished(const std::shared_ptr<Call> &call)
     if (call->timedOut) {
         const std::chrono::milliseconds timeout =
             *call->timedOut == HttpErrorKind::ConnectTimeout ? options.connectTimeout
-            : *call->timedOut == HttpErrorKind::SendTimeout  ? options.sendTimeout
+            : *call->timedOut == HttpErrorKind::SendTimeout  ? sendTimeout(*call)
             : *call->timedOut == HttpErrorKind::DeadlineExceeded
                 ? deadline(*call).value_or(std::chrono::milliseconds(0))
                 : receiveTimeout(*call);
@@ -466,6 +470,7 @@ void HttpClient::Impl::onFinished(const std::shared_ptr<Call> &call)
     HttpResponse response;
     response.url = reply->url();
     response.statusCode = status.toInt();
+    response.statusMessage = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     response.headers = reply->rawHeaderPairs();
     if (call->streamingBody) {
         // Pieces already went out; hand over what is left.

@@ -32,8 +32,10 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body; // sent as is; json() fills it
-    // Per-call replacement of the client's receive time-out (e.g. a long-lived event stream).
+    // Per-call replacements of the client's receive time-out (e.g. a long-lived event stream) and
+    // of its send time-out (the longest stall while the body goes out).
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    std::optional<std::chrono::milliseconds> sendTimeout;
     // Per-call replacements of the client's bounds on the answer: the most body bytes taken (a
     // longer answer ends the call with a TooLarge error before more of it is held), and the
     // longest the whole call may take, however steadily its answer arrives (DeadlineExceeded).
@@ -57,8 +59,9 @@ struct HttpRequest {
 struct HttpResponse {
     QUrl url;
     int statusCode = 0;
-    HttpHeaders headers; // a repeated header's values arrive joined by ", "
-    QByteArray body;     // empty for streamed calls
+    HttpHeaders headers;   // a repeated header's values arrive joined by ", "
+    QByteArray body;       // empty for streamed calls
+    QString statusMessage; // the status line's reason phrase ("Not Found"); empty when none came
     // The decoded body: JSON (maps, lists, ...) when the Content-Type says JSON, else the body
     // as text; null for an empty body.
     Value data;

@@ -71,13 +71,20 @@ TEST_F(AgentStartUp, TheAssistantsRefusalsAreErrorToastsOfTheApp)
         Toast expected;
     };
     const Case cases[] = {
-        {"a refused session start", 403, 200,
-         {QStringLiteral("MCP Error"), QStringLiteral("An error occurred while starting the session"), SnackbarType::Error}},
-        {"too many requests", 200, 429,
-         {QStringLiteral("Too many requests"), QStringLiteral("Please wait a few moments before sending another message"),
+        {"a refused session start",
+         403,
+         200,
+         {QStringLiteral("MCP Error"), QStringLiteral("An error occurred while starting the session"),
           SnackbarType::Error}},
-        {"a refused stream", 200, 404,
-         {QStringLiteral("Streaming Error"), QStringLiteral("HTTP 404: Unknown error"), SnackbarType::Error}},
+        {"too many requests",
+         200,
+         429,
+         {QStringLiteral("Too many requests"),
+          QStringLiteral("Please wait a few moments before sending another message"), SnackbarType::Error}},
+        {"a refused stream",
+         200,
+         404,
+         {QStringLiteral("Streaming Error"), QStringLiteral("HTTP 404: Not Found"), SnackbarType::Error}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -244,6 +244,21 @@ TEST_F(HttpClientTest, StalledUploadFailsWithSendTimeOut)
     EXPECT_EQ(result.error().kind, HttpErrorKind::SendTimeout) << result.error().message.toStdString();
 }
 
+TEST_F(HttpClientTest, PerCallSendTimeOutReplacesTheClients)
+{
+    testing::SilentPort port;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(port.url(QStringLiteral("/upload")));
+    request.body = QByteArray(32 * 1024 * 1024, 'x');
+    request.sendTimeout = 300ms;
+    const HttpResult result = awaitFuture(m_client->send(request));
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::SendTimeout) << result.error().message.toStdString();
+    EXPECT_TRUE(result.error().message.contains(QStringLiteral("after 300 ms")))
+        << result.error().message.toStdString();
+}
+
 TEST_F(HttpClientTest, UnansweredRequestFailsWithReceiveTimeOut)
 {
     testing::SilentPort port;

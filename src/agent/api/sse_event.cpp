@@ -11,7 +11,7 @@ QString orNull(const std::optional<QString> &text)
     return text ? *text : QStringLiteral("null");
 }
 
-}  // namespace
+} // namespace
 
 QString sseEventTypeName(SSEEventType type)
 {
@@ -45,17 +45,18 @@ std::optional<SSEEvent> SSEEvent::fromJson(const Value &json, QString *error)
                  : t == QLatin1String("response")         ? SSEEventType::Response
                  : t == QLatin1String("done")             ? SSEEventType::Done
                                                           : SSEEventType::Error;
-    for (const auto &[key, field] : {std::pair{"message", &event.message}, std::pair{"tool_call_id", &event.toolCallId},
-                                     std::pair{"tool", &event.tool}}) {
+    for (const auto &[key, field] :
+         {std::pair{"message", &event.message}, std::pair{"tool_call_id", &event.toolCallId},
+          std::pair{"tool", &event.tool}}) {
+        // A null reads as absent: backends write the fields an event does not use as null.
         const Value &v = json[key];
-        if (v.isNull() && !json.asMap().contains(QLatin1String(key)))
+        if (v.isNull())
             continue;
         if (!v.isString())
             return fail(QStringLiteral("\"%1\" is not a text").arg(QLatin1String(key)));
         *field = v.toQString();
     }
-    if (json.asMap().contains(QStringLiteral("arguments"))) {
-        const Value &arguments = json["arguments"];
+    if (const Value &arguments = json["arguments"]; !arguments.isNull()) {
         if (!arguments.isMap())
             return fail(QStringLiteral("\"arguments\" is not an object"));
         event.arguments = arguments;
@@ -69,4 +70,4 @@ QString SSEEvent::toString() const
         .arg(sseEventTypeName(type), orNull(message), orNull(tool), orNull(toolCallId));
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -11,7 +11,7 @@ namespace zavoriz {
 
 enum class SSEEventType { Thinking, ToolInstruction, Response, Done, Error };
 
-QString sseEventTypeName(SSEEventType type);   // "thinking", "toolInstruction", ...
+QString sseEventTypeName(SSEEventType type); // "thinking", "toolInstruction", ...
 
 // One event of the assistant's answer stream.
 struct SSEEvent {
@@ -19,17 +19,18 @@ struct SSEEvent {
     std::optional<QString> message;
     std::optional<QString> toolCallId;
     std::optional<QString> tool;
-    std::optional<Value> arguments;   // a map
+    std::optional<Value> arguments; // a map
 
     static SSEEvent error(const QString &message);
     // From one decoded event object; nullopt with *error set when "type" is missing or not a
-    // text, or a field has the wrong kind. Unknown types (and "error") read as Error.
+    // text, or a field has the wrong kind (a null field reads as absent). Unknown types (and
+    // "error") read as Error.
     static std::optional<SSEEvent> fromJson(const Value &json, QString *error = nullptr);
     // "SSEEvent(type: SSEEventType.<type>, message: ..., tool: ..., toolCallId: ...)"; the
     // arguments are left out.
     QString toString() const;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 Q_DECLARE_METATYPE(zavoriz::SSEEvent)

@@ -26,26 +26,37 @@ QString streamFailureText(const HttpError &error)
 {
     const QString text = error.message;
     if (text.contains(QLatin1String("404")) || text.contains(QLatin1String("Not Found")))
-        return QStringLiteral("Streaming service is not available. Please try again later or switch to HTTP mode.");
-    const bool timeout = error.kind == HttpErrorKind::ConnectTimeout || error.kind == HttpErrorKind::SendTimeout
-                         || error.kind == HttpErrorKind::ReceiveTimeout || text.contains(QLatin1String("timeout"), Qt::CaseInsensitive);
+        return QStringLiteral(
+            "Streaming service is not available. Please try again later or switch to HTTP mode.");
+    const bool timeout = error.kind == HttpErrorKind::ConnectTimeout ||
+                         error.kind == HttpErrorKind::SendTimeout ||
+                         error.kind == HttpErrorKind::ReceiveTimeout ||
+                         text.contains(QLatin1String("timeout"), Qt::CaseInsensitive);
     if (timeout)
         return QStringLiteral("Connection timed out. Please check your internet connection and try again.");
     return QStringLiteral("Connection failed. Please try again.");
 }
 
-// The log record of a refused call; the request's headers (with the token) are not part of it.
-QString refusalRecord(int status, const HttpHeaders &headers, const QByteArray &body, const QString &url)
+// The reason phrase of a refused call's status line, "Unknown error" when it came without one.
+QString statusMessageOf(const HttpResponse &response)
 {
-    QStringList names;
-    for (const auto &[name, value] : headers)
-        names << QString::fromLatin1(name);
-    return QStringLiteral("{statusCode: %1, statusMessage: Unknown error, headers: [%2], responseBody: %3, requestUrl: %4}")
-        .arg(status)
-        .arg(names.join(QStringLiteral(", ")), body.isEmpty() ? QStringLiteral("No body available") : QString::fromUtf8(body), url);
+    return response.statusMessage.isEmpty() ? QStringLiteral("Unknown error") : response.statusMessage;
 }
 
-}  // namespace
+// The log record of a refused call; the request's headers (with the token) are not part of it.
+QString refusalRecord(const HttpResponse &response, const QByteArray &body, const QString &url)
+{
+    QStringList names;
+    for (const auto &[name, value] : response.headers)
+        names << QString::fromLatin1(name);
+    return QStringLiteral(
+               "{statusCode: %1, statusMessage: %2, headers: [%3], responseBody: %4, requestUrl: %5}")
+        .arg(response.statusCode)
+        .arg(statusMessageOf(response), names.join(QStringLiteral(", ")),
+             body.isEmpty() ? QStringLiteral("No body available") : QString::fromUtf8(body), url);
+}
+
+} // namespace
 
 // SSEEventStream
 
@@ -130,7 +141,8 @@ SSEEventStream *StreamingApiService::startStreamingChat(const QString &sessionId
         stream->end();
         return stream;
     }
-    const QString url = (m_config.assistantAddress ? m_config.assistantAddress() : QString()) + QStringLiteral("/agentic/chat/stream");
+    const QString url = (m_config.assistantAddress ? m_config.assistantAddress() : QString()) +
+                        QStringLiteral("/agentic/chat/stream");
     ValueMap body;
     body.insert(QStringLiteral("session_id"), sessionId);
     body.insert(QStringLiteral("user_input"), userInput);
@@ -140,6 +152,7 @@ SSEEventStream *StreamingApiService::startStreamingChat(const QString &sessionId
                                             {{"Authorization", "Bearer " + token->toUtf8()},
                                              {"Accept", "text/event-stream"},
                                              {"Cache-Control", "no-cache"}});
+    request.sendTimeout = std::chrono::seconds(10);
     request.receiveTimeout = std::chrono::seconds(600);
     HttpStream *http = m_client.stream(std::move(request), stream);
     stream->m_http = http;
@@ -147,8 +160,9 @@ SSEEventStream *StreamingApiService::startStreamingChat(const QString &sessionId
         stream->m_status = status;
         if (status == 429) {
             if (m_config.notifyError)
-                m_config.notifyError(QStringLiteral("Too many requests"),
-                                     QStringLiteral("Please wait a few moments before sending another message"));
+                m_config.notifyError(
+                    QStringLiteral("Too many requests"),
+                    QStringLiteral("Please wait a few moments before sending another message"));
             stream->push(SSEEvent::error(QStringLiteral("Rate limited")));
             stream->end();
             stream->stopReading();
@@ -166,12 +180,15 @@ SSEEventStream *StreamingApiService::startStreamingChat(const QString &sessionId
         if (!stream->m_ended) {
             if (result.isOk() && stream->m_status != 200) {
                 const int status = result.response().statusCode;
-                streamingLog().error(QStringLiteral("Streaming request refused: ")
-                                     + refusalRecord(status, result.response().headers, stream->m_errorBody, url));
+                streamingLog().error(QStringLiteral("Streaming request refused: ") +
+                                     refusalRecord(result.response(), stream->m_errorBody, url));
                 if (m_config.notifyError)
-                    m_config.notifyError(QStringLiteral("Streaming Error"), QStringLiteral("HTTP %1: Unknown error").arg(status));
+                    m_config.notifyError(
+                        QStringLiteral("Streaming Error"),
+                        QStringLiteral("HTTP %1: %2").arg(status).arg(statusMessageOf(result.response())));
                 stream->push(SSEEvent::error(
-                    status == 404 ? QStringLiteral("Streaming service is not available. Please try again later or switch to HTTP mode.")
+                    status == 404 ? QStringLiteral("Streaming service is not available. Please try again "
+                                                   "later or switch to HTTP mode.")
                                   : QStringLiteral("Backend error: HTTP %1. Please try again.").arg(status)));
             } else if (result.isOk()) {
                 if (!stream->m_line.isEmpty())
@@ -205,7 +222,8 @@ void StreamingApiService::feed(SSEEventStream *stream, const QByteArray &data)
         }
         stream->m_lastWasCarriageReturn = false;
         if (stream->m_line.size() >= maxLineBytes) {
-            streamingLog().error(QStringLiteral("An event line of the assistant stream exceeds %1 bytes").arg(maxLineBytes));
+            streamingLog().error(
+                QStringLiteral("An event line of the assistant stream exceeds %1 bytes").arg(maxLineBytes));
             stream->push(SSEEvent::error(QStringLiteral("Connection failed. Please try again.")));
             stream->end();
             stream->stopReading();
@@ -226,7 +244,8 @@ void StreamingApiService::handleLine(SSEEventStream *stream, const QByteArray &b
         stream->stopReading();
         return;
     }
-    if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(':')) || !line.startsWith(QLatin1String("data: ")))
+    if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(':')) ||
+        !line.startsWith(QLatin1String("data: ")))
         return;
     const QString data = line.mid(6);
     if (data.trimmed().isEmpty() || data == QLatin1String("[DONE]"))
@@ -255,7 +274,8 @@ void StreamingApiService::handleLine(SSEEventStream *stream, const QByteArray &b
 QFuture<bool> StreamingApiService::sendToolResult(const Value &toolResultJson, const QString &sessionId,
                                                   const QString &status, const QString &toolCallId)
 {
-    streamingLog().debug(QStringLiteral("Sending tool result for session: %1, toolCallId: %2").arg(sessionId, toolCallId));
+    streamingLog().debug(
+        QStringLiteral("Sending tool result for session: %1, toolCallId: %2").arg(sessionId, toolCallId));
     const std::optional<QString> token = m_config.token ? m_config.token() : std::nullopt;
     if (!token || token->isEmpty()) {
         streamingLog().warning(QStringLiteral("No account token; the tool result is not sent"));
@@ -263,7 +283,8 @@ QFuture<bool> StreamingApiService::sendToolResult(const Value &toolResultJson, c
     }
     const QString base = m_config.assistantAddress ? m_config.assistantAddress() : QString();
     // The session id is the backend's text: one path segment, percent-encoded.
-    const QUrl url(base + QStringLiteral("/agentic/tool-result/") + QString::fromLatin1(QUrl::toPercentEncoding(sessionId)));
+    const QUrl url(base + QStringLiteral("/agentic/tool-result/") +
+                   QString::fromLatin1(QUrl::toPercentEncoding(sessionId)));
     ValueMap body;
     body.insert(QStringLiteral("tool_call_id"), toolCallId);
     body.insert(QStringLiteral("result"), toolResultJson);
@@ -271,9 +292,12 @@ QFuture<bool> StreamingApiService::sendToolResult(const Value &toolResultJson, c
     if (status == QLatin1String("error")) {
         const Value &error = toolResultJson["error"];
         body.insert(QStringLiteral("error_message"),
-                    error.isNull() ? QStringLiteral("Unknown error") : (error.isString() ? error.toQString() : error.toString()));
+                    error.isNull() ? QStringLiteral("Unknown error")
+                                   : (error.isString() ? error.toQString() : error.toString()));
     }
-    HttpRequest request = HttpRequest::json("POST", url, Value(std::move(body)), {{"Authorization", "Bearer " + token->toUtf8()}});
+    HttpRequest request = HttpRequest::json("POST", url, Value(std::move(body)),
+                                            {{"Authorization", "Bearer " + token->toUtf8()}});
+    request.sendTimeout = std::chrono::seconds(30);
     request.receiveTimeout = std::chrono::seconds(30);
     const QString shownUrl = url.toString();
     return thenIn(m_client.send(std::move(request)), this, [shownUrl](const HttpResult &result) {
@@ -282,8 +306,8 @@ QFuture<bool> StreamingApiService::sendToolResult(const Value &toolResultJson, c
             return true;
         }
         if (result.isOk())
-            streamingLog().error(QStringLiteral("The tool result was refused: ")
-                                 + refusalRecord(result.response().statusCode, result.response().headers, result.response().body, shownUrl));
+            streamingLog().error(QStringLiteral("The tool result was refused: ") +
+                                 refusalRecord(result.response(), result.response().body, shownUrl));
         else
             streamingLog().error(QStringLiteral("Sending the tool result failed"), result.error().message);
         return false;
@@ -300,6 +324,6 @@ void StreamingApiService::cancelCurrentStream()
     m_current.clear();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_streaming_api_service.cpp"

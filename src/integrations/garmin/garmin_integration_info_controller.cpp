@@ -85,9 +85,8 @@ QString garminImportSummary(const HistoryImportCounts &counts)
         parts << QStringLiteral("Updated heart rate zones");
     if (countOf(counts, "powerZones") > 0)
         parts << QStringLiteral("Updated power zones");
-    if (const qint64 stored = countOf(counts, "trainingSessionAlreadyStored"); stored > 0)
-        parts << (stored == 1 ? QStringLiteral("1 training session was already stored")
-                              : QStringLiteral("%1 training sessions were already stored").arg(stored));
+    if (const QString stored = alreadyStoredText(counts); !stored.isEmpty())
+        parts << stored;
     if (const QString unimported = unimportedText(counts); !unimported.isEmpty())
         parts << unimported;
     return parts.join(QStringLiteral(", "));

@@ -78,8 +78,9 @@ std::optional<QString> polarImportSummary(const HistoryImportCounts &counts)
     const std::optional<qint64> sleep = countOf("sleepResult");
     const std::optional<qint64> activity = countOf("activity");
     const std::optional<qint64> heartRate = countOf("hr247");
+    const QString stored = alreadyStoredText(counts);
     const QString unimported = unimportedText(counts);
-    if (!sessions && !sleep && !activity && !heartRate && unimported.isEmpty())
+    if (!sessions && !sleep && !activity && !heartRate && stored.isEmpty() && unimported.isEmpty())
         return std::nullopt;
     QStringList parts;
     if (sessions.value_or(0) >= 1)
@@ -90,6 +91,8 @@ std::optional<QString> polarImportSummary(const HistoryImportCounts &counts)
         parts << QStringLiteral("%1 activity records").arg(*activity);
     if (heartRate.value_or(0) > 0)
         parts << QStringLiteral("%1 heart rate records").arg(*heartRate);
+    if (!stored.isEmpty())
+        parts << stored;
     if (!unimported.isEmpty())
         parts << unimported;
     return parts.join(QStringLiteral(", "));

@@ -24,7 +24,9 @@ protected:
         c.token = [this] { return token; };
         c.assistantAddress = [this] { return backend.assistantAddress(); };
         c.backendBaseAddress = [this] { return backend.baseUrl(); };
-        c.notifyError = [this](const QString &title, const QString &message) { notices << title + ": " + message; };
+        c.notifyError = [this](const QString &title, const QString &message) {
+            notices << title + ": " + message;
+        };
         return c;
     }
 
@@ -51,7 +53,7 @@ protected:
         return collect(service.startStreamingChat("session-1", "How did I sleep?", std::nullopt));
     }
 
-    FakeAssistantBackend backend;   // destroyed after the client
+    FakeAssistantBackend backend; // destroyed after the client
     HttpClient client{HttpClientOptions{.consoleTrace = false}};
     std::optional<QString> token = QStringLiteral("secret-token");
     QStringList notices;
@@ -61,17 +63,18 @@ protected:
 TEST_F(StreamingApi, SkipsNonDataLinesAndParsesEachEvent)
 {
     zavoriz::testing::LogCapture log;
-    const auto events = streamOf({{": comment\n"},
-                                  {"event: message\nid: 1\nretry: 10\n"},
-                                  {"data:{\"type\": \"response\", \"message\": \"no space\"}\n"},
-                                  {"data: [DONE]\n"},
-                                  FakeAssistantBackend::event(R"({"type": "thinking", "message": "hmm"})"),
-                                  {"data:  [DONE]\n"},
-                                  FakeAssistantBackend::event(R"({"message": "no type"})"),
-                                  FakeAssistantBackend::event(R"({"type": "surprise", "message": "odd"})"),
-                                  FakeAssistantBackend::event(R"({"type": "response", "message": "Hi"})"),
-                                  FakeAssistantBackend::event(R"({"type": "done"})"),
-                                  FakeAssistantBackend::event(R"({"type": "response", "message": "after done"})")});
+    const auto events =
+        streamOf({{": comment\n"},
+                  {"event: message\nid: 1\nretry: 10\n"},
+                  {"data:{\"type\": \"response\", \"message\": \"no space\"}\n"},
+                  {"data: [DONE]\n"},
+                  FakeAssistantBackend::event(R"({"type": "thinking", "message": "hmm"})"),
+                  {"data:  [DONE]\n"},
+                  FakeAssistantBackend::event(R"({"message": "no type"})"),
+                  FakeAssistantBackend::event(R"({"type": "surprise", "message": "odd"})"),
+                  FakeAssistantBackend::event(R"({"type": "response", "message": "Hi"})"),
+                  FakeAssistantBackend::event(R"({"type": "done"})"),
+                  FakeAssistantBackend::event(R"({"type": "response", "message": "after done"})")});
     ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events[0].type, SSEEventType::Thinking);
     EXPECT_EQ(events[1].type, SSEEventType::Error);
@@ -84,9 +87,42 @@ TEST_F(StreamingApi, SkipsNonDataLinesAndParsesEachEvent)
     EXPECT_EQ(events[5].type, SSEEventType::Done);
 }
 
+TEST_F(StreamingApi, NullFieldsReadAsAbsent)
+{
+    const auto events = streamOf(
+        {FakeAssistantBackend::event(
+             R"({"type": "response", "message": "Hi", "tool": null, "tool_call_id": null, "arguments": null})"),
+         FakeAssistantBackend::event(R"({"type": "thinking", "message": 5})"),
+         FakeAssistantBackend::event(R"({"type": "done", "message": null, "tool": null})"),
+         FakeAssistantBackend::event(R"({"type": "response", "message": "after done"})")});
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, SSEEventType::Response);
+    EXPECT_EQ(events[0].message.value_or(""), "Hi");
+    EXPECT_FALSE(events[0].tool);
+    EXPECT_FALSE(events[0].toolCallId);
+    EXPECT_FALSE(events[0].arguments);
+    // A field of another kind still fails its line.
+    EXPECT_EQ(events[1].type, SSEEventType::Error);
+    EXPECT_TRUE(events[1].message->startsWith("Failed to parse event: "));
+    EXPECT_EQ(events[2].type, SSEEventType::Done);
+    EXPECT_FALSE(events[2].message);
+}
+
+TEST_F(StreamingApi, RefusedToolResultLogsItsStatusLine)
+{
+    zavoriz::testing::LogCapture log;
+    backend.setToolResultStatus(403);
+    auto posted = service.sendToolResult(Value::map({}), "s", "success", "c1");
+    ASSERT_TRUE(waitForFuture(posted));
+    EXPECT_FALSE(posted.result());
+    EXPECT_TRUE(log.contains(QStringLiteral("statusCode: 403, statusMessage: Forbidden")));
+}
+
 TEST_F(StreamingApi, DoneMarkerAloneNeitherEndsNorYieldsAnEvent)
 {
-    const auto events = streamOf({{"data: [DONE]\n\n"}, FakeAssistantBackend::event(R"({"type": "response", "message": "still here"})")});
+    const auto events =
+        streamOf({{"data: [DONE]\n\n"},
+                  FakeAssistantBackend::event(R"({"type": "response", "message": "still here"})")});
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].message.value_or(""), "still here");
 }
@@ -144,9 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"rate_limited", 429, "Rate limited", 1},
         StatusCase{"not_found", 404,
                    "Streaming service is not available. Please try again later or switch to HTTP mode.", 1,
-                   "Streaming Error: HTTP 404: Unknown error"},
+                   "Streaming Error: HTTP 404: Not Found"},
         StatusCase{"forbidden", 403, "Backend error: HTTP 403. Please try again.", 1,
-                   "Streaming Error: HTTP 403: Unknown error"},
+                   "Streaming Error: HTTP 403: Forbidden"},
         StatusCase{"bad_gateway", 502, "Connection failed. Please try again.", 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -162,13 +198,14 @@ TEST_F(StreamingApi, WithoutATokenNothingIsSent)
 
 TEST_F(StreamingApi, CancelEndsTheStreamWithItsEvent)
 {
-    backend.scriptStream({FakeAssistantBackend::event(R"({"type": "thinking"})"),
-                          FakeAssistantBackend::event(R"({"type": "response", "message": "late"})", "never")});
+    backend.scriptStream(
+        {FakeAssistantBackend::event(R"({"type": "thinking"})"),
+         FakeAssistantBackend::event(R"({"type": "response", "message": "late"})", "never")});
     SSEEventStream *stream = service.startStreamingChat("s", "q", std::nullopt);
     QSignalSpy available(stream, &SSEEventStream::eventAvailable);
     ASSERT_TRUE(available.wait(10000));
     service.cancelCurrentStream();
-    service.cancelCurrentStream();   // nothing runs any more: does nothing
+    service.cancelCurrentStream(); // nothing runs any more: does nothing
     const auto events = collect(stream);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].message.value_or(""), "Stream cancelled");
@@ -179,7 +216,8 @@ TEST_F(StreamingApi, CancelEndsTheStreamWithItsEvent)
 
 TEST_F(StreamingApi, ToolResultCarriesTheErrorMessage)
 {
-    auto posted = service.sendToolResult(Value::map({{"tool_name", "x"}, {"error", nullptr}}), "s/../1", "error", "c1");
+    auto posted =
+        service.sendToolResult(Value::map({{"tool_name", "x"}, {"error", nullptr}}), "s/../1", "error", "c1");
     ASSERT_TRUE(waitForFuture(posted));
     EXPECT_TRUE(posted.result());
     const auto results = backend.toolResults();
@@ -192,5 +230,5 @@ TEST_F(StreamingApi, ToolResultCarriesTheErrorMessage)
     EXPECT_EQ(body.begin().key(), "tool_call_id");
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -188,9 +188,12 @@ TEST_F(PolarHistoryImportTest, WithoutOverrideStoredSessionsAndNightsStay)
     import(options(exportFolder()));
     const std::vector<PolarSleep> before = nights();
     const HistoryImportCounts again = import(options(exportFolder()));
+    // The session and the night left as they were are counted as such, not as imported.
     EXPECT_EQ(again, (HistoryImportCounts{{QStringLiteral("activity"), 1},
                                           {QStringLiteral("failed"), 1},
-                                          {QStringLiteral("hr247"), 2}}));
+                                          {QStringLiteral("hr247"), 2},
+                                          {QStringLiteral("sleepResultAlreadyStored"), 1},
+                                          {QStringLiteral("trainingSessionAlreadyStored"), 1}}));
     EXPECT_EQ(resultFor(sessionFile), Result::Skipped);
     EXPECT_EQ(resultFor(QStringLiteral("sleep_result_2024.json")), Result::Skipped);
     EXPECT_EQ(nights(), before);
@@ -203,6 +206,8 @@ TEST_F(PolarHistoryImportTest, WithoutOverrideStoredSessionsAndNightsStay)
     overriding.shouldOverride = true;
     const HistoryImportCounts replaced = import(overriding);
     EXPECT_EQ(replaced.count(QStringLiteral("trainingSession")), 0u);
+    EXPECT_EQ(replaced.at(QStringLiteral("trainingSessionAlreadyStored")), 1);
+    EXPECT_EQ(replaced.count(QStringLiteral("sleepResultAlreadyStored")), 0u);
     EXPECT_EQ(resultFor(sessionFile), Result::Skipped);
     EXPECT_EQ(replaced.at(QStringLiteral("sleepResult")), 1);
     EXPECT_EQ(sessionCount(), 1u);

@@ -353,11 +353,28 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PolarSummary,
     ::testing::Values(
         PolarSummaryCase{"sleep_only", {{"sleepResult", 2}}, QString("2 sleep records"), "2 sleep records"},
-        PolarSummaryCase{"all_four",
-                         {{"trainingSession", 5}, {"sleepResult", 2}, {"activity", 7}, {"hr247", 30}},
-                         QString("Imported 5 training sessions, 2 sleep records, 7 activity records, 30 heart rate records"),
-                         "Imported 5 training sessions, 2 sleep records, 7 activity records, 30 heart rate records"},
-        PolarSummaryCase{"zero_counts", {{"trainingSession", 0}, {"activity", 0}}, QString(""),
+        PolarSummaryCase{
+            "all_four",
+            {{"trainingSession", 5}, {"sleepResult", 2}, {"activity", 7}, {"hr247", 30}},
+            QString(
+                "Imported 5 training sessions, 2 sleep records, 7 activity records, 30 heart rate records"),
+            "Imported 5 training sessions, 2 sleep records, 7 activity records, 30 heart rate records"},
+        PolarSummaryCase{"zero_counts",
+                         {{"trainingSession", 0}, {"activity", 0}},
+                         QString(""),
                          "Import completed successfully"},
-        PolarSummaryCase{"no_keys", {{"nightlyRecovery", 3}}, std::nullopt, "Import completed with no new data found"}),
+        PolarSummaryCase{
+            "no_keys", {{"nightlyRecovery", 3}}, std::nullopt, "Import completed with no new data found"},
+        PolarSummaryCase{
+            "already_stored",
+            {{"activity", 1}, {"trainingSessionAlreadyStored", 1}, {"sleepResultAlreadyStored", 3}},
+            QString("1 activity records, 1 training session was already stored, 3 sleep records were "
+                    "already stored"),
+            "1 activity records, 1 training session was already stored, 3 sleep records were already "
+            "stored"},
+        PolarSummaryCase{
+            "only_stored",
+            {{"trainingSessionAlreadyStored", 2}, {"sleepResultAlreadyStored", 1}},
+            QString("2 training sessions were already stored, 1 sleep record was already stored"),
+            "2 training sessions were already stored, 1 sleep record was already stored"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -98,6 +98,7 @@ public:
 
 private:
     bool chosen(PolarHistoryFileType type) const { return m_kinds.contains(type); }
+    static QString alreadyStored() { return QStringLiteral("already stored"); }
     void cancelCheck() const
     {
         if (m_options.cancelled && m_options.cancelled->load())
@@ -106,6 +107,10 @@ private:
     void report(const QString &file, PolarHistoryFileType type, Result result, const QString &detail = {})
     {
         countUnimported(m_counts, result);
+        // The summary tells a session left as it was apart from one that was never read.
+        if (type == PolarHistoryFileType::TrainingSession && result == Result::Skipped &&
+            detail == alreadyStored())
+            m_counts[QStringLiteral("trainingSessionAlreadyStored")] += 1;
         if (m_options.onFile)
             m_options.onFile({file, memberName(type), result, detail});
     }
@@ -390,7 +395,7 @@ private:
         case PolarHistoryFileType::TrainingSession:
             if (!m_options.shouldOverride &&
                 m_storedSessionIds.contains(PolarHistoryDataParser::extractIdFromFilePath(file.path)))
-                return QStringLiteral("already stored");
+                return alreadyStored();
             return {};
         case PolarHistoryFileType::SleepResult:
             return {};
@@ -488,7 +493,7 @@ private:
                                return;
                            }
                            if (*saved.outcome == SaveOutcome::AlreadyStored) {
-                               report(file.path, file.type, Result::Skipped, QStringLiteral("already stored"));
+                               report(file.path, file.type, Result::Skipped, alreadyStored());
                                return;
                            }
                            m_storedSessionIds.insert(id);
@@ -515,8 +520,10 @@ private:
             ++saved;
         }
         QString detail = QStringLiteral("%1 nights").arg(saved);
-        if (kept > 0)
+        if (kept > 0) {
+            m_counts[QStringLiteral("sleepResultAlreadyStored")] += kept;
             detail += QStringLiteral(", %1 already stored").arg(kept);
+        }
         report(file.path, file.type, saved > 0 || kept == 0 ? Result::Saved : Result::Skipped, detail);
     }
 
