@@ -45,7 +45,9 @@ public:
         }
         case MD_BLOCK_LI: {
             const auto *li = static_cast<MD_BLOCK_LI_DETAIL *>(detail);
-            open(QStringLiteral("<li style=\"font-size:14px; font-weight:300;\">"), QStringLiteral("</li>"));
+            open(QStringLiteral("<li style=\"font-size:%1px; font-weight:300;\">")
+                     .arg(m_style.listItemSize.value_or(14)),
+                 QStringLiteral("</li>"));
             if (li->is_task)
                 m_html += QStringLiteral("<span style=\"color:%1;\">%2</span> ")
                               .arg(cssColor(m_style.primary), li->task_mark == ' ' ? QStringLiteral("☐") : QStringLiteral("☑"));

@@ -21,6 +21,8 @@ struct ChatMarkdownStyle {
     // When set, headings of levels 1 to 6 are drawn at these pixel sizes (as paragraphs: Qt's
     // rich text keeps its own sizes for <h1>..<h6> whatever their style says).
     std::optional<std::array<int, 6>> headingSizes;
+    // When set, the text of list items is drawn at this pixel size (else 14).
+    std::optional<int> listItemSize;
 };
 
 // One block of rendered chat markdown: rich text (Qt's HTML subset, built here from the parsed

@@ -108,7 +108,8 @@ protected:
             border = t.primary;
             width = 2.0;
         }
-        if (!m_owner->m_options.enabled)
+        // Disabled by its options or later by its owner (setEnabled): drawn alike.
+        if (!m_owner->m_options.enabled || !m_owner->isEnabled())
             border = withOpacity(t.onSurface, 0.3);
         const QRectF box = QRectF(rect()).adjusted(0, labelInset(), 0, 0);
         const QString label = m_owner->m_options.label;

@@ -190,6 +190,30 @@ TEST_F(MetricEditorForm, ScriptMetricIsReadOnlyInTheDialogAndWithoutButtonsOnThe
     EXPECT_TRUE(pageForm->cancelButton()->isHidden());
 }
 
+// Choosing "Script" makes the name field read-only, and it looks so: drawn as the field of a
+// script metric the form was opened on, not as the field that took typing a moment before.
+TEST_F(MetricEditorForm, ChoosingScriptShowsTheNameFieldDisabled)
+{
+    AddOrUpdateCustomMetricView *form = make(std::nullopt);
+    QTest::keyClicks(form->nameField()->lineEdit(), "trend");
+    form->setFocus();
+    QCoreApplication::processEvents();
+    const QImage editable = form->nameField()->grab().toImage();
+    choose(form->typeDropdown(), 2);
+    ASSERT_FALSE(form->nameField()->isEnabled());
+    QCoreApplication::processEvents();
+    const QImage switched = form->nameField()->grab().toImage();
+    EXPECT_NE(switched, editable);
+    delete form;
+
+    CustomMetric script = formulaMetric("custom.trend", "1");
+    script.type = CustomMetricType::Script;
+    AddOrUpdateCustomMetricView *opened = make(script);
+    opened->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened->nameField()->grab().toImage(), switched);
+}
+
 TEST_F(MetricEditorForm, CancelCallsTheHandler)
 {
     AddOrUpdateCustomMetricView *form = make(formulaMetric("custom.a", "1"));

@@ -112,7 +112,8 @@ TEST_F(SessionDetailsView, AStoredSessionOpensByIdWithEveryBlock)
         ASSERT_EQ(view->state(), TrainingSessionDetailsWithQuery::State::Shown);
         EXPECT_EQ(view->details()->objectName(), QStringLiteral("with_query_details-1"));
         EXPECT_EQ(view->details()->sectionHeadings(),
-                  (QStringList{"TAGS", "NOTES", "DETAILED METRICS", "TRAINING DATA", "HEART RATE ZONES", "PACE ZONES", "LAPS"}));
+                  (QStringList{"TAGS", "NOTES", "DETAILED METRICS", "TRAINING DATA", "HEART RATE ZONES",
+                               "PACE ZONES", "LAPS"}));
         const QStringList texts = labelTexts(*view);
         EXPECT_TRUE(texts.contains(QStringLiteral("Multisport")));
         EXPECT_TRUE(texts.contains(QStringLiteral("good day")));
@@ -167,7 +168,8 @@ TEST_F(SessionDetailsView, AnUnknownIdSaysSo)
     EXPECT_EQ(view->state(), TrainingSessionDetailsWithQuery::State::NotFound);
     const QStringList texts = labelTexts(*view);
     EXPECT_TRUE(texts.contains(QStringLiteral("Training session not found")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("The requested training session (ID: missing-7) could not be found.")));
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("The requested training session (ID: missing-7) could not be found.")));
     // The icon above the texts is a glyph of the icon font, not an empty box.
     const QList<QLabel *> labels = view->findChildren<QLabel *>();
     const auto icon =
@@ -202,8 +204,9 @@ TEST_F(SessionDetailsView, LapColumnsComeAndGo)
     auto view = open(session.id);
     auto *laps = view->findChild<SessionLapsTable *>();
     ASSERT_TRUE(laps);
-    EXPECT_EQ(laps->visibleColumnIds(), (QStringList{"index", "duration", "distance", "avgHr", "maxHr", "avgSpeed",
-                                                     "maxSpeed", "ascent", "descent", "avgPower", "maxPower"}));
+    EXPECT_EQ(laps->visibleColumnIds(),
+              (QStringList{"index", "duration", "distance", "avgHr", "maxHr", "avgSpeed", "maxSpeed",
+                           "ascent", "descent", "avgPower", "maxPower"}));
     laps->removeColumn(QStringLiteral("avgHr"));
     laps->removeColumn(QStringLiteral("duration")); // fixed: stays
     EXPECT_TRUE(laps->addableColumnIds().contains(QStringLiteral("avgHr")));
@@ -254,11 +257,15 @@ TEST_F(SessionDetailsView, EditedNotesAreStoredAndShownAtOnce)
 {
     auto view = open(session.id);
     ASSERT_TRUE(saveNotesThroughDialog(*view, QStringLiteral("1\n2\n3\n4\n5\n6\n7")));
-    const auto rows = db.select(QStringLiteral("SELECT notes FROM training_sessions WHERE id = ?"), {Value(session.id)}).result();
+    const auto rows =
+        db.select(QStringLiteral("SELECT notes FROM training_sessions WHERE id = ?"), {Value(session.id)})
+            .result();
     EXPECT_EQ(rows.at(0).value(QStringLiteral("notes")).toQString(), QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
-    ASSERT_TRUE(waitUntil([&] { return view->findChild<SessionMetadataHeader *>()->shownNotes().startsWith('1'); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return view->findChild<SessionMetadataHeader *>()->shownNotes().startsWith('1'); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(view->findChild<SessionMetadataHeader *>()->shownNotes(), QStringLiteral("1\n2\n3\n4\n5") + QChar(0x2026));
+    EXPECT_EQ(view->findChild<SessionMetadataHeader *>()->shownNotes(),
+              QStringLiteral("1\n2\n3\n4\n5") + QChar(0x2026));
     ZavorizToaster *toaster = ZavorizToaster::of(view.get());
     EXPECT_EQ(toaster->description(), QStringLiteral("Session Notes updated."));
 }
@@ -301,7 +308,8 @@ TEST(TimeInZone, SharesComeFromWholeSeconds)
     EXPECT_EQ(heartRateZoneBars(times, std::chrono::milliseconds(500), zones)[0].percentage, 0.0);
     const auto power = powerZoneBars({}, std::chrono::minutes(50), {{"Z1", 0, 55.4}});
     EXPECT_EQ(power[0].label, QStringLiteral("Z1 (0-55%)"));
-    const auto pace = paceZoneBars({}, std::chrono::minutes(50), {{"Easy", 6.0, 5.5}, {"Steady", 6.07, 5.02}});
+    const auto pace =
+        paceZoneBars({}, std::chrono::minutes(50), {{"Easy", 6.0, 5.5}, {"Steady", 6.07, 5.02}});
     EXPECT_EQ(pace[0].label, QStringLiteral("Easy (6.0-5.5)"));
     EXPECT_EQ(pace[1].label, QStringLiteral("Steady (6.1-5.0)")); // decimal minutes, as the zones are set
     // Each bar names its zone as the athlete set it, the top one too (the time above its upper
@@ -322,7 +330,8 @@ TEST_F(SessionDetailsView, TypedTagsAndKindsFromTheMenu)
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     QFuture<void> added = tags->addTagToSession(QStringLiteral("Long  Run"));
     ASSERT_TRUE(waitUntil([&] { return added.isFinished(); }));
-    EXPECT_EQ(ZavorizToaster::of(view.get())->description(), QStringLiteral("Tag 'Long  Run' added to session"));
+    EXPECT_EQ(ZavorizToaster::of(view.get())->description(),
+              QStringLiteral("Tag 'Long  Run' added to session"));
     const auto kinds = db.select(QStringLiteral("SELECT * FROM abstract_tags")).result();
     ASSERT_EQ(kinds.size(), 1u);
     const QString kindId = kinds[0].value(QStringLiteral("id")).toQString();
@@ -334,9 +343,10 @@ TEST_F(SessionDetailsView, TypedTagsAndKindsFromTheMenu)
     ASSERT_TRUE(waitUntil([&] { return tags->chipNames() == QStringList{QStringLiteral("long__run")}; }));
 
     // A second kind from the menu, then the first tag's chip removed: only that tag row goes.
-    QFuture<void> assigned = assignKindToSession(db, session, AbstractTag{QStringLiteral("k2"), QStringLiteral("race"),
-                                                                          std::nullopt, QStringLiteral("zavoriz"),
-                                                                          QStringLiteral("#22C55E")});
+    QFuture<void> assigned =
+        assignKindToSession(db, session,
+                            AbstractTag{QStringLiteral("k2"), QStringLiteral("race"), std::nullopt,
+                                        QStringLiteral("zavoriz"), QStringLiteral("#22C55E")});
     Q_UNUSED(assigned);
     insertAbstractTag(db, AbstractTag{QStringLiteral("k2"), QStringLiteral("race"), std::nullopt,
                                       QStringLiteral("zavoriz"), QStringLiteral("#22C55E")})
@@ -349,7 +359,40 @@ TEST_F(SessionDetailsView, TypedTagsAndKindsFromTheMenu)
             break;
         }
     ASSERT_TRUE(waitUntil([&] { return tags->chipNames() == QStringList{QStringLiteral("race")}; }));
-    EXPECT_EQ(db.select(QStringLiteral("SELECT COUNT(*) AS n FROM abstract_tags")).result()[0].value("n").toInt(), 2);
+    EXPECT_EQ(
+        db.select(QStringLiteral("SELECT COUNT(*) AS n FROM abstract_tags")).result()[0].value("n").toInt(),
+        2);
+}
+
+// The menu names each kind by its custom name, else its type code, with a dot in its colour (a
+// colour text that does not read is blue); a kind chosen there tags the session from its start
+// to its start.
+TEST_F(SessionDetailsView, TagMenuNamesKindsInTheirColours)
+{
+    auto view = open(session.id);
+    auto *tags = view->findChild<TagsSection *>();
+    ASSERT_TRUE(tags);
+    const std::vector<AbstractTag> kinds{
+        AbstractTag{QStringLiteral("k1"), QStringLiteral("race"), std::nullopt, QStringLiteral("zavoriz"),
+                    QStringLiteral("#22C55E")},
+        AbstractTag{QStringLiteral("k2"), QStringLiteral("easy"), QStringLiteral("Easy"),
+                    QStringLiteral("zavoriz"), QStringLiteral("red")}};
+    const QList<ZavorizMenuItem> items = tags->tagMenuItems(kinds);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].label, QStringLiteral("Open tag dialog"));
+    EXPECT_EQ(items[1].label, QStringLiteral("race"));
+    EXPECT_EQ(items[2].label, QStringLiteral("Easy"));
+    EXPECT_EQ(items[1].iconColor, QColor::fromRgba(0xFF22C55E));
+    EXPECT_EQ(items[2].iconColor, QColor::fromRgba(0xFF3B82F6));
+
+    items[1].action();
+    ASSERT_TRUE(waitUntil([&] {
+        return ZavorizToaster::of(view.get())->description() == QLatin1String("Tag 'race' assigned.");
+    }));
+    const auto rows = db.select(QStringLiteral("SELECT * FROM tags WHERE abstract_tag_id = 'k1'")).result();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(QStringLiteral("end_time")).toQString(),
+              rows[0].value(QStringLiteral("start_time")).toQString());
 }
 
 TEST_F(SessionDetailsView, ATagTheStoreRefusesSaysWhy)
@@ -361,9 +404,14 @@ TEST_F(SessionDetailsView, ATagTheStoreRefusesSaysWhy)
     QFuture<void> added = tags->addTagToSession(QStringLiteral("Race"));
     ASSERT_TRUE(waitUntil([&] { return added.isFinished(); }));
     ASSERT_TRUE(waitUntil([&] { return ZavorizToaster::of(view.get())->isShowingToast(); }));
-    EXPECT_TRUE(ZavorizToaster::of(view.get())->description().startsWith(QStringLiteral("Failed to add tag: ")))
+    EXPECT_TRUE(
+        ZavorizToaster::of(view.get())->description().startsWith(QStringLiteral("Failed to add tag: ")))
         << ZavorizToaster::of(view.get())->description().toStdString();
-    EXPECT_EQ(db.select(QStringLiteral("SELECT COUNT(*) AS n FROM training_sessions")).result()[0].value("n").toInt(), 1);
+    EXPECT_EQ(db.select(QStringLiteral("SELECT COUNT(*) AS n FROM training_sessions"))
+                  .result()[0]
+                  .value("n")
+                  .toInt(),
+              1);
 }
 
 // The athlete settings arrive a moment after the page opens. Only the blocks that read them are
@@ -373,7 +421,8 @@ TEST_F(SessionDetailsView, TheSettingsArrivingKeepsWhatTheUserIsDoing)
     auto settings = std::make_shared<QPromise<AthleteSettings>>();
     settings->start();
     ServiceRegistry::instance().registerNow<TrainingSessionDetailsController>(
-        std::make_shared<TrainingSessionDetailsController>(session, [settings] { return settings->future(); }),
+        std::make_shared<TrainingSessionDetailsController>(session,
+                                                           [settings] { return settings->future(); }),
         session.id);
     TrainingSessionDetails details(session, db);
     details.resize(1100, 1500);
@@ -397,7 +446,7 @@ TEST_F(SessionDetailsView, TheSettingsArrivingKeepsWhatTheUserIsDoing)
     settings->addResult(miles);
     settings->finish();
     ASSERT_TRUE(waitUntil([&] { return !details.controller().isLoadingAthleteSettings(); }));
-    QCoreApplication::processEvents();   // the new blocks are shown
+    QCoreApplication::processEvents(); // the new blocks are shown
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_EQ(details.findChildren<TimeInZoneGraph *>().size(), 2);
@@ -410,6 +459,6 @@ TEST_F(SessionDetailsView, TheSettingsArrivingKeepsWhatTheUserIsDoing)
     for (int c = 0; c < laps->table()->columnCount(); ++c)
         headers << laps->table()->horizontalHeaderItem(c)->text();
     EXPECT_TRUE(headers.contains(QStringLiteral("Avg Speed (mph)"))) << headers.join(',').toStdString();
-    EXPECT_EQ(details.sectionHeadings(),
-              (QStringList{"TAGS", "NOTES", "DETAILED METRICS", "TRAINING DATA", "HEART RATE ZONES", "PACE ZONES", "LAPS"}));
+    EXPECT_EQ(details.sectionHeadings(), (QStringList{"TAGS", "NOTES", "DETAILED METRICS", "TRAINING DATA",
+                                                      "HEART RATE ZONES", "PACE ZONES", "LAPS"}));
 }

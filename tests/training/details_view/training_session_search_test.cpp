@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,7 +25,8 @@
 namespace zavoriz {
 namespace {
 
-TrainingSessionEntity searchRow(const char *id, const char *type, std::optional<QDateTime> start, qint64 seconds, double metres)
+TrainingSessionEntity searchRow(const char *id, const char *type, std::optional<QDateTime> start,
+                                qint64 seconds, double metres)
 {
     TrainingSessionEntity s;
     s.id = QString::fromLatin1(id);
@@ -41,13 +43,17 @@ class SessionSearchField : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db.write<qint64>([](Connection &c) { return c.execute(QStringLiteral("PRAGMA foreign_keys = OFF")); }).waitForFinished();
+        db.write<qint64>([](Connection &c) {
+              return c.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+          }).waitForFinished();
         insert(searchRow("run-1", "running", QDateTime(QDate(2024, 5, 1), QTime(7, 30)), 2730, 10240));
         insert(searchRow("ride-1", "cycling", QDateTime(QDate(2024, 4, 2), QTime(18, 0)), 3600, 40000));
     }
     void insert(const TrainingSessionEntity &row)
     {
-        db.write<qint64>([row](Connection &c) { return insertRow(c, trainingSessionsTable(), row); }).waitForFinished();
+        db.write<qint64>([row](Connection &c) {
+              return insertRow(c, trainingSessionsTable(), row);
+          }).waitForFinished();
     }
     // Waits until the controller has no pending or running search.
     static void settle(TrainingSessionSearchController &c)
@@ -64,7 +70,8 @@ TEST_F(SessionSearchField, TypingStartsOneSearchAfterTheLastKeyAndListsTrainingH
 {
     applyApplicationTheme(true);
     std::vector<std::optional<TrainingSession>> picked;
-    TrainingSessionSimpleSearchWidget field(db, std::nullopt, [&](const std::optional<TrainingSession> &s) { picked.push_back(s); });
+    TrainingSessionSimpleSearchWidget field(
+        db, std::nullopt, [&](const std::optional<TrainingSession> &s) { picked.push_back(s); });
     field.resize(500, 320);
     field.setAutoFillBackground(true);
     field.show();
@@ -79,8 +86,16 @@ TEST_F(SessionSearchField, TypingStartsOneSearchAfterTheLastKeyAndListsTrainingH
     ASSERT_EQ(field.controller().results().size(), 1u);
     EXPECT_TRUE(field.panel()->isVisible());
     ASSERT_EQ(field.resultList()->count(), 1);
-    EXPECT_EQ(field.resultList()->item(0)->text(),
-              QStringLiteral("RUNNING - 2024-05-01 07:30 (10.2km)\nDuration: 46min | garmin"));
+    QWidget *row = field.resultList()->itemWidget(field.resultList()->item(0));
+    ASSERT_TRUE(row);
+    auto *title = row->findChild<QLabel *>(QStringLiteral("sessionHitTitle"));
+    auto *subtitle = row->findChild<QLabel *>(QStringLiteral("sessionHitSubtitle"));
+    ASSERT_TRUE(title && subtitle);
+    EXPECT_EQ(title->text(), QStringLiteral("RUNNING - 2024-05-01 07:30 (10.2km)"));
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Duration: 46min | garmin"));
+    // The subtitle is in small type under the title.
+    EXPECT_EQ(subtitle->font().pixelSize(), 10);
+    EXPECT_GT(title->fontInfo().pixelSize(), subtitle->fontInfo().pixelSize());
     for (int i = 0; i < 4; ++i)
         QApplication::processEvents();
     testing::saveScreenshot(field, QStringLiteral("session_search_field_results_dark"));
@@ -98,7 +113,7 @@ TEST_F(SessionSearchField, TypingStartsOneSearchAfterTheLastKeyAndListsTrainingH
     EXPECT_TRUE(picked[0]->sessions.empty());
     EXPECT_EQ(field.text(), QStringLiteral("RUNNING - 2024-05-01 07:30 (10.2km)"));
     EXPECT_FALSE(field.panel()->isVisible());
-    EXPECT_FALSE(field.controller().hasPendingSearch());   // the new text searches nothing
+    EXPECT_FALSE(field.controller().hasPendingSearch()); // the new text searches nothing
 
     field.clearButton()->click();
     ASSERT_EQ(picked.size(), 2u);
@@ -112,13 +127,15 @@ TEST_F(SessionSearchField, ASearchTheDatabaseCannotAnswerSaysWhyAndListsNothing)
     TrainingSessionSimpleSearchWidget field(db, std::nullopt, [](const std::optional<TrainingSession> &) {});
     field.resize(500, 320);
     field.show();
-    db.write<qint64>([](Connection &c) { return c.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO kept")); })
-        .waitForFinished();
+    db.write<qint64>([](Connection &c) {
+          return c.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO kept"));
+      }).waitForFinished();
     QSignalSpy failed(&field.controller(), &TrainingSessionSearchController::searchFailed);
     field.controller().performSearch(QStringLiteral("run"));
     ASSERT_TRUE(failed.count() > 0 || failed.wait(10000));
     const QString message = failed.at(0).at(0).toString();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Error searching training sessions: "))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Error searching training sessions: ")))
+        << message.toStdString();
     EXPECT_GT(message.size(), QStringLiteral("Error searching training sessions: ").size());
     EXPECT_TRUE(field.controller().results().empty());
     EXPECT_FALSE(field.controller().isSearching());
@@ -139,7 +156,7 @@ TEST_F(SessionSearchField, BlankTextsClearWithoutSearchingAndForgetTheLastQuery)
     EXPECT_TRUE(c.results().empty());
     EXPECT_FALSE(c.isPanelShown());
     EXPECT_TRUE(c.lastQuery().isEmpty());
-    c.performSearch(QStringLiteral("cycling"));   // the same text again searches again
+    c.performSearch(QStringLiteral("cycling")); // the same text again searches again
     EXPECT_TRUE(c.hasPendingSearch());
     ASSERT_TRUE(started.wait(10000));
     settle(c);
@@ -149,7 +166,7 @@ TEST_F(SessionSearchField, BlankTextsClearWithoutSearchingAndForgetTheLastQuery)
     ASSERT_TRUE(started.wait(10000));
     settle(c);
     EXPECT_TRUE(c.results().empty());
-    EXPECT_TRUE(c.isPanelShown());   // "No training sessions found"
+    EXPECT_TRUE(c.isPanelShown()); // "No training sessions found"
     c.focusLost();
     EXPECT_FALSE(c.isPanelShown());
 }
@@ -176,14 +193,18 @@ TEST(SessionSearchTexts, HitsWithAndWithoutStartTime)
     hit.distance = 10240;
     hit.duration = 2730;
     hit.integration = QStringLiteral("polar");
-    EXPECT_EQ(TrainingSessionSearchController::resultDisplayText(hit), QStringLiteral("RUNNING - Unknown time (10.2km)"));
+    EXPECT_EQ(TrainingSessionSearchController::resultDisplayText(hit),
+              QStringLiteral("RUNNING - Unknown time (10.2km)"));
     EXPECT_EQ(TrainingSessionSearchController::resultSubtitle(hit), QString());
     hit.startTime = QDateTime(QDate(2024, 5, 1), QTime(7, 30, 45));
-    EXPECT_EQ(TrainingSessionSearchController::resultDisplayText(hit), QStringLiteral("RUNNING - 2024-05-01 07:30 (10.2km)"));
-    EXPECT_EQ(TrainingSessionSearchController::resultSubtitle(hit), QStringLiteral("Duration: 46min | polar"));
+    EXPECT_EQ(TrainingSessionSearchController::resultDisplayText(hit),
+              QStringLiteral("RUNNING - 2024-05-01 07:30 (10.2km)"));
+    EXPECT_EQ(TrainingSessionSearchController::resultSubtitle(hit),
+              QStringLiteral("Duration: 46min | polar"));
     hit.duration = 2700;
-    EXPECT_EQ(TrainingSessionSearchController::resultSubtitle(hit), QStringLiteral("Duration: 45min | polar"));
+    EXPECT_EQ(TrainingSessionSearchController::resultSubtitle(hit),
+              QStringLiteral("Duration: 45min | polar"));
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -40,6 +40,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <map>
 
 using namespace zavoriz;
 using namespace zavoriz::testing_explorer;
@@ -76,7 +77,7 @@ protected:
     static inline zavoriz::testing::TemporaryHome *home = nullptr;
     static inline FakeTileServer *server = nullptr;
     static inline QTemporaryDir *years = nullptr;
-    static inline ZavorizDatabase *yearsDb = nullptr;   // filled once for the suite
+    static inline ZavorizDatabase *yearsDb = nullptr; // filled once for the suite
 };
 
 int rowOfSession(const SessionExplorerListModel &model, const QString &id)
@@ -99,11 +100,12 @@ TEST_F(ExplorerViews, SideListOverYearsOfSessionsLightAndDark)
         list.show();
         ASSERT_TRUE(finishes(state.loadTrainingSessions()));
         ASSERT_GT(state.sortedMonthKeys().size(), 40);
-        EXPECT_EQ(list.model().data(list.model().index(0), Qt::DisplayRole).toString(), QStringLiteral("2025 June"));
+        EXPECT_EQ(list.model().data(list.model().index(0), Qt::DisplayRole).toString(),
+                  QStringLiteral("2025 June"));
         state.toggleMonth(state.sortedMonthKeys()[0]);
         state.toggleMonth(state.sortedMonthKeys()[2]);
         ASSERT_TRUE(finishes(state.addToWorkbenchById(list.model().sessionAt(2).id)));
-        EXPECT_FALSE(eventually([] { return false; }, 400));   // waits while the frame fades in
+        EXPECT_FALSE(eventually([] { return false; }, 400)); // waits while the frame fades in
         saveScreenshot(list, dark ? "session_explorer_side_list_dark" : "session_explorer_side_list_light");
     }
 }
@@ -133,12 +135,13 @@ TEST_F(ExplorerViews, TypingFiltersOnceAfterTheLastKeyAndOpensTheFirstMonth)
             tagged = tagged || tag.name() == QLatin1String("Run Club");
         EXPECT_TRUE(s.type == QLatin1String("running") || tagged) << s.type.toStdString();
     }
-    state.toggleMonth(first);   // closed by the user: stays closed for this query
+    state.toggleMonth(first); // closed by the user: stays closed for this query
     list.filterField()->lineEdit()->setText(QStringLiteral("run"));
     ASSERT_TRUE(eventually([&] { return list.model().filterText() == QLatin1String("run"); }, 10000));
     zavoriz::testing::saveScreenshotInBothThemes(list, QStringLiteral("session_explorer_filtered"));
     list.filterField()->lineEdit()->setText(QStringLiteral("zumba"));
-    ASSERT_TRUE(eventually([&] { return list.messageText() == QLatin1String("No sessions match your search"); }, 10000));
+    ASSERT_TRUE(eventually(
+        [&] { return list.messageText() == QLatin1String("No sessions match your search"); }, 10000));
 }
 
 // The import button stands before the refresh button once the page gives it the import.
@@ -339,17 +342,21 @@ TEST_F(ExplorerViews, ContextMenuOffersTagActions)
     list.show();
     ASSERT_TRUE(finishes(state.loadTrainingSessions()));
     state.toggleMonth(state.sortedMonthKeys()[0]);
-    const int row = rowOfSession(list.model(), QStringLiteral("s00000"));   // tagged "Run Club"
+    const int row = rowOfSession(list.model(), QStringLiteral("s00000")); // tagged "Run Club"
     ASSERT_GE(row, 0);
     QStringList labels;
-    for (const ZavorizMenuItem &item : list.sessionMenuItems(list.model().sessionAt(row), QStringLiteral("2025-06")))
+    for (const ZavorizMenuItem &item :
+         list.sessionMenuItems(list.model().sessionAt(row), QStringLiteral("2025-06")))
         labels << item.label;
-    EXPECT_EQ(labels, (QStringList{"Open Details", "Add Multiple", "Add to Workbench", "Add tag", "Remove tag"}));
+    EXPECT_EQ(labels,
+              (QStringList{"Open Details", "Add Multiple", "Add to Workbench", "Add tag", "Remove tag"}));
     const auto items = list.sessionMenuItems(list.model().sessionAt(row), QStringLiteral("2025-06"));
     EXPECT_EQ(items[1].subItems[0].label, QStringLiteral("Add all Run Club"));
     EXPECT_EQ(items[1].subItems[1].label, QStringLiteral("Add all for month Run Club"));
     items[1].subItems[0].action();
-    ASSERT_TRUE(eventually([&] { return state.workbenchSessions().size() == state.getSessionsWithTag("run_club").size(); }, 10000));
+    ASSERT_TRUE(eventually(
+        [&] { return state.workbenchSessions().size() == state.getSessionsWithTag("run_club").size(); },
+        10000));
 
     const QRect rect = list.listView()->visualRect(list.model().index(row));
     // The menu shows once the kinds of tag are read.
@@ -358,6 +365,44 @@ TEST_F(ExplorerViews, ContextMenuOffersTagActions)
     ASSERT_TRUE(eventually([&] { return (menu = openContextMenu(&list)) != nullptr; }, 10000));
     zavoriz::testing::saveScreenshotInBothThemes(*menu, QStringLiteral("session_explorer_context_menu"));
     menu->close();
+}
+
+// Each kind of tag offered and each tag to remove carries a square of its colour; a tag of the
+// session without a colour shows black.
+TEST_F(ExplorerViews, ContextMenuTagEntriesShowTheirColours)
+{
+    SessionExplorerState state(*yearsDb);
+    SessionExplorerPageSideList list(state);
+    list.resize(280, 760);
+    list.show();
+    ASSERT_TRUE(finishes(state.loadTrainingSessions()));
+    state.toggleMonth(state.sortedMonthKeys()[0]);
+    const int row = rowOfSession(list.model(), QStringLiteral("s00000")); // tagged "Run Club"
+    ASSERT_GE(row, 0);
+    list.openSessionMenu(row, list.listView()->visualRect(list.model().index(row)).center(), false);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(eventually([&] { return (menu = openContextMenu(&list)) != nullptr; }, 10000));
+    menu->close();
+
+    TrainingSessionSearchResult session = list.model().sessionAt(row);
+    session.tags.push_back(TrainingSessionSearchTag(QStringLiteral("bare"), QStringLiteral("Bare"),
+                                                    QStringLiteral("bare"), QString()));
+    const auto items = list.sessionMenuItems(session, std::nullopt);
+    ASSERT_EQ(items[3].label, QStringLiteral("Add tag"));
+    std::map<QString, QColor> offered;
+    for (const ZavorizMenuItem &entry : items[3].subItems.mid(1)) {
+        EXPECT_EQ(entry.icon, materialIcon("stop")) << entry.label.toStdString();
+        offered[entry.label] = entry.iconColor;
+    }
+    EXPECT_EQ(offered[QStringLiteral("Run Club")], QColor::fromRgba(0xFF22AA44));
+    EXPECT_EQ(offered[QStringLiteral("Intervals")], QColor::fromRgba(0xFFE53935));
+
+    ASSERT_EQ(items[4].label, QStringLiteral("Remove tag"));
+    ASSERT_EQ(items[4].subItems.size(), 2);
+    EXPECT_EQ(items[4].subItems[0].label, QStringLiteral("Run Club"));
+    EXPECT_EQ(items[4].subItems[0].icon, materialIcon("stop"));
+    EXPECT_EQ(items[4].subItems[0].iconColor, QColor::fromRgba(0xFF22AA44));
+    EXPECT_EQ(items[4].subItems[1].iconColor, QColor::fromRgba(0xFF000000));
 }
 
 TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
@@ -378,9 +423,16 @@ TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
         EXPECT_EQ(workbench.graphProvider().chartSeries()[1].lineWidth, 4.5);
         EXPECT_EQ(workbench.map()->emphasis().externallyHovered, std::optional<size_t>(1));
         workbench.setHoveredSession(std::nullopt);
-        ASSERT_TRUE(eventually([&] { return !workbench.map()->isGrouping() && workbench.graph()->chart(); }, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return workbench.map()->map()->hasDrawn() && workbench.map()->map()->fetcher().pendingCount() == 0; }, 20000));
-        saveScreenshot(workbench, dark ? "session_explorer_workbench_dark" : "session_explorer_workbench_light");
+        ASSERT_TRUE(
+            eventually([&] { return !workbench.map()->isGrouping() && workbench.graph()->chart(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return workbench.map()->map()->hasDrawn() &&
+                       workbench.map()->map()->fetcher().pendingCount() == 0;
+            },
+            20000));
+        saveScreenshot(workbench,
+                       dark ? "session_explorer_workbench_dark" : "session_explorer_workbench_light");
         // As narrow as the workbench is beside the side list of a 1000 wide window, and around
         // it: the graph's controls wrap before its maximize toggle, none under it.
         for (int width = 400; width <= 560; width += 4) {
@@ -412,7 +464,8 @@ TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
         workbench.setMapMaximized(false);
         EXPECT_TRUE(workbench.graph()->isVisible());
         state.clearWorkbench();
-        ASSERT_TRUE(eventually([&] { return workbench.graph()->messageText() == QLatin1String("No sessions to display."); }));
+        ASSERT_TRUE(eventually(
+            [&] { return workbench.graph()->messageText() == QLatin1String("No sessions to display."); }));
         EXPECT_TRUE(workbench.tabs().empty());
     }
 }
@@ -426,7 +479,7 @@ TEST_F(ExplorerViews, WorkbenchAreaCrossFadesWhenItsContentChanges)
     workbench.resize(1000, 800);
     workbench.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&workbench));
-    EXPECT_EQ(workbench.areaTransition(), nullptr);   // the first content shows at once
+    EXPECT_EQ(workbench.areaTransition(), nullptr); // the first content shows at once
     const QRect place = workbench.areaContent()->geometry();
     ASSERT_GT(place.height(), 100);
     for (const bool map : {true, false}) {
@@ -437,13 +490,20 @@ TEST_F(ExplorerViews, WorkbenchAreaCrossFadesWhenItsContentChanges)
         EXPECT_EQ(transition->easingCurve().type(), QEasingCurve::OutCubic);
         EXPECT_EQ(workbench.areaContent()->y(), place.y() + qRound(0.05 * place.height()));
         // The old content, as a picture, fades out under the new one.
-        EXPECT_EQ(workbench.areaContent()->parentWidget()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        EXPECT_EQ(workbench.areaContent()
+                      ->parentWidget()
+                      ->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)
+                      .size(),
+                  1);
         QSignalSpy ended(transition, &QAbstractAnimation::finished);
         ASSERT_TRUE(ended.wait(10000));
         EXPECT_EQ(workbench.areaTransition(), nullptr);
         EXPECT_EQ(workbench.areaContent()->geometry(), place);
         EXPECT_EQ(workbench.areaContent()->graphicsEffect(), nullptr);
-        EXPECT_TRUE(workbench.areaContent()->parentWidget()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+        EXPECT_TRUE(workbench.areaContent()
+                        ->parentWidget()
+                        ->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)
+                        .isEmpty());
     }
     // Setting a flag to the value it has changes nothing on screen.
     workbench.setMapMaximized(false);
@@ -475,15 +535,18 @@ TEST(ExplorerComparisonChart, MessagesByState)
     TrainingMultiSessionGraph graph(provider);
     EXPECT_EQ(graph.messageText(), QStringLiteral("No sessions to display."));
     EXPECT_EQ(TrainingMultiSessionGraph::formatSeconds(3725), QStringLiteral("01:02:05"));
-    ValueMap map{{"id", "a"}, {"garmin.training.integration", "garmin"}, {"garmin.training.start_time", qint64(0)}};
+    ValueMap map{
+        {"id", "a"}, {"garmin.training.integration", "garmin"}, {"garmin.training.start_time", qint64(0)}};
     map.insert("garmin.training.hr_samples", ValueList{ValueMap{{"time", "1000"}, {"value", 100}}});
     provider.initialize({Value(map)}, {});
     ASSERT_TRUE(eventually([&] { return graph.chart() != nullptr; }));
     provider.toggleVariable("hr");
-    ASSERT_TRUE(eventually([&] { return graph.messageText() == QLatin1String("Select variables to display."); }));
+    ASSERT_TRUE(
+        eventually([&] { return graph.messageText() == QLatin1String("Select variables to display."); }));
     provider.toggleVariable("power");
-    ASSERT_TRUE(eventually(
-        [&] { return graph.messageText() == QLatin1String("No data available for selected variables or scripts."); }));
+    ASSERT_TRUE(eventually([&] {
+        return graph.messageText() == QLatin1String("No data available for selected variables or scripts.");
+    }));
 }
 
 // Scripts that are there for the asking: a fixed list, no changes.
@@ -541,7 +604,9 @@ TEST(ExplorerComparisonChart, TheChipsOfferTheSessionScriptsForSelection)
 TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBothThemes)
 {
     auto session = [](const QString &id, qint64 start, double paceShift) {
-        ValueMap map{{"id", id}, {"garmin.training.integration", "garmin"}, {"garmin.training.type", "running"},
+        ValueMap map{{"id", id},
+                     {"garmin.training.integration", "garmin"},
+                     {"garmin.training.type", "running"},
                      {"garmin.training.start_time", start}};
         ValueList hr, pace;
         for (int s = 0; s <= 1800; s += 30) {
@@ -601,7 +666,8 @@ TEST_F(ExplorerViews, APageReadsItsSessionsWhenFirstShown)
     EXPECT_TRUE(page.state().sessions().empty());
     page.show();
     EXPECT_TRUE(page.state().isLoading());
-    ASSERT_TRUE(eventually([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
+    ASSERT_TRUE(
+        eventually([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
 }
 
 TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)
@@ -611,13 +677,20 @@ TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)
         SessionExplorerPageWithDrawer page(*yearsDb, nullptr);
         page.resize(1280, 820);
         page.show();
-        ASSERT_TRUE(eventually([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
+        ASSERT_TRUE(
+            eventually([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
         page.state().toggleMonth(page.state().sortedMonthKeys()[0]);
         ASSERT_TRUE(finishes(page.state().addMultipleToWorkbench({"s00001", "s00005"})));
-        ASSERT_TRUE(eventually([&] { return !page.workbench()->map()->isGrouping() && page.workbench()->graph()->chart(); }, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.workbench()->map()->map()->hasDrawn() &&
-                                     page.workbench()->map()->map()->fetcher().pendingCount() == 0; }, 20000));
-        EXPECT_FALSE(eventually([] { return false; }, 400));   // the frames fade in
+        ASSERT_TRUE(eventually(
+            [&] { return !page.workbench()->map()->isGrouping() && page.workbench()->graph()->chart(); },
+            20000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return page.workbench()->map()->map()->hasDrawn() &&
+                       page.workbench()->map()->map()->fetcher().pendingCount() == 0;
+            },
+            20000));
+        EXPECT_FALSE(eventually([] { return false; }, 400)); // the frames fade in
         saveScreenshot(page, dark ? "session_explorer_page_dark" : "session_explorer_page_light");
     }
 }
@@ -629,9 +702,10 @@ TEST(SessionItemHover, ACardGrowsToTwoPercentOverAHundredAndFiftyMillisecondsAnd
         qint64 ms;
         double scale;
     };
-    for (const Case &c : {Case{true, 0, 1.0}, Case{true, 150, 1.02}, Case{true, 400, 1.02}, Case{false, 0, 1.02},
-                          Case{false, 150, 1.0}})
-        EXPECT_DOUBLE_EQ(zavoriz::SessionItemDelegate::hoverScaleAt(c.entering, c.ms), c.scale) << c.entering << " " << c.ms;
+    for (const Case &c : {Case{true, 0, 1.0}, Case{true, 150, 1.02}, Case{true, 400, 1.02},
+                          Case{false, 0, 1.02}, Case{false, 150, 1.0}})
+        EXPECT_DOUBLE_EQ(zavoriz::SessionItemDelegate::hoverScaleAt(c.entering, c.ms), c.scale)
+            << c.entering << " " << c.ms;
     // Ease-out: more than half of the growth in the first half of the time.
     EXPECT_GT(zavoriz::SessionItemDelegate::hoverScaleAt(true, 75), 1.01);
     EXPECT_LT(zavoriz::SessionItemDelegate::hoverScaleAt(true, 75), 1.02);

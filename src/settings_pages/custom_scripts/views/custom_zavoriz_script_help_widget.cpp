@@ -52,6 +52,8 @@ void CustomZavorizScriptHelpWidget::build()
                             monospaceFamily()};
     // Level 1 in the medium title size, level 2 in the small title size, level 3 as body text.
     style.headingSizes = std::array<int, 6>{16, 13, 12, 12, 12, 12};
+    // List items read as the paragraphs around them, tight lists or loose.
+    style.listItemSize = 12;
     for (const ChatMarkdownBlock &block : renderChatMarkdown(customZavorizScriptHelpMarkdown(), style)) {
         if (block.kind == ChatMarkdownBlock::Kind::Code) {
             m_content->addWidget(new CustomCodeBlock(block.text));

@@ -1,6 +1,7 @@
 #include "training/components/views/training_session_simple_search_widget.h"
 
 #include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_icon_svg.h"
@@ -19,9 +20,9 @@
 
 namespace zavoriz {
 
-TrainingSessionSimpleSearchWidget::TrainingSessionSimpleSearchWidget(ZavorizDatabase &database,
-                                                                     std::optional<TrainingSession> initialSession,
-                                                                     SessionSelected onSessionSelected, QWidget *parent)
+TrainingSessionSimpleSearchWidget::TrainingSessionSimpleSearchWidget(
+    ZavorizDatabase &database, std::optional<TrainingSession> initialSession,
+    SessionSelected onSessionSelected, QWidget *parent)
     : QWidget(parent), m_controller(new TrainingSessionSearchController(database, this)),
       m_onSessionSelected(std::move(onSessionSelected))
 {
@@ -44,7 +45,8 @@ TrainingSessionSimpleSearchWidget::TrainingSessionSimpleSearchWidget(ZavorizData
     m_field = new ZavorizDenseTextField(std::move(options), this);
     m_field->lineEdit()->installEventFilter(this);
     row->addWidget(m_field, 1);
-    m_clear = new ZavorizIconButton(materialIcon("close"), [this] { clearSelection(); }, 16, this);
+    m_clear = new ZavorizIconButton(
+        materialIcon("close"), [this] { clearSelection(); }, 16, this);
     m_clear->setTooltipText(QStringLiteral("Clear selection"));
     row->addWidget(m_clear);
     layout->addLayout(row);
@@ -69,14 +71,18 @@ TrainingSessionSimpleSearchWidget::TrainingSessionSimpleSearchWidget(ZavorizData
     m_list = new QListWidget(m_panel);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { selectResult(m_list->row(item)); });
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { selectResult(m_list->row(item)); });
     m_panelLayout->addWidget(m_list);
     layout->addWidget(m_panel);
     layout->addStretch();
 
-    connect(m_controller, &TrainingSessionSearchController::changed, this, &TrainingSessionSimpleSearchWidget::render);
+    connect(m_controller, &TrainingSessionSearchController::changed, this,
+            &TrainingSessionSimpleSearchWidget::render);
     connect(m_controller, &TrainingSessionSearchController::searchFailed, this,
-            [this](const QString &message) { showZavorizSnackbar(this, message, QString(), SnackbarType::Error); });
+            [this](const QString &message) {
+                showZavorizSnackbar(this, message, QString(), SnackbarType::Error);
+            });
     render();
 }
 
@@ -97,23 +103,29 @@ void TrainingSessionSimpleSearchWidget::render()
     const ThemeColors &theme = currentTheme();
     m_clear->setVisible(!m_field->text().isEmpty());
     m_panel->setVisible(m_controller->isPanelShown());
-    m_panel->setStyleSheet(QStringLiteral("#sessionSearchResults { background: %1; border: 1px solid #E0E0E0; border-radius: 8px; }")
-                               .arg(theme.surface.name()));
+    m_panel->setStyleSheet(
+        QStringLiteral(
+            "#sessionSearchResults { background: %1; border: 1px solid #E0E0E0; border-radius: 8px; }")
+            .arg(theme.surface.name()));
     const bool searching = m_controller->isSearching();
     const auto &results = m_controller->results();
     m_busy->setVisible(searching);
     m_empty->setVisible(!searching && results.empty());
     m_list->setVisible(!searching && !results.empty());
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; } QListWidget::item:hover { background: %2; }")
-                              .arg(theme.onSurface.name(QColor::HexArgb), withOpacity(theme.primary, 0.1).name(QColor::HexArgb)));
+    m_list->setStyleSheet(
+        QStringLiteral(
+            "QListWidget { background: transparent; color: %1; } QListWidget::item:hover { background: %2; }")
+            .arg(theme.onSurface.name(QColor::HexArgb),
+                 withOpacity(theme.primary, 0.1).name(QColor::HexArgb)));
     m_list->clear();
     int height = 0;
     for (const TrainingSessionSearchResult &hit : results) {
         const QString subtitle = TrainingSessionSearchController::resultSubtitle(hit);
-        const QString title = TrainingSessionSearchController::resultDisplayText(hit);
-        auto *item = new QListWidgetItem(subtitle.isEmpty() ? title : title + QLatin1Char('\n') + subtitle, m_list);
+        auto *item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, hit.id);
         item->setSizeHint(QSize(0, subtitle.isEmpty() ? 32 : 44));
+        m_list->setItemWidget(item,
+                              hitRow(TrainingSessionSearchController::resultDisplayText(hit), subtitle));
         height += item->sizeHint().height();
     }
     m_list->setFixedHeight(qMin(height + 2, 196));
@@ -122,24 +134,47 @@ void TrainingSessionSimpleSearchWidget::render()
     m_panel->setFixedHeight(qMin(shown, 200));
 }
 
+QWidget *TrainingSessionSimpleSearchWidget::hitRow(const QString &title, const QString &subtitle)
+{
+    // The row only shows the texts: the list under it takes the hover tint and the click.
+    auto *row = new QWidget;
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->setStyleSheet(
+        QStringLiteral("background: transparent; color: %1;").arg(currentTheme().onSurface.name()));
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(8, 4, 8, 4);
+    column->setSpacing(2);
+    auto *titleLabel = new QLabel(title, row);
+    titleLabel->setObjectName(QStringLiteral("sessionHitTitle"));
+    column->addWidget(titleLabel);
+    if (!subtitle.isEmpty()) {
+        auto *subtitleLabel = new QLabel(subtitle, row);
+        subtitleLabel->setObjectName(QStringLiteral("sessionHitSubtitle"));
+        subtitleLabel->setFont(textFont(TextStyle::SmallBody, 10));
+        column->addWidget(subtitleLabel);
+    }
+    return row;
+}
+
 void TrainingSessionSimpleSearchWidget::selectResult(int index)
 {
     const auto &results = m_controller->results();
     if (index < 0 || size_t(index) >= results.size())
         return;
-    whenDone(m_controller->sessionOf(results[size_t(index)]), this, [this](const std::optional<TrainingSession> &session) {
-        if (!session)
-            return;   // the row has gone: nothing changes
-        {
-            const QSignalBlocker quiet(m_field->lineEdit());
-            m_field->setText(TrainingSessionSearchController::sessionDisplayText(*session));
-        }
-        m_controller->closeAfterPick();
-        if (m_onSessionSelected)
-            m_onSessionSelected(session);
-        m_field->lineEdit()->clearFocus();
-        render();
-    });
+    whenDone(m_controller->sessionOf(results[size_t(index)]), this,
+             [this](const std::optional<TrainingSession> &session) {
+                 if (!session)
+                     return; // the row has gone: nothing changes
+                 {
+                     const QSignalBlocker quiet(m_field->lineEdit());
+                     m_field->setText(TrainingSessionSearchController::sessionDisplayText(*session));
+                 }
+                 m_controller->closeAfterPick();
+                 if (m_onSessionSelected)
+                     m_onSessionSelected(session);
+                 m_field->lineEdit()->clearFocus();
+                 render();
+             });
 }
 
 void TrainingSessionSimpleSearchWidget::clearSelection()
@@ -154,6 +189,6 @@ void TrainingSessionSimpleSearchWidget::clearSelection()
     render();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_training_session_simple_search_widget.cpp"

@@ -26,7 +26,8 @@ class TrainingSessionSimpleSearchWidget final : public QWidget {
 public:
     using SessionSelected = std::function<void(const std::optional<TrainingSession> &)>;
 
-    TrainingSessionSimpleSearchWidget(ZavorizDatabase &database, std::optional<TrainingSession> initialSession,
+    TrainingSessionSimpleSearchWidget(ZavorizDatabase &database,
+                                      std::optional<TrainingSession> initialSession,
                                       SessionSelected onSessionSelected, QWidget *parent = nullptr);
 
     TrainingSessionSearchController &controller() const { return *m_controller; }
@@ -44,6 +45,8 @@ protected:
 private:
     void render();
     void clearSelection();
+    // A hit's row: its title, and under it the subtitle in small type when there is one.
+    static QWidget *hitRow(const QString &title, const QString &subtitle);
 
     TrainingSessionSearchController *m_controller = nullptr;
     SessionSelected m_onSessionSelected;
@@ -56,4 +59,4 @@ private:
     QListWidget *m_list = nullptr;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common_components/views/zavoriz_context_menu.h"
 #include "tags/tag_model.h"
 
 #include <QPointer>
@@ -11,6 +12,7 @@ class QVBoxLayout;
 
 namespace zavoriz {
 
+struct AbstractTag;
 class SessionTagsWatch;
 class TrainingSessionDetailsController;
 class ZavorizDatabase;
@@ -22,7 +24,8 @@ class ZavorizIconButton;
 class TagsSection final : public QWidget {
     Q_OBJECT
 public:
-    TagsSection(TrainingSessionDetailsController &controller, ZavorizDatabase &database, QWidget *parent = nullptr);
+    TagsSection(TrainingSessionDetailsController &controller, ZavorizDatabase &database,
+                QWidget *parent = nullptr);
 
     // The chips' names as shown.
     QStringList chipNames() const;
@@ -31,6 +34,9 @@ public:
     // What the input field and the menu do; the futures end after the snackbar.
     QFuture<void> addTagToSession(const QString &name);
     QFuture<void> openTagMenu();
+    // The menu's entries for the kinds loaded: "Open tag dialog", then one per kind in order,
+    // each with a dot in the kind's colour.
+    QList<ZavorizMenuItem> tagMenuItems(const std::vector<AbstractTag> &kinds);
 
 private:
     void showTags(const std::vector<TagModel> &tags);

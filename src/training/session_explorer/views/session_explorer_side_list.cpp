@@ -11,6 +11,7 @@
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "navigation/views/zavoriz_page_stack.h"
+#include "tags/tag_color.h"
 #include "tags/tag_entity.h"
 #include "tags/tag_remove.h"
 #include "tags/views/assign_tag_dialog.h"
@@ -45,6 +46,18 @@ QString newTagId()
     if (const UuidGenerator *uuid = ServiceRegistry::instance().find<UuidGenerator>())
         return uuid->v4();
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The small square chip that stands for a tag's colour in the menu (a filled square glyph).
+QChar tagSquareGlyph()
+{
+    return materialIcon("stop");
+}
+
+// A tag entry of the session without a colour shows black.
+QColor removeEntryColor(const QString &color)
+{
+    return color.isEmpty() ? QColor::fromRgba(0xFF000000) : readChipColor(color);
 }
 
 } // namespace
@@ -103,7 +116,8 @@ SessionExplorerPageSideList::SessionExplorerPageSideList(SessionExplorerState &s
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->installEventFilter(this);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
-    connect(m_delegate, &SessionItemDelegate::repaintNeeded, m_list->viewport(), qOverload<>(&QWidget::update));
+    connect(m_delegate, &SessionItemDelegate::repaintNeeded, m_list->viewport(),
+            qOverload<>(&QWidget::update));
     // A month opening or closing changes the heights of its cards at every step.
     connect(m_model, &SessionExplorerListModel::animationStep, m_list, [this] {
         m_list->doItemsLayout();
@@ -186,8 +200,9 @@ void SessionExplorerPageSideList::render()
         if (!m_state.loadError().isEmpty() && m_state.sessions().empty())
             m_message->setText(QStringLiteral("Failed to load sessions: ") + m_state.loadError());
         else
-            m_message->setText(m_model->filterText().isEmpty() ? QStringLiteral("No sessions")
-                                                               : QStringLiteral("No sessions match your search"));
+            m_message->setText(m_model->filterText().isEmpty()
+                                   ? QStringLiteral("No sessions")
+                                   : QStringLiteral("No sessions match your search"));
         m_stack->setCurrentWidget(m_message);
         return;
     }
@@ -198,7 +213,8 @@ void SessionExplorerPageSideList::refreshKitStyle()
 {
     const ThemeColors &theme = currentTheme();
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.kitMutedForeground.name()));
+    m_message->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(theme.kitMutedForeground.name()));
     m_message->setFont(textFont(TextStyle::MediumBody, 13));
     m_list->viewport()->update();
 }
@@ -251,7 +267,8 @@ void SessionExplorerPageSideList::openSessionMenu(int row, QPoint viewportPositi
         if (window()->height() - at.y() >= 320)
             offset = QPoint(0, -16);
     }
-    const std::optional<QString> monthKey = fromMoreButton ? std::nullopt : std::optional<QString>(m_model->monthKeyAt(row));
+    const std::optional<QString> monthKey =
+        fromMoreButton ? std::nullopt : std::optional<QString>(m_model->monthKeyAt(row));
     // The kinds of tag are read each time the menu opens, and the menu shows with them: a menu
     // shown before the answer would keep "Loading tags..." while it is open. A failed read
     // leaves "Loading tags..." in it.
@@ -265,12 +282,14 @@ void SessionExplorerPageSideList::openSessionMenu(int row, QPoint viewportPositi
              });
 }
 
-QList<ZavorizMenuItem> SessionExplorerPageSideList::sessionMenuItems(const TrainingSessionSearchResult &session,
-                                                                     const std::optional<QString> &monthKey)
+QList<ZavorizMenuItem>
+SessionExplorerPageSideList::sessionMenuItems(const TrainingSessionSearchResult &session,
+                                              const std::optional<QString> &monthKey)
 {
     QList<ZavorizMenuItem> items;
     const QString id = session.id;
-    items << ZavorizMenuItem{materialIcon("open_in_new"), QStringLiteral("Open Details"), [this, id] { openDetails(id); }};
+    items << ZavorizMenuItem{materialIcon("open_in_new"), QStringLiteral("Open Details"),
+                             [this, id] { openDetails(id); }};
 
     QList<ZavorizMenuItem> multiple;
     std::optional<QString> month = monthKey;
@@ -284,12 +303,14 @@ QList<ZavorizMenuItem> SessionExplorerPageSideList::sessionMenuItems(const Train
         multiple << ZavorizMenuItem{materialIcon("playlist_add"), QStringLiteral("Add all ") + name,
                                     [this, code] { openAllWithTag(code, std::nullopt); }};
         if (month)
-            multiple << ZavorizMenuItem{materialIcon("date_range"), QStringLiteral("Add all for month ") + name,
+            multiple << ZavorizMenuItem{materialIcon("date_range"),
+                                        QStringLiteral("Add all for month ") + name,
                                         [this, code, month] { openAllWithTag(code, month); }};
     }
     const QChar submenu = materialIcon("chevron_right");
     if (!multiple.isEmpty())
-        items << ZavorizMenuItem{materialIcon("playlist_add"), QStringLiteral("Add Multiple"), {}, multiple, submenu};
+        items << ZavorizMenuItem{
+            materialIcon("playlist_add"), QStringLiteral("Add Multiple"), {}, multiple, submenu};
     items << ZavorizMenuItem{materialIcon("add_circle_outline"), QStringLiteral("Add to Workbench"),
                              [this, id] { m_state.addToWorkbenchById(id); }};
 
@@ -310,11 +331,15 @@ QList<ZavorizMenuItem> SessionExplorerPageSideList::sessionMenuItems(const Train
                                AssignTagDialog::show(this, date, options);
                            }};
     if (!m_abstractTags) {
-        add << ZavorizMenuItem{materialIcon("schedule"), QStringLiteral("Loading tags..."), {}, {}, {}, false};
+        add << ZavorizMenuItem{
+            materialIcon("schedule"), QStringLiteral("Loading tags..."), {}, {}, {}, false};
     } else {
-        for (const AbstractTagModel &kind : *m_abstractTags)
-            add << ZavorizMenuItem{materialIcon("sell"), kind.displayName(),
-                                   [this, session, kind] { assignTag(session, kind); }};
+        for (const AbstractTagModel &kind : *m_abstractTags) {
+            ZavorizMenuItem entry{tagSquareGlyph(), kind.displayName(),
+                                  [this, session, kind] { assignTag(session, kind); }};
+            entry.iconColor = readChipColor(kind.color);
+            add << entry;
+        }
     }
     items << ZavorizMenuItem{materialIcon("label"), QStringLiteral("Add tag"), {}, add, submenu};
 
@@ -325,17 +350,22 @@ QList<ZavorizMenuItem> SessionExplorerPageSideList::sessionMenuItems(const Train
             if (name.isEmpty())
                 name = QStringLiteral("Unknown Tag");
             const QString tagId = tag.id();
-            remove << ZavorizMenuItem{materialIcon("remove_circle_outline"), name, [this, id, tagId] { removeTagEntry(id, tagId); }};
+            ZavorizMenuItem entry{tagSquareGlyph(), name, [this, id, tagId] { removeTagEntry(id, tagId); }};
+            entry.iconColor = removeEntryColor(tag.color());
+            remove << entry;
         }
-        items << ZavorizMenuItem{materialIcon("delete_outline"), QStringLiteral("Remove tag"), {}, remove, submenu};
+        items << ZavorizMenuItem{
+            materialIcon("delete_outline"), QStringLiteral("Remove tag"), {}, remove, submenu};
     }
     return items;
 }
 
-void SessionExplorerPageSideList::openAllWithTag(const QString &tagTypeCode, const std::optional<QString> &monthKey)
+void SessionExplorerPageSideList::openAllWithTag(const QString &tagTypeCode,
+                                                 const std::optional<QString> &monthKey)
 {
     const std::vector<TrainingSessionSearchResult> found =
-        monthKey ? m_state.getSessionsWithTagForMonth(tagTypeCode, *monthKey) : m_state.getSessionsWithTag(tagTypeCode);
+        monthKey ? m_state.getSessionsWithTagForMonth(tagTypeCode, *monthKey)
+                 : m_state.getSessionsWithTag(tagTypeCode);
     if (found.empty()) {
         showZavorizSnackbar(this, QStringLiteral("No sessions found"),
                             QStringLiteral("No sessions found with tag \"%1\"").arg(tagTypeCode) +
@@ -349,50 +379,57 @@ void SessionExplorerPageSideList::openAllWithTag(const QString &tagTypeCode, con
     m_state.addMultipleToWorkbench(ids);
 }
 
-void SessionExplorerPageSideList::assignTag(const TrainingSessionSearchResult &session, const AbstractTagModel &kind)
+void SessionExplorerPageSideList::assignTag(const TrainingSessionSearchResult &session,
+                                            const AbstractTagModel &kind)
 {
     Tag tag;
     tag.id = newTagId();
     tag.abstractTagId = kind.id;
-    tag.startTime = tag.endTime = tag.startDay = tag.endDay = session.startTime.value_or(QDateTime::currentDateTime());
+    tag.startTime = tag.endTime = tag.startDay = tag.endDay =
+        session.startTime.value_or(QDateTime::currentDateTime());
     tag.sessionId = session.id;
     tag.integration = QStringLiteral("zavoriz");
     const QString sessionId = session.id;
-    whenDone(settle(insertTag(m_state.database(), tag)), this, [this, tag, kind, sessionId](Outcome<void> stored) {
-        if (!stored.ok()) {
-            training_log::error(QStringLiteral("Failed to assign tag: ") + stored.error);
-            showZavorizErrorSnackbar(this, QStringLiteral("Error"), QStringLiteral("Failed to assign tag: ") + stored.error);
-            return;
-        }
-        m_state.addTagToSession(
-            sessionId, TrainingSessionSearchTag(tag.id, kind.displayName(), kind.tagTypeCode, kind.color));
-        const TagModel model = TagModel::fromEntity(TypedTag{tag, kind.toEntity()});
-        auto *similar = new ZavorizOutlinedButton(QStringLiteral("Tag similar sessions"));
-        QPointer<SessionExplorerPageSideList> self(this);
-        similar->setPressHandler([self, sessionId, model] {
-            if (!self)
-                return;
-            auto *content = new SimilarSessionsDialogWithQuery(self->m_state.database(), sessionId, {model});
-            ZavorizDialogOptions options;
-            options.title = QStringLiteral("Tag similar sessions");
-            ZavorizDialog::show(content, self, options);
-        });
-        showZavorizSnackbar(this, QStringLiteral("Success"),
-                            QStringLiteral("Tag '%1' assigned to session").arg(kind.displayName()), SnackbarType::Success,
-                            similar);
-    });
+    whenDone(settle(insertTag(m_state.database(), tag)), this,
+             [this, tag, kind, sessionId](Outcome<void> stored) {
+                 if (!stored.ok()) {
+                     training_log::error(QStringLiteral("Failed to assign tag: ") + stored.error);
+                     showZavorizErrorSnackbar(this, QStringLiteral("Error"),
+                                              QStringLiteral("Failed to assign tag: ") + stored.error);
+                     return;
+                 }
+                 m_state.addTagToSession(sessionId, TrainingSessionSearchTag(tag.id, kind.displayName(),
+                                                                             kind.tagTypeCode, kind.color));
+                 const TagModel model = TagModel::fromEntity(TypedTag{tag, kind.toEntity()});
+                 auto *similar = new ZavorizOutlinedButton(QStringLiteral("Tag similar sessions"));
+                 QPointer<SessionExplorerPageSideList> self(this);
+                 similar->setPressHandler([self, sessionId, model] {
+                     if (!self)
+                         return;
+                     auto *content =
+                         new SimilarSessionsDialogWithQuery(self->m_state.database(), sessionId, {model});
+                     ZavorizDialogOptions options;
+                     options.title = QStringLiteral("Tag similar sessions");
+                     ZavorizDialog::show(content, self, options);
+                 });
+                 showZavorizSnackbar(this, QStringLiteral("Success"),
+                                     QStringLiteral("Tag '%1' assigned to session").arg(kind.displayName()),
+                                     SnackbarType::Success, similar);
+             });
 }
 
 void SessionExplorerPageSideList::removeTagEntry(const QString &sessionId, const QString &tagId)
 {
-    whenDone(settle(removeTag(m_state.database(), tagId)), this, [this, sessionId, tagId](Outcome<void> removed) {
-        if (!removed.ok()) {
-            training_log::error(QStringLiteral("Failed to remove tag: ") + removed.error);
-            showZavorizErrorSnackbar(this, QStringLiteral("Error"), QStringLiteral("Failed to remove tag: ") + removed.error);
-            return;   // the chip stays
-        }
-        m_state.removeTagFromSession(sessionId, tagId);
-    });
+    whenDone(settle(removeTag(m_state.database(), tagId)), this,
+             [this, sessionId, tagId](Outcome<void> removed) {
+                 if (!removed.ok()) {
+                     training_log::error(QStringLiteral("Failed to remove tag: ") + removed.error);
+                     showZavorizErrorSnackbar(this, QStringLiteral("Error"),
+                                              QStringLiteral("Failed to remove tag: ") + removed.error);
+                     return; // the chip stays
+                 }
+                 m_state.removeTagFromSession(sessionId, tagId);
+             });
 }
 
 void SessionExplorerPageSideList::openDetails(const QString &sessionId)
@@ -400,7 +437,8 @@ void SessionExplorerPageSideList::openDetails(const QString &sessionId)
     for (const TrainingSessionSearchResult &s : m_state.sessions()) {
         if (s.id != sessionId)
             continue;
-        const QString date = s.startTime ? DateFormatHelper::formatDate(m_datePattern, *s.startTime) : QString();
+        const QString date =
+            s.startTime ? DateFormatHelper::formatDate(m_datePattern, *s.startTime) : QString();
         ZavorizNavigator::to(new TrainingSessionDetailsWithQuery(sessionId, m_state.database()),
                              date + QStringLiteral(" - ") + s.type);
         return;

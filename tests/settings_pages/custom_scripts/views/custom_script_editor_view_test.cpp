@@ -405,6 +405,10 @@ TEST(ScriptHelp, CodeBlocksCopyTheirWholeText)
             html += l->text();
         EXPECT_TRUE(html.contains("font-size:16px") && html.contains("Zavoriz Scripting Help"));
         EXPECT_TRUE(html.contains("font-size:13px") && html.contains("Important Notes:"));
+        // Every list item (the notes' tight list as the loose list of script types) is in the
+        // paragraphs' size.
+        EXPECT_GE(html.count("<li style=\"font-size:12px;"), 7);
+        EXPECT_FALSE(html.contains("font-size:14px"));
         // The four notes open with their bold labels.
         for (const char *note : {"Function Name", "Error Handling", "Performance", "Data Keys"})
             EXPECT_TRUE(html.contains(

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <set>
+
 using namespace zavoriz;
 using namespace zavoriz::testing_maps;
 using zavoriz::testing::FakeTileServer;
@@ -114,6 +116,42 @@ TEST_F(MultiSessionMapTest, GroupsOffTheUiThreadAndColoursTheRoutes)
         zavoriz::testing::saveScreenshot(map, dark ? QStringLiteral("multi_session_map_groups_dark")
                                                    : QStringLiteral("multi_session_map_groups_light"));
     }
+}
+
+// A session with many tags: its card stays inside the map, the tag labels wrapping onto more
+// rows, every one of them within the card.
+TEST_F(MultiSessionMapTest, ManyTagsWrapInsideTheSessionCard)
+{
+    MultiSessionMap::Options options;
+    options.sessions = routes();
+    for (int i = 0; i < 10; ++i) {
+        TagModel tag;
+        tag.id = QStringLiteral("t%1").arg(i);
+        tag.tagTypeCode = QStringLiteral("interval_block_%1").arg(i);
+        tag.color = QStringLiteral("0xFF22C55E");
+        options.sessions[3].tags.push_back(tag);
+    }
+    MultiSessionMap map(options);
+    map.resize(500, 480);
+    map.show();
+    map.handleSessionSelected(3);
+    QWidget *card = map.sessionCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(card->width(), map.width() - 32);
+    const QList<QLabel *> labels = card->findChildren<QLabel *>();
+    int chips = 0;
+    std::set<int> rows;
+    for (const QLabel *label : labels) {
+        if (!label->text().startsWith(QLatin1String("interval_block_")))
+            continue;
+        ++chips;
+        rows.insert(label->y());
+        EXPECT_TRUE(card->rect().contains(label->geometry())) << label->text().toStdString();
+        EXPECT_LE(label->mapTo(&map, QPoint(label->width(), 0)).x(), map.width())
+            << label->text().toStdString();
+    }
+    EXPECT_EQ(chips, 10);
+    EXPECT_GT(rows.size(), 1u);
 }
 
 TEST_F(MultiSessionMapTest, ATapNearALineSelectsItAndASecondTapClears)

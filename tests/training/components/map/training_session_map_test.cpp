@@ -28,7 +28,10 @@ using zavoriz::testing::FakeTileServer;
 
 namespace {
 
-QFuture<AthleteSettings> readySettings() { return QtFuture::makeReadyFuture(AthleteSettings::defaultSettings()); }
+QFuture<AthleteSettings> readySettings()
+{
+    return QtFuture::makeReadyFuture(AthleteSettings::defaultSettings());
+}
 
 class SessionMapView : public ::testing::Test {
 protected:
@@ -116,6 +119,25 @@ TEST_F(SessionMapView, ShowsStartEndAndLapChangesAndTheZoomButtonsStepByOne)
     EXPECT_EQ(fullScreenRequests, 1);
 }
 
+// A lap change marker lies on the route, where one lap ends: a tap on it is a tap on the map,
+// so a range from lap change to lap change can be picked.
+TEST_F(SessionMapView, TapsOnLapChangeMarkersSelectARange)
+{
+    auto map = show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->map()->hasDrawn(); }, 10000));
+    const auto &changes = map->map()->markerLayer(TrainingSessionMap::LapChangeLayer);
+    ASSERT_EQ(changes.size(), 3u);
+    auto screenOf = [&](size_t i) { return map->map()->toScreen(changes[i].point).toPoint(); };
+    QTest::mouseClick(map->map(), Qt::LeftButton, {}, screenOf(0));
+    EXPECT_TRUE(map->state().isMapSelectionInProgress());
+    EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::SelectionLayer).size(), 1u);
+    QTest::mouseClick(map->map(), Qt::LeftButton, {}, screenOf(1));
+    EXPECT_FALSE(map->state().isMapSelectionInProgress());
+    ASSERT_TRUE(controller.hasSelection());
+    EXPECT_LT(*controller.selectionStart(), *controller.selectionEnd());
+    EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::SelectionLayer).size(), 2u);
+}
+
 TEST_F(SessionMapView, TheRouteStaysFittedWhenTheMapIsResizedUntilTheCameraIsMoved)
 {
     auto map = show();
@@ -186,7 +208,8 @@ TEST_F(SessionMapView, WithoutTilesTheRouteStillDrawsOnAPlainBackground)
     qputenv("ZAVORIZ_MAP_TILE_URL", "http://127.0.0.1:1/{style}/{z}/{x}/{y}.png");
     for (bool dark : {false, true}) {
         applyApplicationTheme(dark);
-        TrainingSessionDetailsController far{loopSession(2, 200, 30, QStringLiteral("far"), 47.3), &readySettings};
+        TrainingSessionDetailsController far{loopSession(2, 200, 30, QStringLiteral("far"), 47.3),
+                                             &readySettings};
         far.onInit();
         auto map = std::make_unique<TrainingSessionMap>(far, std::function<void()>{});
         // Somewhere no other test has fetched tiles for.

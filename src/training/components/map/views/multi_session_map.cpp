@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 
 namespace zavoriz {
@@ -185,8 +186,8 @@ QWidget *MultiSessionMap::buildCard(size_t index, bool hover, QWidget *old)
         auto *heading = cardLine(QStringLiteral("Tags:"), card);
         heading->setFont(textFont(TextStyle::MediumBody, 13, QFont::Bold));
         column->addWidget(heading);
-        auto *tags = new QHBoxLayout;
-        tags->setSpacing(4);
+        // The chips wrap onto further rows where the card would grow wider than the map.
+        auto *tags = new FlowLayout(nullptr, 4, 4);
         for (const TagModel &tag : entry.tags) {
             if (hover) {
                 tags->addWidget(new TagChipSquared(tag.color, tag.displayName(), 1.0, true, {}, card));
@@ -202,10 +203,11 @@ QWidget *MultiSessionMap::buildCard(size_t index, bool hover, QWidget *old)
                                     .arg(cssColor(chipFill), cssColor(colour), lightChip ? QStringLiteral("black") : QStringLiteral("white")));
             tags->addWidget(chip);
         }
-        tags->addStretch(1);
         column->addLayout(tags);
     }
-    card->adjustSize();
+    const int width = std::min(card->sizeHint().width(), std::max(200, this->width() - 32));
+    card->resize(width, column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                                    : card->sizeHint().height());
     card->show();
     return card;
 }

@@ -21,7 +21,10 @@ namespace zavoriz {
 
 namespace {
 
-LatLng latLngOfPosition(const GeoPosition &p) { return {p.lat, p.lng}; }
+LatLng latLngOfPosition(const GeoPosition &p)
+{
+    return {p.lat, p.lng};
+}
 
 void applyCamera(TileMapWidget &map, const SessionMapCamera &camera)
 {
@@ -53,14 +56,15 @@ void showFullScreenMap(TrainingSessionDetailsController &controller, QWidget *co
 
 } // namespace
 
-TrainingSessionMap::TrainingSessionMap(TrainingSessionDetailsController &controller, std::function<void()> onFullScreen,
-                                       QWidget *parent)
+TrainingSessionMap::TrainingSessionMap(TrainingSessionDetailsController &controller,
+                                       std::function<void()> onFullScreen, QWidget *parent)
     : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("TrainingSessionMap"));
     m_state = new TrainingSessionMapState(controller, this);
     m_map = new TileMapWidget(this);
-    m_map->setAttribution(QStringLiteral("OpenStreetMap contributors"), MapTileSettings::fromEnvironment().licenceUrl);
+    m_map->setAttribution(QStringLiteral("OpenStreetMap contributors"),
+                          MapTileSettings::fromEnvironment().licenceUrl);
     const TrainingSession &session = controller.session();
     if (const auto start = startOfSessionOrDefault(session))
         m_map->moveCamera({start->latitude, start->longitude}, 14);
@@ -70,10 +74,13 @@ TrainingSessionMap::TrainingSessionMap(TrainingSessionDetailsController &control
     m_controls = new QWidget(this);
     // One row where the map is wide enough, more rows on a phone.
     auto *row = new FlowLayout(m_controls, 8, 8);
-    m_sourceSelector = new IntensitySourceSelector(m_state->intensitySource(), offeredIntensitySources(session),
-                                                   [this](IntensitySource s) { m_state->setIntensitySource(s); }, m_controls);
-    m_styleSelector = new TileStyleSelector(m_state->tileStyle(), [this](TileStyle s) { m_state->setTileStyle(s); }, m_controls);
-    m_zoom = new ZoomControls([this](double step) { m_map->zoomIn(step); }, [this](double step) { m_map->zoomOut(step); },
+    m_sourceSelector = new IntensitySourceSelector(
+        m_state->intensitySource(), offeredIntensitySources(session),
+        [this](IntensitySource s) { m_state->setIntensitySource(s); }, m_controls);
+    m_styleSelector = new TileStyleSelector(
+        m_state->tileStyle(), [this](TileStyle s) { m_state->setTileStyle(s); }, m_controls);
+    m_zoom = new ZoomControls([this](double step) { m_map->zoomIn(step); },
+                              [this](double step) { m_map->zoomOut(step); },
                               onFullScreen ? std::move(onFullScreen) : std::function<void()>(), m_controls);
     row->addWidget(m_sourceSelector);
     row->addWidget(m_styleSelector);
@@ -84,19 +91,26 @@ TrainingSessionMap::TrainingSessionMap(TrainingSessionDetailsController &control
     connect(m_state, &TrainingSessionMapState::redrawRequested, this, &TrainingSessionMap::drawRoute);
     connect(m_state, &TrainingSessionMapState::intensitySourceChanged, this,
             [this] { m_sourceSelector->setSelected(m_state->intensitySource()); });
-    connect(m_state, &TrainingSessionMapState::markersChanged, this, &TrainingSessionMap::drawSelectionMarkers);
+    connect(m_state, &TrainingSessionMapState::markersChanged, this,
+            &TrainingSessionMap::drawSelectionMarkers);
     connect(m_state, &TrainingSessionMapState::cameraRequested, this,
             [this](const SessionMapCamera &camera) { applyCamera(*m_map, camera); });
     connect(m_state, &TrainingSessionMapState::tileStyleChanged, this, [this] {
         m_map->setTileStyle(m_state->tileStyle());
         m_styleSelector->setSelected(m_state->tileStyle());
     });
-    connect(&controller, &TrainingSessionDetailsController::currentTimeChanged, this, &TrainingSessionMap::drawCursor);
+    connect(&controller, &TrainingSessionDetailsController::currentTimeChanged, this,
+            &TrainingSessionMap::drawCursor);
     connect(&controller, &TrainingSessionDetailsController::sessionChanged, this, [this] {
         drawFixedMarkers();
         drawCursor();
     });
     connect(m_map, &TileMapWidget::tapped, this, [this](const LatLng &point) { m_state->tap(point); });
+    // The lap change markers are clickable only for their hand cursor and tooltip: they sit on the
+    // route, so a tap on one is a tap on the map there.
+    connect(m_map, &TileMapWidget::markerTapped, this, [this](int, int, const QPoint &global) {
+        m_state->tap(m_map->toLatLng(QPointF(m_map->mapFromGlobal(global))));
+    });
 
     drawFixedMarkers();
     drawCursor();
@@ -131,7 +145,10 @@ void TrainingSessionMap::placeControls()
     m_placer->place();
 }
 
-void TrainingSessionMap::drawRoute() { m_map->setPolylines(m_state->routeLines(m_dark, currentTheme().primary)); }
+void TrainingSessionMap::drawRoute()
+{
+    m_map->setPolylines(m_state->routeLines(m_dark, currentTheme().primary));
+}
 
 void TrainingSessionMap::drawFixedMarkers()
 {
@@ -187,18 +204,22 @@ void TrainingSessionMap::drawSelectionMarkers()
 
 void installTrainingSessionRouteMap()
 {
-    TrainingSessionDetails::setRouteMapFactory([](TrainingSessionDetailsController &controller, QWidget *parent) -> QWidget * {
-        if (!controller.session().hasPositionSamples())
-            return nullptr;
-        // The page's map opens the full-screen dialog; the dialog's own map closes it.
-        auto holder = std::make_shared<QPointer<QWidget>>();
-        auto *map = new TrainingSessionMap(controller, [&controller, holder] {
-            if (*holder)
-                showFullScreenMap(controller, *holder);
-        }, parent);
-        *holder = map;
-        return map;
-    });
+    TrainingSessionDetails::setRouteMapFactory(
+        [](TrainingSessionDetailsController &controller, QWidget *parent) -> QWidget * {
+            if (!controller.session().hasPositionSamples())
+                return nullptr;
+            // The page's map opens the full-screen dialog; the dialog's own map closes it.
+            auto holder = std::make_shared<QPointer<QWidget>>();
+            auto *map = new TrainingSessionMap(
+                controller,
+                [&controller, holder] {
+                    if (*holder)
+                        showFullScreenMap(controller, *holder);
+                },
+                parent);
+            *holder = map;
+            return map;
+        });
 }
 
 } // namespace zavoriz
