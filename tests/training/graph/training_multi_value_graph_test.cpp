@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPromise>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -299,6 +300,32 @@ TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
     settle();
     EXPECT_FALSE(controller->hasSelection());
     EXPECT_EQ(chart.findChild<QWidget *>(QStringLiteral("selectionPanel")), nullptr);
+}
+
+// In a narrow chart (a details window beside the explorer) the range's figures wrap onto more
+// rows instead of widening the panel past the chart, which gave the window a sideways scroll bar.
+TEST_P(SessionSampleChart, TheRangeFiguresWrapInANarrowChart)
+{
+    TrainingMultiValueGraph &chart = open(420);
+    controller->setHiddenVariables({});
+    controller->startSelection(mayFirstAt(10, 0));
+    controller->updateSelection(mayFirstAt(10, 5));
+    controller->endSelection();
+    settle();
+    auto *panel = chart.findChild<QFrame *>(QStringLiteral("selectionPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_LE(chart.minimumSizeHint().width(), 420);
+    EXPECT_EQ(chart.width(), 420);
+    QSet<int> rows;
+    for (QWidget *item : panel->findChildren<QWidget *>(QStringLiteral("statistic"))) {
+        EXPECT_LE(item->geometry().right(), panel->rect().right()) << item->geometry().right();
+        rows.insert(item->y());
+    }
+    EXPECT_GT(rows.size(), 1);
+    // As high as its wrapped rows need, as the details view's scroll area makes it.
+    chart.resize(420, std::max(chart.heightForWidth(420), chart.sizeHint().height()));
+    settle();
+    EXPECT_FALSE(saveScreenshot(chart, shot("selection_narrow")).isEmpty());
 }
 
 // Each chart that joins the chart's trackball synchronisation is logged with the number of

@@ -22,7 +22,6 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -445,15 +444,13 @@ void TrainingMultiValueGraph::rebuildSelectionPanel()
 
     column->addWidget(buildMiniGraph(start, end, panel));
 
-    auto *grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
-    constexpr int kColumns = 8;
-    for (size_t i = 0; i < statistics.size(); ++i)
-        grid->addWidget(statisticItem(statistics[i], panel), int(i) / kColumns, int(i) % kColumns);
-    grid->setColumnStretch(kColumns, 1);
-    grid->setRowStretch(int(statistics.size() + kColumns - 1) / kColumns, 1);
-    column->addLayout(grid);
+    // The figures wrap onto more rows where the panel is narrow (a details window, say), so the
+    // panel never asks for more width than its chart is given.
+    auto *figures = new FlowLayout(nullptr, 8, 6);
+    figures->setObjectName(QStringLiteral("selectionStatistics"));
+    for (const auto &entry : statistics)
+        figures->addWidget(statisticItem(entry, panel));
+    column->addLayout(figures);
     m_layout->insertWidget(m_layout->indexOf(m_chartArea), panel);
 }
 
