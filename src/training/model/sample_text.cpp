@@ -782,6 +782,11 @@ QString formatSampleTime(qint64 msecs)
     return QString::fromLatin1(buffer, times.write(buffer, msecs) - buffer);
 }
 
+char *writeSampleInteger(char *p, qint64 v)
+{
+    return writeInteger(p, v);
+}
+
 QString formatSampleReal(double value)
 {
     char buffer[kMaxRealBytes];
