@@ -1,5 +1,7 @@
 #include "data/table.h"
 
+#include "utils/time_utils.h"
+
 #include <QHash>
 
 #include <cmath>
@@ -21,7 +23,7 @@ QString fieldNameOf(const QString &sqlName)
 qint64 dateTimeToSeconds(const QDateTime &dateTime)
 {
     // Integer division truncates toward zero, so 1.5 s before the epoch is stored as -1.
-    return dateTime.toMSecsSinceEpoch() / 1000;
+    return epochMSecs(dateTime) / 1000;
 }
 
 QDateTime dateTimeFromSeconds(qint64 seconds)

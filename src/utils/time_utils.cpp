@@ -14,7 +14,7 @@ namespace zavoriz {
 namespace {
 
 constexpr qint64 kDayMs = 86'400'000;
-constexpr qint64 kEpochJulianDay = 2'440'588;   // 1 January 1970
+constexpr qint64 kEpochJulianDay = 2'440'588; // 1 January 1970
 
 QDateTime localMidnight(const QDate &date)
 {
@@ -34,10 +34,10 @@ qint64 floorDiv(qint64 a, qint64 b)
 // QDate has no year 0, are left to QDate: false.
 bool civilFromDays(qint64 days, LocalTimeCache::Fields &f)
 {
-    constexpr qint64 firstOfYearOne = -719162;   // 0001-01-01
-    if (days < firstOfYearOne || days > 2'932'896)   // 9999-12-31
+    constexpr qint64 firstOfYearOne = -719162;     // 0001-01-01
+    if (days < firstOfYearOne || days > 2'932'896) // 9999-12-31
         return false;
-    const qint64 z = days + 719468;   // days from 0000-03-01
+    const qint64 z = days + 719468; // days from 0000-03-01
     const qint64 era = z / 146097;
     const qint64 dayOfEra = z - era * 146097;
     const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
@@ -46,7 +46,7 @@ bool civilFromDays(qint64 days, LocalTimeCache::Fields &f)
     f.day = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
     f.month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
     f.year = int(yearOfEra + era * 400 + (f.month <= 2 ? 1 : 0));
-    f.weekday = int((days % 7 + 7 + 3) % 7 + 1);   // 1 January 1970 was a Thursday
+    f.weekday = int((days % 7 + 7 + 3) % 7 + 1); // 1 January 1970 was a Thursday
     return true;
 }
 
@@ -180,9 +180,11 @@ int LocalTimeCache::offsetSeconds(qint64 ms)
 {
     if (m_validFrom <= ms && ms < m_validUntil)
         return m_offset;
-    constexpr qint64 window = 15 * 60 * 1000;   // zones change on quarter hours
+    constexpr qint64 window = 15 * 60 * 1000; // zones change on quarter hours
     const qint64 start = floorDiv(ms, window) * window;
-    const auto offsetAt = [](qint64 at) { return QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime).offsetFromUtc(); };
+    const auto offsetAt = [](qint64 at) {
+        return QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime).offsetFromUtc();
+    };
     m_offset = offsetAt(start);
     m_validFrom = start;
     m_validUntil = start + window;
@@ -205,11 +207,12 @@ int LocalTimeCache::offsetSeconds(qint64 ms)
         if (after.atUtc.isValid())
             until = after.atUtc.toMSecsSinceEpoch();
     } else if (m_zone->hasDaylightTime() || m_zone->offsetFromUtc(at) != m_offset) {
-        return m_offset;   // changes the zone cannot list
+        return m_offset; // changes the zone cannot list
     }
     if (from > start || until < start + window)
         return m_offset;
-    if ((from != -farAway && offsetAt(from) != m_offset) || (until != farAway && offsetAt(until - 1) != m_offset))
+    if ((from != -farAway && offsetAt(from) != m_offset) ||
+        (until != farAway && offsetAt(until - 1) != m_offset))
         return m_offset;
     m_validFrom = from;
     m_validUntil = until;
@@ -226,7 +229,7 @@ std::optional<qint64> LocalTimeCache::localMSecs(const QDate &date, int hour, in
     qint64 utc = local - qint64(offsetSeconds(local)) * 1000;
     utc = local - qint64(offsetSeconds(utc)) * 1000;
     if (utc + qint64(offsetSeconds(utc)) * 1000 != local)
-        return std::nullopt;   // a time a change skips
+        return std::nullopt; // a time a change skips
     return utc;
 }
 
@@ -237,7 +240,7 @@ QDateTime LocalTimeCache::localDateTime(const QDate &date, int hour, int minute,
         if (t.date() == date && t.time() == QTime(hour, minute, second))
             return t;
     }
-    return QDateTime(date, QTime(hour, minute, second), Qt::LocalTime);   // a time a change skips
+    return QDateTime(date, QTime(hour, minute, second), Qt::LocalTime); // a time a change skips
 }
 
 Value LocalTimeCache::localDateTimeValue(const QDate &date, int hour, int minute, int second)
@@ -259,6 +262,50 @@ LocalTimeCache::Fields LocalTimeCache::fields(const QDateTime &t)
     if (t.timeSpec() != Qt::LocalTime)
         return fields(t.toMSecsSinceEpoch(), t.offsetFromUtc());
     return fieldsOf(t.date().toJulianDay() - kEpochJulianDay, t.time().msecsSinceStartOfDay());
+}
+
+qint64 LocalTimeCache::msecsSinceEpoch(const QDateTime &t)
+{
+    if (t.timeSpec() != Qt::LocalTime || !t.isValid())
+        return t.toMSecsSinceEpoch();
+    // Offsets differ by at most 26 hours (-12:00 to +14:00): an instant two days inside a span of
+    // one offset has a local time that no instant outside the span has.
+    constexpr qint64 margin = 2 * kDayMs;
+    const QDate date = t.date();
+    // Years 1900 to 2199 only: what the zone file and the C library certainly cover.
+    if (date.year() >= 1900 && date.year() < 2200 && m_validFrom < m_validUntil) {
+        const qint64 local =
+            (date.toJulianDay() - kEpochJulianDay) * kDayMs + t.time().msecsSinceStartOfDay();
+        const qint64 utc = local - qint64(m_offset) * 1000;
+        if (utc - m_validFrom >= margin && m_validUntil - utc > margin)
+            return utc;
+    }
+    const qint64 utc = t.toMSecsSinceEpoch();
+    offsetSeconds(utc); // the span around it, for the next ones
+    return utc;
+}
+
+namespace {
+
+thread_local LocalTimeCache *tScopeCache = nullptr;
+
+} // namespace
+
+LocalInstantScope::LocalInstantScope() : m_outer(tScopeCache)
+{
+    tScopeCache = &m_cache;
+}
+
+LocalInstantScope::~LocalInstantScope()
+{
+    tScopeCache = m_outer;
+}
+
+qint64 epochMSecs(const QDateTime &t)
+{
+    if (tScopeCache)
+        return tScopeCache->msecsSinceEpoch(t);
+    return t.toMSecsSinceEpoch();
 }
 
 } // namespace zavoriz

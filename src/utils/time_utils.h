@@ -36,9 +36,9 @@ bool isSameDate(const QDateTime &a, const QDateTime &b);
 // Local midnight of the Monday of the date-time's week.
 QDateTime weekOnly(const QDateTime &t);
 QDateTime firstDayOfMonth(const QDateTime &t);
-QDateTime lastDayOfMonth(const QDateTime &t);   // local midnight of the last day
+QDateTime lastDayOfMonth(const QDateTime &t); // local midnight of the last day
 QDateTime firstDayOfYear(const QDateTime &t);
-QDateTime lastDayOfYear(const QDateTime &t);    // local midnight of 31 December
+QDateTime lastDayOfYear(const QDateTime &t); // local midnight of 31 December
 // The date-time minus (weekday - 1) x 24 hours; the time of day stays.
 QDateTime startOfWeek(const QDateTime &t);
 // Whole 24-hour periods from start to end, plus one.
@@ -58,8 +58,8 @@ class LocalTimeCache {
 public:
     struct Fields {
         int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
-        int weekday = 4;   // 1 Monday .. 7 Sunday
-        qint64 days = 0;   // the day counted from 1 January 1970
+        int weekday = 4; // 1 Monday .. 7 Sunday
+        qint64 days = 0; // the day counted from 1 January 1970
         QDate date() const { return QDate(year, month, day); }
     };
     // Fields in local time, or with a fixed offset from UTC in seconds.
@@ -74,6 +74,13 @@ public:
     // where the cache knows the zone's offset there.
     Value localDateTimeValue(const QDate &date, int hour = 0, int minute = 0, int second = 0);
 
+    // Milliseconds since the epoch of a date-time, as toMSecsSinceEpoch gives them. A local one
+    // is read from its local fields and the offset cached for its span, where the instant lies
+    // two days or more inside the span: no other instant then has the same local time (offsets
+    // differ by at most 26 hours), so the C library's answer is that one. Elsewhere it asks the
+    // C library, which reads the zone file again for each local date-time.
+    qint64 msecsSinceEpoch(const QDateTime &t);
+
 private:
     int offsetSeconds(qint64 ms);
     // The instant of a local wall time; nullopt for one that a change of the zone skips.
@@ -81,9 +88,28 @@ private:
     // m_offset holds for the instants in [m_validFrom, m_validUntil): a quarter of an hour at
     // least, widened to the span between the zone's changes around it.
     qint64 m_validFrom = 0;
-    qint64 m_validUntil = 0;   // empty: nothing cached
+    qint64 m_validUntil = 0; // empty: nothing cached
     int m_offset = 0;
-    std::optional<QTimeZone> m_zone;   // the system zone, looked up at the first miss
+    std::optional<QTimeZone> m_zone; // the system zone, looked up at the first miss
 };
+
+// While one is open on a thread, epochMSecs of that thread reads local date-times through the
+// scope's LocalTimeCache: the work of one session (its parse, the save of its rows) takes the
+// zone's offsets once instead of once per date-time. Scopes nest (the inner one is used); one
+// thread; the cache lives as long as the scope, so a change of the zone shows in the next one.
+class LocalInstantScope final {
+public:
+    LocalInstantScope();
+    ~LocalInstantScope();
+    LocalInstantScope(const LocalInstantScope &) = delete;
+    LocalInstantScope &operator=(const LocalInstantScope &) = delete;
+
+private:
+    LocalTimeCache m_cache;
+    LocalTimeCache *m_outer;
+};
+
+// t.toMSecsSinceEpoch(), through the cache of the thread's open LocalInstantScope if any.
+qint64 epochMSecs(const QDateTime &t);
 
 } // namespace zavoriz

@@ -143,6 +143,79 @@ TEST(SampleText, EveryRealIsWrittenAsTheShortestFormWritesIt)
     EXPECT_EQ(differences, 0u) << "of " << values.size();
 }
 
+// Reals of many digits (coordinates, distances) take an exact integer path of their own; each
+// must still be written as the general shortest form writes it: the table holds the cases where
+// that path must give way or round (halfway decimals, powers of two and their neighbours,
+// integers near 2^52, the ends of its range of exponents, seventeen-digit forms), then every kind
+// of coordinate a device records.
+TEST(SampleText, RealsOfManyDigitsAreWrittenAsTheShortestFormWritesThem)
+{
+    std::vector<double> values = {0.1 + 0.2,
+                                  1.0 / 3.0,
+                                  2.0 / 3.0,
+                                  -2.0 / 3.0,
+                                  0.3,
+                                  2.9999999999999996,
+                                  3.0000000000000004,
+                                  9007199254740991.0,
+                                  4503599627370495.5,
+                                  4503599627370497.0,
+                                  2251799813685247.75,
+                                  1125899906842623.875,
+                                  0.0029296875,
+                                  0.000732421875,
+                                  1.00000000000000022,
+                                  0.99999999999999989,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  1.7976931348623157e308,
+                                  123456.78901234567,
+                                  52.520008,
+                                  13.404954,
+                                  -0.1276474,
+                                  89.99999999999999,
+                                  -179.99999991618097,
+                                  std::ldexp(1.0, -11),
+                                  std::ldexp(3.0, -12),
+                                  std::ldexp(1.0, -12) * 3.0 + std::ldexp(1.0, -60),
+                                  std::ldexp(1.0, 51) + 0.5,
+                                  std::ldexp(1.0, 52) - 0.5,
+                                  std::ldexp(1.0, 52) + 1.0};
+    for (int e = -70; e <= 60; ++e)
+        for (int step = -3; step <= 3; ++step) {
+            double v = std::ldexp(1.0, e);
+            for (int i = 0; i < std::abs(step); ++i)
+                v = std::nextafter(v, step > 0 ? 1e300 : 0.0);
+            values.push_back(v);
+            values.push_back(-v);
+            values.push_back(v * 5.0 / 4.0); // a few bits, a long exact decimal
+            values.push_back(v * 0.1);
+        }
+    // Whole numbers and halves over every power of ten below 2^52, and a decimal of each length
+    // beside its neighbours.
+    for (double magnitude = 1; magnitude < 4.5e15; magnitude *= 10)
+        for (double offset : {0.5, 0.25, 0.125, 0.1, 0.7, 0.05, 0.001, 1e-9})
+            for (double v : {magnitude + offset, magnitude - offset, 3 * magnitude + offset}) {
+                values.push_back(v);
+                values.push_back(std::nextafter(v, 0.0));
+                values.push_back(std::nextafter(v, 1e300));
+            }
+    std::mt19937_64 random(20261220);
+    for (int i = 0; i < 200000; ++i) {
+        // Semicircles to degrees, over the whole range, as the activity files store positions.
+        values.push_back(double(qint32(quint32(random()))) * (180.0 / 2147483648.0));
+        // Random significands at every exponent the path takes, and a little outside.
+        values.push_back(std::ldexp(double(random() >> 11), -53 - int(random() % 70) + 52));
+        values.push_back(-std::ldexp(double(random() >> 11), -53 - int(random() % 70) + 52));
+    }
+    size_t differences = 0;
+    for (double v : values)
+        if (formatSampleReal(v) != formatDouble(v) && ++differences < 10)
+            ADD_FAILURE() << std::setprecision(17) << v << ": " << formatSampleReal(v).toStdString() << " vs "
+                          << formatDouble(v).toStdString();
+    EXPECT_EQ(differences, 0u) << "of " << values.size();
+}
+
 TEST(SampleText, ParsesWhatItWrites)
 {
     SampleSeries<double> speed;

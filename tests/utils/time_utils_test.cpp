@@ -3,8 +3,11 @@
 #include "utils/time_utils.h"
 #include "utils/util.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace zavoriz;
@@ -25,7 +28,7 @@ TEST(Calendar, WeeksMonthsAndYears)
     EXPECT_EQ(lastDayOfYear(midnightOf(2024, 2, 10)), midnightOf(2024, 12, 31));
     EXPECT_EQ(weekOfYear(midnightOf(2023, 1, 1)), 1);
     EXPECT_EQ(weekOfYear(midnightOf(2021, 1, 1)), 1);
-    EXPECT_EQ(weekOfYear(midnightOf(2023, 12, 31)), 53);   // 1 January 2023 is a Sunday
+    EXPECT_EQ(weekOfYear(midnightOf(2023, 12, 31)), 53); // 1 January 2023 is a Sunday
     EXPECT_EQ(normalizeWeekToReferenceYear(midnightOf(2021, 1, 2), 2024), midnightOf(2024, 1, 1));
 }
 
@@ -148,7 +151,8 @@ TEST(LocalTimeCache, RowFieldsAgreeWithTheRowInstantAcrossTheYear)
             const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(row);
             const std::optional<LocalTimeCache::Fields> f = getSuitableLocalFieldsFromDataPoint(row, cache);
             ASSERT_TRUE(instant && f) << ms;
-            const LocalTimeCache::Fields expected = reference.fields(instant->ms, instant->fixedOffsetSeconds);
+            const LocalTimeCache::Fields expected =
+                reference.fields(instant->ms, instant->fixedOffsetSeconds);
             ASSERT_EQ(f->date(), expected.date()) << at.toString().toStdString();
             ASSERT_EQ(f->hour, expected.hour) << at.toString().toStdString();
             ASSERT_EQ(f->minute, expected.minute) << at.toString().toStdString();
@@ -167,7 +171,8 @@ TEST(LocalTimeCache, CalendarFieldsMatchQDateOverTheWholeCalendar)
 {
     LocalTimeCache cache;
     const QDate epoch(1970, 1, 1);
-    std::vector<qint64> days{-719163, -719162, -719162 + 59, 0, -1, 11016, 11017, 11075, 47541, 2932896, 2932897, -800000};
+    std::vector<qint64> days{-719163, -719162, -719162 + 59, 0,       -1,      11016,
+                             11017,   11075,   47541,        2932896, 2932897, -800000};
     for (qint64 day = -719162; day <= 2932896; day += 613)
         days.push_back(day);
     for (const qint64 day : days) {
@@ -202,7 +207,8 @@ TEST(Statistics, VariablesOverRows)
     EXPECT_EQ(getCumulativeForVariable("v", {one[0], one[0]}), Value(2));
     EXPECT_EQ(getMaxForVariables({"v", "w"}, {Value::map({{"v", 1.23456}, {"w", 0.5}})}), Value(1.235));
     EXPECT_EQ(getMaxForVariables({"x"}, {Value::map({{"v", 1}})}), Value(0));
-    EXPECT_EQ(getMinForVariables({"v", "w"}, {Value::map({{"v", 1.23456}, {"w", 0.5}}), Value::map({{"v", 0.12345}})}),
+    EXPECT_EQ(getMinForVariables({"v", "w"},
+                                 {Value::map({{"v", 1.23456}, {"w", 0.5}}), Value::map({{"v", 0.12345}})}),
               Value(0.123));
     EXPECT_EQ(getMinForVariables({"v", "w"}, rows), Value(1.0));
     EXPECT_EQ(getMinForVariables({"x"}, {Value::map({{"v", 1}})}), Value(0));
@@ -217,8 +223,10 @@ TEST(LocalTimeCache, MakesLocalMidnightsAndHoursOfEveryDay)
 {
     LocalTimeCache cache;
     for (QDate d(2024, 1, 1); d.year() == 2024; d = d.addDays(1)) {
-        ASSERT_EQ(cache.localDateTime(d), QDateTime(d, QTime(0, 0), Qt::LocalTime)) << d.toString().toStdString();
-        ASSERT_EQ(cache.localDateTime(d, 3, 5), QDateTime(d, QTime(3, 5), Qt::LocalTime)) << d.toString().toStdString();
+        ASSERT_EQ(cache.localDateTime(d), QDateTime(d, QTime(0, 0), Qt::LocalTime))
+            << d.toString().toStdString();
+        ASSERT_EQ(cache.localDateTime(d, 3, 5), QDateTime(d, QTime(3, 5), Qt::LocalTime))
+            << d.toString().toStdString();
     }
 }
 
@@ -233,13 +241,76 @@ TEST(LocalTimeCache, MakesTheSameLocalDateTimeAsAValue)
                 const QDateTime expected = reference.localDateTime(d, hour, minute);
                 const Value made = cache.localDateTimeValue(d, hour, minute);
                 ASSERT_TRUE(made == Value(expected)) << qPrintable(expected.toString(Qt::ISODate));
-                ASSERT_EQ(made.toDateTime().date(), expected.date()) << qPrintable(expected.toString(Qt::ISODate));
-                ASSERT_EQ(made.toDateTime().time(), expected.time()) << qPrintable(expected.toString(Qt::ISODate));
+                ASSERT_EQ(made.toDateTime().date(), expected.date())
+                    << qPrintable(expected.toString(Qt::ISODate));
+                ASSERT_EQ(made.toDateTime().time(), expected.time())
+                    << qPrintable(expected.toString(Qt::ISODate));
                 ASSERT_EQ(made.toString(), Value(expected).toString());
             }
         }
     }
     EXPECT_TRUE(cache.localDateTimeValue(QDate()) == Value(QDateTime(QDate(), QTime(0, 0), Qt::LocalTime)));
+}
+
+// The instant read through the cache is the one the C library gives, in zones with and without
+// changes of the clock (Lord Howe moves it by half an hour): every instant and local date-time
+// near each change, those a change skips or repeats included, and a sparse walk of two years
+// there and back, through one cache, through a scope, and without one.
+TEST(LocalTimeCache, ReadsTheInstantOfEveryLocalDateTimeAsTheCLibraryDoes)
+{
+    for (const char *name : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "UTC"}) {
+        const zavoriz::testing::LocalZoneForTest zone(name);
+        const qint64 start = QDateTime(QDate(2023, 10, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 end = QDateTime(QDate(2025, 10, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        std::vector<QDateTime> times;
+        for (qint64 ms = start; ms < end; ms += 53 * 60'000 + 13'017)
+            times.push_back(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
+        const QTimeZone system = QTimeZone::systemTimeZone();
+        for (const QTimeZone::OffsetData &change :
+             system.transitions(QDateTime::fromMSecsSinceEpoch(start, Qt::UTC),
+                                QDateTime::fromMSecsSinceEpoch(end, Qt::UTC))) {
+            const qint64 at = change.atUtc.toMSecsSinceEpoch();
+            for (qint64 ms = at - 3 * 86'400'000LL; ms < at + 3 * 86'400'000LL; ms += 5 * 60'000 + 1) {
+                const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+                times.push_back(t);
+                times.push_back(QDateTime(t.date(), t.time(), Qt::LocalTime)); // made from its fields
+            }
+            for (qint64 ms : {at - 1, at, at + 1}) {
+                const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+                times.push_back(t);
+                times.push_back(QDateTime(t.date(), t.time(), Qt::LocalTime));
+            }
+        }
+        ASSERT_GT(times.size(), 10000u);
+        for (size_t i = times.size(); i-- > 0;)
+            times.push_back(times[i]);
+        LocalTimeCache cache;
+        const LocalInstantScope scope;
+        size_t differences = 0;
+        for (const QDateTime &t : times) {
+            const qint64 expected = t.toMSecsSinceEpoch();
+            if ((cache.msecsSinceEpoch(t) != expected || epochMSecs(t) != expected) && ++differences < 10)
+                ADD_FAILURE() << name << " " << qPrintable(t.toString(Qt::ISODateWithMs)) << " " << expected;
+        }
+        EXPECT_EQ(differences, 0u) << name;
+        for (const QDateTime &t : {QDateTime::fromMSecsSinceEpoch(start, Qt::UTC),
+                                   QDateTime::fromMSecsSinceEpoch(start, Qt::OffsetFromUTC, 5400),
+                                   QDateTime(), QDateTime(QDate(1850, 6, 1), QTime(12, 0), Qt::LocalTime),
+                                   QDateTime(QDate(2400, 6, 1), QTime(12, 0), Qt::LocalTime)})
+            EXPECT_EQ(cache.msecsSinceEpoch(t), t.toMSecsSinceEpoch()) << name;
+    }
+    // A change of the zone between scopes shows in the next one.
+    std::optional<zavoriz::testing::LocalZoneForTest> zone(std::in_place, "UTC");
+    const QDateTime noon(QDate(2024, 7, 1), QTime(12, 0), Qt::LocalTime);
+    qint64 utcNoon = 0;
+    {
+        const LocalInstantScope scope;
+        utcNoon = epochMSecs(noon);
+        EXPECT_EQ(utcNoon, QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
+    }
+    zone.emplace("Europe/Berlin");
+    const LocalInstantScope scope;
+    EXPECT_EQ(epochMSecs(noon), utcNoon - 7'200'000); // noon in Berlin, in summer time
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "training/data/entity/training_session_lap_entity.h"
 
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/time_utils.h"
 
 #include <QHash>
 #include <QSet>
@@ -387,6 +388,8 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
 SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session, const SaveRules &rules,
                                    const std::function<void(SaveStep)> &afterStep)
 {
+    // Each time column of the session's rows is an instant: the zone's offset is taken once.
+    const LocalInstantScope instants;
     auto step = [&](SaveStep s) {
         if (afterStep)
             afterStep(s);

@@ -81,6 +81,34 @@ char *writeUnsigned(char *p, quint64 v, int width = 0)
     return end;
 }
 
+// Exactly `count` decimal digits of v (v < 10^count, leading zeros), eight at a time in 32 bits.
+char *writeDigits(char *p, uint64_t v, int count)
+{
+    char *const end = p + count;
+    char *q = end;
+    auto eight = [](char *at, uint32_t part) {
+        const uint32_t high = part / 10000, low = part % 10000;
+        writeTwoDigits(at, int(high / 100));
+        writeTwoDigits(at + 2, int(high % 100));
+        writeTwoDigits(at + 4, int(low / 100));
+        writeTwoDigits(at + 6, int(low % 100));
+    };
+    for (; count >= 8; count -= 8) {
+        q -= 8;
+        eight(q, uint32_t(v % 100000000));
+        v /= 100000000;
+    }
+    auto rest = uint32_t(v);
+    for (; count >= 2; count -= 2) {
+        q -= 2;
+        writeTwoDigits(q, int(rest % 100));
+        rest /= 100;
+    }
+    if (count > 0)
+        *--q = char('0' + rest);
+    return end;
+}
+
 char *writeInteger(char *p, qint64 v, int width = 0)
 {
     if (v >= 0)
@@ -181,13 +209,105 @@ char *writeShortDecimal(char *p, double d)
     return p;
 }
 
+// 10^k for k = 0..19, the powers that fit in 64 bits.
+constexpr quint64 kPowersOfTen64[] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull,
+                                      10000000000000000000ull};
+constexpr int kMaxFractionDigits = 19;
+
+// The shortest fixed form of a real with a fraction and at most 63 fraction bits (2^-11 <= |d| <
+// 2^52: coordinates, distances, speeds of every digit), by exact integer arithmetic instead of
+// the general algorithm. d is m / 2^f exactly (m the 53-bit significand). A decimal n / 10^k
+// reads back as d when it lies strictly inside d's rounding interval, |n / 10^k - d| < 2^-f / 2,
+// that is 2 |n 2^f - m 10^k| < 10^k, all in 128-bit integers. A decimal that fits k digits also
+// fits k + 1, so the fewest fraction digits that read back are found by going down from a k
+// where 10^-k is finer than the interval (one always lies in it) until one no longer does. The
+// integer nearest m 10^k / 2^f is the nearest decimal of that length, the one to_chars picks.
+// The interval's ends are never met: they need f + 1 fraction digits, more than the k tried.
+// Returns nullptr where this does not hold or a tie would need the general rules: a power of
+// two (its lower gap is half the upper), an integer, tiny or huge magnitudes, and a nearest
+// decimal halfway between two of one length.
+char *writeShortestFraction(char *p, double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const int biased = int(bits >> 52) & 0x7ff;
+    const uint64_t fractionBits = bits & ((uint64_t(1) << 52) - 1);
+    const int f = 1075 - biased;
+    if (fractionBits == 0 || f < 1 || f > 63)
+        return nullptr;
+    const uint64_t m = fractionBits | (uint64_t(1) << 52);
+    using U128 = unsigned __int128;
+    const U128 half = U128(1) << (f - 1);
+    // 1: n / 10^k reads back as d; 0: no k-digit decimal does; -1: it would, but d is halfway.
+    auto nearest = [&](int k, uint64_t &n) {
+        const U128 scaled = U128(m) * kPowersOfTen64[k];
+        n = uint64_t((scaled + half) >> f);
+        const U128 back = U128(n) << f;
+        const U128 gap = back > scaled ? back - scaled : scaled - back;
+        if (2 * gap >= kPowersOfTen64[k])
+            return 0;
+        return gap == half ? -1 : 1;
+    };
+    // The fewest k with 10^k > 2^f (1233 / 4096 is just under log10 2; one step corrects it).
+    int k = (f * 1233 >> 12) + 1;
+    if (k <= kMaxFractionDigits && kPowersOfTen64[k] < (uint64_t(1) << f))
+        ++k;
+    if (k > kMaxFractionDigits)
+        return nullptr;
+    uint64_t n = 0;
+    if (nearest(k, n) != 1)
+        return nullptr;
+    for (uint64_t shorter = 0; k > 0; --k, n = shorter) {
+        const int fits = nearest(k - 1, shorter);
+        if (fits < 0)
+            return nullptr;
+        if (fits == 0)
+            break;
+    }
+    if (bits >> 63)
+        *p++ = '-';
+    if (k == 0) { // an integer below 2^52 (the short path writes most of them first)
+        p = writeUnsigned(p, n);
+        *p++ = '.';
+        *p++ = '0';
+        return p;
+    }
+    // n is the whole part times 10^k plus k fraction digits: the nearest k-digit decimal never
+    // rounds up to the next whole number (that one would read back with k = 0).
+    const uint64_t whole = uint64_t(std::fabs(d));
+    p = writeUnsigned(p, whole);
+    *p++ = '.';
+    return writeDigits(p, n - whole * kPowersOfTen64[k], k);
+}
+
 // The shortest text that reads back as the same real, as formatDouble (core/value.h) writes it:
 // "12.0", "0.1", "1e-7", "1e+21", "NaN", "Infinity".
 char *writeReal(char *p, double d)
 {
-    if (d != 0 && std::fabs(d) >= 1e-6)
+    if (d != 0 && std::fabs(d) >= 1e-6) {
         if (char *end = writeShortDecimal(p, d))
             return end;
+        if (char *end = writeShortestFraction(p, d))
+            return end;
+    }
     auto put = [](char *at, const char *text) {
         const size_t n = std::strlen(text);
         std::memcpy(at, text, n);
@@ -660,6 +780,11 @@ QString formatSampleTime(qint64 msecs)
     char buffer[kMaxTimeBytes];
     TimeWriter times;
     return QString::fromLatin1(buffer, times.write(buffer, msecs) - buffer);
+}
+
+char *writeSampleInteger(char *p, qint64 v)
+{
+    return writeInteger(p, v);
 }
 
 QString formatSampleReal(double value)

@@ -29,6 +29,9 @@ namespace zavoriz {
 
 // "yyyy-MM-dd HH:mm:ss.zzzZ" of an instant.
 QString formatSampleTime(qint64 msecs);
+// The decimal digits of v (a "-" before a negative one) written at p, at most 20 characters, as
+// to_chars writes them; gives the end. For texts of many integers, written in place.
+char *writeSampleInteger(char *p, qint64 v);
 QString formatSampleReal(double value);
 
 QString sampleText(const SampleSeries<double> &series);
@@ -56,7 +59,8 @@ void forEachHeartRateItem(QStringView column, const std::function<void(qint64, q
 // The same readers over the column's bytes (UTF-8, as the database holds them), and the
 // writers' bytes, for the lap rows read and written without a text object per column.
 void parseRealColumnSkipping(std::string_view column, SampleSeries<double> &out, QStringList *skipped);
-void parsePositionColumnSkipping(std::string_view column, SampleSeries<GeoPosition> &out, QStringList *skipped);
+void parsePositionColumnSkipping(std::string_view column, SampleSeries<GeoPosition> &out,
+                                 QStringList *skipped);
 void forEachHeartRateItem(std::string_view column, const std::function<void(qint64, qint64)> &each);
 
 // The column bytes of a lap's series, the same texts as sampleText and positionText give. A lap's

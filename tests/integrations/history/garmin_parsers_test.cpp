@@ -356,6 +356,21 @@ HeartRatePairs everyMinuteOfADay()
     return pairs;
 }
 
+// Each count of digits at its ends, both signs: 9, 10, 99, 100, ... up to 10^18.
+HeartRatePairs digitLengths()
+{
+    HeartRatePairs pairs;
+    qint64 power = 1;
+    for (int digits = 1; digits <= 19; ++digits, power = digits < 19 ? power * 10 : power) {
+        for (qint64 v : {power - 1, power, power + 1, power * 2 - 1})
+            if (v >= 0) {
+                pairs.emplace_back(v, -v);
+                pairs.emplace_back(-v, v);
+            }
+    }
+    return pairs;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, HeartRateSamplesText,
                          ::testing::Values(HeartRateTextCase{"none", {}}, HeartRateTextCase{"one", {{0, 60}}},
                                            HeartRateTextCase{"before_midnight_and_negative",
@@ -364,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HeartRateSamplesText,
                                                              {{std::numeric_limits<qint64>::min(),
                                                                std::numeric_limits<qint64>::max()},
                                                               {86399, 255}}},
-                                           HeartRateTextCase{"every_minute", everyMinuteOfADay()}),
+                                           HeartRateTextCase{"every_minute", everyMinuteOfADay()},
+                                           HeartRateTextCase{"every_length_of_digits", digitLengths()}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Hand-made FIT records for the sleep-level walk: a definition (local type, global number,

@@ -6,6 +6,7 @@
 #include "training/fit/codec/crc.h"
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/fit_bytes.h"
+#include "training/fit/import/fit_import_support.h"
 #include "training/fit_import/fit_activity_writer.h"
 #include "training/fit_import/fit_worn_files.h"
 #include "support/limited_child.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -57,6 +59,38 @@ std::vector<uint8_t> polarFile(double sessionSeconds, int64_t lapOffsetMs, doubl
 }
 
 } // namespace
+
+// A lap's end, made from its start's instant, is the date-time that adding its seconds to the
+// start gives, across the changes of the clock and at the ends of the range it takes.
+TEST(FitImport, LapEndsAreTheStartPlusTheDurationAcrossClockChanges)
+{
+    for (const char *name : {"Europe/Berlin", "Australia/Lord_Howe", "UTC"}) {
+        const zavoriz::testing::LocalZoneForTest zone(name);
+        std::vector<int64_t> starts;
+        const int64_t change = QDateTime(QDate(2024, 3, 31), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+        const int64_t autumn = QDateTime(QDate(2024, 10, 27), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+        const int64_t lordHowe = QDateTime(QDate(2024, 4, 6), QTime(15, 0), Qt::UTC).toMSecsSinceEpoch();
+        for (int64_t at : {change, autumn, lordHowe})
+            for (int64_t ms = at - 7'300'000; ms < at + 7'300'000; ms += 299'999)
+                starts.push_back(ms);
+        for (int64_t edge : {int64_t(-2'208'988'800'000), int64_t(7'258'118'400'000), int64_t(0)})
+            for (int64_t delta : {-1, 0, 1})
+                starts.push_back(edge + delta);
+        for (int64_t startMs : starts)
+            for (int64_t seconds :
+                 {int64_t(0), int64_t(1), int64_t(1799), int64_t(3600), int64_t(5400), int64_t(86400),
+                  int64_t(-3600), std::numeric_limits<int64_t>::max() / 999}) {
+                const QDateTime start = fit_import::localTime(startMs);
+                const QDateTime expected = start.addSecs(seconds);
+                const QDateTime made = fit_import::localTimeAfter(startMs, start, seconds);
+                ASSERT_EQ(made.isValid(), expected.isValid()) << name << " " << startMs << " " << seconds;
+                ASSERT_EQ(made, expected) << name << " " << startMs << " " << seconds;
+                ASSERT_EQ(made.timeSpec(), expected.timeSpec());
+                ASSERT_EQ(made.toString(Qt::ISODateWithMs), expected.toString(Qt::ISODateWithMs));
+                ASSERT_EQ(made.isDaylightTime(), expected.isDaylightTime());
+            }
+    }
+}
 
 TEST(FitImport, SingleGarminRunBecomesOneSessionWithLapsSamplesAndKmh)
 {
@@ -200,8 +234,9 @@ TEST_P(FitImportGapLap, PolarFileGetsATrailingLapOnlyAfterMoreThanTwoSeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FitImportGapLap,
-                         ::testing::Values(GapCase{"ten_seconds", 0, 90, 10}, GapCase{"two_seconds", 0, 98, {}},
-                                         GapCase{"three_seconds", 0, 97, 3}),
+                         ::testing::Values(GapCase{"ten_seconds", 0, 90, 10},
+                                           GapCase{"two_seconds", 0, 98, {}},
+                                           GapCase{"three_seconds", 0, 97, 3}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FitImport, GarminFileGetsNoGapLap)
@@ -347,9 +382,9 @@ TEST_P(FitImportSkip, GivesNoSessionAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitImportSkip,
     ::testing::Values(SkipCase{"device_file", encode({fileId({.type = 1})}), "file type 1"},
-                    SkipCase{"settings_file", encode({fileId({.type = 2})}), "file type 2"},
-                    SkipCase{"unknown_type", encode({fileId({.type = 8})}), "file type 8"},
-                    SkipCase{"no_file_id", encode({session(kStartMs, 60)}), "no file_id"}),
+                      SkipCase{"settings_file", encode({fileId({.type = 2})}), "file type 2"},
+                      SkipCase{"unknown_type", encode({fileId({.type = 8})}), "file type 8"},
+                      SkipCase{"no_file_id", encode({session(kStartMs, 60)}), "no file_id"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FitImport, BrokenFilesGiveAnErrorNotASession)
@@ -564,7 +599,8 @@ TEST_P(FieldFixture, IsTheWritersOutput)
 {
     const std::vector<uint8_t> made = GetParam().make();
     ASSERT_FALSE(made.empty());
-    const QString path = zavoriz::testing::fixturePath(QStringLiteral("fit/") + QLatin1String(GetParam().name));
+    const QString path =
+        zavoriz::testing::fixturePath(QStringLiteral("fit/") + QLatin1String(GetParam().name));
     if (qEnvironmentVariableIsSet("ZAVORIZ_WRITE_FIXTURES")) {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -602,8 +638,9 @@ TEST(FitImport, LapWarningsKeepTheirTexts)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString log = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(log.contains(QStringLiteral("warning: laps and sub sessions do not match: 1 2, session: swim_%1, lap: %1")
-                                 .arg(kStartMs)))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("warning: laps and sub sessions do not match: 1 2, session: swim_%1, lap: %1")
+            .arg(kStartMs)))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("warning: No laps for session: run_%1").arg(kStartMs + 7200000)))
         << log.toStdString();

@@ -2,6 +2,7 @@
 
 #include "integrations/garmin/history_file_parsing/garmin_export_json.h"
 #include "training/fit/import/fit_parser.h"
+#include "training/model/sample_text.h"
 #include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -11,7 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 
-#include <charconv>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,24 +52,23 @@ QString heartRateSamplesText(const HeartRatePairs &pairs)
     if (pairs.empty())
         return QStringLiteral("{}");
     // The text Value's JSON writer gives for a list of two-integer lists, written directly: a
-    // day holds up to 86,400 pairs.
-    std::string text;
-    text.reserve(pairs.size() * 12 + 2);
-    char digits[24];
-    const auto append = [&](qint64 v) {
-        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
-        text.append(digits, size_t(end - digits));
-    };
-    text += '[';
+    // day holds up to 86,400 pairs. Written in place into a buffer of the longest pairs (",[",
+    // two integers of at most 20 characters, "," and "]"), not cleared first.
+    constexpr size_t kMaxPair = 2 + 20 + 1 + 20 + 1;
+    const std::unique_ptr<char[]> buffer(new char[pairs.size() * kMaxPair + 2]);
+    char *p = buffer.get();
+    *p++ = '[';
     for (size_t i = 0; i < pairs.size(); ++i) {
-        text += i == 0 ? "[" : ",[";
-        append(pairs[i].first);
-        text += ',';
-        append(pairs[i].second);
-        text += ']';
+        if (i > 0)
+            *p++ = ',';
+        *p++ = '[';
+        p = writeSampleInteger(p, pairs[i].first);
+        *p++ = ',';
+        p = writeSampleInteger(p, pairs[i].second);
+        *p++ = ']';
     }
-    text += ']';
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    *p++ = ']';
+    return QString::fromLatin1(buffer.get(), qsizetype(p - buffer.get()));
 }
 
 Value withHeartRateText(Value record, const HeartRatePairs &pairs)

@@ -146,10 +146,10 @@ std::optional<QString> fit_import::idFromFileId(const std::optional<fit::FileIdM
     if (created)
         created = times.resolve(*created);
     if (!created && !subSessions.empty())
-        created = subSessions.front().startTime.toMSecsSinceEpoch();
+        created = epochMSecs(subSessions.front().startTime);
     const QString manufacturer = manufacturerText(id->manufacturer());
     if (manufacturer == polarName() && !subSessions.empty())
-        return joinedWithNumber(subSessions.front().type, subSessions.front().startTime.toMSecsSinceEpoch());
+        return joinedWithNumber(subSessions.front().type, epochMSecs(subSessions.front().startTime));
     if (!created)
         return std::nullopt;
     if (manufacturer == garminName())

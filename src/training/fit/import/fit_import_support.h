@@ -4,6 +4,8 @@
 #include "training/fit/codec/messages/file_id_message.h"
 #include "training/fit/import/fit_parser.h"
 
+#include "utils/time_utils.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -181,6 +183,19 @@ inline QDateTime localTime(int64_t unixMs)
     return QDateTime::fromMSecsSinceEpoch(unixMs, Qt::LocalTime);
 }
 
+// start.addSecs(seconds) for start = localTime(startMs): one conversion of the C library instead
+// of three (addSecs converts start back to an instant, then the sum to local time). Instants of
+// the years 1900 to 2199 make the round trip exactly; others, and sums past 64 bits, take addSecs.
+inline QDateTime localTimeAfter(int64_t startMs, const QDateTime &start, int64_t seconds)
+{
+    constexpr int64_t from1900 = -2'208'988'800'000, until2200 = 7'258'118'400'000;
+    int64_t ms = 0;
+    if (startMs < from1900 || startMs >= until2200 || !start.isValid() ||
+        __builtin_mul_overflow(seconds, int64_t(1000), &ms) || __builtin_add_overflow(startMs, ms, &ms))
+        return start.addSecs(seconds);
+    return localTime(ms);
+}
+
 // Whole seconds as a duration. A value no duration holds (a damaged file's field) saturates.
 inline TrainingDuration wholeSeconds(double seconds)
 {
@@ -195,7 +210,7 @@ inline TrainingDuration wholeSeconds(double seconds)
 inline int64_t msBetween(const QDateTime &from, const QDateTime &to)
 {
     int64_t ms = 0;
-    if (__builtin_sub_overflow(to.toMSecsSinceEpoch(), from.toMSecsSinceEpoch(), &ms))
+    if (__builtin_sub_overflow(epochMSecs(to), epochMSecs(from), &ms))
         return to > from ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     return ms;
 }

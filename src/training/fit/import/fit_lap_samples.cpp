@@ -35,8 +35,7 @@ public:
         m_spans.reserve(laps.size());
         m_maxEnd.reserve(laps.size());
         for (size_t i = 0; i < laps.size(); ++i)
-            m_spans.push_back(
-                {laps[i].startTime.toMSecsSinceEpoch(), laps[i].endTime.toMSecsSinceEpoch(), i});
+            m_spans.push_back({epochMSecs(laps[i].startTime), epochMSecs(laps[i].endTime), i});
         // Laps mostly come in time order: sorted already, they stay as a stable sort leaves them.
         const auto earlier = [](const Span &a, const Span &b) { return a.start < b.start; };
         if (!std::is_sorted(m_spans.begin(), m_spans.end(), earlier))

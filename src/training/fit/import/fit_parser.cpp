@@ -129,8 +129,8 @@ bool lapWithin(const Lap &lap, const TrainingSubSession &sub)
 
 qint64 gapBetween(const Lap &lap, const TrainingSubSession &sub)
 {
-    const qint64 ls = lap.startTime.toMSecsSinceEpoch(), le = lap.endTime.toMSecsSinceEpoch();
-    const qint64 ss = sub.startTime.toMSecsSinceEpoch(), se = sub.endTime.toMSecsSinceEpoch();
+    const qint64 ls = epochMSecs(lap.startTime), le = epochMSecs(lap.endTime);
+    const qint64 ss = epochMSecs(sub.startTime), se = epochMSecs(sub.endTime);
     if (le < ss)
         return ss - le;
     if (ls > se)
@@ -552,15 +552,15 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
     }
     const double distance = span.distance;
     for (const Lap &lap : laps) {
-        first = std::min(first, lap.startTime.toMSecsSinceEpoch());
-        last = std::max(last, lap.endTime.toMSecsSinceEpoch());
+        first = std::min(first, epochMSecs(lap.startTime));
+        last = std::max(last, epochMSecs(lap.endTime));
     }
     TrainingSubSession s;
     if (first > last)
         first = last = 0;
     s.startTime = localTime(first);
     s.duration = wholeSeconds(double(last - first) / 1000.0);
-    s.endTime = s.startTime.addSecs(secondsOf(s.duration));
+    s.endTime = fit_import::localTimeAfter(first, s.startTime, secondsOf(s.duration));
     QString idSport = QStringLiteral("Unknown");
     if (content.sportName && !content.sportName->empty())
         s.type = parseFitSport(QString::fromStdString(*content.sportName));
@@ -591,6 +591,9 @@ ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QStrin
 ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional<QString> &idFromIntegration,
                              const std::optional<QString> &integrationArgument, const FitImportBounds &bounds)
 {
+    // The file's laps and sessions are compared and measured many times over: their local
+    // times are read with the zone's offset taken once.
+    const LocalInstantScope instants;
     FileContent content;
     // A file's records are kept from the first pass for the second while they take at most a few
     // times the file's size (a file of tiny records is decoded twice instead).
@@ -737,7 +740,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         const qint64 gapSeconds = fit_import::msBetween(laps.back().endTime, last.endTime) / 1000;
         if (gapSeconds > 2) {
             Lap gap;
-            gap.id = QString::number(laps.back().endTime.toMSecsSinceEpoch());
+            gap.id = QString::number(epochMSecs(laps.back().endTime));
             gap.startTime = laps.back().endTime;
             gap.endTime = last.endTime;
             gap.duration = fit_import::durationBetween(gap.startTime, gap.endTime);

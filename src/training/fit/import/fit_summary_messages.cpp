@@ -94,7 +94,7 @@ std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &
     TrainingSubSession s;
     s.startTime = localTime(*start);
     s.duration = wholeSeconds(*elapsed);
-    s.endTime = s.startTime.addSecs(secondsOf(s.duration));
+    s.endTime = fit_import::localTimeAfter(*start, s.startTime, secondsOf(s.duration));
     QString idSport = QStringLiteral("Unknown");
     if (auto sport = readable(m.sport())) {
         const std::optional<std::string> profile = readable(m.sportProfileName());
@@ -141,7 +141,7 @@ std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error, cons
     Lap lap;
     lap.startTime = localTime(*start);
     lap.duration = wholeSeconds(*elapsed);
-    lap.endTime = lap.startTime.addSecs(secondsOf(lap.duration));
+    lap.endTime = fit_import::localTimeAfter(*start, lap.startTime, secondsOf(lap.duration));
     lap.id = QString::number(*start);
     lap.type = readable(m.sport()) ? QString::number(*readable(m.sport())) : QStringLiteral("Unknown");
     if (auto trigger = readable(m.lapTrigger()))
