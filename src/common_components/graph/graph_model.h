@@ -37,9 +37,9 @@ struct GraphInputs {
     VariablesWithData variablesWithData;
     std::optional<QDateTime> queryStartDate;
     std::optional<QDateTime> queryEndDate;
-    QString userDateFormat;            // the settings' date pattern; empty: none
-    QSizeF chartSize{800, 400};        // the chart area, for the label thresholds
-    double screenWidth = 1600;         // for the tag marker size
+    QString userDateFormat;     // the settings' date pattern; empty: none
+    QSizeF chartSize{800, 400}; // the chart area, for the label thresholds
+    double screenWidth = 1600;  // for the tag marker size
     bool animate = false;
     QDateTime now = QDateTime::currentDateTime();
 };
@@ -63,16 +63,16 @@ struct CorrelationDisplay {
     Kind kind = Kind::None;
     QString message;
     QString title;
-    QString pairText;       // "<a> ↔ <b>: "
-    QString coefficient;    // "r = 0.912"
-    QString words;          // " (Very strong positive)"
+    QString pairText;    // "<a> ↔ <b>: "
+    QString coefficient; // "r = 0.912"
+    QString words;       // " (Very strong positive)"
     ChartHeatmap heatmap;
 };
 
 struct GraphBuild {
     ChartSpec chart;
-    QString message;                    // shown instead of the chart
-    QString hint;                       // laid over the chart
+    QString message; // shown instead of the chart
+    QString hint;    // laid over the chart
     bool showLegend = false;
     std::vector<LegendLabel> legend;
     CorrelationDisplay correlation;
@@ -101,6 +101,12 @@ GraphBuild buildBasicGraph(const GraphInputs &inputs);
 GraphBuild buildScatterGraph(const GraphInputs &inputs);
 enum class SeriesType { StackedColumn, StackedColumn100, StackedArea, StackedArea100 };
 GraphBuild buildStackedGraph(const GraphInputs &inputs, SeriesType type);
+// The legend rows of the 100% stacked column graph, which its correlation display reads: per
+// variable one row per calendar day of the rows that carry the variable (whatever the x axis),
+// the day's total under "<variable>.sum" and "<variable>"; rows without a date form one day dated
+// `now`. Rows sorted by day.
+LegendSeriesData dailyTotalsByVariable(const ValueList &rows, const std::vector<ZavorizVariable> &variables,
+                                       const QDateTime &now);
 
 // The chart height of the frame: the legend shows from 200 high; the chart gets the rest.
 struct GraphFrameLayout {
@@ -116,14 +122,16 @@ const std::vector<QColor> &defaultColors();
 QColor categoryColor(int index);
 
 // Operations the graph classes share.
-double getAverage(const QString &key, const ValueList &rows);   // 3 decimals; 0 without values
+double getAverage(const QString &key, const ValueList &rows); // 3 decimals; 0 without values
 std::vector<ChartTrendLine> getTrendLines(const ZavorizVariable &variable);
 // Running totals "<v>.cumulative" for every variable, rows sorted by date, when any variable
 // is cumulative; otherwise the rows unchanged.
-ValueList createAdditionalCumulativeDataPoints(const ValueList &rows, const std::vector<ZavorizVariable> &variables);
+ValueList createAdditionalCumulativeDataPoints(const ValueList &rows,
+                                               const std::vector<ZavorizVariable> &variables);
 Value calculateIntermediateGroupedByValue(const ValueList &values, CalculationType type);
 double calculateMarkerSize(double screenWidth);
-std::optional<double> calculateYAxisMinimum(const ValueList &rows, const std::vector<ZavorizVariable> &variables);
+std::optional<double> calculateYAxisMinimum(const ValueList &rows,
+                                            const std::vector<ZavorizVariable> &variables);
 // The same over several lists of rows taken as one (none is copied).
 std::optional<double> calculateYAxisMinimumOverLists(const std::vector<const ValueList *> &rowLists,
                                                      const std::vector<ZavorizVariable> &variables);
@@ -150,8 +158,8 @@ QChar getIconForSeries(ChartSeriesKind kind);
 // The grouped label of one trackball position: the x as a date (or category) text, then one row
 // per found point of `series` (zero and missing values left out; a range names both ends).
 TrackballLabel getLabelForTrackball(const TrackballInfo &info, const std::vector<ChartSeries> &series,
-                                    const QStringList &categories, GraphXAxisType type, bool normalizeYearsToSameYear,
-                                    const QString &userDateFormat);
+                                    const QStringList &categories, GraphXAxisType type,
+                                    bool normalizeYearsToSameYear, const QString &userDateFormat);
 
 // The label of one trackball point: the x as a date (or category) text and the series' row
 // with its value (both ends of a range).
@@ -166,4 +174,4 @@ CorrelationDisplay buildCorrelationDisplay(const LegendSeriesData &rows, Correla
 inline constexpr const char *kNoDataText =
     "No data to display. Check your filters, timerange and variable confgurations.";
 
-}  // namespace zavoriz
+} // namespace zavoriz

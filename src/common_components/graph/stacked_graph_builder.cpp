@@ -6,6 +6,7 @@
 #include "common_components/graph/graph_rows.h"
 #include "common_components/graph/tags/tag_positioning.h"
 #include "core/zavoriz_widget_time_range_dates.h"
+#include "utils/data_utils.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/util.h"
 
@@ -55,6 +56,41 @@ struct StackedSeries {
 } // namespace
 
 } // namespace graph_builders
+
+LegendSeriesData dailyTotalsByVariable(const ValueList &rows, const std::vector<ZavorizVariable> &variables,
+                                       const QDateTime &now)
+{
+    LegendSeriesData out;
+    const Value undated(now);
+    for (const ZavorizVariable &variable : variables) {
+        // Days in order of their first row; the undated rows share one group.
+        std::vector<std::pair<std::optional<QDate>, ValueList>> days;
+        std::map<std::optional<QDate>, size_t> index;
+        for (const Value &row : rows) {
+            if (row[variable.variable].isNull())
+                continue;
+            const std::optional<QDate> day = rowDay(row);
+            const auto [found, added] = index.try_emplace(day, days.size());
+            if (added)
+                days.emplace_back(day, ValueList());
+            days[found->second].second.push_back(row);
+        }
+        ValueList legendRows;
+        legendRows.reserve(days.size());
+        for (const auto &[day, dayRows] : days) {
+            const Value total = getSumForVariable(variable.variable, dayRows);
+            legendRows.push_back(Value::map({{"date", day ? localMidnightValue(*day) : undated},
+                                             {variable.variable + QStringLiteral(".sum"), total},
+                                             {variable.variable, total},
+                                             {"variable", variable.variable}}));
+        }
+        std::stable_sort(legendRows.begin(), legendRows.end(), [](const Value &a, const Value &b) {
+            return isEarlierDateTime(a["date"], b["date"]);
+        });
+        out.emplace_back(variable, std::move(legendRows));
+    }
+    return out;
+}
 
 // The stacked bar, stacked area and 100% stacked column and area graphs. Without a stacked
 // column every variable is one series; with one, every variable is split into one series per
@@ -368,6 +404,10 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
             all.emplace_back(v, rows);
         legend = all;
     }
+    // The 100% columns total each variable per calendar day for the legend and the correlation,
+    // on every axis and with or without a split.
+    if (type == SeriesType::StackedColumn100)
+        legend = dailyTotalsByVariable(rows, variables, in.now);
     fillLegend(build, in, legend, split, true);
     if (correlations && config.showCorrelations)
         build.correlation =

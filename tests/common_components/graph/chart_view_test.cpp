@@ -24,7 +24,10 @@ namespace {
 
 constexpr double kDay = 86'400'000.0;
 
-double day(int d) { return double(QDateTime(QDate(2024, 3, d), QTime(0, 0)).toMSecsSinceEpoch()); }
+double day(int d)
+{
+    return double(QDateTime(QDate(2024, 3, d), QTime(0, 0)).toMSecsSinceEpoch());
+}
 
 ChartSpec dateSpec()
 {
@@ -41,13 +44,15 @@ ChartSpec dateSpec()
         TrackballLabel label;
         label.header = QDateTime::fromMSecsSinceEpoch(qint64(info.x)).toString(QStringLiteral("yyyy-MM-dd"));
         for (const TrackballPoint &p : info.points)
-            label.rows.push_back({QChar(0xE2A5), Qt::red, QStringLiteral("s%1").arg(p.series), QString::number(p.y)});
+            label.rows.push_back(
+                {QChar(0xE2A5), Qt::red, QStringLiteral("s%1").arg(p.series), QString::number(p.y)});
         return label;
     };
     return spec;
 }
 
-ChartSeries series(ChartSeriesKind kind, const QString &name, QColor color, std::vector<double> ys, int firstDay = 1)
+ChartSeries series(ChartSeriesKind kind, const QString &name, QColor color, std::vector<double> ys,
+                   int firstDay = 1)
 {
     ChartSeries s = ChartSeries::ofKind(kind, name, color);
     for (size_t i = 0; i < ys.size(); ++i)
@@ -92,14 +97,17 @@ void shoot(const ChartSpec &spec, const QString &name)
         host.show();
         chart->setSpec(spec);
         QApplication::processEvents();
-        EXPECT_FALSE(testing::saveScreenshot(host, QStringLiteral("chart_kit_%1_%2").arg(name, dark ? "dark" : "light")).isEmpty());
+        EXPECT_FALSE(testing::saveScreenshot(
+                         host, QStringLiteral("chart_kit_%1_%2").arg(name, dark ? "dark" : "light"))
+                         .isEmpty());
     }
 }
 
 TEST(ChartView, DrawsEveryKindInBothThemes)
 {
     ChartSpec lines = dateSpec();
-    ChartSeries line = series(ChartSeriesKind::Line, "line", QColor(0xFF5B8FF9), {3, 5, kNoValue, 4, 6, 2, 7});
+    ChartSeries line =
+        series(ChartSeriesKind::Line, "line", QColor(0xFF5B8FF9), {3, 5, kNoValue, 4, 6, 2, 7});
     line.marker = {MarkerShape::Circle, 4, 2, {}, {}};
     line.points[4].color = QColor(0xFF9C27B0);
     ChartSeries spline = series(ChartSeriesKind::Spline, "spline", QColor(0xFF5AD8A6), {1, 2, 4, 3, 5, 4, 6});
@@ -127,8 +135,10 @@ TEST(ChartView, DrawsEveryKindInBothThemes)
     shoot(stacked, "stacked_columns");
 
     ChartSpec areas = dateSpec();
-    ChartSeries ar1 = series(ChartSeriesKind::StackedArea100, "a1", QColor(0xFFF44336), {3, 5, 2, 4, 6, 2, 7});
-    ChartSeries ar2 = series(ChartSeriesKind::StackedArea100, "a2", QColor(0xFF2196F3), {1, 2, 4, 3, 5, 4, 6});
+    ChartSeries ar1 =
+        series(ChartSeriesKind::StackedArea100, "a1", QColor(0xFFF44336), {3, 5, 2, 4, 6, 2, 7});
+    ChartSeries ar2 =
+        series(ChartSeriesKind::StackedArea100, "a2", QColor(0xFF2196F3), {1, 2, 4, 3, 5, 4, 6});
     areas.series = {ar1, ar2};
     shoot(areas, "stacked_areas_100");
 
@@ -139,16 +149,20 @@ TEST(ChartView, DrawsEveryKindInBothThemes)
     band.borderWidth = 1;
     for (int d = 1; d <= 7; ++d)
         band.points.push_back({day(d), kNoValue, 50.0 + d * 2, 40.0 + (d % 3)});
-    ChartSeries scatter = series(ChartSeriesKind::Scatter, "points", QColor(0xFF1E9493), {44, 47, 45, 50, 52, 49, 55});
+    ChartSeries scatter =
+        series(ChartSeriesKind::Scatter, "points", QColor(0xFF1E9493), {44, 47, 45, 50, 52, 49, 55});
     scatter.marker = {MarkerShape::Circle, 8, 2, {}, {}};
     range.series = {band, scatter};
     shoot(range, "range_scatter");
 
     ChartSpec heat;
-    heat.heatmap = ChartHeatmap{{"hr", "sleep"}, {"hr", "sleep"}, {{"1.000", "-0.420"}, {"-0.420", "1.000"}},
-                                {{withOpacity(QColor(0xFF388E3C), 0.2), withOpacity(QColor(0xFFE57373), 0.2)},
-                                 {withOpacity(QColor(0xFFE57373), 0.2), withOpacity(QColor(0xFF388E3C), 0.2)}},
-                                {{true, false}, {false, true}}};
+    heat.heatmap =
+        ChartHeatmap{{"hr", "sleep"},
+                     {"hr", "sleep"},
+                     {{"1.000", "-0.420"}, {"-0.420", "1.000"}},
+                     {{withOpacity(QColor(0xFF388E3C), 0.2), withOpacity(QColor(0xFFE57373), 0.2)},
+                      {withOpacity(QColor(0xFFE57373), 0.2), withOpacity(QColor(0xFF388E3C), 0.2)}},
+                     {{true, false}, {false, true}}};
     shoot(heat, "heatmap");
 }
 
@@ -157,7 +171,8 @@ TEST(ChartView, NamesOfNarrowBandsDoNotCoverEachOther)
     // Pace zones (minutes per kilometre) on an axis that also carries heart rate: five bands a
     // few pixels high, whose names would be drawn over one another.
     ChartSpec spec = dateSpec();
-    spec.series = {series(ChartSeriesKind::Line, "hr", QColor(0xFFF44336), {120, 150, 170, 160, 140, 150, 155})};
+    spec.series = {
+        series(ChartSeriesKind::Line, "hr", QColor(0xFFF44336), {120, 150, 170, 160, 140, 150, 155})};
     const double bounds[] = {0, 3.5, 4.2, 5.0, 6.1, 7.5};
     for (int i = 0; i < 5; ++i) {
         ChartBand band;
@@ -167,7 +182,7 @@ TEST(ChartView, NamesOfNarrowBandsDoNotCoverEachOther)
         band.label = QStringLiteral("Zone %1").arg(i + 1);
         spec.bands.push_back(band);
     }
-    ChartBand wide;   // a band of its own height keeps its name
+    ChartBand wide; // a band of its own height keeps its name
     wide.from = 100;
     wide.to = 130;
     wide.color = QColor(0x334CAF50);
@@ -224,14 +239,14 @@ TEST(ChartView, TrackballGroupsPointsAtTheNearestX)
     auto chart = shownChart(spec);
     const TrackballInfo info = chart->trackballInfoAt(day(2) + 0.3 * kDay);
     EXPECT_EQ(info.x, day(2));
-    ASSERT_EQ(info.points.size(), 1u);   // b has no value on day 2
+    ASSERT_EQ(info.points.size(), 1u); // b has no value on day 2
     EXPECT_EQ(info.points[0].series, 0);
     EXPECT_EQ(info.points[0].y, 2);
 
     QSignalSpy moves(chart.get(), &ChartView::trackballMoved);
     const QPointF pixel = *chart->pointToPixel(day(3), 3);
-    QMouseEvent move(QEvent::MouseMove, pixel, chart->plotWidget()->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pixel, chart->plotWidget()->mapToGlobal(pixel), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(chart->plotWidget(), &move);
     ASSERT_EQ(moves.count(), 1);
     const auto reported = moves.at(0).at(0).value<ChartTrackballMove>();
@@ -391,15 +406,41 @@ TEST(ChartView, TapsFindPointsAndColumns)
     auto chart = shownChart(spec);
     QSignalSpy taps(chart.get(), &ChartView::pointTapped);
     QSignalSpy chartTaps(chart.get(), &ChartView::chartTapped);
-    const QPointF inside = *chart->pointToPixel(day(2), 4);   // half way up the second column
-    QMouseEvent press(QEvent::MouseButtonPress, inside, chart->plotWidget()->mapToGlobal(inside), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
+    const QPointF inside = *chart->pointToPixel(day(2), 4); // half way up the second column
+    QMouseEvent press(QEvent::MouseButtonPress, inside, chart->plotWidget()->mapToGlobal(inside),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(chart->plotWidget(), &press);
     ASSERT_EQ(taps.count(), 1);
     EXPECT_EQ(taps.at(0).at(0).toInt(), 0);
     EXPECT_EQ(taps.at(0).at(1).toInt(), 1);
     ASSERT_EQ(chartTaps.count(), 1);
     EXPECT_EQ(chartTaps.at(0).at(2).value<Qt::MouseButton>(), Qt::RightButton);
+}
+
+// The heatmap's names are cut to 80 pixels, so every column keeps its header name even when
+// the variable strings are long.
+TEST(ChartView, HeatmapNamesAreCutSoEveryColumnIsNamed)
+{
+    const QStringList names{"garmin.training.distance", "garmin.training.calories", "hr"};
+    ChartSpec heat;
+    heat.heatmap =
+        ChartHeatmap{names,
+                     names,
+                     {{"1.000", "0.820", "0.100"}, {"0.820", "1.000", "0.200"}, {"0.100", "0.200", "1.000"}},
+                     {},
+                     {}};
+    auto chart = shownChart(heat, {384, 128}); // the legend panel gives 96 per column and the names
+    const QFontMetricsF metrics(textFont(TextStyle::SmallLabel));
+    for (const char *axis : {kPrimaryXAxis, kPrimaryYAxis}) {
+        const QStringList labels = chart->tickLabels(QString::fromLatin1(axis));
+        ASSERT_EQ(labels.size(), 3) << axis;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(labels[i].isEmpty()) << axis << i;
+            EXPECT_LE(metrics.horizontalAdvance(labels[i]), 80.5) << axis << i;
+        }
+        EXPECT_TRUE(labels[0].endsWith(QChar(0x2026))) << axis;
+        EXPECT_EQ(labels[2], QStringLiteral("hr")) << axis;
+    }
 }
 
 // A six-hour axis ticking every 15 minutes has far more ticks than its labels fit on 600 pixels.
@@ -566,7 +607,7 @@ TEST(GraphTrackballSync, LeaderMovesTheOtherGraphToTheSamePoint)
     sync.handleTrackballPositionChanging(QStringLiteral("g2"), move);
     QSignalSpy mirrored(&sync, &GraphTrackballSync::trackballsMirrored);
     sync.handleTrackballPositionChanging(QStringLiteral("g1"), move);
-    EXPECT_FALSE(second->isTrackballVisible());   // queued, not yet
+    EXPECT_FALSE(second->isTrackballVisible()); // queued, not yet
     ASSERT_TRUE(mirrored.wait(10000));
     EXPECT_EQ(mirrored.count(), 1);
     EXPECT_TRUE(second->isTrackballVisible());
@@ -595,5 +636,5 @@ TEST(GraphTrackballSync, RegistrationsDropWithTheirChart)
     sync.handleChartTouchUp(QStringLiteral("g"));
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -386,6 +386,166 @@ TEST(GraphModel, StackedColumnsCountARowSharedByVariablesOnce)
     EXPECT_EQ(build.chart.series[1].points[1].y, 12);
 }
 
+// The 100% stacked column's legend rows: daily totals of the rows that carry the variable, in
+// day order, the undated rows as one day at the moment of building.
+TEST(GraphModel, HundredPercentColumnsTotalEachVariablePerDay)
+{
+    const ZavorizVariable a = var("p.q.a", CalculationType::Average);
+    const QDateTime now(QDate(2030, 1, 1), QTime(12, 0));
+    const ValueList rows{
+        Value::map({{"date", QDateTime(QDate(2025, 1, 7), QTime(9, 0))}, {"p.q.a", 3}}),
+        Value::map({{"date", QDateTime(QDate(2025, 1, 6), QTime(7, 0))}, {"p.q.a", 4}}),
+        Value::map({{"date", QDateTime(QDate(2025, 1, 7), QTime(18, 0))}, {"p.q.a", 5}}),
+        Value::map({{"date", QDateTime(QDate(2025, 1, 8), QTime(8, 0))}, {"p.q.b", 1}}), // lacks a
+        Value::map({{"p.q.a", 2}}),                                                      // no date
+        Value::map({{"date", QDateTime(QDate(2025, 1, 6), QTime(20, 0))}, {"p.q.a", "x"}}),
+    };
+    const LegendSeriesData legend = dailyTotalsByVariable(rows, {a}, now);
+    ASSERT_EQ(legend.size(), 1u);
+    const ValueList &days = legend[0].second;
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0].asMap().keys(), (std::vector<QString>{"date", "p.q.a.sum", "p.q.a", "variable"}));
+    EXPECT_EQ(days[0]["date"].toDateTime(), QDateTime(QDate(2025, 1, 6), QTime(0, 0)));
+    EXPECT_EQ(days[0]["p.q.a.sum"].toDouble(), 4); // a text counts 0
+    EXPECT_EQ(days[1]["date"].toDateTime(), QDateTime(QDate(2025, 1, 7), QTime(0, 0)));
+    EXPECT_EQ(days[1]["p.q.a.sum"].toDouble(), 8);
+    EXPECT_EQ(days[1]["p.q.a"].toDouble(), 8);
+    EXPECT_EQ(days[1]["variable"], Value("p.q.a"));
+    EXPECT_EQ(days[2]["date"].toDateTime(), now);
+    EXPECT_EQ(days[2]["p.q.a.sum"].toDouble(), 2);
+    EXPECT_TRUE(dailyTotalsByVariable({}, {a}, now)[0].second.empty());
+}
+
+// The correlation of a 100% stacked column graph compares daily totals on every axis: three days
+// of one week correlate, and two rows of one day count as their sum, not their average.
+struct ColumnCorrelationCase {
+    const char *name;
+    GraphXAxisType axis;
+    bool split;
+    const char *coefficient;
+};
+class HundredPercentColumnCorrelation : public ::testing::TestWithParam<ColumnCorrelationCase> {};
+
+TEST_P(HundredPercentColumnCorrelation, OnDailyTotals)
+{
+    const ColumnCorrelationCase &c = GetParam();
+    GraphInputs in;
+    in.configuration.baseGraphType = BaseGraphType::StackedBar100;
+    in.configuration.xAxisType = c.axis;
+    in.configuration.showCorrelations = true;
+    in.configuration.correlationMode = CorrelationMode::TwoMetric;
+    in.configuration.selectedCorrelationMetrics = {"p.q.a", "p.q.b"};
+    if (c.split)
+        in.configuration.stackedColumn = QStringLiteral("p.q.sport");
+    const ZavorizVariable a = var("p.q.a", CalculationType::Average),
+                          b = var("p.q.b", CalculationType::Average);
+    auto on = [](int day, int hour, const char *key, double value) {
+        return Value::map({{"date", QDateTime(QDate(2025, 1, day), QTime(hour, 0))},
+                           {key, value},
+                           {"p.q.sport", day % 2 ? "run" : "ride"}});
+    };
+    ZavorizVariableWithData ra, rb;
+    ra.variable = a;
+    ra.rawData = {on(6, 8, "p.q.a", 1), on(6, 18, "p.q.a", 3), on(7, 8, "p.q.a", 2), on(8, 8, "p.q.a", 6)};
+    rb.variable = b;
+    rb.rawData = {on(6, 9, "p.q.b", 4), on(7, 9, "p.q.b", 2), on(8, 9, "p.q.b", 6)};
+    in.variablesWithData = {ra, rb};
+    const GraphBuild build = buildStackedGraph(in, SeriesType::StackedColumn100);
+    EXPECT_EQ(build.correlation.coefficient, QString::fromLatin1(c.coefficient));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Axes, HundredPercentColumnCorrelation,
+    ::testing::Values(ColumnCorrelationCase{"days", GraphXAxisType::Date, false, "r = 1.000"},
+                      ColumnCorrelationCase{"weeks", GraphXAxisType::Week, false, "r = 1.000"},
+                      ColumnCorrelationCase{"months", GraphXAxisType::Month, false, "r = 1.000"},
+                      ColumnCorrelationCase{"days_split", GraphXAxisType::Date, true, "r = 1.000"},
+                      ColumnCorrelationCase{"weeks_split", GraphXAxisType::Week, true, "r = 1.000"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The 100% stacked area gives up its x axis below 150 of height and its y axes below 200 of
+// width; the 100% columns keep theirs.
+struct AreaRoomCase {
+    const char *name;
+    SeriesType type;
+    QSizeF size;
+    bool x;
+    bool y;
+};
+class StackedAxesInTheRoom : public ::testing::TestWithParam<AreaRoomCase> {};
+
+TEST_P(StackedAxesInTheRoom, ShowWhereTheyFit)
+{
+    const AreaRoomCase &c = GetParam();
+    GraphInputs in;
+    in.chartSize = c.size;
+    ZavorizVariable a = var("p.q.a"), b = var("p.q.b");
+    b.yAxisSide = YAxisSide::Right;
+    ZavorizVariableWithData ra, rb;
+    ra.variable = a;
+    ra.rawData = {Value::map({{"date", QDateTime(QDate(2025, 1, 6), QTime(8, 0))}, {"p.q.a", 2}})};
+    rb.variable = b;
+    rb.rawData = {Value::map({{"date", QDateTime(QDate(2025, 1, 6), QTime(9, 0))}, {"p.q.b", 6}})};
+    in.variablesWithData = {ra, rb};
+    const GraphBuild build = buildStackedGraph(in, c.type);
+    ASSERT_EQ(build.chart.axes.size(), 3u);
+    for (const ChartAxis &axis : build.chart.axes)
+        EXPECT_EQ(axis.visible, axis.name == QLatin1String(kPrimaryXAxis) ? c.x : c.y)
+            << axis.name.toStdString();
+    // 2 and 6 at one x position: a quarter and three quarters.
+    ASSERT_EQ(build.chart.series.size(), 2u);
+    EXPECT_DOUBLE_EQ(build.chart.series[0].points[0].y, 0.25);
+    EXPECT_DOUBLE_EQ(build.chart.series[1].points[0].y, 0.75);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, StackedAxesInTheRoom,
+    ::testing::Values(AreaRoomCase{"small_area", SeriesType::StackedArea100, {180, 140}, false, false},
+                      AreaRoomCase{
+                          "area_at_the_thresholds", SeriesType::StackedArea100, {200, 150}, true, true},
+                      AreaRoomCase{"wide_low_area", SeriesType::StackedArea100, {300, 120}, false, true},
+                      AreaRoomCase{"narrow_high_area", SeriesType::StackedArea100, {199, 400}, true, false},
+                      AreaRoomCase{"small_columns", SeriesType::StackedColumn100, {180, 140}, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The correlation display's messages and the rows it compares.
+TEST(GraphModel, CorrelationDisplayEdges)
+{
+    ZavorizVariable a = var("p.q.a"), b = var("p.q.b"), c = var("p.q.c");
+    a.name = QStringLiteral("Load");
+    b.name = QStringLiteral("Load"); // the same display name: counts once
+    const LegendSeriesData same{{a, valueRows(a, {1, 2, 3})}, {b, valueRows(b, {2, 4, 6})}};
+    EXPECT_EQ(buildCorrelationDisplay(same, CorrelationMode::Heatmap, {}).message,
+              QStringLiteral("Need at least 2 metrics for correlation analysis"));
+    EXPECT_EQ(buildCorrelationDisplay(same, CorrelationMode::TwoMetric, {}).message,
+              QStringLiteral("Need at least 2 metrics for correlation analysis"));
+    // Rows without an x key are compared index by index, in row order.
+    const LegendSeriesData three{{a, valueRows(a, {1, 2, 3})}, {c, valueRows(c, {6, 4, 2})}};
+    EXPECT_EQ(buildCorrelationDisplay(three, CorrelationMode::TwoMetric, {"Load", "p.q.c", "p.q.a"}).message,
+              QStringLiteral("Select exactly 2 metrics for correlation"));
+    EXPECT_EQ(buildCorrelationDisplay(three, CorrelationMode::TwoMetric, {"Load", "p.q.b"}).message,
+              QStringLiteral("Selected metrics not available in current data"));
+    const CorrelationDisplay pair =
+        buildCorrelationDisplay(three, CorrelationMode::TwoMetric, {"Load", "p.q.c"});
+    EXPECT_EQ(pair.title, QStringLiteral("Correlation Analysis"));
+    EXPECT_EQ(pair.pairText, QStringLiteral("Load ↔ p.q.c: "));
+    EXPECT_EQ(pair.coefficient, QStringLiteral("r = -1.000"));
+    EXPECT_EQ(pair.words, QStringLiteral(" (Very strong negative)"));
+    EXPECT_EQ(buildCorrelationDisplay(three, CorrelationMode::None, {}).kind, CorrelationDisplay::Kind::None);
+    // The heatmap: the diagonal 1.000 in bold on the darkest green; 0.5 is not bold.
+    const CorrelationDisplay heatmap = buildCorrelationDisplay(three, CorrelationMode::Heatmap, {});
+    EXPECT_EQ(heatmap.title, QStringLiteral("Correlation"));
+    ASSERT_EQ(heatmap.heatmap.texts.size(), 2u);
+    EXPECT_EQ(heatmap.heatmap.texts[0][0], QStringLiteral("1.000"));
+    EXPECT_TRUE(heatmap.heatmap.bold[0][0]);
+    EXPECT_EQ(heatmap.heatmap.colors[0][0].rgb(), QColor::fromRgba(0xFF388E3C).rgb());
+    EXPECT_EQ(heatmap.heatmap.texts[0][1], QStringLiteral("-1.000"));
+    const LegendSeriesData half{{a, valueRows(a, {1, 2, 3, 4})}, {c, valueRows(c, {1, 3, 1, 3})}};
+    const CorrelationDisplay weak = buildCorrelationDisplay(half, CorrelationMode::Heatmap, {});
+    EXPECT_EQ(weak.heatmap.texts[0][1], QStringLiteral("0.447"));
+    EXPECT_FALSE(weak.heatmap.bold[0][1]);
+}
+
 TEST(GraphModel, ScatterNeedsTwoVariables)
 {
     GraphInputs in;

@@ -3,6 +3,7 @@
 #include "common_components/graph/graph_model.h"
 
 #include "support/log_capture.h"
+#include "utils/data_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -430,6 +431,238 @@ TEST(StackedDataProcessor, WeeksStartOnMondayAndCategoriesDefaultToZero)
     EXPECT_EQ(stacked[0]["run"].toInt(), 5); // summed per bucket, no running total
     EXPECT_EQ(stacked[0]["bike"].toInt(), 0);
     EXPECT_EQ(stacked[1]["bike"].toInt(), 4);
+}
+
+// The bucket each row falls into, by axis and comparison, with the clock at `now`.
+struct BucketCase {
+    const char *name;
+    GraphXAxisType axis;
+    bool comparison;
+    QDateTime now;
+    std::vector<QDateTime> dates;        // one row each, in this order
+    std::vector<QDateTime> bucketStarts; // the buckets, in order of their first row
+    std::vector<size_t> rowsPerBucket;
+};
+class StackedBuckets : public ::testing::TestWithParam<BucketCase> {};
+
+TEST_P(StackedBuckets, RowsFallIntoTheirPeriod)
+{
+    const BucketCase &c = GetParam();
+    const ZavorizVariable v = variable(CalculationType::Sum);
+    ValueList rows;
+    for (const QDateTime &date : c.dates)
+        rows.push_back(Value::map({{"date", date.toMSecsSinceEpoch()}, {v.variable, 1}}));
+    rows.push_back(Value::map({{v.variable, 1}})); // no date: in no bucket
+    const TimeBuckets buckets = StackedDataProcessor::groupByTimePeriod(rows, c.comparison, c.axis, c.now);
+    ASSERT_EQ(buckets.size(), c.bucketStarts.size());
+    for (size_t i = 0; i < buckets.size(); ++i) {
+        EXPECT_EQ(buckets[i].first, c.bucketStarts[i]) << i;
+        EXPECT_EQ(buckets[i].second.size(), c.rowsPerBucket[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Axes, StackedBuckets,
+    ::testing::Values(BucketCase{"leap_day_in_a_common_year",
+                                 GraphXAxisType::Date,
+                                 true,
+                                 at(2025, 6, 1),
+                                 {at(2024, 2, 29, 9), at(2023, 2, 28, 7)},
+                                 {at(2025, 2, 28)},
+                                 {2}},
+                      BucketCase{"leap_day_in_a_leap_year",
+                                 GraphXAxisType::Date,
+                                 true,
+                                 at(2028, 6, 1),
+                                 {at(2024, 2, 29, 9), at(2023, 2, 28, 7)},
+                                 {at(2028, 2, 29), at(2028, 2, 28)},
+                                 {1, 1}},
+                      BucketCase{"same_day_of_other_years",
+                                 GraphXAxisType::Date,
+                                 true,
+                                 at(2025, 6, 1),
+                                 {at(2023, 6, 5, 8), at(2024, 6, 5, 20)},
+                                 {at(2025, 6, 5)},
+                                 {2}},
+                      BucketCase{"days_without_comparison",
+                                 GraphXAxisType::Date,
+                                 false,
+                                 at(2025, 6, 1),
+                                 {at(2023, 6, 5, 8), at(2024, 6, 5, 20), at(2024, 6, 5, 6)},
+                                 {at(2023, 6, 5), at(2024, 6, 5)},
+                                 {1, 2}},
+                      BucketCase{"months_of_other_years",
+                                 GraphXAxisType::Month,
+                                 true,
+                                 at(2025, 6, 1),
+                                 {at(2023, 3, 10), at(2024, 3, 31, 23)},
+                                 {at(2025, 3, 1)},
+                                 {2}},
+                      BucketCase{"months_without_comparison",
+                                 GraphXAxisType::Month,
+                                 false,
+                                 at(2025, 6, 1),
+                                 {at(2023, 3, 10), at(2024, 3, 31, 23)},
+                                 {at(2023, 3, 1), at(2024, 3, 1)},
+                                 {1, 1}},
+                      BucketCase{"week_rolls_into_the_previous_month",
+                                 GraphXAxisType::Week,
+                                 false,
+                                 at(2025, 6, 1),
+                                 {at(2025, 3, 2, 10)},
+                                 {at(2025, 2, 24)},
+                                 {1}},
+                      BucketCase{"week_rolls_into_the_previous_year",
+                                 GraphXAxisType::Week,
+                                 false,
+                                 at(2025, 6, 1),
+                                 {at(2025, 1, 1, 10), at(2024, 12, 30)},
+                                 {at(2024, 12, 30)},
+                                 {2}},
+                      BucketCase{"week_number_in_the_reference_year",
+                                 GraphXAxisType::Week,
+                                 true,
+                                 at(2025, 6, 1),
+                                 {at(2024, 3, 6)},
+                                 {normalizeWeekToReferenceYear(at(2024, 3, 6), 2025)},
+                                 {1}},
+                      BucketCase{"intra_day_keeps_each_time",
+                                 GraphXAxisType::IntraDay,
+                                 true,
+                                 at(2025, 6, 1),
+                                 {at(2024, 3, 6, 8), at(2024, 3, 6, 9), at(2024, 3, 6, 8)},
+                                 {at(2024, 3, 6, 8), at(2024, 3, 6, 9)},
+                                 {2, 1}},
+                      BucketCase{"minute_keeps_each_time",
+                                 GraphXAxisType::Minute,
+                                 false,
+                                 at(2025, 6, 1),
+                                 {at(2024, 3, 6, 8, 1), at(2024, 3, 6, 8, 2)},
+                                 {at(2024, 3, 6, 8, 1), at(2024, 3, 6, 8, 2)},
+                                 {1, 1}},
+                      BucketCase{"hour_keeps_each_time",
+                                 GraphXAxisType::Hour,
+                                 false,
+                                 at(2025, 6, 1),
+                                 {at(2024, 3, 6, 8), at(2024, 3, 6, 9)},
+                                 {at(2024, 3, 6, 8), at(2024, 3, 6, 9)},
+                                 {1, 1}},
+                      BucketCase{"category_keeps_each_time",
+                                 GraphXAxisType::Category,
+                                 false,
+                                 at(2025, 6, 1),
+                                 {at(2024, 3, 6, 8), at(2024, 3, 6, 8)},
+                                 {at(2024, 3, 6, 8)},
+                                 {2}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The stacked rows of one bucket: the x key, then the aggregate (or one entry per category),
+// then the first row's tag entries.
+struct StackedRowCase {
+    const char *name;
+    GraphXAxisType axis;
+    CalculationType type;
+    bool withCategories;
+    ValueList bucketRows;
+    std::vector<std::pair<QString, Value>> expected; // the whole row after the x key, in order
+};
+class StackedRows : public ::testing::TestWithParam<StackedRowCase> {};
+
+TEST_P(StackedRows, KeysValuesAndOrder)
+{
+    const StackedRowCase &c = GetParam();
+    const ZavorizVariable v = variable(c.type);
+    const TimeBuckets buckets{{at(2025, 3, 3), c.bucketRows}};
+    const ValueList stacked = StackedDataProcessor::prepareTimeSeriesData(
+        buckets, v, c.axis,
+        c.withCategories ? std::optional<QStringList>(QStringList{"run", "bike", "swim"}) : std::nullopt,
+        QStringList{"garmin.training.sport", "polar.training.sport"});
+    ASSERT_EQ(stacked.size(), 1u);
+    const auto &entries = stacked[0].asMap();
+    const std::vector<QString> keys = entries.keys();
+    ASSERT_EQ(keys.size(), c.expected.size() + 1);
+    EXPECT_EQ(stacked[0][keys[0]], Value(at(2025, 3, 3)));
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+        EXPECT_EQ(keys[i + 1], c.expected[i].first) << i;
+        const Value &got = stacked[0][keys[i + 1]];
+        if (c.expected[i].second.isNumber())
+            EXPECT_EQ(got.toDouble(), c.expected[i].second.toDouble()) << c.expected[i].first.toStdString();
+        else
+            EXPECT_EQ(got, c.expected[i].second) << c.expected[i].first.toStdString();
+    }
+}
+
+Value sportRow(Value sport, Value value, std::vector<std::pair<QString, Value>> more = {})
+{
+    ValueMap row{{"garmin.training.sport", sport}, {"garmin.training.distance", value}};
+    for (auto &[k, v] : more)
+        row.insert(k, v);
+    return Value(std::move(row));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, StackedRows,
+    ::testing::Values(
+        StackedRowCase{
+            "average_leaves_texts_and_absent_out",
+            GraphXAxisType::Date,
+            CalculationType::Average,
+            false,
+            {sportRow("run", 2), sportRow("run", 4), sportRow("run", "x"), sportRow("run", Value())},
+            {{"garmin.training.distance.average", Value(3)}}},
+        StackedRowCase{"no_numbers_give_zero",
+                       GraphXAxisType::Month,
+                       CalculationType::Max,
+                       false,
+                       {sportRow("run", Value())},
+                       {{"garmin.training.distance.max", Value(0)}}},
+        StackedRowCase{"tags_of_the_first_row_only",
+                       GraphXAxisType::Week,
+                       CalculationType::Sum,
+                       false,
+                       {sportRow("run", 2, {{"tag.abstractTagId", "sauna"}}),
+                        sportRow("run", 3, {{"tag.color", "0xFF00FF00"}, {"tag.abstractTagId", "x"}})},
+                       {{"garmin.training.distance.sum", Value(5)}, {"tag.tag", Value("sauna")}}},
+        StackedRowCase{"categories_in_their_order_with_zero",
+                       GraphXAxisType::Date,
+                       CalculationType::Min,
+                       true,
+                       {sportRow("bike", 7, {{"tag.color", "0xFF00FF00"}, {"tag.abstractTagId", "sauna"}}),
+                        sportRow("run", 4), sportRow("run", 2)},
+                       {{"run", Value(2)},
+                        {"bike", Value(7)},
+                        {"swim", Value(0)},
+                        {"tag.color", Value("0xFF00FF00")},
+                        {"tag.tag", Value("sauna")}}},
+        StackedRowCase{"a_number_is_no_category",
+                       GraphXAxisType::Date,
+                       CalculationType::Sum,
+                       true,
+                       {sportRow(1, 7), sportRow("swim", 1)},
+                       {{"run", Value(0)}, {"bike", Value(0)}, {"swim", Value(1)}}},
+        StackedRowCase{"a_row_counts_for_each_of_its_categories",
+                       GraphXAxisType::Date,
+                       CalculationType::Sum,
+                       true,
+                       {sportRow("run", 7, {{"polar.training.sport", "bike"}})},
+                       {{"run", Value(7)}, {"bike", Value(7)}, {"swim", Value(0)}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StackedDataProcessor, XKeyPerAxisAndBucketsSortedByDate)
+{
+    const ZavorizVariable v = variable(CalculationType::Sum);
+    for (const auto &[axis, xKey] :
+         {std::pair{GraphXAxisType::IntraDay, "time"}, std::pair{GraphXAxisType::Minute, "time"},
+          std::pair{GraphXAxisType::Hour, "time"}, std::pair{GraphXAxisType::Date, "date"},
+          std::pair{GraphXAxisType::Month, "month"}, std::pair{GraphXAxisType::Week, "week"},
+          std::pair{GraphXAxisType::Category, "category"}}) {
+        const TimeBuckets buckets{{at(2025, 3, 5), {row(0, 1)}}, {at(2025, 3, 3), {row(0, 2)}}};
+        const ValueList stacked = StackedDataProcessor::prepareTimeSeriesData(buckets, v, axis);
+        ASSERT_EQ(stacked.size(), 2u);
+        EXPECT_EQ(stacked[0][xKey], Value(at(2025, 3, 3))) << xKey;
+        EXPECT_EQ(stacked[0][key(v)].toDouble(), 2) << xKey;
+        EXPECT_EQ(stacked[1][key(v)].toDouble(), 1) << xKey;
+    }
 }
 
 } // namespace

@@ -125,7 +125,7 @@ void KitCategoryTicker::generate(const QCPRange &range, const QLocale &, QChar, 
     for (int i = first; i <= last; ++i)
         if (m_categories[i].size() > longest.size())
             longest = m_categories[i];
-    const int fit = fittingTickCount(m_axis, longest);
+    const int fit = m_thinOut ? fittingTickCount(m_axis, longest) : last - first + 1;
     const int step = std::max(1, int(std::ceil(double(last - first + 1) / fit)));
     for (int i = first; i <= last; i += step) {
         ticks.push_back(i);

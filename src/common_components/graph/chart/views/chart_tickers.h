@@ -55,8 +55,9 @@ private:
 // One tick per category index, labelled with the category's text.
 class KitCategoryTicker final : public QCPAxisTicker {
 public:
-    KitCategoryTicker(QCPAxis *axis, QStringList categories)
-        : m_axis(axis), m_categories(std::move(categories))
+    // `thinOut`: skip names where they would overlap; a heatmap names every row and column.
+    KitCategoryTicker(QCPAxis *axis, QStringList categories, bool thinOut = true)
+        : m_axis(axis), m_categories(std::move(categories)), m_thinOut(thinOut)
     {
     }
 
@@ -66,6 +67,7 @@ public:
 private:
     QCPAxis *m_axis;
     QStringList m_categories;
+    bool m_thinOut = true;
 };
 
 } // namespace chart_view_internal

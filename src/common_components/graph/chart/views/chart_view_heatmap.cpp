@@ -4,6 +4,8 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 
+#include <QFontMetricsF>
+
 namespace zavoriz {
 
 using namespace chart_view_internal;
@@ -24,8 +26,18 @@ void ChartView::Impl::drawHeatmap()
         axis->setTickLabelFont(textFont(TextStyle::SmallLabel));
         axis->setTickLabelColor(currentTheme().onSurface);
     }
-    x->setTicker(QSharedPointer<QCPAxisTicker>(new KitCategoryTicker(x, heat.columnNames)));
-    y->setTicker(QSharedPointer<QCPAxisTicker>(new KitCategoryTicker(y, heat.rowNames)));
+    // Names stay on one line of at most 80 pixels, cut with an ellipsis: long variable strings
+    // would otherwise widen the name column and crowd the header names out of their columns.
+    // Every row and column keeps its name: rows are 32 pixels high, columns as wide as a name.
+    const QFontMetricsF metrics(textFont(TextStyle::SmallLabel));
+    auto elided = [&metrics](const QStringList &names) {
+        QStringList out;
+        for (const QString &name : names)
+            out << metrics.elidedText(name, Qt::ElideRight, 80);
+        return out;
+    };
+    x->setTicker(QSharedPointer<QCPAxisTicker>(new KitCategoryTicker(x, elided(heat.columnNames), false)));
+    y->setTicker(QSharedPointer<QCPAxisTicker>(new KitCategoryTicker(y, elided(heat.rowNames), false)));
     x->setRange(-0.5, columns - 0.5);
     y->setRange(-0.5, rows - 0.5);
     y->setRangeReversed(true);
