@@ -43,6 +43,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QRadioButton>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -416,6 +417,35 @@ TEST_F(DashboardDialogs, NewDashboardFormCreatesByNameOrFromAPremadeDashboard)
                 names << v.name;
     EXPECT_TRUE(names.contains("Load"));
     EXPECT_EQ(created[1].second->size(), 9u);
+}
+
+// Each pre-made row shows its radio circle in both themes, also while it is not chosen: the
+// circle differs from the row's background in the indicator's corner of the row.
+TEST_F(DashboardDialogs, PremadeRowsShowTheirRadioCircleInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        DialogTheme theme(dark);
+        PremadeDashboardPicker picker(200, false);
+        picker.resize(600, 360);
+        picker.select(1);
+        picker.show();
+        pumpEvents();
+        const QList<QRadioButton *> rows = picker.findChildren<QRadioButton *>();
+        ASSERT_EQ(rows.size(), 3);
+        for (QRadioButton *row : rows) {
+            const QImage image = row->grab().toImage();
+            ASSERT_GT(image.width(), 30);
+            const QColor background = image.pixelColor(image.width() - 2, image.height() / 2);
+            int ring = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < 22; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::abs(c.lightness() - background.lightness()) > 60)
+                        ++ring;
+                }
+            EXPECT_GT(ring, 8) << (dark ? "dark " : "light ") << row->text().toStdString();
+        }
+    }
 }
 
 TEST_F(DashboardDialogs, NewDashboardFormIsOffWhileSignedOut)
