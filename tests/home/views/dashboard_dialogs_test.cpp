@@ -44,6 +44,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -554,6 +555,40 @@ void DashboardDialogs::openNewDashboardDialogInTheSmallestWindow()
     form->premade()->select(2);
     check("pre-made, one selected");
     dialog->dismiss();
+}
+
+// In the app's first window size the import dialog shows its 600-wide content without a
+// sideways scroll bar, "Select File" and "Import" whole, and the JSON field filling its box.
+TEST_F(DashboardDialogs, DashboardImportDialogFitsItsContentInTheSmallestWindow)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        DialogTheme theme(dark);
+        m_window.resize(1000, 800);
+        m_window.show();
+        ImportDashboardDialog::show(&m_window, [](const DashboardList &) {});
+        pumpEvents();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(&m_window);
+        ASSERT_NE(dialog, nullptr);
+        const auto *body = dialog->panel()->findChild<QAbstractScrollArea *>(QStringLiteral("dialogBody"));
+        ASSERT_NE(body, nullptr);
+        auto *content = dialog->panel()->findChild<ImportDashboardDialog *>();
+        ASSERT_NE(content, nullptr);
+        EXPECT_FALSE(body->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(body->verticalScrollBar()->isVisible());
+        JsonImportPane *pane = content->jsonPane();
+        for (QWidget *button : {static_cast<QWidget *>(pane->selectFileButton()),
+                                static_cast<QWidget *>(pane->importButton())}) {
+            const QRect at(button->mapTo(body->viewport(), QPoint()), button->size());
+            EXPECT_TRUE(body->viewport()->rect().contains(at)) << at.x() << "+" << at.width();
+        }
+        // The box is 400 high; the text area takes it but for the border, label and error line.
+        const auto *text = pane->field()->findChild<QPlainTextEdit *>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(text->height(), 300);
+        dialog->dismiss();
+        pumpEvents();
+    }
 }
 
 TEST_F(DashboardDialogs, NewDashboardFormLooks)
