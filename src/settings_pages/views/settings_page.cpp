@@ -35,9 +35,9 @@
 namespace zavoriz {
 namespace {
 
-constexpr auto kDesktopFontAttribution = ". It is a free and open source font, and this attribution is a "
-                                         "recognition and appreciation of the work that "
-                                         "the authors have performed.";
+constexpr auto kDesktopFontAttribution =
+    ". It is a free and open source font, and this attribution is a recognition and appreciation of the work that "
+    "the authors have performed.";
 
 QString deleteAccountMessage()
 {
@@ -92,14 +92,14 @@ SettingsPage::SettingsPage(SettingsController &controller, AuthNotifier *auth, S
     m_deleteBox = new QWidget;
     m_deleteBox->setObjectName(QStringLiteral("deleteAccountBox"));
     auto *deleteLayout = new QVBoxLayout(m_deleteBox);
-    auto *warning = new QLabel(
-        QStringLiteral("Deleting your account permanently removes all of your data. This cannot be undone."));
+    auto *warning = new QLabel(QStringLiteral(
+        "Deleting your account permanently removes all of your data. This cannot be undone."));
     warning->setWordWrap(true);
     warning->setObjectName(QStringLiteral("deleteWarning"));
     deleteLayout->addWidget(warning);
     auto *deleteButton = new ZavorizButtonDestructive(QStringLiteral("Delete Account"), [this] {
-        whenDone(ZavorizDialog::confirmDestructive(this, QStringLiteral("Delete Account"),
-                                                   deleteAccountMessage(), QStringLiteral("Delete Account")),
+        whenDone(ZavorizDialog::confirmDestructive(this, QStringLiteral("Delete Account"), deleteAccountMessage(),
+                                                   QStringLiteral("Delete Account")),
                  this, [this](const std::optional<bool> &confirmed) {
                      if (confirmed.value_or(false))
                          m_controller.deleteAccount();
@@ -153,10 +153,9 @@ QWidget *SettingsPage::buildStorageCard()
     auto *title = new QLabel(QStringLiteral("App Storage Location"));
     m_titles << title;
     layout->addWidget(title);
-    auto *text =
-        new QLabel(QStringLiteral("Choose where your app data is stored. Changing this requires app restart. "
-                                  "Application data contains the database file, setting files and custom "
-                                  "metric files."));
+    auto *text = new QLabel(QStringLiteral("Choose where your app data is stored. Changing this requires app restart. "
+                                           "Application data contains the database file, setting files and custom "
+                                           "metric files."));
     text->setWordWrap(true);
     m_texts << text;
     layout->addWidget(text);
@@ -179,8 +178,9 @@ QWidget *SettingsPage::buildStorageCard()
     });
     connect(m_currentLocation, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu;
-        menu.addAction(QStringLiteral("Copy to clipboard"),
-                       [this] { QGuiApplication::clipboard()->setText(m_controller.currentDirectory()); });
+        menu.addAction(QStringLiteral("Copy to clipboard"), [this] {
+            QGuiApplication::clipboard()->setText(m_controller.currentDirectory());
+        });
         menu.exec(m_currentLocation->mapToGlobal(at));
     });
     // The path takes the rest of the row and is cut in the middle when longer, so a deep folder
@@ -193,8 +193,7 @@ QWidget *SettingsPage::buildStorageCard()
     locationRow->addWidget(m_currentLocation, 1);
     layout->addLayout(locationRow);
 
-    m_restartNotice = new QLabel(QStringLiteral(
-        "You changed the storage location. Please restart the app for changes to take effect."));
+    m_restartNotice = new QLabel(QStringLiteral("You changed the storage location. Please restart the app for changes to take effect."));
     m_restartNotice->setWordWrap(true);
     layout->addWidget(m_restartNotice);
 
@@ -209,13 +208,10 @@ QWidget *SettingsPage::buildStorageCard()
         layout->addWidget(sub);
         return button;
     };
-    m_local =
-        radioRow(QStringLiteral("Local Storage"), QStringLiteral("Store files in the app's local directory"));
-    m_iCloud =
-        radioRow(QStringLiteral("iCloud Drive"),
-                 QStringLiteral(
-                     "Configuration files like dashboards and athlete settings will be synced across "
-                     "iCloud connected devices. Database will be synced based on backup frequency setting."));
+    m_local = radioRow(QStringLiteral("Local Storage"), QStringLiteral("Store files in the app's local directory"));
+    m_iCloud = radioRow(QStringLiteral("iCloud Drive"),
+                        QStringLiteral("Configuration files like dashboards and athlete settings will be synced across "
+                                       "iCloud connected devices. Database will be synced based on backup frequency setting."));
     connect(m_local, &QRadioButton::clicked, this, [this] {
         m_controller.useDefaultDirectory();
         render();
@@ -255,8 +251,7 @@ QWidget *SettingsPage::buildStorageCard()
     m_lastBackup = new QLabel;
     m_texts << m_lastBackup;
     backup->addWidget(m_lastBackup);
-    m_backupNow =
-        new ZavorizButton(QStringLiteral("Backup Now"), [this] { m_controller.performManualBackup(); });
+    m_backupNow = new ZavorizButton(QStringLiteral("Backup Now"), [this] { m_controller.performManualBackup(); });
     backup->addWidget(m_backupNow, 0, Qt::AlignLeft);
     layout->addWidget(m_backupSection);
     return new ZavorizCard(content);
@@ -269,8 +264,7 @@ QWidget *SettingsPage::buildDateFormatCard()
     auto *title = new QLabel(QStringLiteral("Date and Time Format"));
     m_titles << title;
     layout->addWidget(title);
-    auto *text =
-        new QLabel(QStringLiteral("Choose how dates and times are displayed throughout the application."));
+    auto *text = new QLabel(QStringLiteral("Choose how dates and times are displayed throughout the application."));
     text->setWordWrap(true);
     m_texts << text;
     layout->addWidget(text);
@@ -279,12 +273,10 @@ QWidget *SettingsPage::buildDateFormatCard()
     for (const DatePatternChoice &choice : SettingsController::datePatterns())
         options.items << QVariant(choice.pattern);
     options.value = QVariant(m_controller.shownDatePattern());
-    options.itemLabel = [](const QVariant &item) {
-        return SettingsController::datePatternExample(item.toString());
-    };
+    options.itemLabel = [](const QVariant &item) { return SettingsController::datePatternExample(item.toString()); };
     options.label = QStringLiteral("Format");
     options.placeholder = QStringLiteral("Date and Time Format");
-    options.width = ZavorizDropdownButton::fillWidth; // the card's width, however narrow the window
+    options.width = ZavorizDropdownButton::fillWidth;   // the card's width, however narrow the window
     options.onChanged = [this](const QVariant &item) { m_controller.updateDateFormat(item.toString()); };
     m_dateFormat = new ZavorizDropdownButton(options);
     layout->addWidget(m_dateFormat);
@@ -332,9 +324,8 @@ void SettingsPage::render()
         m_frequencies.at(i)->setChecked(choices.at(i).frequency == settings.backupFrequency);
     m_lastBackup->setVisible(settings.lastICloudBackup.has_value());
     if (settings.lastICloudBackup)
-        m_lastBackup->setText(
-            QStringLiteral("Last backup: ") +
-            SettingsController::formatLastBackupTime(*settings.lastICloudBackup, m_controller.now()));
+        m_lastBackup->setText(QStringLiteral("Last backup: ") +
+                              SettingsController::formatLastBackupTime(*settings.lastICloudBackup, m_controller.now()));
     m_backupNow->setEnabled(!m_controller.isBackupRunning());
     const QVariant shown(m_controller.shownDatePattern());
     if (m_dateFormat->value() != shown)
@@ -364,12 +355,10 @@ void SettingsPage::renderAccount()
     none->setFont(textFont(TextStyle::MediumBody));
     none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onSurface)));
     layout->addWidget(none);
-    layout->addWidget(new ZavorizButton(QStringLiteral("Sign in"),
-                                        [this] {
-                                            if (m_signIn)
-                                                m_signIn(this);
-                                        }),
-                      0, Qt::AlignLeft);
+    layout->addWidget(new ZavorizButton(QStringLiteral("Sign in"), [this] {
+        if (m_signIn)
+            m_signIn(this);
+    }), 0, Qt::AlignLeft);
     m_accountContent = new ZavorizPlatformCard(content);
     m_accountBox->addWidget(m_accountContent);
 }
@@ -427,13 +416,11 @@ void SettingsPage::refreshKitStyle()
     for (QRadioButton *button : m_frequencies)
         button->setStyleSheet(radioStyle);
     m_restartNotice->setFont(textFont(TextStyle::SmallBody));
-    m_restartNotice->setStyleSheet(
-        QStringLiteral("color: #B45309; background: %1; border-radius: 6px; padding: 8px;")
-            .arg(cssColor(withOpacity(QColor(0xF5, 0x9E, 0x0B), 0.15))));
-    m_deleteBox->setStyleSheet(
-        QStringLiteral("#deleteAccountBox { border: 1px solid %1; border-radius: 8px; }"
-                       "#deleteWarning { color: %1; }")
-            .arg(cssColor(t.kitDestructive)));
+    m_restartNotice->setStyleSheet(QStringLiteral("color: #B45309; background: %1; border-radius: 6px; padding: 8px;")
+                                       .arg(cssColor(withOpacity(QColor(0xF5, 0x9E, 0x0B), 0.15))));
+    m_deleteBox->setStyleSheet(QStringLiteral("#deleteAccountBox { border: 1px solid %1; border-radius: 8px; }"
+                                              "#deleteWarning { color: %1; }")
+                                   .arg(cssColor(t.kitDestructive)));
     const QString grey = QStringLiteral("color: %1;").arg(cssColor(t.outline));
     m_version->setStyleSheet(grey);
     m_version->setFont(textFont(TextStyle::SmallBody));
