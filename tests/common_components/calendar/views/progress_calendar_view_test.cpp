@@ -1,3 +1,4 @@
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "home/widgets/calendar/progress_calendar_with_query_controller.h"
 #include "home/widgets/calendar/views/edit_progress_calendar.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -124,6 +126,30 @@ TEST(ProgressCalendarView, AFailedFetchShowsTheMessage)
     waitLoaded(controller);
     EXPECT_EQ(view.shownPage(), 1);
     EXPECT_EQ(view.shownError(), QStringLiteral("Failed to load calendar data. Please try again."));
+}
+
+// The failure's icon and message take the error colour of the theme switched to.
+TEST(ProgressCalendarView, AFailedFetchFollowsTheThemeSwitch)
+{
+    WidgetDataSources failing;
+    failing.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        return failedFuture<ValueList>(std::make_exception_ptr(std::runtime_error("disk gone")));
+    };
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(!dark);
+        ProgressCalendarWithQueryController controller(progressWidget(CalendarType::Monthly), failing);
+        ProgressCalendarWithQuery view(controller);
+        controller.onInit();
+        waitLoaded(controller);
+        applyApplicationTheme(dark);
+        QApplication::processEvents();
+        const QString colour = currentTheme().error.name();
+        for (const QLabel *label : view.findChildren<QLabel *>())
+            if (label->isVisibleTo(&view))
+                EXPECT_TRUE(label->styleSheet().contains(colour))
+                    << (dark ? "dark: " : "light: ") << label->text().toStdString();
+    }
+    applyApplicationTheme(true);
 }
 
 // A click on a day opens its menu; "Assign Tag" and "Custom Metric Manual Input" run what the
