@@ -449,6 +449,19 @@ TEST_F(DashboardDialogs, PremadeRowsShowTheirRadioCircleInBothThemes)
     }
 }
 
+// The two integration drop-downs share the row equally and each fills its half.
+TEST_F(DashboardDialogs, PremadeIntegrationDropDownsFillTheirHalves)
+{
+    PremadeDashboardPicker picker(200, false);
+    picker.resize(600, 360);
+    picker.show();
+    pumpEvents();
+    const QList<ZavorizDropdownButton *> dropdowns = picker.findChildren<ZavorizDropdownButton *>();
+    ASSERT_EQ(dropdowns.size(), 2);
+    for (const ZavorizDropdownButton *dropdown : dropdowns)
+        EXPECT_GE(dropdown->width(), (600 - 12) / 2 - 4);
+}
+
 TEST_F(DashboardDialogs, NewDashboardFormIsOffWhileSignedOut)
 {
     bool created = false;

@@ -34,7 +34,7 @@ QWidget *integrationSelector(const QString &caption, const QString &value,
         options.items << QVariant(name);
     options.value = QVariant(value);
     options.placeholder = QStringLiteral("Select integration");
-    options.width = 240;
+    options.width = ZavorizDropdownButton::fillWidth;
     options.onChanged = [choose = std::move(choose)](const QVariant &item) { choose(item.toString()); };
     column->addWidget(new ZavorizDropdownButton(std::move(options)));
     return box;
