@@ -33,8 +33,8 @@ QIcon glyphIcon(QChar glyph, const QColor &color, int pixelSize)
     return QIcon(pixmap);
 }
 
-void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &border,
-                     qreal borderWidth)
+void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,
+                     const QColor &border, qreal borderWidth)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -51,4 +51,14 @@ QString cssColor(const QColor &c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-}  // namespace zavoriz
+QString radioIndicatorCss(const QColor &ring, const QColor &checked)
+{
+    return QStringLiteral(
+               "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 8px; "
+               "border: 2px solid %1; background: transparent; } QRadioButton::indicator:checked { "
+               "border: 2px solid %2; background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, "
+               "fy:0.5, stop:0 %2, stop:0.55 %2, stop:0.6 transparent); }")
+        .arg(cssColor(ring), cssColor(checked));
+}
+
+} // namespace zavoriz

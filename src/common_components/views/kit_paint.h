@@ -25,4 +25,8 @@ void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const 
 // "rgba(r,g,b,a)" for style sheets.
 QString cssColor(const QColor &color);
 
-}  // namespace zavoriz
+// Style-sheet rules for a radio button's circle: a ring of `ring` when off, a dot of `checked`
+// inside a ring of it when on. The platform's own circle is dark on dark in the dark theme.
+QString radioIndicatorCss(const QColor &ring, const QColor &checked);
+
+} // namespace zavoriz

@@ -266,7 +266,12 @@ void KitTextField::updateMultilineHeight()
     int height = inset + lines * line + padding + 8;
     if (m_variant == Variant::Dense)
         height = std::max(height, *s.fixedHeight + inset);
-    m_frame->setFixedHeight(height);
+    if (m_options.fillsHeight) {
+        m_frame->setMinimumHeight(height);
+        m_frame->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        m_frame->setFixedHeight(height);
+    }
     const bool hasError = !m_options.error.isEmpty();
     if (m_variant == Variant::Dense && m_options.width)
         setFixedSize(*m_options.width, height + (hasError ? 20 : 0));
@@ -347,7 +352,8 @@ void KitTextField::refreshKitStyle()
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.error)));
     if (m_multi) {
         m_error->setFixedHeight(18);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Expanding,
+                      m_options.fillsHeight ? QSizePolicy::Expanding : QSizePolicy::Fixed);
         updateMultilineHeight();
     } else if (m_variant == Variant::Standard) {
         const int line = QFontMetrics(m_edit->font()).height();

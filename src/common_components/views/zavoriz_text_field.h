@@ -40,6 +40,9 @@ struct ZavorizTextFieldOptions {
     bool multiline = false;
     std::optional<int> maxLines;
     std::optional<int> minLines;
+    // Multi-line entry: the border also takes the height its parent gives beyond its lines (a
+    // text box of a fixed height), with the error text still below it.
+    bool fillsHeight = false;
 };
 
 // The kit's outlined text input: a rounded border with the label in its top edge, the hint as

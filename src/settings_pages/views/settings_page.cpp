@@ -409,12 +409,8 @@ void SettingsPage::refreshKitStyle()
         text->setFont(textFont(TextStyle::SmallBody));
         text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.kitMutedForeground)));
     }
-    const QString radioStyle =
-        QStringLiteral("QRadioButton { color: %1; } QRadioButton::indicator { width: 12px; height: 12px; border-radius: 8px; "
-                       "border: 2px solid %2; background: transparent; } QRadioButton::indicator:checked { border: 2px solid %3; "
-                       "background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %3, stop:0.55 %3, "
-                       "stop:0.6 transparent); }")
-            .arg(cssColor(t.onSurface), cssColor(t.outline), cssColor(t.primary));
+    const QString radioStyle = QStringLiteral("QRadioButton { color: %1; } ").arg(cssColor(t.onSurface)) +
+                               radioIndicatorCss(t.outline, t.primary);
     m_local->setStyleSheet(radioStyle);
     m_iCloud->setStyleSheet(radioStyle);
     for (QRadioButton *button : m_frequencies)

@@ -43,6 +43,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -418,6 +420,48 @@ TEST_F(DashboardDialogs, NewDashboardFormCreatesByNameOrFromAPremadeDashboard)
     EXPECT_EQ(created[1].second->size(), 9u);
 }
 
+// Each pre-made row shows its radio circle in both themes, also while it is not chosen: the
+// circle differs from the row's background in the indicator's corner of the row.
+TEST_F(DashboardDialogs, PremadeRowsShowTheirRadioCircleInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        DialogTheme theme(dark);
+        PremadeDashboardPicker picker(200, false);
+        picker.resize(600, 360);
+        picker.select(1);
+        picker.show();
+        pumpEvents();
+        const QList<QRadioButton *> rows = picker.findChildren<QRadioButton *>();
+        ASSERT_EQ(rows.size(), 3);
+        for (QRadioButton *row : rows) {
+            const QImage image = row->grab().toImage();
+            ASSERT_GT(image.width(), 30);
+            const QColor background = image.pixelColor(image.width() - 2, image.height() / 2);
+            int ring = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < 22; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::abs(c.lightness() - background.lightness()) > 60)
+                        ++ring;
+                }
+            EXPECT_GT(ring, 8) << (dark ? "dark " : "light ") << row->text().toStdString();
+        }
+    }
+}
+
+// The two integration drop-downs share the row equally and each fills its half.
+TEST_F(DashboardDialogs, PremadeIntegrationDropDownsFillTheirHalves)
+{
+    PremadeDashboardPicker picker(200, false);
+    picker.resize(600, 360);
+    picker.show();
+    pumpEvents();
+    const QList<ZavorizDropdownButton *> dropdowns = picker.findChildren<ZavorizDropdownButton *>();
+    ASSERT_EQ(dropdowns.size(), 2);
+    for (const ZavorizDropdownButton *dropdown : dropdowns)
+        EXPECT_GE(dropdown->width(), (600 - 12) / 2 - 4);
+}
+
 TEST_F(DashboardDialogs, NewDashboardFormIsOffWhileSignedOut)
 {
     bool created = false;
@@ -524,6 +568,40 @@ void DashboardDialogs::openNewDashboardDialogInTheSmallestWindow()
     form->premade()->select(2);
     check("pre-made, one selected");
     dialog->dismiss();
+}
+
+// In the app's first window size the import dialog shows its 600-wide content without a
+// sideways scroll bar, "Select File" and "Import" whole, and the JSON field filling its box.
+TEST_F(DashboardDialogs, DashboardImportDialogFitsItsContentInTheSmallestWindow)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        DialogTheme theme(dark);
+        m_window.resize(1000, 800);
+        m_window.show();
+        ImportDashboardDialog::show(&m_window, [](const DashboardList &) {});
+        pumpEvents();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(&m_window);
+        ASSERT_NE(dialog, nullptr);
+        const auto *body = dialog->panel()->findChild<QAbstractScrollArea *>(QStringLiteral("dialogBody"));
+        ASSERT_NE(body, nullptr);
+        auto *content = dialog->panel()->findChild<ImportDashboardDialog *>();
+        ASSERT_NE(content, nullptr);
+        EXPECT_FALSE(body->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(body->verticalScrollBar()->isVisible());
+        JsonImportPane *pane = content->jsonPane();
+        for (QWidget *button : {static_cast<QWidget *>(pane->selectFileButton()),
+                                static_cast<QWidget *>(pane->importButton())}) {
+            const QRect at(button->mapTo(body->viewport(), QPoint()), button->size());
+            EXPECT_TRUE(body->viewport()->rect().contains(at)) << at.x() << "+" << at.width();
+        }
+        // The box is 400 high; the text area takes it but for the border, label and error line.
+        const auto *text = pane->field()->findChild<QPlainTextEdit *>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(text->height(), 300);
+        dialog->dismiss();
+        pumpEvents();
+    }
 }
 
 TEST_F(DashboardDialogs, NewDashboardFormLooks)

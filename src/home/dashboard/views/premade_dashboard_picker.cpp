@@ -34,7 +34,7 @@ QWidget *integrationSelector(const QString &caption, const QString &value,
         options.items << QVariant(name);
     options.value = QVariant(value);
     options.placeholder = QStringLiteral("Select integration");
-    options.width = 240;
+    options.width = ZavorizDropdownButton::fillWidth;
     options.onChanged = [choose = std::move(choose)](const QVariant &item) { choose(item.toString()); };
     column->addWidget(new ZavorizDropdownButton(std::move(options)));
     return box;
@@ -148,11 +148,14 @@ void PremadeDashboardPicker::renderRows()
     for (int i = 0; i < int(all.size()); ++i) {
         auto *radio = new KitThemed<QRadioButton>(
             [this, i](QRadioButton *button) {
+                const ThemeColors &theme = currentTheme();
                 button->setStyleSheet(
-                    m_selected == i
-                        ? QStringLiteral("QRadioButton { background: %1; border-radius: 6px; padding: 6px; }")
-                              .arg(cssColor(currentTheme().selectedRow))
-                        : QStringLiteral("QRadioButton { padding: 6px; }"));
+                    (m_selected == i
+                         ? QStringLiteral(
+                               "QRadioButton { background: %1; border-radius: 6px; padding: 6px; }")
+                               .arg(cssColor(theme.selectedRow))
+                         : QStringLiteral("QRadioButton { padding: 6px; }")) +
+                    radioIndicatorCss(theme.outline, theme.onSurface));
             },
             all[size_t(i)].name + QStringLiteral("\n%1 widgets").arg(all[size_t(i)].widgets.size()));
         radio->setChecked(m_selected == i);

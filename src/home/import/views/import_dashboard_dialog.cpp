@@ -57,7 +57,8 @@ QFuture<void> ImportDashboardDialog::show(QWidget *context, ImportCallback onImp
     auto *content = new ImportDashboardDialog(std::move(onImport), context);
     ZavorizDialogOptions options;
     options.maxHeight = 600;
-    options.maxWidth = 640;
+    // The content is 600 wide: a narrower panel would scroll it sideways.
+    options.maxWidth = 600 + 2 * ZavorizDialog::desktopKitPadding;
     options.useBottomSheet = true;
     options.barrierDismissible = true;
     return andThen(ZavorizDialog::show(content, context, options), [](const ZavorizDialog::Result &) {});

@@ -56,6 +56,7 @@ JsonImportPane::JsonImportPane(Options options, QWidget *parent)
     field.multiline = true;
     field.minLines = 6;
     field.maxLines = 6;
+    field.fillsHeight = true;
     field.onChanged = [this](const QString &) { setError(QString()); };
     m_field = new ZavorizTextField(std::move(field));
     m_box->addWidget(m_field);

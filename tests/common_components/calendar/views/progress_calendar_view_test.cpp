@@ -1,9 +1,12 @@
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "home/widgets/calendar/progress_calendar_with_query_controller.h"
 #include "home/widgets/calendar/views/edit_progress_calendar.h"
 #include "home/widgets/calendar/views/progress_calendar.h"
 #include "home/widgets/calendar/views/progress_calendar_with_query.h"
+#include "common_components/date_format_source.h"
 #include "common_components/day_menu_test_support.h"
+#include "core/service_registry.h"
 #include "common_components/views/zavoriz_tabs.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
@@ -11,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace zavoriz {
 namespace {
@@ -23,7 +29,8 @@ ZavorizWidget progressWidget(CalendarType type)
     ZavorizWidget widget;
     widget.id = QStringLiteral("progress");
     widget.type = ZavorizWidgetType::ProgressCalendar;
-    widget.queryVariable = TextQueryVariable{QStringLiteral("oura.sleep.score"), CalculationType::Sum, CalculationTimeType::Daily};
+    widget.queryVariable = TextQueryVariable{QStringLiteral("oura.sleep.score"), CalculationType::Sum,
+                                             CalculationTimeType::Daily};
     ProgressTarget target;
     target.target = 100;
     target.limitType = LimitType::MoreThan;
@@ -46,8 +53,8 @@ WidgetDataSources sampleSources()
         for (QDate day = range.start.date(); day <= range.end.date(); day = day.addDays(1), ++i) {
             if (i % 6 == 5)
                 continue;
-            rows.push_back(Value::map({{"date", Value(QDateTime(day, QTime(0, 0)))},
-                                       {"oura.sleep.score", 55.0 + (i * 37 % 56)}}));
+            rows.push_back(Value::map(
+                {{"date", Value(QDateTime(day, QTime(0, 0)))}, {"oura.sleep.score", 55.0 + (i * 37 % 56)}}));
         }
         return readyFuture(rows);
     };
@@ -80,11 +87,13 @@ TEST(ProgressCalendarView, DrawsTheMonthAndTheYearInBothThemes)
             waitLoaded(controller);
             ASSERT_EQ(view.shownPage(), 2);
             const QDate start = controller.dateRange().start.date();
-            const size_t days = type == CalendarType::Yearly ? size_t(start.daysInYear()) : size_t(start.daysInMonth());
+            const size_t days =
+                type == CalendarType::Yearly ? size_t(start.daysInYear()) : size_t(start.daysInMonth());
             EXPECT_EQ(view.calendar()->cells().size(), days);
-            const QString name = QStringLiteral("widget_progressCalendar_%1_%2")
-                                     .arg(type == CalendarType::Yearly ? QStringLiteral("year") : QStringLiteral("month"),
-                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            const QString name =
+                QStringLiteral("widget_progressCalendar_%1_%2")
+                    .arg(type == CalendarType::Yearly ? QStringLiteral("year") : QStringLiteral("month"),
+                         dark ? QStringLiteral("dark") : QStringLiteral("light"));
             EXPECT_FALSE(testing::saveScreenshot(view, name).isEmpty());
         }
     }
@@ -101,7 +110,8 @@ TEST(ProgressCalendarView, NavigationHandsTheNeighbouringMonthToTheController)
     view.calendar()->navigatePrevious();
     waitLoaded(controller);
     EXPECT_EQ(controller.dateRange(), neighbouringCalendarPeriod(CalendarType::Monthly, before, false));
-    EXPECT_EQ(view.calendar()->headerText(), QLocale().toString(controller.dateRange().start, QStringLiteral("MMMM yyyy")));
+    EXPECT_EQ(view.calendar()->headerText(),
+              QLocale().toString(controller.dateRange().start, QStringLiteral("MMMM yyyy")));
 }
 
 TEST(ProgressCalendarView, AFailedFetchShowsTheMessage)
@@ -118,11 +128,36 @@ TEST(ProgressCalendarView, AFailedFetchShowsTheMessage)
     EXPECT_EQ(view.shownError(), QStringLiteral("Failed to load calendar data. Please try again."));
 }
 
+// The failure's icon and message take the error colour of the theme switched to.
+TEST(ProgressCalendarView, AFailedFetchFollowsTheThemeSwitch)
+{
+    WidgetDataSources failing;
+    failing.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        return failedFuture<ValueList>(std::make_exception_ptr(std::runtime_error("disk gone")));
+    };
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(!dark);
+        ProgressCalendarWithQueryController controller(progressWidget(CalendarType::Monthly), failing);
+        ProgressCalendarWithQuery view(controller);
+        controller.onInit();
+        waitLoaded(controller);
+        applyApplicationTheme(dark);
+        QApplication::processEvents();
+        const QString colour = currentTheme().error.name();
+        for (const QLabel *label : view.findChildren<QLabel *>())
+            if (label->isVisibleTo(&view))
+                EXPECT_TRUE(label->styleSheet().contains(colour))
+                    << (dark ? "dark: " : "light: ") << label->text().toStdString();
+    }
+    applyApplicationTheme(true);
+}
+
 // A click on a day opens its menu; "Assign Tag" and "Custom Metric Manual Input" run what the
 // application installed, for that day, over the calendar.
 TEST(ProgressCalendarView, ADaysMenuOpensTagAssignmentAndManualInputForThatDay)
 {
-    for (const QString &entry : {QStringLiteral("Assign Tag"), QStringLiteral("Custom Metric Manual Input")}) {
+    for (const QString &entry :
+         {QStringLiteral("Assign Tag"), QStringLiteral("Custom Metric Manual Input")}) {
         testing::DayMenuRecorder recorder;
         QWidget host;
         host.setAttribute(Qt::WA_DontShowOnScreen);
@@ -132,8 +167,8 @@ TEST(ProgressCalendarView, ADaysMenuOpensTagAssignmentAndManualInputForThatDay)
         CalendarConfiguration configuration;
         configuration.calendarType = CalendarType::Monthly;
         const QDateTime start(QDate(2025, 3, 1), QTime(0, 0));
-        calendar->setInputs({CalendarInput{QDateTime(QDate(2025, 3, 7), QTime(0, 0)), 95.0, 100.0}}, configuration,
-                            {start, QDateTime(QDate(2025, 3, 31), QTime(23, 59))}, {});
+        calendar->setInputs({CalendarInput{QDateTime(QDate(2025, 3, 7), QTime(0, 0)), 95.0, 100.0}},
+                            configuration, {start, QDateTime(QDate(2025, 3, 31), QTime(23, 59))}, {});
         host.show();
         QApplication::processEvents();
         const ProgressCalendar::DayCell *seventh = nullptr;
@@ -165,6 +200,62 @@ TEST(ProgressCalendarView, TooltipListsDateLabelTargetValueAndTags)
               QStringLiteral("07.03.2025\n\nTarget: \nValue: 0.0\nTags"));
 }
 
+// The date format the user chose in the settings, as the root view registers it.
+class FixedDateFormat final : public DateFormatSource {
+public:
+    explicit FixedDateFormat(QString pattern) : m_pattern(std::move(pattern)) {}
+    QString dateFormat() const override { return m_pattern; }
+
+private:
+    QString m_pattern;
+};
+
+// Hovering a day shows its date in the user's format; without settings, the kit's own.
+TEST(ProgressCalendarView, TheHoverTooltipShowsTheDateInTheUsersFormat)
+{
+    struct Case {
+        std::optional<QString> userPattern;
+        QString firstLine;
+    };
+    const Case cases[] = {
+        {QStringLiteral("yyyy-MM-dd"), QStringLiteral("2025-03-07")},
+        {QStringLiteral("MM/dd/yyyy"), QStringLiteral("03/07/2025")},
+        {std::nullopt, QStringLiteral("07.03.2025")},
+    };
+    for (const Case &c : cases) {
+        ServiceRegistry &registry = ServiceRegistry::instance();
+        registry.unregister<DateFormatSource>();
+        if (c.userPattern)
+            registry.registerNow<DateFormatSource>(std::make_shared<FixedDateFormat>(*c.userPattern));
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(1000, 800);
+        auto *calendar = new ProgressCalendar(&host);
+        calendar->setGeometry(0, 0, 400, 420);
+        CalendarConfiguration configuration;
+        configuration.calendarType = CalendarType::Monthly;
+        calendar->setInputs(
+            {CalendarInput{QDateTime(QDate(2025, 3, 7), QTime(0, 0)), 95.0, 100.0}}, configuration,
+            {QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 31), QTime(23, 59))}, {});
+        host.show();
+        QApplication::processEvents();
+        const ProgressCalendar::DayCell *seventh = nullptr;
+        for (const ProgressCalendar::DayCell &cell : calendar->cells())
+            if (cell.input.date.date() == QDate(2025, 3, 7))
+                seventh = &cell;
+        ASSERT_NE(seventh, nullptr);
+        const QPointF at = seventh->rect.center();
+        QMouseEvent move(QEvent::MouseMove, at, calendar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(calendar, &move);
+        QApplication::processEvents();
+        EXPECT_EQ(QToolTip::text().section(QLatin1Char('\n'), 0, 0), c.firstLine)
+            << c.userPattern.value_or(QStringLiteral("none")).toStdString();
+        QToolTip::hideText();
+        registry.unregister<DateFormatSource>();
+    }
+}
+
 TEST(EditProgressCalendar, EachChangeGoesToTheControllerThenIsSaved)
 {
     ZavorizWidget widget = progressWidget(CalendarType::Monthly);
@@ -193,7 +284,8 @@ TEST(EditProgressCalendar, EachChangeGoesToTheControllerThenIsSaved)
     EXPECT_EQ(saved.back().calendarConfiguration->calendarType, CalendarType::Yearly);
     EXPECT_EQ(controller.dateRange(), currentCalendarPeriod(CalendarType::Yearly));
     // The time range goes with the next save.
-    editor.saveQueryVariable(TextQueryVariable{QStringLiteral("garmin.sleep.score"), CalculationType::Sum, CalculationTimeType::Daily});
+    editor.saveQueryVariable(TextQueryVariable{QStringLiteral("garmin.sleep.score"), CalculationType::Sum,
+                                               CalculationTimeType::Daily});
     EXPECT_EQ(saved.back().timeRange.quickSelection, ZavorizWidgetTimeRangeQuickSelection::Custom);
     EXPECT_EQ(saved.back().queryVariable->variable, QStringLiteral("garmin.sleep.score"));
     applyApplicationTheme(false);
@@ -247,5 +339,5 @@ TEST(ProgressCalendarView, FullScreenTogglesTheYearWithoutChangingTheRecord)
     }
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

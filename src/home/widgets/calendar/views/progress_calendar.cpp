@@ -3,6 +3,8 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
+#include "common_components/date_format_source.h"
+#include "core/service_registry.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
@@ -27,6 +29,16 @@ constexpr QRgb kTodayBlue = 0xFF2196F3;
 QString defaultNumber(double value)
 {
     return formatDouble(value);
+}
+
+// The day in the tooltip reads as the user set dates to read; the kit's own pattern only
+// where no settings are registered (a calendar shown on its own).
+QString tooltipDatePattern()
+{
+    if (const DateFormatSource *source = ServiceRegistry::instance().find<DateFormatSource>())
+        if (const QString pattern = source->dateFormat(); !pattern.isEmpty())
+            return pattern;
+    return DateFormatHelper::getDefaultDateFormatter().pattern;
 }
 
 } // namespace
@@ -287,7 +299,7 @@ void ProgressCalendar::mouseMoveEvent(QMouseEvent *event)
         update();
         if (cell)
             QToolTip::showText(event->globalPosition().toPoint(),
-                               tooltipText(cell->input, QStringLiteral("dd.MM.yyyy")), this);
+                               tooltipText(cell->input, tooltipDatePattern()), this);
         else
             QToolTip::hideText();
     }
@@ -311,10 +323,11 @@ void ProgressCalendar::mousePressEvent(QMouseEvent *event)
 void ProgressCalendar::showDayMenu(const CalendarInput &input, const QPoint &position)
 {
     const QDate day = input.date.date();
-    whenDone(getZavorizContextMenuItemsDefault(day, this), this, [this, position](const QList<ZavorizMenuItem> &items) {
-        if (!items.isEmpty())
-            showZavorizContextMenu(this, items, position);
-    });
+    whenDone(getZavorizContextMenuItemsDefault(day, this), this,
+             [this, position](const QList<ZavorizMenuItem> &items) {
+                 if (!items.isEmpty())
+                     showZavorizContextMenu(this, items, position);
+             });
 }
 
 } // namespace zavoriz

@@ -5,6 +5,7 @@
 #include "home/widgets/calendar/progress_calendar_with_query_controller.h"
 #include "home/widgets/calendar/views/progress_calendar.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_tabs.h"
 
 #include <QLabel>
@@ -48,16 +49,18 @@ ProgressCalendarWithQuery::ProgressCalendarWithQuery(ProgressCalendarWithQueryCo
     failedLayout->setContentsMargins(8, 8, 8, 8);
     failedLayout->setSpacing(8);
     failedLayout->setAlignment(Qt::AlignCenter);
-    auto *icon = new QLabel(QString(materialIcon("error")), failed);
+    // Both in the error colour of the theme shown, again at every theme switch.
+    const auto inErrorColour = [](QLabel *label) {
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(currentTheme().error.name()));
+    };
+    auto *icon = new KitThemed<QLabel>(inErrorColour, QString(materialIcon("error")), failed);
     icon->setFont(iconFont(48));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(currentTheme().error.name()));
-    m_error = new QLabel(failed);
+    m_error = new KitThemed<QLabel>(inErrorColour, failed);
     m_error->setObjectName(QStringLiteral("calendarError"));
     m_error->setFont(textFont(TextStyle::SmallTitle));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(currentTheme().error.name()));
     failedLayout->addWidget(icon);
     failedLayout->addWidget(m_error);
 
