@@ -19,4 +19,8 @@ signals:
     void dateFormatChanged();
 };
 
+// The pattern of the registered source, or the kit's own dd.MM.yyyy where none is registered (a
+// control shown on its own) or it holds none. UI thread.
+QString registeredDateFormat();
+
 } // namespace zavoriz

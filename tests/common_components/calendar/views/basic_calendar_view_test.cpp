@@ -4,6 +4,7 @@
 #include "home/widgets/calendar/views/basic_calendar_day.h"
 #include "home/widgets/calendar/views/basic_calendar_editor.h"
 #include "home/widgets/calendar/views/basic_calendar_widget.h"
+#include "support/fixed_date_format.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
@@ -323,6 +324,25 @@ TEST(BasicCalendarDay, ExpandsOnHoverOnlyWhenCrowdedAndListsTheDayMenu)
     EXPECT_TRUE(busy.shownTexts().contains(QStringLiteral("Planned 18:00")));
     const QList<ZavorizMenuItem> busyItems = busy.dayMenuItems().result();
     EXPECT_EQ(busyItems.last().label, QStringLiteral("gone - 18:00 (scheduled)"));
+}
+
+// The day menu's header gives the day in the format the user chose; the kit's own without one.
+TEST(BasicCalendarDay, TheDayMenuHeaderShowsTheDateInTheUsersFormat)
+{
+    const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    BasicCalendarDayData data;
+    data.day = QDate(2026, 1, 2);
+    for (const auto &[pattern, header] :
+         {std::pair{QStringLiteral("yyyy-MM-dd"), QStringLiteral("2026-01-02")},
+          std::pair{QStringLiteral("MM/dd/yyyy"), QStringLiteral("01/02/2026")},
+          std::pair{QString(), QStringLiteral("02.01.2026")}}) {
+        const testing::ScopedDateFormat format(pattern);
+        BasicCalendarDay day(controller, data.day, data);
+        const QList<ZavorizMenuItem> items = day.dayMenuItems().result();
+        ASSERT_FALSE(items.isEmpty());
+        EXPECT_EQ(items[0].label, header) << pattern.toStdString();
+    }
 }
 
 TEST(BasicCalendarEditor, AddsRenamesResetsAndRemovesMetrics)

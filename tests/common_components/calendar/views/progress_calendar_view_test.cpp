@@ -8,6 +8,7 @@
 #include "common_components/day_menu_test_support.h"
 #include "core/service_registry.h"
 #include "common_components/views/zavoriz_tabs.h"
+#include "support/fixed_date_format.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
@@ -200,16 +201,6 @@ TEST(ProgressCalendarView, TooltipListsDateLabelTargetValueAndTags)
               QStringLiteral("07.03.2025\n\nTarget: \nValue: 0.0\nTags"));
 }
 
-// The date format the user chose in the settings, as the root view registers it.
-class FixedDateFormat final : public DateFormatSource {
-public:
-    explicit FixedDateFormat(QString pattern) : m_pattern(std::move(pattern)) {}
-    QString dateFormat() const override { return m_pattern; }
-
-private:
-    QString m_pattern;
-};
-
 // Hovering a day shows its date in the user's format; without settings, the kit's own.
 TEST(ProgressCalendarView, TheHoverTooltipShowsTheDateInTheUsersFormat)
 {
@@ -223,10 +214,7 @@ TEST(ProgressCalendarView, TheHoverTooltipShowsTheDateInTheUsersFormat)
         {std::nullopt, QStringLiteral("07.03.2025")},
     };
     for (const Case &c : cases) {
-        ServiceRegistry &registry = ServiceRegistry::instance();
-        registry.unregister<DateFormatSource>();
-        if (c.userPattern)
-            registry.registerNow<DateFormatSource>(std::make_shared<FixedDateFormat>(*c.userPattern));
+        const testing::ScopedDateFormat format(c.userPattern.value_or(QString()));
         QWidget host;
         host.setAttribute(Qt::WA_DontShowOnScreen);
         host.resize(1000, 800);
@@ -252,7 +240,6 @@ TEST(ProgressCalendarView, TheHoverTooltipShowsTheDateInTheUsersFormat)
         EXPECT_EQ(QToolTip::text().section(QLatin1Char('\n'), 0, 0), c.firstLine)
             << c.userPattern.value_or(QStringLiteral("none")).toStdString();
         QToolTip::hideText();
-        registry.unregister<DateFormatSource>();
     }
 }
 

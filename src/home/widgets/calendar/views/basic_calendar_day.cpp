@@ -8,6 +8,7 @@
 #include "home/widgets/calendar/basic_calendar_query_controller.h"
 #include "common_components/session_texts.h"
 #include "common_components/date_format_helper.h"
+#include "common_components/date_format_source.h"
 #include "common_components/material_icons.h"
 #include "common_components/toast_service.h"
 #include "common_components/views/kit_paint.h"
@@ -515,7 +516,7 @@ QFuture<QList<ZavorizMenuItem>> BasicCalendarDay::dayMenuItems()
         };
         QList<ZavorizMenuItem> items;
         ZavorizMenuItem header;
-        header.label = DateFormatHelper::formatDateWithoutListening(QStringLiteral("dd.MM.yyyy"), day.date());
+        header.label = DateFormatHelper::formatDateWithoutListening(registeredDateFormat(), day.date());
         header.enabled = false;
         items << header;
         for (const CalendarTrainingSession &s : day.trainingSessions) {

@@ -4,7 +4,6 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/date_format_source.h"
-#include "core/service_registry.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
@@ -29,16 +28,6 @@ constexpr QRgb kTodayBlue = 0xFF2196F3;
 QString defaultNumber(double value)
 {
     return formatDouble(value);
-}
-
-// The day in the tooltip reads as the user set dates to read; the kit's own pattern only
-// where no settings are registered (a calendar shown on its own).
-QString tooltipDatePattern()
-{
-    if (const DateFormatSource *source = ServiceRegistry::instance().find<DateFormatSource>())
-        if (const QString pattern = source->dateFormat(); !pattern.isEmpty())
-            return pattern;
-    return DateFormatHelper::getDefaultDateFormatter().pattern;
 }
 
 } // namespace
@@ -299,7 +288,7 @@ void ProgressCalendar::mouseMoveEvent(QMouseEvent *event)
         update();
         if (cell)
             QToolTip::showText(event->globalPosition().toPoint(),
-                               tooltipText(cell->input, tooltipDatePattern()), this);
+                               tooltipText(cell->input, registeredDateFormat()), this);
         else
             QToolTip::hideText();
     }
