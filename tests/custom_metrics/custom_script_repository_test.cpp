@@ -3,6 +3,7 @@
 #include "custom_metrics/file_custom_metric_repository.h"
 #include "custom_metrics/file_custom_script_repository.h"
 #include "support/log_capture.h"
+#include "support/scripts_file_spoiler.h"
 
 #include <gtest/gtest.h>
 
@@ -199,26 +200,17 @@ TEST_F(CustomScriptRepository, UnreadableMetricsFileIsLoggedAndKeptWhileTheScrip
 TEST(CustomScriptRepositoryStream, AFileMadeUnreadableUnderASaveReachesTheStreamAsAnError)
 {
     QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("custom_scripts.json"));
-    // The metric store asks for its directory while the save creates the script's metric, after
-    // the scripts file was written and before it is read back; that is when the file is spoiled.
-    std::atomic<bool> spoil = false;
-    FileCustomMetricRepository metrics([&spoil, path, directory = dir.path()] {
-        if (spoil.exchange(false)) {
-            QFile f(path);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                f.write("[{\"id\":");
-        }
-        return QtFuture::makeReadyFuture(directory);
-    });
+    testing::ScriptsFileSpoiler spoiler(dir.path(), "[{\"id\":");
+    const QString &path = spoiler.path;
+    FileCustomMetricRepository &metrics = spoiler.metrics;
     FileCustomScriptRepository scripts{metrics, dir.path()};
     QSignalSpy lists(&scripts, &AbstractCustomScriptRepository::scriptsChanged);
     QSignalSpy errors(&scripts, &AbstractCustomScriptRepository::scriptsUnreadable);
     metrics.getCustomMetrics().waitForFinished(); // its first read, before the file is spoiled
-    spoil = true;
+    spoiler.armed = true;
     const testing::LogCapture log;
     EXPECT_TRUE(scripts.saveScript("a", "1", ScriptType::Session, {}, {variable("custom.a")}).result().ok());
-    EXPECT_FALSE(spoil);
+    EXPECT_FALSE(spoiler.armed);
     EXPECT_EQ(lists.size(), 0);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0][0].toString().startsWith(path + QStringLiteral(" could not be read: ")))

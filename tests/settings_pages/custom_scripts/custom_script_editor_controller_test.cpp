@@ -6,6 +6,7 @@
 #include "custom_metrics/file_custom_script_repository.h"
 #include "settings_pages/custom_scripts/settings_custom_scripts_page_controller.h"
 #include "support/log_capture.h"
+#include "support/scripts_file_spoiler.h"
 
 #include <gtest/gtest.h>
 
@@ -241,17 +242,9 @@ TEST_F(ScriptEditor, StoreLosingTheSelectedScriptResets)
 TEST(ScriptEditorStream, AnUnreadableStoreEmptiesTheListAndDropsTheSelection)
 {
     QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("custom_scripts.json"));
-    // Asked while the save creates the script's metric: after the write, before the read-back.
-    std::atomic<bool> spoil = false;
-    FileCustomMetricRepository metrics([&spoil, path, directory = dir.path()] {
-        if (spoil.exchange(false)) {
-            QFile f(path);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                f.write("not json");
-        }
-        return QtFuture::makeReadyFuture(directory);
-    });
+    testing::ScriptsFileSpoiler spoiler(dir.path(), "not json");
+    const QString &path = spoiler.path;
+    FileCustomMetricRepository &metrics = spoiler.metrics;
     FileCustomScriptRepository scripts{metrics, dir.path()};
     SettingsCustomScriptsPageController page{&scripts, &metrics, MetricQueryContext{}};
     CustomScriptEditorController editor{&scripts, page.editorHost()};
@@ -268,7 +261,7 @@ TEST(ScriptEditorStream, AnUnreadableStoreEmptiesTheListAndDropsTheSelection)
     QSignalSpy listed(&editor, &CustomScriptEditorController::savedScriptsChanged);
     QSignalSpy notices(&editor, &CustomScriptEditorController::notify);
     metrics.getCustomMetrics().waitForFinished(); // every earlier read done before the spoiling
-    spoil = true;
+    spoiler.armed = true;
     ASSERT_TRUE(scripts.saveScript("other", "dynamic other(Map m) => m;", ScriptType::Session, {}, {result})
                     .result()
                     .ok());
