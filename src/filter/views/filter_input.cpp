@@ -323,6 +323,12 @@ void FilterInput::arrange()
 void FilterInput::onTextChanged(const QString &t)
 {
     showSaveButton(isValidFilter(t));
+    // A changed text drops the highlight at once: the value suggestions arrive later, and until
+    // then Enter must not complete the new text with a row of the list made for the old one.
+    if (m_highlight != -1) {
+        m_highlight = -1;
+        renderSuggestions();
+    }
     ++m_valueRequest;
     if (containsFilterOperator(t)) {
         const QStringList parts = splitAtFilterOperators(t);
