@@ -156,6 +156,9 @@ void FilterInput::chooseSuggestion(int index)
         setText(s + QLatin1Char(' '));
     }
     moveCursorToEnd();
+    // A press on the list takes the focus from the field (a press outside a text field drops
+    // it); the entry goes on in the field, with the next suggestions under it.
+    lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void FilterInput::selectText()

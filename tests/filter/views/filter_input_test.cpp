@@ -136,6 +136,25 @@ TEST_F(FilterInputTest, SuggestsFieldsThenOperatorsThenValuesAndEnterAddsTheFilt
     EXPECT_EQ(input->chips()[0]->text(), "training.hr_avg > 140");
 }
 
+TEST_F(FilterInputTest, ClickingASuggestionKeepsTheEntryGoingInTheField)
+{
+    make();
+    type("hr");
+    auto *list = window->findChild<QListWidget *>("filterSuggestions");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(input->isSuggestionListOpen());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(input->text(), "training.hr_avg ");
+    EXPECT_TRUE(input->lineEdit()->hasFocus());
+    EXPECT_EQ(input->suggestions(), (QStringList{"=", "!=", "<", ">"}));
+    EXPECT_TRUE(input->isSuggestionListOpen());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(input->text(), "training.hr_avg > ");
+    EXPECT_TRUE(input->lineEdit()->hasFocus());
+}
+
 TEST_F(FilterInputTest, TheSuggestionPopUpIsAsTallAsItsRowsWithTheFirstAtItsTop)
 {
     make();
