@@ -156,6 +156,9 @@ void FilterInput::chooseSuggestion(int index)
         setText(s + QLatin1Char(' '));
     }
     moveCursorToEnd();
+    // A press on the list takes the focus from the field (a press outside a text field drops
+    // it); the entry goes on in the field, with the next suggestions under it.
+    lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void FilterInput::selectText()
@@ -323,6 +326,12 @@ void FilterInput::arrange()
 void FilterInput::onTextChanged(const QString &t)
 {
     showSaveButton(isValidFilter(t));
+    // A changed text drops the highlight at once: the value suggestions arrive later, and until
+    // then Enter must not complete the new text with a row of the list made for the old one.
+    if (m_highlight != -1) {
+        m_highlight = -1;
+        renderSuggestions();
+    }
     ++m_valueRequest;
     if (containsFilterOperator(t)) {
         const QStringList parts = splitAtFilterOperators(t);

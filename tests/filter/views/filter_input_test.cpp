@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPromise>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -78,7 +79,7 @@ protected:
             reported = filters;
             ++reports;
         };
-        options.valueSuggestions = [](const QString &field) {
+        options.valueSuggestions = valueSuggestions ? valueSuggestions : [](const QString &field) {
             return QtFuture::makeReadyFuture(field == "training.type" ? QStringList{"run", "null", "ride", "run"} : QStringList{});
         };
         options.repository = &repository;
@@ -100,6 +101,7 @@ protected:
     }
     void key(Qt::Key k) { QTest::keyClick(input->lineEdit(), k); }
 
+    FilterInput::ValueSuggestions valueSuggestions; // ready values under training.type when none
     std::unique_ptr<QWidget> window;
     FilterInput *input = nullptr;
     MemoryFilterRepository repository;
@@ -132,6 +134,25 @@ TEST_F(FilterInputTest, SuggestsFieldsThenOperatorsThenValuesAndEnterAddsTheFilt
     EXPECT_FALSE(input->lineEdit()->hasFocus());
     ASSERT_EQ(input->chips().size(), 1);
     EXPECT_EQ(input->chips()[0]->text(), "training.hr_avg > 140");
+}
+
+TEST_F(FilterInputTest, ClickingASuggestionKeepsTheEntryGoingInTheField)
+{
+    make();
+    type("hr");
+    auto *list = window->findChild<QListWidget *>("filterSuggestions");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(input->isSuggestionListOpen());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(input->text(), "training.hr_avg ");
+    EXPECT_TRUE(input->lineEdit()->hasFocus());
+    EXPECT_EQ(input->suggestions(), (QStringList{"=", "!=", "<", ">"}));
+    EXPECT_TRUE(input->isSuggestionListOpen());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(input->text(), "training.hr_avg > ");
+    EXPECT_TRUE(input->lineEdit()->hasFocus());
 }
 
 TEST_F(FilterInputTest, TheSuggestionPopUpIsAsTallAsItsRowsWithTheFirstAtItsTop)
@@ -179,6 +200,23 @@ TEST_F(FilterInputTest, ArrowsWrapAroundTheSuggestions)
     EXPECT_EQ(input->highlightIndex(), 0);
     type("x");   // a change of text drops the highlight
     EXPECT_EQ(input->highlightIndex(), -1);
+}
+
+TEST_F(FilterInputTest, ATypedChangeDropsTheHighlightBeforeTheValuesArrive)
+{
+    QPromise<QStringList> values; // the field's values are still being looked up
+    valueSuggestions = [&values](const QString &) { return values.future(); };
+    make();
+    type("training.type ");
+    ASSERT_EQ(input->suggestions(), (QStringList{"=", "!=", "<", ">"}));
+    key(Qt::Key_Down);
+    ASSERT_EQ(input->highlightIndex(), 0);
+    type("= ru");
+    EXPECT_EQ(input->highlightIndex(), -1);
+    key(Qt::Key_Return);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].dataField(), "training.type");
+    EXPECT_EQ(reported[0].values(), (ValueList{Value("ru")}));
 }
 
 TEST_F(FilterInputTest, EnterTakesShortNumbersButNotShortWords)
