@@ -153,6 +153,34 @@ TEST(ProgressCalendarView, AFailedFetchFollowsTheThemeSwitch)
     applyApplicationTheme(true);
 }
 
+// A month calendar of March 2025 with one entry, on 7 March (95 of 100), shown in a window.
+struct MarchCalendar {
+    MarchCalendar()
+    {
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(1000, 800);
+        calendar = new ProgressCalendar(&host);
+        calendar->setGeometry(0, 0, 400, 420);
+        CalendarConfiguration configuration;
+        configuration.calendarType = CalendarType::Monthly;
+        calendar->setInputs(
+            {CalendarInput{QDateTime(QDate(2025, 3, 7), QTime(0, 0)), 95.0, 100.0}}, configuration,
+            {QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 31), QTime(23, 59))}, {});
+        host.show();
+        QApplication::processEvents();
+    }
+    const ProgressCalendar::DayCell *seventh() const
+    {
+        for (const ProgressCalendar::DayCell &cell : calendar->cells())
+            if (cell.input.date.date() == QDate(2025, 3, 7))
+                return &cell;
+        return nullptr;
+    }
+
+    QWidget host;
+    ProgressCalendar *calendar = nullptr;
+};
+
 // A click on a day opens its menu; "Assign Tag" and "Custom Metric Manual Input" run what the
 // application installed, for that day, over the calendar.
 TEST(ProgressCalendarView, ADaysMenuOpensTagAssignmentAndManualInputForThatDay)
@@ -160,22 +188,9 @@ TEST(ProgressCalendarView, ADaysMenuOpensTagAssignmentAndManualInputForThatDay)
     for (const QString &entry :
          {QStringLiteral("Assign Tag"), QStringLiteral("Custom Metric Manual Input")}) {
         testing::DayMenuRecorder recorder;
-        QWidget host;
-        host.setAttribute(Qt::WA_DontShowOnScreen);
-        host.resize(1000, 800);
-        auto *calendar = new ProgressCalendar(&host);
-        calendar->setGeometry(0, 0, 400, 420);
-        CalendarConfiguration configuration;
-        configuration.calendarType = CalendarType::Monthly;
-        const QDateTime start(QDate(2025, 3, 1), QTime(0, 0));
-        calendar->setInputs({CalendarInput{QDateTime(QDate(2025, 3, 7), QTime(0, 0)), 95.0, 100.0}},
-                            configuration, {start, QDateTime(QDate(2025, 3, 31), QTime(23, 59))}, {});
-        host.show();
-        QApplication::processEvents();
-        const ProgressCalendar::DayCell *seventh = nullptr;
-        for (const ProgressCalendar::DayCell &cell : calendar->cells())
-            if (cell.input.date.date() == QDate(2025, 3, 7))
-                seventh = &cell;
+        MarchCalendar march;
+        ProgressCalendar *calendar = march.calendar;
+        const ProgressCalendar::DayCell *seventh = march.seventh();
         ASSERT_NE(seventh, nullptr);
         QTest::mouseClick(calendar, Qt::LeftButton, {}, seventh->rect.center().toPoint());
         ASSERT_TRUE(testing::chooseMenuEntry(calendar, entry)) << entry.toStdString();
@@ -215,22 +230,9 @@ TEST(ProgressCalendarView, TheHoverTooltipShowsTheDateInTheUsersFormat)
     };
     for (const Case &c : cases) {
         const testing::ScopedDateFormat format(c.userPattern.value_or(QString()));
-        QWidget host;
-        host.setAttribute(Qt::WA_DontShowOnScreen);
-        host.resize(1000, 800);
-        auto *calendar = new ProgressCalendar(&host);
-        calendar->setGeometry(0, 0, 400, 420);
-        CalendarConfiguration configuration;
-        configuration.calendarType = CalendarType::Monthly;
-        calendar->setInputs(
-            {CalendarInput{QDateTime(QDate(2025, 3, 7), QTime(0, 0)), 95.0, 100.0}}, configuration,
-            {QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 31), QTime(23, 59))}, {});
-        host.show();
-        QApplication::processEvents();
-        const ProgressCalendar::DayCell *seventh = nullptr;
-        for (const ProgressCalendar::DayCell &cell : calendar->cells())
-            if (cell.input.date.date() == QDate(2025, 3, 7))
-                seventh = &cell;
+        MarchCalendar march;
+        ProgressCalendar *calendar = march.calendar;
+        const ProgressCalendar::DayCell *seventh = march.seventh();
         ASSERT_NE(seventh, nullptr);
         const QPointF at = seventh->rect.center();
         QMouseEvent move(QEvent::MouseMove, at, calendar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
