@@ -490,6 +490,42 @@ TEST_P(FixedIntervalLabels, ThinOutOnlyWhenOverlappingLabelsHide)
 INSTANTIATE_TEST_SUITE_P(ChartView, FixedIntervalLabels, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Hidden" : "AllShown"; });
 
+// A short plot fits two labels; the step that fits them may have no multiple inside the range.
+struct ShortAxisCase {
+    const char *name;
+    double low;
+    double high;
+    int height;
+};
+class ShortAxisLabels : public ::testing::TestWithParam<ShortAxisCase> {};
+
+TEST_P(ShortAxisLabels, ShowAtLeastOneNumberThatLiesInTheRange)
+{
+    const ShortAxisCase c = GetParam();
+    ChartSpec spec = dateSpec();
+    spec.axes[1].minimum = c.low;
+    spec.axes[1].maximum = c.high;
+    spec.axes[1].rangePadding = false;
+    spec.series = {series(ChartSeriesKind::Line, "hr", Qt::blue, {c.low + 1, c.high - 1, c.low + 2}, 3)};
+    auto chart = shownChart(spec, {500, c.height});
+    const QStringList labels = chart->tickLabels(QString::fromLatin1(kPrimaryYAxis));
+    ASSERT_FALSE(labels.isEmpty()) << c.name;
+    EXPECT_LE(labels.size(), 3) << c.name;
+    for (const QString &label : labels) {
+        bool ok = false;
+        const double value = QString(label).remove(QLatin1Char(',')).toDouble(&ok);
+        ASSERT_TRUE(ok) << c.name << " " << label.toStdString();
+        EXPECT_GE(value, c.low) << c.name;
+        EXPECT_LE(value, c.high) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartView, ShortAxisLabels,
+                         ::testing::Values(ShortAxisCase{"HeartRate", 121, 179, 130},
+                                           ShortAxisCase{"Speed", 10.3, 14.6, 120},
+                                           ShortAxisCase{"Altitude", 1210, 1790, 110}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct LineCase {
     const char *name;
     int points; // 60: a line drawn smooth; 20000: denser than the pixels, drawn without smoothing

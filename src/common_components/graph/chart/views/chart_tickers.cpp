@@ -27,6 +27,13 @@ int fittingTickCount(const QCPAxis *axis, const QString &sampleLabel)
     return std::max(2, int(length / std::max(extent, 8.0)));
 }
 
+// How many multiples of `step` lie within the range, bounds included (as the ticks are placed).
+int ticksInside(const QCPRange &range, double step)
+{
+    const double eps = 1e-9;
+    return std::max(0, int(std::floor(range.upper / step + eps) - std::ceil(range.lower / step - eps)) + 1);
+}
+
 } // namespace
 
 KitDateTicker::KitDateTicker(QCPAxis *axis, ChartAxis config) : m_axis(axis), m_config(std::move(config))
@@ -84,20 +91,36 @@ double KitNumberTicker::getTickStep(const QCPRange &range)
     // A step gives at most span / step + 1 labels.
     const double span = range.size();
     auto fits = [&](double step) { return step > 0 && span / step + 1 <= tickCount() + 1e-9; };
-    if (!m_steps.empty()) {
-        for (double step : m_steps)
-            if (fits(step))
-                return step;
-        double step = m_steps.back();
-        while (!fits(step))
-            step *= 2;
+    // A step that fits may still put every multiple outside a short range (a step of 60 on
+    // 121..179): the axis would then show no label at all. Such a step gives way to a smaller
+    // one until a multiple lies inside; one or two labels cannot crowd the axis.
+    auto withOneInside = [&](double step) {
+        for (int guard = 0; guard < 8 && ticksInside(range, step) == 0; ++guard)
+            step /= 2;
         return step;
+    };
+    if (!m_steps.empty()) {
+        // Only the axis' own steps (and doublings of its largest) are used.
+        auto named = std::find_if(m_steps.begin(), m_steps.end(), fits);
+        if (named == m_steps.end()) {
+            double step = m_steps.back();
+            while (!fits(step))
+                step *= 2;
+            while (step > m_steps.back() && ticksInside(range, step) == 0)
+                step /= 2;
+            if (step > m_steps.back())
+                return step;
+            named = m_steps.end() - 1;
+        }
+        while (named != m_steps.begin() && ticksInside(range, *named) == 0)
+            --named;
+        return *named;
     }
     // QCustomPlot rounds its step to a readable one, which may give more labels than asked.
     double step = QCPAxisTicker::getTickStep(range);
     for (int guard = 0; guard < 64 && !fits(step); ++guard)
         step = cleanMantissa(step * 1.5) > step ? cleanMantissa(step * 1.5) : step * 2;
-    return step;
+    return withOneInside(step);
 }
 
 QString KitNumberTicker::getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision)
