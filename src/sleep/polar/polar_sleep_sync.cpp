@@ -27,7 +27,8 @@ std::optional<QString> polarSleepStatusFailure(int status)
 {
     if (status != 401 && status != 403 && status != 429)
         return std::nullopt;
-    const ApiError error{errorCodeForStatus(status), QStringLiteral("Polar sleep sync failed"), std::nullopt, status};
+    const ApiError error{errorCodeForStatus(status), QStringLiteral("Polar sleep sync failed"), std::nullopt,
+                         status};
     polarSleepSyncLog().warning(QString::fromUtf8(error.toJson()));
     return getUserFriendlyMessage(error.errorCode, QStringLiteral("Polar"));
 }
@@ -80,7 +81,8 @@ Result<ValueList> fetchPolarSleepOnWorker(const QDateTime &start, const QDateTim
                         failed = true;
                         break;
                     }
-                    if (const std::optional<QString> failure = polarSleepStatusFailure(r->response().statusCode))
+                    if (const std::optional<QString> failure =
+                            polarSleepStatusFailure(r->response().statusCode))
                         return Failure{*failure};
                 }
                 if (failed)
@@ -120,7 +122,8 @@ ValueList mergePolarSleepWithRecharge(const ValueList &nights, const ValueList &
 }
 
 QFuture<Result<ValueList>> fetchPolarSleepForRange(const QDateTime &start, const QDateTime &end,
-                                                   const std::optional<QString> &token, PolarSleepFetchServices services)
+                                                   const std::optional<QString> &token,
+                                                   PolarSleepFetchServices services)
 {
     if (!token)
         return QtFuture::makeReadyFuture(Result<ValueList>(Failure{QStringLiteral("No token")}));

@@ -32,7 +32,8 @@ struct PolarSleepFetchServices {
 // "No token". A 401, 403 or 429 of the list form or of a day gives Failure with the status's
 // user message. Runs on a worker and waits there for the client.
 QFuture<Result<ValueList>> fetchPolarSleepForRange(const QDateTime &start, const QDateTime &end,
-                                                   const std::optional<QString> &token, PolarSleepFetchServices services);
+                                                   const std::optional<QString> &token,
+                                                   PolarSleepFetchServices services);
 
 // The merge of nights with recharge records by "date", as the fetch does it.
 ValueList mergePolarSleepWithRecharge(const ValueList &nights, const ValueList &recharges);

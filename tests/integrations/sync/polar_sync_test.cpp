@@ -24,7 +24,7 @@ protected:
 
     PolarSyncSteps polarSteps()
     {
-        return {steps.range("sleep"),  steps.range("cardio"),   steps.plain("training"),
+        return {steps.range("sleep"),   steps.range("cardio"),       steps.plain("training"),
                 steps.range("sensing"), steps.withToken("activity"), steps.range("hr247")};
     }
     std::string run(const SyncDateRange &range, std::optional<QString> token = QStringLiteral("tok"))
@@ -48,14 +48,17 @@ TEST_F(PolarRun, AYearIsFourteenChunksNewestFirst)
 
 TEST_F(PolarRun, EachChunkRunsItsStepsInOrderAndTrainingOnlyWithTheNewest)
 {
-    ASSERT_EQ(run({at(2024, 2, 4), at(2024, 3, 5)}), "");   // 30 days: two chunks
-    EXPECT_EQ(steps.calls, (QStringList{"sleep 2024-02-06..2024-03-05 tok", "cardio 2024-02-06..2024-03-05 tok",
-                                        "training", "sensing 2024-02-06..2024-03-05 tok", "activity tok",
-                                        "hr247 2024-02-06..2024-03-05 tok", "sleep 2024-02-04..2024-02-06 tok",
-                                        "cardio 2024-02-04..2024-02-06 tok", "sensing 2024-02-04..2024-02-06 tok",
-                                        "activity tok", "hr247 2024-02-04..2024-02-06 tok"}));
-    EXPECT_TRUE(reports.reports.contains(QStringLiteral("polar sleep inProgress 1/2 Chunk 1/2 completed for sleep")));
-    EXPECT_TRUE(reports.reports.contains(QStringLiteral("polar stress completed 2/2 All stress data synced successfully")));
+    ASSERT_EQ(run({at(2024, 2, 4), at(2024, 3, 5)}), ""); // 30 days: two chunks
+    EXPECT_EQ(steps.calls,
+              (QStringList{"sleep 2024-02-06..2024-03-05 tok", "cardio 2024-02-06..2024-03-05 tok",
+                           "training", "sensing 2024-02-06..2024-03-05 tok", "activity tok",
+                           "hr247 2024-02-06..2024-03-05 tok", "sleep 2024-02-04..2024-02-06 tok",
+                           "cardio 2024-02-04..2024-02-06 tok", "sensing 2024-02-04..2024-02-06 tok",
+                           "activity tok", "hr247 2024-02-04..2024-02-06 tok"}));
+    EXPECT_TRUE(
+        reports.reports.contains(QStringLiteral("polar sleep inProgress 1/2 Chunk 1/2 completed for sleep")));
+    EXPECT_TRUE(reports.reports.contains(
+        QStringLiteral("polar stress completed 2/2 All stress data synced successfully")));
     EXPECT_FALSE(progress.isSyncing());
     EXPECT_TRUE(progress.lastSyncTime(QStringLiteral("polar")));
 }
@@ -84,10 +87,11 @@ TEST_F(PolarRun, AFailingStepEndsTheRunWithAMessageForTheUser)
     steps.failing = QStringLiteral("cardio");
     steps.failure = "SocketException: connection reset";
     EXPECT_EQ(run({at(2024, 1, 1), at(2024, 3, 5)}), "SocketException: connection reset");
-    EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 1);   // the older chunks are not synchronised
+    EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 1); // the older chunks are not synchronised
     EXPECT_TRUE(log.contains(QStringLiteral("Error syncing Polar data: SocketException: connection reset")));
     EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->statusMessage,
-              std::optional<QString>(QStringLiteral("Connection failed. Please check your internet and try again.")));
+              std::optional<QString>(
+                  QStringLiteral("Connection failed. Please check your internet and try again.")));
     EXPECT_FALSE(progress.isSyncing());
 }
 
@@ -95,19 +99,23 @@ TEST_F(PolarRun, SleepNightsThatWereNotSavedFailTheStepAndTheRangeIsNotStoredAsS
 {
     PolarSyncSteps polar = polarSteps();
     int chunk = 0;
-    polar.sleep = [recorded = polar.sleep, &chunk](const QDateTime &start, const QDateTime &end, const QString &token) {
+    polar.sleep = [recorded = polar.sleep, &chunk](const QDateTime &start, const QDateTime &end,
+                                                   const QString &token) {
         QFuture<void> call = recorded(start, end, token);
-        if (chunk++ == 0)   // the newest chunk
-            return failedFuture(std::make_exception_ptr(DocumentsNotSavedError("1 of 4 sleep nights were not saved")));
+        if (chunk++ == 0) // the newest chunk
+            return failedFuture(
+                std::make_exception_ptr(DocumentsNotSavedError("1 of 4 sleep nights were not saved")));
         return call;
     };
     EXPECT_EQ(failureOf(polarBaseSync(polar, contextWith(progress, nullptr, QStringLiteral("tok")))(
                   {at(2024, 1, 1), at(2024, 3, 5)})),
               "");
-    EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 3);   // every chunk goes on
+    EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 3); // every chunk goes on
     EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->statusMessage,
-              std::optional<QString>(QStringLiteral("Failed to save sleep data: 1 of 4 sleep nights were not saved")));
-    EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->status, SyncDataTypeStatus::Failed);
+              std::optional<QString>(
+                  QStringLiteral("Failed to save sleep data: 1 of 4 sleep nights were not saved")));
+    EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->status,
+              SyncDataTypeStatus::Failed);
     EXPECT_TRUE(reports.containing(QStringLiteral("All sleep data synced successfully")).isEmpty());
     EXPECT_FALSE(reports.containing(QStringLiteral("All training data synced successfully")).isEmpty());
     EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("polar")));
@@ -146,4 +154,4 @@ TEST(PolarErrorMessages, AnApiErrorUsesItsCode)
               QStringLiteral("Please connect your Polar account first"));
 }
 
-}  // namespace
+} // namespace

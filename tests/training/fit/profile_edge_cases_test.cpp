@@ -65,9 +65,9 @@ TEST(RecordMessage, PositionsAltitudesAndSpeeds)
 {
     // position_lat 2^30, position_long -2^31, altitude 2500, heart rate 60, speed 1000,
     // enhanced_altitude 2500 (UINT32).
-    const auto m = decodeOne(20, {{0, 4, 0x85}, {1, 4, 0x85}, {2, 2, 0x84}, {3, 1, 0x02}, {6, 2, 0x84}, {78, 4, 0x86}},
-                             {0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x80, 0xC4, 0x09, 60, 0xE8, 0x03, 0xC4, 0x09,
-                              0x00, 0x00});
+    const auto m = decodeOne(
+        20, {{0, 4, 0x85}, {1, 4, 0x85}, {2, 2, 0x84}, {3, 1, 0x02}, {6, 2, 0x84}, {78, 4, 0x86}},
+        {0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x80, 0xC4, 0x09, 60, 0xE8, 0x03, 0xC4, 0x09, 0x00, 0x00});
     const auto r = m.as<fit::RecordMessage>();
     ASSERT_TRUE(r);
     EXPECT_DOUBLE_EQ(*r->positionLat(), 90.0);
@@ -79,8 +79,8 @@ TEST(RecordMessage, PositionsAltitudesAndSpeeds)
     EXPECT_FALSE(r->enhancedSpeed());
     expectGettersAgreeWithFields(m);
 
-    const auto invalid = decodeOne(20, {{0, 4, 0x85}, {2, 2, 0x84}, {3, 1, 0x02}},
-                                   {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF});
+    const auto invalid =
+        decodeOne(20, {{0, 4, 0x85}, {2, 2, 0x84}, {3, 1, 0x02}}, {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF});
     const auto ri = invalid.as<fit::RecordMessage>();
     EXPECT_FALSE(ri->positionLat());
     EXPECT_FALSE(ri->altitude());
@@ -91,7 +91,7 @@ TEST(RecordMessage, PositionsAltitudesAndSpeeds)
 struct DeviceTypeCase {
     const char *name;
     uint8_t sourceType;
-    const char *subField;  // nullptr: none applies
+    const char *subField; // nullptr: none applies
 };
 class DeviceInfoDeviceType : public testing::TestWithParam<DeviceTypeCase> {};
 
@@ -108,8 +108,8 @@ TEST_P(DeviceInfoDeviceType, SourceTypeChoosesTheReading)
         EXPECT_EQ(sub, nullptr);
     }
     EXPECT_EQ(m.getInteger(1), 120);
-    EXPECT_DOUBLE_EQ(*m.getReal(10), 3.5);   // battery_voltage
-    EXPECT_DOUBLE_EQ(*m.getReal(5), 12.34);  // software_version
+    EXPECT_DOUBLE_EQ(*m.getReal(10), 3.5);  // battery_voltage
+    EXPECT_DOUBLE_EQ(*m.getReal(5), 12.34); // software_version
     EXPECT_EQ(m.fields().size(), 19u);
     expectGettersAgreeWithFields(m);
 }
@@ -137,7 +137,7 @@ TEST(DeviceInfo, DoubleSizedFieldReadsItsFirstValue)
 
 struct CyclesCase {
     const char *name;
-    std::optional<uint8_t> activityType;  // nullopt: the definition lacks activity_type
+    std::optional<uint8_t> activityType; // nullopt: the definition lacks activity_type
     double value;
 };
 class MonitoringCycles : public testing::TestWithParam<CyclesCase> {};
@@ -145,8 +145,9 @@ class MonitoringCycles : public testing::TestWithParam<CyclesCase> {};
 TEST_P(MonitoringCycles, ReadingFollowsActivityType)
 {
     const CyclesCase &c = GetParam();
-    const auto m = c.activityType ? decodeOne(55, {{3, 4, 0x86}, {5, 1, 0x00}}, {0xD0, 0x07, 0, 0, *c.activityType})
-                                  : decodeOne(55, {{3, 4, 0x86}}, {0xD0, 0x07, 0, 0});
+    const auto m = c.activityType
+                       ? decodeOne(55, {{3, 4, 0x86}, {5, 1, 0x00}}, {0xD0, 0x07, 0, 0, *c.activityType})
+                       : decodeOne(55, {{3, 4, 0x86}}, {0xD0, 0x07, 0, 0});
     EXPECT_DOUBLE_EQ(*m.getReal(3), c.value);
     EXPECT_EQ(m.fields().size(), 29u);
     expectGettersAgreeWithFields(m);
@@ -227,4 +228,4 @@ TEST(StringFields, DecodedTextsReadThroughTheGetters)
     }
 }
 
-}  // namespace
+} // namespace
