@@ -7,6 +7,7 @@
 #include "fakes/fake_provider_backend.h"
 #include "support/log_capture.h"
 #include "utils/documents_not_saved_error.h"
+#include "utils/fetch_failed_error.h"
 
 #include <gtest/gtest.h>
 
@@ -124,8 +125,8 @@ TEST_F(PolarSleepFetch, AChunkSavesItsNights)
     EXPECT_EQ(rows[0].heartRateMax, 60);
 }
 
-// A refused fetch ends the chunk without an error and without a row: the fetch has said why.
-TEST_F(PolarSleepFetch, AChunkWhoseFetchIsRefusedEndsWithoutAnErrorAndSavesNothing)
+// A refused fetch saves nothing and fails the chunk with the fetch's message for the user.
+TEST_F(PolarSleepFetch, AChunkWhoseFetchIsRefusedSavesNothingAndFailsWithTheUsersMessage)
 {
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
@@ -133,8 +134,13 @@ TEST_F(PolarSleepFetch, AChunkWhoseFetchIsRefusedEndsWithoutAnErrorAndSavesNothi
     QFuture<void> chunk = syncPolarSleepForRange(db, kPolarToday.addDays(-27), kPolarToday,
                                                  QString::fromStdString(backend.token()), services());
     polarFetchWait(chunk);
-    EXPECT_NO_THROW(chunk.waitForFinished());
-    EXPECT_FALSE(chunk.isCanceled());
+    std::string failure;
+    try {
+        chunk.waitForFinished();
+    } catch (const FetchFailedError &e) {
+        failure = e.what();
+    }
+    EXPECT_EQ(failure, "Too many requests to Polar. Please try again in a few moments.");
     EXPECT_TRUE(selectRows(db, polarSleepsTable()).result().empty());
 }
 

@@ -3,6 +3,7 @@
 #include "providers/api_error_handler.h"
 #include "integrations/sync_loading_controller.h"
 #include "utils/documents_not_saved_error.h"
+#include "utils/fetch_failed_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -30,14 +31,19 @@ struct PolarRunState {
     PolarSyncSteps steps;
     ProviderSyncContext context;
     std::vector<std::pair<QDateTime, QDateTime>> chunks;
-    // Sleep nights of some chunk could not be saved: sleep stays reported as failed and the run
-    // stores no sync time.
+    // Sleep nights of some chunk could not be fetched or saved: sleep stays reported as failed
+    // and the run stores no sync time.
     bool sleepNotSaved = false;
 
     void report(DomainType domain, int count, const QString &message,
                 SyncDataTypeStatus status = SyncDataTypeStatus::InProgress)
     {
         context.progress->updateSyncProgress(polarName(), domain, count, status, message, int(chunks.size()));
+    }
+    void failSleep(const QString &message)
+    {
+        sleepNotSaved = true;
+        report(DomainType::Sleep, 0, message, SyncDataTypeStatus::Failed);
     }
 };
 
@@ -73,17 +79,20 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
                     thenIn(thenIn(thenIn(QtFuture::makeReadyFuture(), uiThread(),
                                          step(DomainType::Sleep, j, QStringLiteral("Syncing sleep data..."),
                                               [&steps, s, e, t, run] {
-                                                  // Nights that could not be saved end only this step: the
-                                                  // rest of the chunk and the later chunks go on.
+                                                  // Nights that could not be fetched or saved end only this
+                                                  // step: the rest of the chunk and the later chunks go on.
                                                   return onFailedIn(
-                                                      steps.sleep(s, e, t), uiThread(),
-                                                      [run](const DocumentsNotSavedError &error) {
-                                                          run->sleepNotSaved = true;
-                                                          run->report(
-                                                              DomainType::Sleep, 0,
-                                                              QStringLiteral("Failed to save sleep data: ") +
-                                                                  QString::fromUtf8(error.what()),
-                                                              SyncDataTypeStatus::Failed);
+                                                      onFailedIn(steps.sleep(s, e, t), uiThread(),
+                                                                 [run](const DocumentsNotSavedError &error) {
+                                                                     run->failSleep(
+                                                                         QStringLiteral(
+                                                                             "Failed to save sleep data: ") +
+                                                                         QString::fromUtf8(error.what()));
+                                                                 }),
+                                                      uiThread(), [run](const FetchFailedError &error) {
+                                                          run->failSleep(
+                                                              QStringLiteral("Failed to fetch sleep data: ") +
+                                                              QString::fromUtf8(error.what()));
                                                       });
                                               })),
                                   uiThread(),

@@ -7,6 +7,7 @@
 #include "providers/provider_request.h"
 #include "sleep/polar/polar_sleep_entity.h"
 #include "utils/documents_not_saved_error.h"
+#include "utils/fetch_failed_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -142,8 +143,10 @@ QFuture<void> syncPolarSleepForRange(ZavorizDatabase &database, const QDateTime 
     return unwrapped(andThen(
         fetchPolarSleepForRange(start, end, token, std::move(services)),
         [db](const Result<ValueList> &result) {
+            // The fetch has logged why; the run tells the user with this message.
             if (result.isFailure())
-                return QtFuture::makeReadyFuture();
+                return failedFuture(
+                    std::make_exception_ptr(FetchFailedError(result.message().toStdString())));
             return runWaitingInBackground<void>([db, nights = result.value()] {
                 // Every night that can be saved is; the ones that cannot are logged and counted,
                 // and the count fails the chunk once the others are stored, so the run does not

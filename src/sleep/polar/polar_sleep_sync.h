@@ -39,9 +39,10 @@ QFuture<Result<ValueList>> fetchPolarSleepForRange(const QDateTime &start, const
 ValueList mergePolarSleepWithRecharge(const ValueList &nights, const ValueList &recharges);
 
 // One chunk of the Polar run: fetches and saves every night one after the other (a night that
-// fails to save is logged and the next follows). A fetch that fails ends the chunk without an
-// error (the fetch has logged it); a night that could not be saved fails the chunk with
-// DocumentsNotSavedError once the others are stored.
+// fails to save is logged and the next follows). A fetch that fails saves nothing and fails the
+// chunk with FetchFailedError, carrying the fetch's message for the user (the fetch has logged
+// it); a night that could not be saved fails the chunk with DocumentsNotSavedError once the
+// others are stored.
 QFuture<void> syncPolarSleepForRange(ZavorizDatabase &database, const QDateTime &start, const QDateTime &end,
                                      const QString &token, PolarSleepFetchServices services);
 

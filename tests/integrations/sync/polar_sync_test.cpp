@@ -5,8 +5,11 @@
 #include "integrations/sync/run_test_support.h"
 #include "support/log_capture.h"
 #include "utils/documents_not_saved_error.h"
+#include "utils/fetch_failed_error.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace zavoriz;
 using namespace zavoriz::testing;
@@ -95,7 +98,15 @@ TEST_F(PolarRun, AFailingStepEndsTheRunWithAMessageForTheUser)
     EXPECT_FALSE(progress.isSyncing());
 }
 
-TEST_F(PolarRun, SleepNightsThatWereNotSavedFailTheStepAndTheRangeIsNotStoredAsSynced)
+struct SleepFailureCase {
+    const char *name;
+    std::function<std::exception_ptr()> error; // what the newest chunk's sleep step fails with
+    const char *shown;                         // the sleep entry's message
+};
+
+class PolarRunSleepFailure : public PolarRun, public ::testing::WithParamInterface<SleepFailureCase> {};
+
+TEST_P(PolarRunSleepFailure, FailsTheStepWithItsMessageAndTheRangeIsNotStoredAsSynced)
 {
     PolarSyncSteps polar = polarSteps();
     int chunk = 0;
@@ -103,8 +114,7 @@ TEST_F(PolarRun, SleepNightsThatWereNotSavedFailTheStepAndTheRangeIsNotStoredAsS
                                                    const QString &token) {
         QFuture<void> call = recorded(start, end, token);
         if (chunk++ == 0) // the newest chunk
-            return failedFuture(
-                std::make_exception_ptr(DocumentsNotSavedError("1 of 4 sleep nights were not saved")));
+            return failedFuture(GetParam().error());
         return call;
     };
     EXPECT_EQ(failureOf(polarBaseSync(polar, contextWith(progress, nullptr, QStringLiteral("tok")))(
@@ -112,8 +122,7 @@ TEST_F(PolarRun, SleepNightsThatWereNotSavedFailTheStepAndTheRangeIsNotStoredAsS
               "");
     EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 3); // every chunk goes on
     EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->statusMessage,
-              std::optional<QString>(
-                  QStringLiteral("Failed to save sleep data: 1 of 4 sleep nights were not saved")));
+              std::optional<QString>(QString::fromUtf8(GetParam().shown)));
     EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->status,
               SyncDataTypeStatus::Failed);
     EXPECT_TRUE(reports.containing(QStringLiteral("All sleep data synced successfully")).isEmpty());
@@ -121,6 +130,24 @@ TEST_F(PolarRun, SleepNightsThatWereNotSavedFailTheStepAndTheRangeIsNotStoredAsS
     EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("polar")));
     EXPECT_FALSE(progress.isSyncing());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PolarRunSleepFailure,
+    ::testing::Values(
+        SleepFailureCase{"nightsNotSaved",
+                         [] {
+                             return std::make_exception_ptr(
+                                 DocumentsNotSavedError("1 of 4 sleep nights were not saved"));
+                         },
+                         "Failed to save sleep data: 1 of 4 sleep nights were not saved"},
+        SleepFailureCase{
+            "fetchRefused",
+            [] {
+                return std::make_exception_ptr(
+                    FetchFailedError("Too many requests to Polar. Please try again in a few moments."));
+            },
+            "Failed to fetch sleep data: Too many requests to Polar. Please try again in a few moments."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct MessageCase {
     const char *error;
