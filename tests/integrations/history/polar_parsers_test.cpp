@@ -542,6 +542,26 @@ TEST(PolarSleepParser, NightsAreKeptByDay)
         PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(file, inputs).empty());
 }
 
+TEST(PolarSleepParser, AFileWithHeartRatePointsSaysHowManyRemain)
+{
+    const QByteArray file = "[" + nightText(sixHours) + "]";
+    const QString line = QStringLiteral("Processed all sleep entries. Remaining HR data points: ");
+    {
+        testing::LogCapture log;
+        PolarSleepInputs inputs;
+        inputs.hrPoints = std::make_shared<PolarHrPoints>(
+            PolarHrPoints{{localMs(2024, 3, 4, 23, 45), 50}, {localMs(2024, 3, 5, 0, 30), 70}});
+        EXPECT_EQ(
+            PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(file, inputs).size(),
+            1u);
+        EXPECT_TRUE(log.contains(line + QStringLiteral("2")));
+    }
+    testing::LogCapture log;
+    EXPECT_EQ(PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(file, {}).size(),
+              1u);
+    EXPECT_FALSE(log.contains(line));
+}
+
 class PolarSleepParserFails : public ::testing::TestWithParam<BadFileCase> {};
 
 TEST_P(PolarSleepParserFails, WholeFileFails)

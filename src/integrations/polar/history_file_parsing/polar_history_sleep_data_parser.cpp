@@ -3,6 +3,7 @@
 #include "integrations/polar/history_file_parsing/polar_export_values.h"
 #include "integrations/polar/history_file_parsing/polar_history_data_parser.h"
 #include "utils/iso_date_time.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -181,6 +182,11 @@ PolarHistorySleepDataParser::parseSleepEntriesFromFileWithScoresAndHr(const std:
         if (std::optional<Sleep> sleep = parseSleepEntryWithScoreAndHr(entry, score, inputs))
             sleeps.push_back(std::move(*sleep));
     }
+    // The points are shared by every file's task and never used up, so all of them remain.
+    if (inputs.hrPoints && !inputs.hrPoints->empty())
+        getLogger(QStringLiteral("polar_history_import"))
+            .info(QStringLiteral("Processed all sleep entries. Remaining HR data points: %1")
+                      .arg(inputs.hrPoints->size()));
     return sleeps;
 }
 
