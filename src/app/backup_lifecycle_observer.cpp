@@ -17,32 +17,36 @@ Logger backupObserverLog()
 
 } // namespace
 
+AppLifecycleState lifecycleStateOf(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        return AppLifecycleState::Resumed;
+    case Qt::ApplicationInactive:
+        return AppLifecycleState::Inactive;
+    case Qt::ApplicationHidden:
+        return AppLifecycleState::Hidden;
+    case Qt::ApplicationSuspended:
+        return AppLifecycleState::Paused;
+    }
+    return AppLifecycleState::Inactive;
+}
+
 qint64 wholeHoursBetween(const QDateTime &from, const QDateTime &to)
 {
     return from.msecsTo(to) / (3600LL * 1000LL);
 }
 
-BackupLifecycleObserver::BackupLifecycleObserver(Hooks hooks, QObject *parent) : QObject(parent), m_hooks(std::move(hooks))
+BackupLifecycleObserver::BackupLifecycleObserver(Hooks hooks, QObject *parent)
+    : QObject(parent), m_hooks(std::move(hooks))
 {
 }
 
 void BackupLifecycleObserver::followApplication()
 {
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            switch (state) {
-            case Qt::ApplicationActive:
-                didChangeAppLifecycleState(AppLifecycleState::Resumed);
-                break;
-            case Qt::ApplicationInactive:
-                didChangeAppLifecycleState(AppLifecycleState::Paused);
-                break;
-            case Qt::ApplicationHidden:
-            case Qt::ApplicationSuspended:
-                didChangeAppLifecycleState(AppLifecycleState::Hidden);
-                break;
-            }
-        });
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { didChangeAppLifecycleState(lifecycleStateOf(state)); });
     }
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
         didChangeAppLifecycleState(AppLifecycleState::Detached);
@@ -71,8 +75,10 @@ void BackupLifecycleObserver::handleAppBackground()
 {
     if (m_isBackingUp)
         return;
-    const std::optional<SettingsModel> settings = m_hooks.currentSettings ? m_hooks.currentSettings() : std::nullopt;
-    if (!settings || !settings->iCloudBackupEnabled || settings->backupFrequency != ICloudBackupFrequency::OnAppClose)
+    const std::optional<SettingsModel> settings =
+        m_hooks.currentSettings ? m_hooks.currentSettings() : std::nullopt;
+    if (!settings || !settings->iCloudBackupEnabled ||
+        settings->backupFrequency != ICloudBackupFrequency::OnAppClose)
         return;
     backupObserverLog().info(QStringLiteral("The app goes to the background; backing up to iCloud"));
     runBackup(m_hooks.now(), false);
@@ -82,8 +88,10 @@ void BackupLifecycleObserver::checkDailyBackup()
 {
     if (m_isBackingUp)
         return;
-    const std::optional<SettingsModel> settings = m_hooks.currentSettings ? m_hooks.currentSettings() : std::nullopt;
-    if (!settings || !settings->iCloudBackupEnabled || settings->backupFrequency != ICloudBackupFrequency::Daily)
+    const std::optional<SettingsModel> settings =
+        m_hooks.currentSettings ? m_hooks.currentSettings() : std::nullopt;
+    if (!settings || !settings->iCloudBackupEnabled ||
+        settings->backupFrequency != ICloudBackupFrequency::Daily)
         return;
     const QDateTime now = m_hooks.now();
     if (m_lastBackupTime && wholeHoursBetween(*m_lastBackupTime, now) < 24)

@@ -14,6 +14,12 @@ namespace zavoriz {
 // The application's life-cycle states as the backups see them.
 enum class AppLifecycleState { Resumed, Inactive, Hidden, Paused, Detached };
 
+// The life-cycle state of a Qt application state. A desktop application is only inactive while
+// another application has the focus (Qt reports exactly that when none of our windows is
+// active) and hidden when minimised or hidden; it is paused only where the platform suspends it.
+// So the backup "when the app closes" runs when it quits, not on every change of focus.
+AppLifecycleState lifecycleStateOf(Qt::ApplicationState state);
+
 // Starts the iCloud backups of the frequencies onAppClose (the app goes to the background or
 // quits) and daily (the app comes back at least 24 whole hours after the last backup). One of its
 // own backups at a time; a failed backup is logged and changes nothing. UI thread.
@@ -21,17 +27,17 @@ class BackupLifecycleObserver final : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<std::optional<SettingsModel>()> currentSettings;   // none: no settings yet
-        std::function<void(const SettingsModel &)> updateSettings;       // in memory only
+        std::function<std::optional<SettingsModel>()> currentSettings; // none: no settings yet
+        std::function<void(const SettingsModel &)> updateSettings;     // in memory only
         std::function<QFuture<bool>()> backup;
-        std::function<void()> waitForBackups;                            // quitting awaits them
+        std::function<void()> waitForBackups; // quitting awaits them
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     };
 
     explicit BackupLifecycleObserver(Hooks hooks, QObject *parent = nullptr);
 
-    // Follows QGuiApplication's state (active: resumed, inactive: paused, hidden: hidden) and
-    // its aboutToQuit (detached; quitting waits for the backup).
+    // Follows QGuiApplication's state (lifecycleStateOf) and its aboutToQuit (detached; quitting
+    // waits for the backup).
     void followApplication();
 
     void didChangeAppLifecycleState(AppLifecycleState state);

@@ -74,13 +74,13 @@ void handleIntegrationError(ToastService *toasts, std::exception_ptr error, cons
         std::rethrow_exception(error);
     } catch (const ApiErrorException &apiError) {
         if (toasts && needsUserAction(apiError.error()))
-            toasts->show(name + QStringLiteral(" Sync Error"), getUserFriendlyMessage(apiError.error().errorCode, name),
-                         SnackbarType::Error);
+            toasts->show(name + QStringLiteral(" Sync Error"),
+                         getUserFriendlyMessage(apiError.error().errorCode, name), SnackbarType::Error);
     } catch (...) {
     }
 }
 
-}  // namespace
+} // namespace
 
 SyncFunction statefulBaseSync(SyncRuns runs, BackupTrigger backup, ToastService *toasts)
 {
@@ -91,7 +91,8 @@ SyncFunction statefulBaseSync(SyncRuns runs, BackupTrigger backup, ToastService 
     return [state](const AvailableIntegration &entry, const SyncDateRange &range) -> QFuture<void> {
         const auto found = state->running.constFind(entry);
         if (found != state->running.constEnd()) {
-            baseSyncLog().debug(QStringLiteral("A sync of %1 is running; the request joins it").arg(entry.name));
+            baseSyncLog().debug(
+                QStringLiteral("A sync of %1 is running; the request joins it").arg(entry.name));
             return *found;
         }
         baseSyncLog().debug(QStringLiteral("Starting sync for %1, start time: %2")
@@ -129,24 +130,28 @@ QFuture<void> triggerBackupIfNeeded(const BackupAfterSync &backup)
         if (!settings->iCloudBackupEnabled || settings->backupFrequency != ICloudBackupFrequency::AfterSync)
             return QtFuture::makeReadyFuture();
         if (!backup.backupDatabaseToiCloud) {
-            baseSyncLog().info(QStringLiteral("No iCloud backup service; the backup after the sync is skipped"));
+            baseSyncLog().info(
+                QStringLiteral("No iCloud backup service; the backup after the sync is skipped"));
             return QtFuture::makeReadyFuture();
         }
         baseSyncLog().info(QStringLiteral("Backing the database up to iCloud after the sync"));
         const auto update = backup.updateSettings;
-        const SettingsModel current = *settings;
+        const auto currentSettings = backup.currentSettings;
         return onFailedIn(
             thenIn(backup.backupDatabaseToiCloud(), uiThread(),
-                   [update, current](bool done) {
+                   [update, currentSettings](bool done) {
                        if (!done) {
                            baseSyncLog().warning(QStringLiteral("The iCloud backup after the sync failed"));
                            return;
                        }
                        baseSyncLog().info(QStringLiteral("The iCloud backup after the sync is done"));
-                       SettingsModel next = current;
-                       next.lastICloudBackup = QDateTime::currentDateTime();
-                       if (update)
-                           update(next);
+                       // The settings as they are now, not the copy taken when the backup
+                       // started: a change made meanwhile stays.
+                       std::optional<SettingsModel> next = currentSettings();
+                       if (!next || !update)
+                           return;
+                       next->lastICloudBackup = QDateTime::currentDateTime();
+                       update(*next);
                    }),
             uiThread(), [] {
                 baseSyncLog().error(QStringLiteral("The iCloud backup after the sync failed"),
@@ -175,8 +180,8 @@ struct OuraRunState {
     std::vector<std::pair<QDateTime, QDateTime>> windows;
     int savedSleeps = 0;
     ValueList sleeps;
-    std::optional<QString> activityNotSaved;   // this window's documents that could not be saved
-    bool incomplete = false;                   // some data of the range was not stored
+    std::optional<QString> activityNotSaved; // this window's documents that could not be saved
+    bool incomplete = false;                 // some data of the range was not stored
 
     void report(DomainType domain, int count, const QString &message,
                 SyncDataTypeStatus status = SyncDataTypeStatus::InProgress)
@@ -286,7 +291,7 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
         });
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::pair<QDateTime, QDateTime>> ouraSyncWindows(const SyncDateRange &range)
 {
@@ -302,7 +307,8 @@ std::vector<std::pair<QDateTime, QDateTime>> ouraSyncWindows(const SyncDateRange
 
 SyncRun ouraBaseSync(OuraSyncSteps steps, ProviderSyncContext context)
 {
-    return [steps = std::move(steps), context = std::move(context)](const SyncDateRange &range) -> QFuture<void> {
+    return [steps = std::move(steps),
+            context = std::move(context)](const SyncDateRange &range) -> QFuture<void> {
         auto run = std::make_shared<OuraRunState>();
         run->steps = steps;
         run->context = context;
@@ -333,7 +339,8 @@ SyncRun ouraBaseSync(OuraSyncSteps steps, ProviderSyncContext context)
                 const std::exception_ptr error = std::current_exception();
                 const QString text = syncErrorText(error);
                 baseSyncLog().error(QStringLiteral("Error syncing Oura data: ") + text);
-                run->report(DomainType::Sleep, 0, QStringLiteral("Oura sync failed: ") + text, SyncDataTypeStatus::Failed);
+                run->report(DomainType::Sleep, 0, QStringLiteral("Oura sync failed: ") + text,
+                            SyncDataTypeStatus::Failed);
                 run->context.progress->finishSync(AvailableIntegration::oura(), false);
                 std::rethrow_exception(error);
             });
@@ -354,7 +361,8 @@ QDateTime appleHealthImportStart(const SyncDateRange &range, const std::optional
 SyncRun appleHealthBaseSync(AppleHealthSyncServiceFactory factory, PreferencesStore &preferences,
                             SyncLoadingController &progress)
 {
-    return [factory = std::move(factory), &preferences, &progress](const SyncDateRange &range) -> QFuture<void> {
+    return [factory = std::move(factory), &preferences,
+            &progress](const SyncDateRange &range) -> QFuture<void> {
         const QString name = AvailableIntegration::appleHealth().name;
         baseSyncLog().debug(QStringLiteral("AppleHealthBaseSync: starting"));
         progress.startSync(AvailableIntegration::appleHealth());
@@ -403,4 +411,4 @@ SyncRun appleHealthBaseSync(AppleHealthSyncServiceFactory factory, PreferencesSt
     };
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPromise>
 
 namespace zavoriz {
@@ -44,7 +45,7 @@ struct ObserverRig {
 // Daily: the app comes back some time after the last recorded backup.
 struct DailyCase {
     const char *name;
-    qint64 minutesSinceLastBackup;   // negative: the recorded time lies in the future
+    qint64 minutesSinceLastBackup; // negative: the recorded time lies in the future
     bool backsUp;
 };
 
@@ -70,8 +71,8 @@ TEST_P(DailyBackup, RunsOnlyAfter24WholeHours)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DailyBackup,
                          ::testing::Values(DailyCase{"hours_23_min_59", 23 * 60 + 59, false},
-                                         DailyCase{"hours_24", 24 * 60, true},
-                                         DailyCase{"in_the_future", -60, false}),
+                                           DailyCase{"hours_24", 24 * 60, true},
+                                           DailyCase{"in_the_future", -60, false}),
                          [](const ::testing::TestParamInfo<DailyCase> &info) { return info.param.name; });
 
 TEST(BackupLifecycleObserver, PausedThenDetachedMakesOneBackupOnClose)
@@ -82,9 +83,24 @@ TEST(BackupLifecycleObserver, PausedThenDetachedMakesOneBackupOnClose)
     rig.observer.didChangeAppLifecycleState(AppLifecycleState::Paused);
     rig.observer.didChangeAppLifecycleState(AppLifecycleState::Detached);
     EXPECT_EQ(rig.backups, 1);
-    rig.finishBackup(false);   // a failed backup records nothing
+    rig.finishBackup(false); // a failed backup records nothing
     EXPECT_FALSE(rig.recorded);
     EXPECT_FALSE(rig.observer.isBackingUp());
+}
+
+// Another application taking the focus, or our window being minimised, copies nothing: the
+// backup "when the app closes" waits for the quit.
+TEST(BackupLifecycleObserver, InactiveOrHiddenMakesNoBackupOnClose)
+{
+    ObserverRig rig;
+    rig.settings.iCloudBackupEnabled = true;
+    rig.settings.backupFrequency = ICloudBackupFrequency::OnAppClose;
+    for (Qt::ApplicationState state : {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationActive})
+        rig.observer.didChangeAppLifecycleState(lifecycleStateOf(state));
+    EXPECT_EQ(rig.backups, 0);
+    rig.observer.didChangeAppLifecycleState(AppLifecycleState::Detached);
+    EXPECT_EQ(rig.backups, 1);
+    rig.finishBackup(true);
 }
 
 // A setting changed while the backup ran stays: the time of the backup goes into the settings as
@@ -96,7 +112,7 @@ TEST(BackupLifecycleObserver, AChangeMadeWhileTheBackupRunsIsKept)
     rig.settings.backupFrequency = ICloudBackupFrequency::OnAppClose;
     rig.observer.didChangeAppLifecycleState(AppLifecycleState::Paused);
     ASSERT_EQ(rig.backups, 1);
-    rig.settings.backupFrequency = ICloudBackupFrequency::Daily;   // the user changes it meanwhile
+    rig.settings.backupFrequency = ICloudBackupFrequency::Daily; // the user changes it meanwhile
     rig.finishBackup(true);
     ASSERT_TRUE(rig.recorded);
     EXPECT_EQ(rig.recorded->backupFrequency, ICloudBackupFrequency::Daily);
@@ -106,7 +122,7 @@ TEST(BackupLifecycleObserver, AChangeMadeWhileTheBackupRunsIsKept)
 TEST(BackupLifecycleObserver, SwitchedOffOrAnotherFrequencyNeverBacksUp)
 {
     ObserverRig rig;
-    rig.settings.backupFrequency = ICloudBackupFrequency::OnAppClose;   // but not enabled
+    rig.settings.backupFrequency = ICloudBackupFrequency::OnAppClose; // but not enabled
     rig.observer.didChangeAppLifecycleState(AppLifecycleState::Paused);
     rig.settings.iCloudBackupEnabled = true;
     rig.settings.backupFrequency = ICloudBackupFrequency::AfterSync;
@@ -114,6 +130,27 @@ TEST(BackupLifecycleObserver, SwitchedOffOrAnotherFrequencyNeverBacksUp)
     rig.observer.didChangeAppLifecycleState(AppLifecycleState::Resumed);
     EXPECT_EQ(rig.backups, 0);
 }
+
+struct QtStateCase {
+    const char *name;
+    Qt::ApplicationState qt;
+    AppLifecycleState state;
+};
+
+class QtApplicationState : public ::testing::TestWithParam<QtStateCase> {};
+
+TEST_P(QtApplicationState, MapsToTheLifecycleState)
+{
+    EXPECT_EQ(lifecycleStateOf(GetParam().qt), GetParam().state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, QtApplicationState,
+    ::testing::Values(QtStateCase{"active", Qt::ApplicationActive, AppLifecycleState::Resumed},
+                      QtStateCase{"inactive", Qt::ApplicationInactive, AppLifecycleState::Inactive},
+                      QtStateCase{"hidden", Qt::ApplicationHidden, AppLifecycleState::Hidden},
+                      QtStateCase{"suspended", Qt::ApplicationSuspended, AppLifecycleState::Paused}),
+    [](const ::testing::TestParamInfo<QtStateCase> &info) { return info.param.name; });
 
 } // namespace
 } // namespace zavoriz

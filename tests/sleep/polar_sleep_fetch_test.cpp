@@ -7,6 +7,7 @@
 #include "fakes/fake_provider_backend.h"
 #include "support/log_capture.h"
 #include "utils/documents_not_saved_error.h"
+#include "utils/fetch_failed_error.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,8 @@ class PolarSleepFetch : public ::testing::Test {
 protected:
     PolarSleepFetchServices services()
     {
-        return PolarSleepFetchServices{&http, backend.baseUrl() + QStringLiteral("/api/polar/proxy"),
-                                       [] { return kPolarNow; }, {}};
+        return PolarSleepFetchServices{
+            &http, backend.baseUrl() + QStringLiteral("/api/polar/proxy"), [] { return kPolarNow; }, {}};
     }
     Result<ValueList> fetch(int daysBack)
     {
@@ -59,12 +60,14 @@ protected:
     }
 
     FakeProviderBackend backend;
-    HttpClient http{HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
+    HttpClient http{
+        HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
 };
 
 TEST_F(PolarSleepFetch, TwentyEightDaysUseTheListsAndTwentyNineGoDayByDay)
 {
-    backend.setPolarSleep(std::string("[") + kPolarNight + "]", R"([{"date":"2024-02-28","nightly_recharge_status":4}])");
+    backend.setPolarSleep(std::string("[") + kPolarNight + "]",
+                          R"([{"date":"2024-02-28","nightly_recharge_status":4}])");
     const Result<ValueList> list = fetch(28);
     ASSERT_TRUE(list.isSuccess());
     ASSERT_EQ(list.value().size(), 1u);
@@ -76,7 +79,7 @@ TEST_F(PolarSleepFetch, TwentyEightDaysUseTheListsAndTwentyNineGoDayByDay)
 
     const Result<ValueList> days = fetch(29);
     ASSERT_TRUE(days.isSuccess());
-    EXPECT_TRUE(days.value().empty());   // no day routes: every day answers 404
+    EXPECT_TRUE(days.value().empty()); // no day routes: every day answers 404
     EXPECT_EQ(backend.requests().size(), 2u + 2u * 30u);
     EXPECT_EQ(backend.requests()[2].path, "/api/polar/proxy/v3/users/sleep/2024-01-31");
 }
@@ -101,7 +104,8 @@ TEST_F(PolarSleepFetch, RefusedAndMissingTokens)
     backend.setStatus("GET", "/api/polar/proxy/v3/users/sleep", 429, R"({"errorCode":"rateLimitExceeded"})");
     const Result<ValueList> limited = fetch(7);
     ASSERT_TRUE(limited.isFailure());
-    EXPECT_EQ(limited.message(), QStringLiteral("Too many requests to Polar. Please try again in a few moments."));
+    EXPECT_EQ(limited.message(),
+              QStringLiteral("Too many requests to Polar. Please try again in a few moments."));
     const Result<ValueList> noToken =
         polarFetchResult(fetchPolarSleepForRange(kPolarToday, kPolarToday, std::nullopt, services()));
     ASSERT_TRUE(noToken.isFailure());
@@ -114,15 +118,15 @@ TEST_F(PolarSleepFetch, AChunkSavesItsNights)
     ZavorizDatabase db{dir.path()};
     backend.setPolarSleep(std::string("[") + kPolarNight + "]", "[]");
     polarFetchWait(syncPolarSleepForRange(db, kPolarToday.addDays(-27), kPolarToday,
-                                            QString::fromStdString(backend.token()), services()));
+                                          QString::fromStdString(backend.token()), services()));
     const std::vector<PolarSleep> rows = selectRows(db, polarSleepsTable()).result();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].heartRateMin, 48);
     EXPECT_EQ(rows[0].heartRateMax, 60);
 }
 
-// A refused fetch ends the chunk without an error and without a row: the fetch has said why.
-TEST_F(PolarSleepFetch, AChunkWhoseFetchIsRefusedEndsWithoutAnErrorAndSavesNothing)
+// A refused fetch saves nothing and fails the chunk with the fetch's message for the user.
+TEST_F(PolarSleepFetch, AChunkWhoseFetchIsRefusedSavesNothingAndFailsWithTheUsersMessage)
 {
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
@@ -130,8 +134,13 @@ TEST_F(PolarSleepFetch, AChunkWhoseFetchIsRefusedEndsWithoutAnErrorAndSavesNothi
     QFuture<void> chunk = syncPolarSleepForRange(db, kPolarToday.addDays(-27), kPolarToday,
                                                  QString::fromStdString(backend.token()), services());
     polarFetchWait(chunk);
-    EXPECT_NO_THROW(chunk.waitForFinished());
-    EXPECT_FALSE(chunk.isCanceled());
+    std::string failure;
+    try {
+        chunk.waitForFinished();
+    } catch (const FetchFailedError &e) {
+        failure = e.what();
+    }
+    EXPECT_EQ(failure, "Too many requests to Polar. Please try again in a few moments.");
     EXPECT_TRUE(selectRows(db, polarSleepsTable()).result().empty());
 }
 
@@ -140,7 +149,8 @@ TEST_F(PolarSleepFetch, AChunkWithANightThatCannotBeSavedSavesTheOthersAndSaysSo
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
     // The second night has no start time: it cannot be stored.
-    backend.setPolarSleep(std::string("[") + kPolarNight + R"(,{"date":"2024-02-27","device_id":"d"}])", "[]");
+    backend.setPolarSleep(std::string("[") + kPolarNight + R"(,{"date":"2024-02-27","device_id":"d"}])",
+                          "[]");
     QFuture<void> chunk = syncPolarSleepForRange(db, kPolarToday.addDays(-27), kPolarToday,
                                                  QString::fromStdString(backend.token()), services());
     polarFetchWait(chunk);

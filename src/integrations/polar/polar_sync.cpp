@@ -3,6 +3,7 @@
 #include "providers/api_error_handler.h"
 #include "integrations/sync_loading_controller.h"
 #include "utils/documents_not_saved_error.h"
+#include "utils/fetch_failed_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -30,14 +31,19 @@ struct PolarRunState {
     PolarSyncSteps steps;
     ProviderSyncContext context;
     std::vector<std::pair<QDateTime, QDateTime>> chunks;
-    // Sleep nights of some chunk could not be saved: sleep stays reported as failed and the run
-    // stores no sync time.
+    // Sleep nights of some chunk could not be fetched or saved: sleep stays reported as failed
+    // and the run stores no sync time.
     bool sleepNotSaved = false;
 
     void report(DomainType domain, int count, const QString &message,
                 SyncDataTypeStatus status = SyncDataTypeStatus::InProgress)
     {
         context.progress->updateSyncProgress(polarName(), domain, count, status, message, int(chunks.size()));
+    }
+    void failSleep(const QString &message)
+    {
+        sleepNotSaved = true;
+        report(DomainType::Sleep, 0, message, SyncDataTypeStatus::Failed);
     }
 };
 
@@ -52,14 +58,15 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
     const std::optional<QString> token = run->context.idToken ? run->context.idToken() : std::nullopt;
     if (!token || token->isEmpty()) {
         polarSyncLog().info(QStringLiteral("No Bearer token found; the Polar sync stops"));
-        run->context.progress->updateSyncProgress(polarName(), DomainType::Sleep, 0, SyncDataTypeStatus::Failed,
-                                                  MissingTokenError::message());
+        run->context.progress->updateSyncProgress(polarName(), DomainType::Sleep, 0,
+                                                  SyncDataTypeStatus::Failed, MissingTokenError::message());
         return failedFuture(std::make_exception_ptr(MissingTokenError()));
     }
     const QString t = *token;
-    const auto step = [run](DomainType domain, int count, const QString &message, std::function<QFuture<void>()> work) {
+    const auto step = [run](DomainType domain, int count, const QString &message,
+                            std::function<QFuture<void>()> work) {
         return [run, domain, count, message, work] {
-            if (domain != DomainType::Sleep || !run->sleepNotSaved)   // a sleep failure stays on show
+            if (domain != DomainType::Sleep || !run->sleepNotSaved) // a sleep failure stays on show
                 run->report(domain, count, message);
             return work();
         };
@@ -72,17 +79,20 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
                     thenIn(thenIn(thenIn(QtFuture::makeReadyFuture(), uiThread(),
                                          step(DomainType::Sleep, j, QStringLiteral("Syncing sleep data..."),
                                               [&steps, s, e, t, run] {
-                                                  // Nights that could not be saved end only this step: the
-                                                  // rest of the chunk and the later chunks go on.
+                                                  // Nights that could not be fetched or saved end only this
+                                                  // step: the rest of the chunk and the later chunks go on.
                                                   return onFailedIn(
-                                                      steps.sleep(s, e, t), uiThread(),
-                                                      [run](const DocumentsNotSavedError &error) {
-                                                          run->sleepNotSaved = true;
-                                                          run->report(
-                                                              DomainType::Sleep, 0,
-                                                              QStringLiteral("Failed to save sleep data: ") +
-                                                                  QString::fromUtf8(error.what()),
-                                                              SyncDataTypeStatus::Failed);
+                                                      onFailedIn(steps.sleep(s, e, t), uiThread(),
+                                                                 [run](const DocumentsNotSavedError &error) {
+                                                                     run->failSleep(
+                                                                         QStringLiteral(
+                                                                             "Failed to save sleep data: ") +
+                                                                         QString::fromUtf8(error.what()));
+                                                                 }),
+                                                      uiThread(), [run](const FetchFailedError &error) {
+                                                          run->failSleep(
+                                                              QStringLiteral("Failed to fetch sleep data: ") +
+                                                              QString::fromUtf8(error.what()));
                                                       });
                                               })),
                                   uiThread(),
@@ -120,12 +130,13 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
                     run->report(domain, j + 1, QStringLiteral("All %1 data synced successfully").arg(name),
                                 SyncDataTypeStatus::Completed);
                 else
-                    run->report(domain, j + 1, QStringLiteral("Chunk %1/%2 completed for %3").arg(j + 1).arg(n).arg(name));
+                    run->report(domain, j + 1,
+                                QStringLiteral("Chunk %1/%2 completed for %3").arg(j + 1).arg(n).arg(name));
             }
         });
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::pair<QDateTime, QDateTime>> polarSyncChunks(const SyncDateRange &range)
 {
@@ -137,7 +148,8 @@ std::vector<std::pair<QDateTime, QDateTime>> polarSyncChunks(const SyncDateRange
     while (first < end) {
         const qint64 days = std::clamp<qint64>(first.daysTo(end), 1, polarChunkDays);
         const QDate start = end.addDays(-days);
-        chunks.emplace_back(QDateTime(start, QTime(0, 0), Qt::LocalTime), QDateTime(end, QTime(0, 0), Qt::LocalTime));
+        chunks.emplace_back(QDateTime(start, QTime(0, 0), Qt::LocalTime),
+                            QDateTime(end, QTime(0, 0), Qt::LocalTime));
         end = start;
     }
     return chunks;
@@ -171,7 +183,8 @@ QString polarUserFriendlyErrorMessage(std::exception_ptr error)
 
 SyncRun polarBaseSync(PolarSyncSteps steps, ProviderSyncContext context)
 {
-    return [steps = std::move(steps), context = std::move(context)](const SyncDateRange &range) -> QFuture<void> {
+    return [steps = std::move(steps),
+            context = std::move(context)](const SyncDateRange &range) -> QFuture<void> {
         auto run = std::make_shared<PolarRunState>(PolarRunState{steps, context, polarSyncChunks(range)});
         SyncLoadingController &progress = *run->context.progress;
         progress.startSync(AvailableIntegration::polar());
@@ -189,7 +202,7 @@ SyncRun polarBaseSync(PolarSyncSteps steps, ProviderSyncContext context)
                 try {
                     std::rethrow_exception(error);
                 } catch (const MissingTokenError &) {
-                    missingToken = true;   // already reported on the sleep entry
+                    missingToken = true; // already reported on the sleep entry
                 } catch (...) {
                 }
                 if (!missingToken) {
@@ -204,4 +217,4 @@ SyncRun polarBaseSync(PolarSyncSteps steps, ProviderSyncContext context)
     };
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

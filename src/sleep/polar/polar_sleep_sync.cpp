@@ -7,6 +7,7 @@
 #include "providers/provider_request.h"
 #include "sleep/polar/polar_sleep_entity.h"
 #include "utils/documents_not_saved_error.h"
+#include "utils/fetch_failed_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -27,7 +28,8 @@ std::optional<QString> polarSleepStatusFailure(int status)
 {
     if (status != 401 && status != 403 && status != 429)
         return std::nullopt;
-    const ApiError error{errorCodeForStatus(status), QStringLiteral("Polar sleep sync failed"), std::nullopt, status};
+    const ApiError error{errorCodeForStatus(status), QStringLiteral("Polar sleep sync failed"), std::nullopt,
+                         status};
     polarSleepSyncLog().warning(QString::fromUtf8(error.toJson()));
     return getUserFriendlyMessage(error.errorCode, QStringLiteral("Polar"));
 }
@@ -80,7 +82,8 @@ Result<ValueList> fetchPolarSleepOnWorker(const QDateTime &start, const QDateTim
                         failed = true;
                         break;
                     }
-                    if (const std::optional<QString> failure = polarSleepStatusFailure(r->response().statusCode))
+                    if (const std::optional<QString> failure =
+                            polarSleepStatusFailure(r->response().statusCode))
                         return Failure{*failure};
                 }
                 if (failed)
@@ -120,7 +123,8 @@ ValueList mergePolarSleepWithRecharge(const ValueList &nights, const ValueList &
 }
 
 QFuture<Result<ValueList>> fetchPolarSleepForRange(const QDateTime &start, const QDateTime &end,
-                                                   const std::optional<QString> &token, PolarSleepFetchServices services)
+                                                   const std::optional<QString> &token,
+                                                   PolarSleepFetchServices services)
 {
     if (!token)
         return QtFuture::makeReadyFuture(Result<ValueList>(Failure{QStringLiteral("No token")}));
@@ -139,8 +143,10 @@ QFuture<void> syncPolarSleepForRange(ZavorizDatabase &database, const QDateTime 
     return unwrapped(andThen(
         fetchPolarSleepForRange(start, end, token, std::move(services)),
         [db](const Result<ValueList> &result) {
+            // The fetch has logged why; the run tells the user with this message.
             if (result.isFailure())
-                return QtFuture::makeReadyFuture();
+                return failedFuture(
+                    std::make_exception_ptr(FetchFailedError(result.message().toStdString())));
             return runWaitingInBackground<void>([db, nights = result.value()] {
                 // Every night that can be saved is; the ones that cannot are logged and counted,
                 // and the count fails the chunk once the others are stored, so the run does not

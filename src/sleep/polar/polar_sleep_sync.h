@@ -32,15 +32,17 @@ struct PolarSleepFetchServices {
 // "No token". A 401, 403 or 429 of the list form or of a day gives Failure with the status's
 // user message. Runs on a worker and waits there for the client.
 QFuture<Result<ValueList>> fetchPolarSleepForRange(const QDateTime &start, const QDateTime &end,
-                                                   const std::optional<QString> &token, PolarSleepFetchServices services);
+                                                   const std::optional<QString> &token,
+                                                   PolarSleepFetchServices services);
 
 // The merge of nights with recharge records by "date", as the fetch does it.
 ValueList mergePolarSleepWithRecharge(const ValueList &nights, const ValueList &recharges);
 
 // One chunk of the Polar run: fetches and saves every night one after the other (a night that
-// fails to save is logged and the next follows). A fetch that fails ends the chunk without an
-// error (the fetch has logged it); a night that could not be saved fails the chunk with
-// DocumentsNotSavedError once the others are stored.
+// fails to save is logged and the next follows). A fetch that fails saves nothing and fails the
+// chunk with FetchFailedError, carrying the fetch's message for the user (the fetch has logged
+// it); a night that could not be saved fails the chunk with DocumentsNotSavedError once the
+// others are stored.
 QFuture<void> syncPolarSleepForRange(ZavorizDatabase &database, const QDateTime &start, const QDateTime &end,
                                      const QString &token, PolarSleepFetchServices services);
 

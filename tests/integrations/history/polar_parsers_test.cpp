@@ -54,11 +54,11 @@ TEST(PolarHrDataParser, SamplesAtSecondsFromLocalMidnight)
                                                    {"secondsFromDayStart": 5}]},
               {"date": "2024-03-06"}]})",
         std::nullopt, std::nullopt);
-    ASSERT_EQ(days.size(), 1u);   // the all-zero day and the day without samples give nothing
+    ASSERT_EQ(days.size(), 1u); // the all-zero day and the day without samples give nothing
     EXPECT_EQ(days[0].integration, QStringLiteral("polar"));
     ASSERT_EQ(days[0].data.size(), 2u);
     EXPECT_EQ(days[0].data.msecsAt(0), localMs(2024, 3, 5, 23, 59, 59));
-    EXPECT_EQ(*days[0].data.find(localMs(2024, 3, 5) + 90'000'000), 62);   // the next day, kept in this one
+    EXPECT_EQ(*days[0].data.find(localMs(2024, 3, 5) + 90'000'000), 62); // the next day, kept in this one
 }
 
 TEST(PolarHrDataParser, DaysOutsideTheRangeAreLeftOut)
@@ -67,7 +67,8 @@ TEST(PolarHrDataParser, DaysOutsideTheRangeAreLeftOut)
         {"date": "2024-03-04", "samples": [{"heartRate": 60, "secondsFromDayStart": 0}]},
         {"date": "2024-03-05", "samples": [{"heartRate": 60, "secondsFromDayStart": 0}]},
         {"date": "2024-03-06", "samples": [{"heartRate": 60, "secondsFromDayStart": 0}]}]})";
-    const auto days = PolarHistoryHrDataParser::parseHrDataFromJsonString(text, local(2024, 3, 5), local(2024, 3, 5));
+    const auto days =
+        PolarHistoryHrDataParser::parseHrDataFromJsonString(text, local(2024, 3, 5), local(2024, 3, 5));
     ASSERT_EQ(days.size(), 1u);
     EXPECT_EQ(days[0].data.msecsAt(0), localMs(2024, 3, 5));
 }
@@ -80,29 +81,36 @@ class PolarHrDataParserFails : public ::testing::TestWithParam<BadFileCase> {};
 
 TEST_P(PolarHrDataParserFails, WholeFileFails)
 {
-    EXPECT_THROW(PolarHistoryHrDataParser::parseHrDataFromJsonString(GetParam().text, std::nullopt, std::nullopt),
-                 PolarExportError);
+    EXPECT_THROW(
+        PolarHistoryHrDataParser::parseHrDataFromJsonString(GetParam().text, std::nullopt, std::nullopt),
+        PolarExportError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PolarHrDataParserFails,
     ::testing::Values(
-        BadFileCase{"not_json", R"({"deviceDays": [)"},
-        BadFileCase{"a_list", R"([])"},
+        BadFileCase{"not_json", R"({"deviceDays": [)"}, BadFileCase{"a_list", R"([])"},
         BadFileCase{"bad_date", R"({"deviceDays": [{"date": "yesterday", "samples": []}]})"},
-        BadFileCase{"real_heart_rate", R"({"deviceDays": [{"date": "2024-03-05", "samples": [{"heartRate": 60.5, "secondsFromDayStart": 1}]}]})"},
-        BadFileCase{"huge_seconds", R"({"deviceDays": [{"date": "2024-03-05", "samples": [{"heartRate": 60, "secondsFromDayStart": 1e30}]}]})"},
-        BadFileCase{"far_seconds", R"({"deviceDays": [{"date": "2024-03-05", "samples": [{"heartRate": 60, "secondsFromDayStart": 9000000000000000000}]}]})"}),
+        BadFileCase{
+            "real_heart_rate",
+            R"({"deviceDays": [{"date": "2024-03-05", "samples": [{"heartRate": 60.5, "secondsFromDayStart": 1}]}]})"},
+        BadFileCase{
+            "huge_seconds",
+            R"({"deviceDays": [{"date": "2024-03-05", "samples": [{"heartRate": 60, "secondsFromDayStart": 1e30}]}]})"},
+        BadFileCase{
+            "far_seconds",
+            R"({"deviceDays": [{"date": "2024-03-05", "samples": [{"heartRate": 60, "secondsFromDayStart": 9000000000000000000}]}]})"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- nightly recovery ----
 
 TEST(PolarNightlyRecoveryParser, HrvSeriesStepsBy301SecondsUnderTheStartsNight)
 {
-    const PolarNightlyRecoveryMaps maps = PolarHistoryNightlyRecoveryParser::parseNightlyRecoveryFromJsonStringToMaps(
-        R"([{"night": "2024-03-04", "meanNightlyRecoveryRmssd": 42},
+    const PolarNightlyRecoveryMaps maps =
+        PolarHistoryNightlyRecoveryParser::parseNightlyRecoveryFromJsonStringToMaps(
+            R"([{"night": "2024-03-04", "meanNightlyRecoveryRmssd": 42},
             {"hrvData": [{"startTime": "2024-03-04T23:50:00.000", "samples": [0, 25, 40]}]}])",
-        std::nullopt, std::nullopt);
+            std::nullopt, std::nullopt);
     const QDate night(2024, 3, 4);
     ASSERT_EQ(maps.recoveryDataPoints.count(night), 1u);
     EXPECT_EQ(maps.recoveryDataPoints.at(night).meanNightlyRecoveryRmssd, 42);
@@ -119,11 +127,12 @@ TEST(PolarNightlyRecoveryParser, HrvSeriesStepsBy301SecondsUnderTheStartsNight)
 
 TEST(PolarNightlyRecoveryParser, BreathingOnlySeriesMarksTheNightButKeepsItsHrv)
 {
-    const PolarNightlyRecoveryMaps maps = PolarHistoryNightlyRecoveryParser::parseNightlyRecoveryFromJsonStringToMaps(
-        R"([{"hrvData": [{"startTime": "2024-03-04T23:00:00.000", "samples": [30]}]},
+    const PolarNightlyRecoveryMaps maps =
+        PolarHistoryNightlyRecoveryParser::parseNightlyRecoveryFromJsonStringToMaps(
+            R"([{"hrvData": [{"startTime": "2024-03-04T23:00:00.000", "samples": [30]}]},
             {"breathingRateData": [{"startTime": "2024-03-04T23:10:00.000", "samples": [14.5]}]},
             {"breathingRateData": [{"startTime": "2024-03-07T23:10:00.000", "samples": [14.5]}]}])",
-        std::nullopt, std::nullopt);
+            std::nullopt, std::nullopt);
     EXPECT_EQ(maps.recoverySamples.at(QDate(2024, 3, 4)).hrvSamples.size(), 1u);
     ASSERT_EQ(maps.recoveryDataPoints.count(QDate(2024, 3, 7)), 1u);
     EXPECT_FALSE(maps.recoveryDataPoints.at(QDate(2024, 3, 7)).meanNightlyRecoveryRmssd.has_value());
@@ -132,20 +141,22 @@ TEST(PolarNightlyRecoveryParser, BreathingOnlySeriesMarksTheNightButKeepsItsHrv)
 
 TEST(PolarNightlyRecoveryParser, MalformedElementsAndFilesGiveNothing)
 {
-    const PolarNightlyRecoveryMaps maps = PolarHistoryNightlyRecoveryParser::parseNightlyRecoveryFromJsonStringToMaps(
-        R"([{"night": "2024-03-04", "meanNightlyRecoveryRmssd": 42, "ansStatus": "high"},
+    const PolarNightlyRecoveryMaps maps =
+        PolarHistoryNightlyRecoveryParser::parseNightlyRecoveryFromJsonStringToMaps(
+            R"([{"night": "2024-03-04", "meanNightlyRecoveryRmssd": 42, "ansStatus": "high"},
             {"night": "2024-03-05", "meanNightlyRecoveryRmssd": 4.5},
             {"night": "2024-03-06", "meanNightlyRecoveryRmssd": 40},
             {"hrvData": [{"startTime": "late", "samples": [30]}]},
             {"hrvData": [{"startTime": "2024-03-01T23:00:00.000", "samples": [30, "x"]}]},
             {"hrvData": [{"startTime": "2024-03-02T23:00:00.000", "samples": [30], "samplingIntervalInMillis": 1e40}]}])",
-        local(2024, 3, 5), std::nullopt);
-    ASSERT_EQ(maps.recoveryDataPoints.size(), 1u);   // 4th: mistyped, 5th: a real, both dropped
+            local(2024, 3, 5), std::nullopt);
+    ASSERT_EQ(maps.recoveryDataPoints.size(), 1u); // 4th: mistyped, 5th: a real, both dropped
     EXPECT_EQ(maps.recoveryDataPoints.begin()->first, QDate(2024, 3, 6));
     EXPECT_TRUE(maps.recoverySamples.empty());
     for (const char *text : {"{\"night\": \"2024-03-04\"}", "[{", ""}) {
         const PolarNightlyRecoveryMaps empty =
-            PolarHistoryNightlyRecoveryParser::parseNightlyRecoveryFromJsonStringToMaps(text, std::nullopt, std::nullopt);
+            PolarHistoryNightlyRecoveryParser::parseNightlyRecoveryFromJsonStringToMaps(text, std::nullopt,
+                                                                                        std::nullopt);
         EXPECT_TRUE(empty.recoveryDataPoints.empty() && empty.recoverySamples.empty()) << text;
     }
 }
@@ -176,13 +187,13 @@ TEST(PolarActivityParser, LevelsSamplesAndDistance)
     EXPECT_EQ(day->caloriesTotal, 2100);
     EXPECT_EQ(day->inactivityAlerts, 2);
     EXPECT_EQ(day->equivalentWalkingDistanceMeters, 5432);
-    EXPECT_EQ(day->lowActivityTime, 7200);   // the later LIGHT entry
+    EXPECT_EQ(day->lowActivityTime, 7200); // the later LIGHT entry
     EXPECT_EQ(day->mediumActivityTime, 900);
     EXPECT_EQ(day->highActivityTime, 60);
     EXPECT_EQ(day->restingTime, 25200);
     EXPECT_EQ(day->sedentaryTime, 0);
     EXPECT_EQ(day->activeTimeMinutes, 7200 + 900 + 60);
-    EXPECT_DOUBLE_EQ(day->averageMetMinutes, 2.0);   // no "dailyMetMinutes": the mean of 1 and 3
+    EXPECT_DOUBLE_EQ(day->averageMetMinutes, 2.0); // no "dailyMetMinutes": the mean of 1 and 3
     ASSERT_EQ(day->metSamples.size(), 1u);
     EXPECT_EQ(day->metSamples[0].size(), 2);
     ASSERT_EQ(day->stepSamples.size(), 1u);
@@ -194,7 +205,7 @@ TEST(PolarActivityParser, DayWithoutActivityGivesNoRecord)
 {
     EXPECT_FALSE(activityOf(R"({"date": "2024-03-05", "summary": {"activityLevels": [
         {"level": "NON_WEAR", "duration": "PT20H"}, {"level": "SEDENTARY", "duration": "PT4H"}]}})"));
-    EXPECT_FALSE(activityOf(R"({"summary": {"stepCount": 5000}})"));   // no date
+    EXPECT_FALSE(activityOf(R"({"summary": {"stepCount": 5000}})")); // no date
 }
 
 class PolarActivityParserFails : public ::testing::TestWithParam<BadFileCase> {};
@@ -205,30 +216,39 @@ TEST_P(PolarActivityParserFails, FileGivesNoRecordAndIsLogged)
     testing::LogCapture log;
     QString error;
     EXPECT_FALSE(PolarHistoryActivityParser::parseActivityFromJsonString(GetParam().text, &error));
-    const bool undecodable = std::string(GetParam().name) == "not_json" || std::string(GetParam().name) == "a_list";
-    const QString expected = undecodable ? QStringLiteral("Error parsing activity data: ") : QStringLiteral("Error parsing activity: ");
+    const bool undecodable =
+        std::string(GetParam().name) == "not_json" || std::string(GetParam().name) == "a_list";
+    const QString expected = undecodable ? QStringLiteral("Error parsing activity data: ")
+                                         : QStringLiteral("Error parsing activity: ");
     EXPECT_TRUE(error.startsWith(expected)) << qPrintable(error);
-    EXPECT_TRUE(log.contains(QStringLiteral("ERROR polar_history_import ") + expected)) << qPrintable(log.messages().join('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR polar_history_import ") + expected))
+        << qPrintable(log.messages().join('\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PolarActivityParserFails,
-    ::testing::Values(BadFileCase{"not_json", R"({"date": )"},
-                      BadFileCase{"a_list", R"([{"date": "2024-03-05"}])"},
-                      BadFileCase{"real_step_count", R"({"date": "2024-03-05", "summary": {"stepCount": 5000.0}})"},
-                      BadFileCase{"bad_date", R"({"date": "2024-13-45", "summary": {"stepCount": 5}})"},
-                      BadFileCase{"summary_list", R"({"date": "2024-03-05", "summary": []})"},
-                      BadFileCase{"bad_sample_time", R"({"date": "2024-03-05", "samples": {"steps": [{"localTime": "a:b:c", "value": 3}]}})"},
-                      BadFileCase{"hour_out_of_range", R"({"date": "2024-03-05", "samples": {"steps": [{"localTime": "99:00:00", "value": 3}]}})"},
-                      BadFileCase{"huge_met_minutes", R"({"date": "2024-03-05", "summary": {"stepCount": 1, "dailyMetMinutes": 1e300}})"}),
+    ::testing::Values(
+        BadFileCase{"not_json", R"({"date": )"}, BadFileCase{"a_list", R"([{"date": "2024-03-05"}])"},
+        BadFileCase{"real_step_count", R"({"date": "2024-03-05", "summary": {"stepCount": 5000.0}})"},
+        BadFileCase{"bad_date", R"({"date": "2024-13-45", "summary": {"stepCount": 5}})"},
+        BadFileCase{"summary_list", R"({"date": "2024-03-05", "summary": []})"},
+        BadFileCase{"bad_sample_time",
+                    R"({"date": "2024-03-05", "samples": {"steps": [{"localTime": "a:b:c", "value": 3}]}})"},
+        BadFileCase{
+            "hour_out_of_range",
+            R"({"date": "2024-03-05", "samples": {"steps": [{"localTime": "99:00:00", "value": 3}]}})"},
+        BadFileCase{"huge_met_minutes",
+                    R"({"date": "2024-03-05", "summary": {"stepCount": 1, "dailyMetMinutes": 1e300}})"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- training sessions ----
 
-const QByteArray sessionPath = "/export/training-session-2024-03-05-0a1b2c3d-1234-5678-9abc-def012345678.json";
+const QByteArray sessionPath =
+    "/export/training-session-2024-03-05-0a1b2c3d-1234-5678-9abc-def012345678.json";
 const QString sessionId = QStringLiteral("0a1b2c3d-1234-5678-9abc-def012345678");
 
-const QByteArray runExercise = R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000",
+const QByteArray runExercise =
+    R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000",
     "sport": "RUNNING", "distance": 10000, "calories": 600.9, "heartRate": {"avg": 150.7, "max": 170},
     "speed": {"avg": 3, "max": 4}, "samples": {}})";
 
@@ -236,15 +256,15 @@ QByteArray sessionText(const QByteArray &exercises, const QByteArray &stop = "20
                        const QByteArray &extra = {})
 {
     return R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": ")" + stop +
-           R"(", "duration": "PT1H", "kiloCalories": 612.5, "averageHeartRate": "150", "deviceId": "A1B2", )" + extra +
-           R"("exercises": [)" + exercises + "]}";
+           R"(", "duration": "PT1H", "kiloCalories": 612.5, "averageHeartRate": "150", "deviceId": "A1B2", )" +
+           extra + R"("exercises": [)" + exercises + "]}";
 }
 
 TrainingSession sessionOf(const QByteArray &text, const std::optional<QDateTime> &start = std::nullopt,
                           const std::optional<QDateTime> &end = std::nullopt)
 {
-    std::optional<TrainingSession> s =
-        PolarHistoryTrainingDataParser::parseSessionFromJsonFileString(text, QString::fromUtf8(sessionPath), start, end);
+    std::optional<TrainingSession> s = PolarHistoryTrainingDataParser::parseSessionFromJsonFileString(
+        text, QString::fromUtf8(sessionPath), start, end);
     EXPECT_TRUE(s.has_value());
     return s.value_or(TrainingSession());
 }
@@ -279,8 +299,9 @@ TEST(PolarTrainingParser, OneExerciseWithoutLapsIsOneLap)
 
 TEST(PolarTrainingParser, TwoExercisesAreMultisportWithTheirOwnIds)
 {
-    const QByteArray bike = replaced(replaced(replaced(runExercise, "RUNNING", "CYCLING"), "T10:00", "T10:30"),
-                                     "\"calories\": 600.9", "\"calories\": 1");
+    const QByteArray bike =
+        replaced(replaced(replaced(runExercise, "RUNNING", "CYCLING"), "T10:00", "T10:30"),
+                 "\"calories\": 600.9", "\"calories\": 1");
     const TrainingSession s = sessionOf(sessionText(replaced(runExercise, "T11:00", "T10:30") + "," + bike));
     EXPECT_EQ(s.type, QStringLiteral("multisport"));
     ASSERT_EQ(s.sessions.size(), 2u);
@@ -307,7 +328,8 @@ TEST(PolarTrainingParser, RemainderLapAfterTheAutomaticLaps)
             .laps;
     };
     EXPECT_EQ(withLaps(R"({"duration": "PT59M59S", "distance": 9990})").size(), 1u);
-    const std::vector<Lap> laps = withLaps(R"({"duration": "PT30M", "distance": 7000, "speed": {"avg": 7.5, "max": 0}},
+    const std::vector<Lap> laps =
+        withLaps(R"({"duration": "PT30M", "distance": 7000, "speed": {"avg": 7.5, "max": 0}},
                                               {"duration": "PT29M58S", "distance": 5000})");
     ASSERT_EQ(laps.size(), 3u);
     EXPECT_DOUBLE_EQ(laps[0].paceAverage, 8.0);
@@ -315,7 +337,7 @@ TEST(PolarTrainingParser, RemainderLapAfterTheAutomaticLaps)
     EXPECT_EQ(laps[1].startTime, local(2024, 3, 5, 10, 30));
     EXPECT_EQ(laps[2].id, sessionId + QStringLiteral("_0_2"));
     EXPECT_EQ(laps[2].duration.count(), 2'000'000);
-    EXPECT_DOUBLE_EQ(laps[2].totalDistance, 0.0);   // the laps already cover more than the exercise
+    EXPECT_DOUBLE_EQ(laps[2].totalDistance, 0.0); // the laps already cover more than the exercise
 }
 
 TEST(PolarTrainingParser, SamplesGoToTheirLapsAndTheLastLapIsRecalculated)
@@ -325,15 +347,16 @@ TEST(PolarTrainingParser, SamplesGoToTheirLapsAndTheLastLapIsRecalculated)
                   {"dateTime": "2024-03-05T10:41:00.000", "value": 0}, {"dateTime": "soon", "value": 9}, null],
         "heartRate": [{"dateTime": "2024-03-05T10:40:00.000", "value": 140.9}, {"dateTime": "2024-03-05T10:50:00.000", "value": 161}],
         "rr": "ignored", "unknownKind": [{"dateTime": "2024-03-05T10:40:00.000", "x": 1}]})";
-    const TrainingSession s = sessionOf(sessionText(
-        replaced(runExercise, "\"samples\": {}", samples + R"(, "autoLaps": [{"duration": "PT30M"}, {"duration": "PT30M"}])")));
+    const TrainingSession s = sessionOf(
+        sessionText(replaced(runExercise, "\"samples\": {}",
+                             samples + R"(, "autoLaps": [{"duration": "PT30M"}, {"duration": "PT30M"}])")));
     const std::vector<Lap> &laps = s.sessions[0].laps;
     ASSERT_EQ(laps.size(), 2u);
     ASSERT_EQ(laps[0].speedSamples.size(), 1u);
     EXPECT_DOUBLE_EQ(*laps[0].paceSamples.find(localMs(2024, 3, 5, 10, 10)), 8.0);
     ASSERT_EQ(laps[1].speedSamples.size(), 2u);
-    EXPECT_EQ(laps[1].paceSamples.size(), 1u);   // a standstill has no pace
-    EXPECT_EQ(laps[1].hrAverage, 150);            // (140 + 161) / 2, fraction dropped
+    EXPECT_EQ(laps[1].paceSamples.size(), 1u); // a standstill has no pace
+    EXPECT_EQ(laps[1].hrAverage, 150);         // (140 + 161) / 2, fraction dropped
     EXPECT_EQ(laps[1].hrMax, 161);
     EXPECT_DOUBLE_EQ(laps[1].speedAvg, 2.5);
     EXPECT_DOUBLE_EQ(laps[1].paceMax, 12.0);
@@ -352,9 +375,12 @@ TEST(PolarTrainingParser, LoadInformationAndRange)
     const QByteArray text = sessionText(runExercise);
     const QString path = QString::fromUtf8(sessionPath);
     // A range ending at the day's midnight keeps that day's sessions.
-    EXPECT_TRUE(PolarHistoryTrainingDataParser::parseSessionFromJsonFileString(text, path, local(2024, 3, 5), local(2024, 3, 5)));
-    EXPECT_FALSE(PolarHistoryTrainingDataParser::parseSessionFromJsonFileString(text, path, local(2024, 3, 6), std::nullopt));
-    EXPECT_FALSE(PolarHistoryTrainingDataParser::parseSessionFromJsonFileString(text, path, std::nullopt, local(2024, 3, 4)));
+    EXPECT_TRUE(PolarHistoryTrainingDataParser::parseSessionFromJsonFileString(text, path, local(2024, 3, 5),
+                                                                               local(2024, 3, 5)));
+    EXPECT_FALSE(PolarHistoryTrainingDataParser::parseSessionFromJsonFileString(text, path, local(2024, 3, 6),
+                                                                                std::nullopt));
+    EXPECT_FALSE(PolarHistoryTrainingDataParser::parseSessionFromJsonFileString(text, path, std::nullopt,
+                                                                                local(2024, 3, 4)));
 }
 
 class PolarTrainingParserFails : public ::testing::TestWithParam<BadFileCase> {};
@@ -373,14 +399,27 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PolarTrainingParserFails,
     ::testing::Values(
         BadFileCase{"not_json", "{\"startTime\""},
-        BadFileCase{"no_exercises", R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000", "exercises": []})"},
+        BadFileCase{
+            "no_exercises",
+            R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000", "exercises": []})"},
         BadFileCase{"exercise_without_samples", sessionText(noSamples)},
-        BadFileCase{"bad_start", R"({"startTime": "noon", "stopTime": "2024-03-05T11:00:00.000", "exercises": [{}]})"},
-        BadFileCase{"real_time_zone", R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000", "timeZoneOffset": 1.5, "exercises": [{}]})"},
-        BadFileCase{"numeric_device", R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000", "deviceId": 7, "exercises": [{}]})"},
-        BadFileCase{"huge_calories", R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000", "kiloCalories": 1e300, "exercises": [{}]})"},
-        BadFileCase{"samples_not_list", sessionText(replaced(runExercise, "\"samples\": {}", "\"samples\": {\"speed\": 3}"))},
-        BadFileCase{"endless_lap", sessionText(replaced(runExercise, "\"samples\": {}", "\"samples\": {}, \"autoLaps\": [{\"duration\": \"PT99999999999H\"}]"))}),
+        BadFileCase{"bad_start",
+                    R"({"startTime": "noon", "stopTime": "2024-03-05T11:00:00.000", "exercises": [{}]})"},
+        BadFileCase{
+            "real_time_zone",
+            R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000", "timeZoneOffset": 1.5, "exercises": [{}]})"},
+        BadFileCase{
+            "numeric_device",
+            R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000", "deviceId": 7, "exercises": [{}]})"},
+        BadFileCase{
+            "huge_calories",
+            R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000", "kiloCalories": 1e300, "exercises": [{}]})"},
+        BadFileCase{"samples_not_list",
+                    sessionText(replaced(runExercise, "\"samples\": {}", "\"samples\": {\"speed\": 3}"))},
+        BadFileCase{
+            "endless_lap",
+            sessionText(replaced(runExercise, "\"samples\": {}",
+                                 "\"samples\": {}, \"autoLaps\": [{\"duration\": \"PT99999999999H\"}]"))}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- sleep ----
@@ -390,18 +429,21 @@ QByteArray nightText(const QByteArray &evaluationExtra = {}, const QByteArray &h
                      const QByteArray &changes = R"([{"offsetFromStart": "PT0S", "state": "NONREM2"}])")
 {
     return R"({"night": "2024-03-04", "evaluation": {"sleepType": "SLEEP_TYPE_PRIMARY", "sleepSpan": "PT7H30M", )" +
-           evaluationExtra + R"("analysis": {"efficiencyPercent": "90", "continuityIndex": 3.5, "continuityClass": 3}},
+           evaluationExtra +
+           R"("analysis": {"efficiencyPercent": "90", "continuityIndex": 3.5, "continuityClass": 3}},
            "sleepResult": {"hypnogram": {"sleepStart": "2024-03-04T23:30:00.000", "sleepEnd": "2024-03-05T07:00:00.000", )" +
            hypnogramExtra + R"("sleepStateChanges": )" + changes +
            R"(}, "sleepCycles": {"cycles": {"sleepCycleModels": [{}, {}, {}]}}}})";
 }
 
-const QByteArray sixHours = R"("phaseDurations": {"rem": "PT1H30M", "deep": "PT1H", "light": "PT4H", "wake": "PT10M"}, )";
+const QByteArray sixHours =
+    R"("phaseDurations": {"rem": "PT1H30M", "deep": "PT1H", "light": "PT4H", "wake": "PT10M"}, )";
 
 Sleep sleepOf(const QByteArray &night, const std::optional<Value> &score = std::nullopt,
               const PolarSleepInputs &inputs = {})
 {
-    std::optional<Sleep> sleep = PolarHistorySleepDataParser::parseSleepEntryWithScoreAndHr(json(night), score, inputs);
+    std::optional<Sleep> sleep =
+        PolarHistorySleepDataParser::parseSleepEntryWithScoreAndHr(json(night), score, inputs);
     EXPECT_TRUE(sleep.has_value());
     return sleep.value_or(Sleep());
 }
@@ -421,10 +463,10 @@ TEST(PolarSleepParser, EstimatedScoresWithoutAScoreEntry)
     EXPECT_NEAR(extra(sleep, "deep_score"), 107.6923, 1e-3);
     EXPECT_NEAR(extra(sleep, "rem_score"), 115.3846, 1e-3);
     EXPECT_NEAR(extra(sleep, "group_regeneration_score"), 18.4615, 1e-3);
-    EXPECT_DOUBLE_EQ(extra(sleep, "group_duration_score"), 100.0);   // the span exceeds the goal
+    EXPECT_DOUBLE_EQ(extra(sleep, "group_duration_score"), 100.0); // the span exceeds the goal
     EXPECT_DOUBLE_EQ(extra(sleep, "group_solidity_score"), 70.0);
     EXPECT_DOUBLE_EQ(extra(sleep, "group_efficiency_score"), 90.0);
-    EXPECT_EQ(sleep.sleepScore, 70);   // (100 + 70 + 90 + 18.46) / 4
+    EXPECT_EQ(sleep.sleepScore, 70); // (100 + 70 + 90 + 18.46) / 4
     EXPECT_EQ(extra(sleep, "sleep_rating"), 0);
     EXPECT_EQ(extra(sleep, "sleep_cycles"), 3);
     EXPECT_EQ(sleep.integrationData->value(QStringLiteral("has_score_data")), Value(false));
@@ -437,7 +479,8 @@ TEST(PolarSleepParser, EstimatedScoresWithoutAScoreEntry)
 
 TEST(PolarSleepParser, ScoreEntryGivesTheScores)
 {
-    const Value score = json(R"({"night": "2024-03-04", "sleepScoreResult": {"sleepScore": 81.5, "n3Score": 60, "efficiencyScore": 77}})");
+    const Value score = json(
+        R"({"night": "2024-03-04", "sleepScoreResult": {"sleepScore": 81.5, "n3Score": 60, "efficiencyScore": 77}})");
     const Sleep sleep = sleepOf(nightText(sixHours, R"("rating": "SLEPT_QUITE_WELL", )"), score);
     EXPECT_EQ(sleep.sleepScore, 82);
     EXPECT_DOUBLE_EQ(extra(sleep, "deep_score"), 60.0);
@@ -464,9 +507,10 @@ TEST(PolarSleepParser, HypnogramIsFilledEvery30Seconds)
 TEST(PolarSleepParser, HeartRateAcrossMidnightAndHrvOfTheNight)
 {
     PolarSleepInputs inputs;
-    inputs.hrPoints = std::make_shared<PolarHrPoints>(PolarHrPoints{
-        {localMs(2024, 3, 4, 23, 29, 30), 60}, {localMs(2024, 3, 4, 23, 45), 50},
-        {localMs(2024, 3, 5, 0, 30), 70}, {localMs(2024, 3, 5, 7, 0), 99}});
+    inputs.hrPoints = std::make_shared<PolarHrPoints>(PolarHrPoints{{localMs(2024, 3, 4, 23, 29, 30), 60},
+                                                                    {localMs(2024, 3, 4, 23, 45), 50},
+                                                                    {localMs(2024, 3, 5, 0, 30), 70},
+                                                                    {localMs(2024, 3, 5, 7, 0), 99}});
     auto recovery = std::make_shared<PolarNightlyRecoveryMaps>();
     recovery->recoveryDataPoints[QDate(2024, 3, 4)] = {local(2024, 3, 4), std::nullopt};
     // Every sample lies outside the sleep: those of the next day are taken.
@@ -478,7 +522,7 @@ TEST(PolarSleepParser, HeartRateAcrossMidnightAndHrvOfTheNight)
     EXPECT_EQ(sleep.hrMax, 70);
     EXPECT_EQ(sleep.hrMin, 50);
     EXPECT_EQ(sleep.hrSamples.size(), 3u);
-    EXPECT_EQ(sleep.hrvAvg, 25);   // no rmssd: the mean of the night's samples
+    EXPECT_EQ(sleep.hrvAvg, 25); // no rmssd: the mean of the night's samples
     EXPECT_EQ(sleep.hrvMin, 20);
     EXPECT_EQ(sleep.hrvMax, 30);
     ASSERT_EQ(sleep.hrvSamples.size(), 1u);
@@ -490,30 +534,61 @@ TEST(PolarSleepParser, NightsAreKeptByDay)
     const QByteArray file = "[" + nightText(sixHours) + ", 7, {\"no night\": 1}]";
     PolarSleepInputs inputs;
     inputs.end = local(2024, 3, 4);
-    EXPECT_EQ(PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(file, inputs).size(), 1u);
+    EXPECT_EQ(
+        PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(file, inputs).size(), 1u);
     inputs.start = local(2024, 3, 5);
     inputs.end.reset();
-    EXPECT_TRUE(PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(file, inputs).empty());
+    EXPECT_TRUE(
+        PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(file, inputs).empty());
+}
+
+TEST(PolarSleepParser, AFileWithHeartRatePointsSaysHowManyRemain)
+{
+    const QByteArray file = "[" + nightText(sixHours) + "]";
+    const QString line = QStringLiteral("Processed all sleep entries. Remaining HR data points: ");
+    {
+        testing::LogCapture log;
+        PolarSleepInputs inputs;
+        inputs.hrPoints = std::make_shared<PolarHrPoints>(
+            PolarHrPoints{{localMs(2024, 3, 4, 23, 45), 50}, {localMs(2024, 3, 5, 0, 30), 70}});
+        EXPECT_EQ(
+            PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(file, inputs).size(),
+            1u);
+        EXPECT_TRUE(log.contains(line + QStringLiteral("2")));
+    }
+    testing::LogCapture log;
+    EXPECT_EQ(PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(file, {}).size(),
+              1u);
+    EXPECT_FALSE(log.contains(line));
 }
 
 class PolarSleepParserFails : public ::testing::TestWithParam<BadFileCase> {};
 
 TEST_P(PolarSleepParserFails, WholeFileFails)
 {
-    EXPECT_THROW(PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(GetParam().text, {}),
-                 PolarExportError);
+    EXPECT_THROW(
+        PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(GetParam().text, {}),
+        PolarExportError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PolarSleepParserFails,
     ::testing::Values(
-        BadFileCase{"not_json", "[{"},
-        BadFileCase{"an_object", "{}"},
-        BadFileCase{"phases_without_wake", ("[" + nightText(R"("phaseDurations": {"rem": "PT1H", "deep": "PT1H", "light": "PT1H"}, )") + "]")},
+        BadFileCase{"not_json", "[{"}, BadFileCase{"an_object", "{}"},
+        BadFileCase{"phases_without_wake",
+                    ("[" +
+                     nightText(R"("phaseDurations": {"rem": "PT1H", "deep": "PT1H", "light": "PT1H"}, )") +
+                     "]")},
         BadFileCase{"no_evaluation", R"([{"night": "2024-03-04"}])"},
         BadFileCase{"bad_start", ("[" + replaced(nightText(), "2024-03-04T23:30:00.000", "late") + "]")},
         BadFileCase{"numeric_device", ("[" + nightText({}, R"("deviceId": 12, )") + "]")},
-        BadFileCase{"endless_gap", ("[" + nightText({}, {}, R"([{"offsetFromStart": "PT0S", "state": "WAKE"}, {"offsetFromStart": "PT999999H", "state": "REM"}])") + "]")}),
+        BadFileCase{
+            "endless_gap",
+            ("[" +
+             nightText(
+                 {}, {},
+                 R"([{"offsetFromStart": "PT0S", "state": "WAKE"}, {"offsetFromStart": "PT999999H", "state": "REM"}])") +
+             "]")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "integrations/sync/run_test_support.h"
 #include "support/log_capture.h"
 #include "utils/documents_not_saved_error.h"
+#include "utils/fetch_failed_error.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace zavoriz;
 using namespace zavoriz::testing;
@@ -24,7 +27,7 @@ protected:
 
     PolarSyncSteps polarSteps()
     {
-        return {steps.range("sleep"),  steps.range("cardio"),   steps.plain("training"),
+        return {steps.range("sleep"),   steps.range("cardio"),       steps.plain("training"),
                 steps.range("sensing"), steps.withToken("activity"), steps.range("hr247")};
     }
     std::string run(const SyncDateRange &range, std::optional<QString> token = QStringLiteral("tok"))
@@ -48,14 +51,17 @@ TEST_F(PolarRun, AYearIsFourteenChunksNewestFirst)
 
 TEST_F(PolarRun, EachChunkRunsItsStepsInOrderAndTrainingOnlyWithTheNewest)
 {
-    ASSERT_EQ(run({at(2024, 2, 4), at(2024, 3, 5)}), "");   // 30 days: two chunks
-    EXPECT_EQ(steps.calls, (QStringList{"sleep 2024-02-06..2024-03-05 tok", "cardio 2024-02-06..2024-03-05 tok",
-                                        "training", "sensing 2024-02-06..2024-03-05 tok", "activity tok",
-                                        "hr247 2024-02-06..2024-03-05 tok", "sleep 2024-02-04..2024-02-06 tok",
-                                        "cardio 2024-02-04..2024-02-06 tok", "sensing 2024-02-04..2024-02-06 tok",
-                                        "activity tok", "hr247 2024-02-04..2024-02-06 tok"}));
-    EXPECT_TRUE(reports.reports.contains(QStringLiteral("polar sleep inProgress 1/2 Chunk 1/2 completed for sleep")));
-    EXPECT_TRUE(reports.reports.contains(QStringLiteral("polar stress completed 2/2 All stress data synced successfully")));
+    ASSERT_EQ(run({at(2024, 2, 4), at(2024, 3, 5)}), ""); // 30 days: two chunks
+    EXPECT_EQ(steps.calls,
+              (QStringList{"sleep 2024-02-06..2024-03-05 tok", "cardio 2024-02-06..2024-03-05 tok",
+                           "training", "sensing 2024-02-06..2024-03-05 tok", "activity tok",
+                           "hr247 2024-02-06..2024-03-05 tok", "sleep 2024-02-04..2024-02-06 tok",
+                           "cardio 2024-02-04..2024-02-06 tok", "sensing 2024-02-04..2024-02-06 tok",
+                           "activity tok", "hr247 2024-02-04..2024-02-06 tok"}));
+    EXPECT_TRUE(
+        reports.reports.contains(QStringLiteral("polar sleep inProgress 1/2 Chunk 1/2 completed for sleep")));
+    EXPECT_TRUE(reports.reports.contains(
+        QStringLiteral("polar stress completed 2/2 All stress data synced successfully")));
     EXPECT_FALSE(progress.isSyncing());
     EXPECT_TRUE(progress.lastSyncTime(QStringLiteral("polar")));
 }
@@ -84,35 +90,64 @@ TEST_F(PolarRun, AFailingStepEndsTheRunWithAMessageForTheUser)
     steps.failing = QStringLiteral("cardio");
     steps.failure = "SocketException: connection reset";
     EXPECT_EQ(run({at(2024, 1, 1), at(2024, 3, 5)}), "SocketException: connection reset");
-    EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 1);   // the older chunks are not synchronised
+    EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 1); // the older chunks are not synchronised
     EXPECT_TRUE(log.contains(QStringLiteral("Error syncing Polar data: SocketException: connection reset")));
     EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->statusMessage,
-              std::optional<QString>(QStringLiteral("Connection failed. Please check your internet and try again.")));
+              std::optional<QString>(
+                  QStringLiteral("Connection failed. Please check your internet and try again.")));
     EXPECT_FALSE(progress.isSyncing());
 }
 
-TEST_F(PolarRun, SleepNightsThatWereNotSavedFailTheStepAndTheRangeIsNotStoredAsSynced)
+struct SleepFailureCase {
+    const char *name;
+    std::function<std::exception_ptr()> error; // what the newest chunk's sleep step fails with
+    const char *shown;                         // the sleep entry's message
+};
+
+class PolarRunSleepFailure : public PolarRun, public ::testing::WithParamInterface<SleepFailureCase> {};
+
+TEST_P(PolarRunSleepFailure, FailsTheStepWithItsMessageAndTheRangeIsNotStoredAsSynced)
 {
     PolarSyncSteps polar = polarSteps();
     int chunk = 0;
-    polar.sleep = [recorded = polar.sleep, &chunk](const QDateTime &start, const QDateTime &end, const QString &token) {
+    polar.sleep = [recorded = polar.sleep, &chunk](const QDateTime &start, const QDateTime &end,
+                                                   const QString &token) {
         QFuture<void> call = recorded(start, end, token);
-        if (chunk++ == 0)   // the newest chunk
-            return failedFuture(std::make_exception_ptr(DocumentsNotSavedError("1 of 4 sleep nights were not saved")));
+        if (chunk++ == 0) // the newest chunk
+            return failedFuture(GetParam().error());
         return call;
     };
     EXPECT_EQ(failureOf(polarBaseSync(polar, contextWith(progress, nullptr, QStringLiteral("tok")))(
                   {at(2024, 1, 1), at(2024, 3, 5)})),
               "");
-    EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 3);   // every chunk goes on
+    EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 3); // every chunk goes on
     EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->statusMessage,
-              std::optional<QString>(QStringLiteral("Failed to save sleep data: 1 of 4 sleep nights were not saved")));
-    EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->status, SyncDataTypeStatus::Failed);
+              std::optional<QString>(QString::fromUtf8(GetParam().shown)));
+    EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->status,
+              SyncDataTypeStatus::Failed);
     EXPECT_TRUE(reports.containing(QStringLiteral("All sleep data synced successfully")).isEmpty());
     EXPECT_FALSE(reports.containing(QStringLiteral("All training data synced successfully")).isEmpty());
     EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("polar")));
     EXPECT_FALSE(progress.isSyncing());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PolarRunSleepFailure,
+    ::testing::Values(
+        SleepFailureCase{"nightsNotSaved",
+                         [] {
+                             return std::make_exception_ptr(
+                                 DocumentsNotSavedError("1 of 4 sleep nights were not saved"));
+                         },
+                         "Failed to save sleep data: 1 of 4 sleep nights were not saved"},
+        SleepFailureCase{
+            "fetchRefused",
+            [] {
+                return std::make_exception_ptr(
+                    FetchFailedError("Too many requests to Polar. Please try again in a few moments."));
+            },
+            "Failed to fetch sleep data: Too many requests to Polar. Please try again in a few moments."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct MessageCase {
     const char *error;
@@ -146,4 +181,4 @@ TEST(PolarErrorMessages, AnApiErrorUsesItsCode)
               QStringLiteral("Please connect your Polar account first"));
 }
 
-}  // namespace
+} // namespace

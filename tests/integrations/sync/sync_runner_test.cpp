@@ -44,13 +44,15 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(&toasts, &ToastService::toastRequested, &toasts, [this](const Toast &t) { shown << t; });
-        sync = statefulBaseSync(SyncRuns{polar.run(), oura.run(), {}, {}},
-                                [this] {
-                                    ++backups;
-                                    return QtFuture::makeReadyFuture();
-                                },
-                                &toasts);
+        QObject::connect(&toasts, &ToastService::toastRequested, &toasts,
+                         [this](const Toast &t) { shown << t; });
+        sync = statefulBaseSync(
+            SyncRuns{polar.run(), oura.run(), {}, {}},
+            [this] {
+                ++backups;
+                return QtFuture::makeReadyFuture();
+            },
+            &toasts);
     }
 };
 
@@ -93,25 +95,25 @@ TEST_F(SyncRunner, TheAppsOwnEntryRunsNothingButBacksUp)
 TEST_F(SyncRunner, AnErrorTheUserMustActOnIsShownAndPassedOn)
 {
     QFuture<void> run = sync(AvailableIntegration::oura(), SyncDateRange::lastDays(28));
-    oura.fail(std::make_exception_ptr(
-        ApiErrorException({QStringLiteral("integrationNotActive"), QStringLiteral("not linked"), std::nullopt, 403})));
+    oura.fail(std::make_exception_ptr(ApiErrorException(
+        {QStringLiteral("integrationNotActive"), QStringLiteral("not linked"), std::nullopt, 403})));
     EXPECT_EQ(failureOf(run), "ApiError(integrationNotActive): not linked");
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].title, QStringLiteral("oura Sync Error"));
     EXPECT_EQ(shown[0].message, QStringLiteral("Please connect your oura account first"));
     EXPECT_EQ(shown[0].type, SnackbarType::Error);
-    EXPECT_EQ(backups, 0);   // a failed run is not backed up
+    EXPECT_EQ(backups, 0); // a failed run is not backed up
 }
 
 TEST_F(SyncRunner, OtherErrorsAreOnlyPassedOn)
 {
     QFuture<void> run = sync(AvailableIntegration::polar(), SyncDateRange::lastDays(28));
-    polar.fail(std::make_exception_ptr(
-        ApiErrorException({QStringLiteral("integrationUnauthorized"), QStringLiteral("x"), std::nullopt, 401})));
+    polar.fail(std::make_exception_ptr(ApiErrorException(
+        {QStringLiteral("integrationUnauthorized"), QStringLiteral("x"), std::nullopt, 401})));
     EXPECT_NE(failureOf(run), "");
     EXPECT_TRUE(shown.isEmpty());
     sync(AvailableIntegration::polar(), SyncDateRange::lastDays(28));
-    EXPECT_EQ(polar.calls, 2);   // the flag was cleared
+    EXPECT_EQ(polar.calls, 2); // the flag was cleared
     polar.finish();
 }
 
@@ -156,15 +158,40 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase{"off", false, ICloudBackupFrequency::AfterSync, true, 0, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A setting changed while the backup ran stays: the time of the backup goes into the settings as
+// they are when it ends.
+TEST(BackupAfterSync, AChangeMadeWhileTheBackupRunsIsKept)
+{
+    SettingsModel settings;
+    settings.iCloudBackupEnabled = true;
+    QPromise<bool> running;
+    std::optional<SettingsModel> updated;
+    BackupAfterSync backup{[&settings] { return std::optional<SettingsModel>(settings); },
+                           [&running] {
+                               running.start();
+                               return running.future();
+                           },
+                           [&](const SettingsModel &next) { updated = next; }};
+    QFuture<void> done = triggerBackupIfNeeded(backup);
+    settings.dateFormat = QStringLiteral("dd.MM.yyyy"); // the user changes it meanwhile
+    running.addResult(true);
+    running.finish();
+    EXPECT_EQ(failureOf(done), "");
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->dateFormat, QStringLiteral("dd.MM.yyyy"));
+    EXPECT_TRUE(updated->lastICloudBackup);
+}
+
 TEST(BackupAfterSync, AFailingBackupNeverFailsTheSync)
 {
     SettingsModel settings;
     settings.iCloudBackupEnabled = true;
-    BackupAfterSync backup{[settings] { return std::optional<SettingsModel>(settings); },
-                           [] { return failedFuture<bool>(std::make_exception_ptr(std::runtime_error("disk full"))); },
-                           {}};
+    BackupAfterSync backup{
+        [settings] { return std::optional<SettingsModel>(settings); },
+        [] { return failedFuture<bool>(std::make_exception_ptr(std::runtime_error("disk full"))); },
+        {}};
     EXPECT_EQ(failureOf(triggerBackupIfNeeded(backup)), "");
     EXPECT_EQ(failureOf(triggerBackupIfNeeded(BackupAfterSync{})), "");
 }
 
-}  // namespace
+} // namespace

@@ -2,7 +2,9 @@
 // positions and altitudes, sub-field choice by another field, and the agreement between the fast
 // getters and the fields built from the same bytes.
 #include "training/fit/codec/fit_file.h"
+#include "training/fit/codec/messages/beat_intervals_message.h"
 #include "training/fit/codec/messages/device_info_message.h"
+#include "training/fit/codec/messages/hr_message.h"
 #include "training/fit/codec/messages/hrv_message.h"
 #include "training/fit/codec/messages/hsa_wrist_temperature_data_message.h"
 #include "training/fit/codec/messages/record_message.h"
@@ -61,13 +63,76 @@ TEST(HrvMessage, SeveralIntervalsInOneRecord)
     expectGettersAgreeWithFields(m);
 }
 
+// The beat-timing messages: each field decodes by its own scale alone, multi-value fields list
+// one value per base-type unit, and the invalid value of the first reads as absent.
+struct BeatFieldCase {
+    const char *name;
+    uint16_t global;
+    Def def;
+    Bytes content;
+    std::optional<fit::FieldValue> value; // of the field; nullopt: absent
+    size_t values;                        // how many the field lists
+};
+class BeatTimingField : public testing::TestWithParam<BeatFieldCase> {};
+
+TEST_P(BeatTimingField, DecodesByItsOwnScale)
+{
+    const BeatFieldCase &c = GetParam();
+    const fit::DataMessage m = decodeOne(c.global, {c.def}, c.content);
+    EXPECT_EQ(m.value(c.def.number), c.value);
+    EXPECT_EQ(m.getValues(c.def.number).size(), c.values);
+    expectGettersAgreeWithFields(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, BeatTimingField,
+    testing::Values(
+        BeatFieldCase{"hrv_time", 78, {0, 2, 0x84}, {0x52, 0x03}, fit::FieldValue(0.85), 1},
+        BeatFieldCase{"hrv_five_times_first_invalid",
+                      78,
+                      {0, 10, 0x84},
+                      {0xFF, 0xFF, 0x52, 0x03, 0x20, 0x03, 0x84, 0x03, 0xE8, 0x03},
+                      std::nullopt,
+                      5},
+        BeatFieldCase{"hr_fractional_timestamp", 132, {0, 2, 0x84}, {0x00, 0x40}, fit::FieldValue(0.5), 1},
+        BeatFieldCase{"hr_time256", 132, {1, 1, 0x02}, {0x80}, fit::FieldValue(0.5), 1},
+        BeatFieldCase{
+            "hr_event_timestamp", 132, {9, 4, 0x86}, {0x00, 0x0A, 0x00, 0x00}, fit::FieldValue(2.5), 1},
+        BeatFieldCase{"hr_filtered_bpm", 132, {6, 1, 0x02}, {72}, fit::FieldValue(int64_t(72)), 1},
+        BeatFieldCase{"hr_filtered_bpm_invalid", 132, {6, 1, 0x02}, {0xFF}, std::nullopt, 1},
+        BeatFieldCase{
+            "hr_filtered_bpm_three", 132, {6, 3, 0x02}, {70, 71, 72}, fit::FieldValue(int64_t(70)), 3},
+        BeatFieldCase{
+            "beat_intervals_time", 290, {1, 2, 0x84}, {0x20, 0x03}, fit::FieldValue(int64_t(800)), 1},
+        BeatFieldCase{"beat_intervals_timestamp_ms",
+                      290,
+                      {0, 2, 0x84},
+                      {0xF4, 0x01},
+                      fit::FieldValue(int64_t(500)),
+                      1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HrMessage, TimestampIsUnixMillisecondsAndAbsentWithoutItsField)
+{
+    // 1000000000 s after the FIT epoch.
+    const auto withTime = decodeOne(132, {{253, 4, 0x86}, {6, 1, 0x02}}, {0x00, 0xCA, 0x9A, 0x3B, 60});
+    ASSERT_TRUE(withTime.as<fit::HrMessage>());
+    EXPECT_EQ(withTime.as<fit::HrMessage>()->timestamp(), int64_t(1631065600000));
+    const auto withoutTime = decodeOne(132, {{6, 1, 0x02}}, {60});
+    ASSERT_TRUE(withoutTime.as<fit::HrMessage>());
+    EXPECT_FALSE(withoutTime.as<fit::HrMessage>()->timestamp());
+    const auto beats = decodeOne(290, {{253, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B});
+    ASSERT_TRUE(beats.as<fit::BeatIntervalsMessage>());
+    EXPECT_EQ(beats.as<fit::BeatIntervalsMessage>()->timestamp(), int64_t(1631065600000));
+}
+
 TEST(RecordMessage, PositionsAltitudesAndSpeeds)
 {
     // position_lat 2^30, position_long -2^31, altitude 2500, heart rate 60, speed 1000,
     // enhanced_altitude 2500 (UINT32).
-    const auto m = decodeOne(20, {{0, 4, 0x85}, {1, 4, 0x85}, {2, 2, 0x84}, {3, 1, 0x02}, {6, 2, 0x84}, {78, 4, 0x86}},
-                             {0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x80, 0xC4, 0x09, 60, 0xE8, 0x03, 0xC4, 0x09,
-                              0x00, 0x00});
+    const auto m = decodeOne(
+        20, {{0, 4, 0x85}, {1, 4, 0x85}, {2, 2, 0x84}, {3, 1, 0x02}, {6, 2, 0x84}, {78, 4, 0x86}},
+        {0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x80, 0xC4, 0x09, 60, 0xE8, 0x03, 0xC4, 0x09, 0x00, 0x00});
     const auto r = m.as<fit::RecordMessage>();
     ASSERT_TRUE(r);
     EXPECT_DOUBLE_EQ(*r->positionLat(), 90.0);
@@ -79,8 +144,8 @@ TEST(RecordMessage, PositionsAltitudesAndSpeeds)
     EXPECT_FALSE(r->enhancedSpeed());
     expectGettersAgreeWithFields(m);
 
-    const auto invalid = decodeOne(20, {{0, 4, 0x85}, {2, 2, 0x84}, {3, 1, 0x02}},
-                                   {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF});
+    const auto invalid =
+        decodeOne(20, {{0, 4, 0x85}, {2, 2, 0x84}, {3, 1, 0x02}}, {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF});
     const auto ri = invalid.as<fit::RecordMessage>();
     EXPECT_FALSE(ri->positionLat());
     EXPECT_FALSE(ri->altitude());
@@ -91,7 +156,7 @@ TEST(RecordMessage, PositionsAltitudesAndSpeeds)
 struct DeviceTypeCase {
     const char *name;
     uint8_t sourceType;
-    const char *subField;  // nullptr: none applies
+    const char *subField; // nullptr: none applies
 };
 class DeviceInfoDeviceType : public testing::TestWithParam<DeviceTypeCase> {};
 
@@ -108,8 +173,8 @@ TEST_P(DeviceInfoDeviceType, SourceTypeChoosesTheReading)
         EXPECT_EQ(sub, nullptr);
     }
     EXPECT_EQ(m.getInteger(1), 120);
-    EXPECT_DOUBLE_EQ(*m.getReal(10), 3.5);   // battery_voltage
-    EXPECT_DOUBLE_EQ(*m.getReal(5), 12.34);  // software_version
+    EXPECT_DOUBLE_EQ(*m.getReal(10), 3.5);  // battery_voltage
+    EXPECT_DOUBLE_EQ(*m.getReal(5), 12.34); // software_version
     EXPECT_EQ(m.fields().size(), 19u);
     expectGettersAgreeWithFields(m);
 }
@@ -137,7 +202,7 @@ TEST(DeviceInfo, DoubleSizedFieldReadsItsFirstValue)
 
 struct CyclesCase {
     const char *name;
-    std::optional<uint8_t> activityType;  // nullopt: the definition lacks activity_type
+    std::optional<uint8_t> activityType; // nullopt: the definition lacks activity_type
     double value;
 };
 class MonitoringCycles : public testing::TestWithParam<CyclesCase> {};
@@ -145,8 +210,9 @@ class MonitoringCycles : public testing::TestWithParam<CyclesCase> {};
 TEST_P(MonitoringCycles, ReadingFollowsActivityType)
 {
     const CyclesCase &c = GetParam();
-    const auto m = c.activityType ? decodeOne(55, {{3, 4, 0x86}, {5, 1, 0x00}}, {0xD0, 0x07, 0, 0, *c.activityType})
-                                  : decodeOne(55, {{3, 4, 0x86}}, {0xD0, 0x07, 0, 0});
+    const auto m = c.activityType
+                       ? decodeOne(55, {{3, 4, 0x86}, {5, 1, 0x00}}, {0xD0, 0x07, 0, 0, *c.activityType})
+                       : decodeOne(55, {{3, 4, 0x86}}, {0xD0, 0x07, 0, 0});
     EXPECT_DOUBLE_EQ(*m.getReal(3), c.value);
     EXPECT_EQ(m.fields().size(), 29u);
     expectGettersAgreeWithFields(m);
@@ -227,4 +293,4 @@ TEST(StringFields, DecodedTextsReadThroughTheGetters)
     }
 }
 
-}  // namespace
+} // namespace

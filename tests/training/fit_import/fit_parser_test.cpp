@@ -10,6 +10,7 @@
 #include "training/fit_import/fit_activity_writer.h"
 #include "training/fit_import/fit_worn_files.h"
 #include "support/limited_child.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -405,6 +406,24 @@ TEST(FitImport, BrokenFilesGiveAnErrorNotASession)
     const ActivityParseResult noLapStart =
         parseFit(std::span<const uint8_t>(encode({fileId(), noStart, session(kStartMs, 60)})));
     EXPECT_TRUE(noLapStart.error.contains(QLatin1String("start_time")));
+}
+
+TEST(FitImport, AnotherHeaderDataTypeIsLoggedAndTheFileImports)
+{
+    const QString warning = QStringLiteral("FIT header data type is not \".FIT\"; decoding goes on");
+    std::vector<uint8_t> bytes = runActivity(60, 60);
+    bytes[9] = 'X'; // ".XIT"
+    rewriteCrc(bytes);
+    {
+        zavoriz::testing::LogCapture log;
+        const ActivityParseResult r = parseFit(std::span<const uint8_t>(bytes));
+        EXPECT_FALSE(r.failed()) << r.error.toStdString();
+        EXPECT_TRUE(r.session);
+        EXPECT_TRUE(log.contains(warning));
+    }
+    zavoriz::testing::LogCapture log;
+    EXPECT_TRUE(parseFit(std::span<const uint8_t>(runActivity(60, 60))).session);
+    EXPECT_FALSE(log.contains(warning));
 }
 
 // Why a file gives no session, in the athlete's words; the developer's words (the codec's and

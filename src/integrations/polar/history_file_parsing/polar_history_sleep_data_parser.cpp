@@ -3,6 +3,7 @@
 #include "integrations/polar/history_file_parsing/polar_export_values.h"
 #include "integrations/polar/history_file_parsing/polar_history_data_parser.h"
 #include "utils/iso_date_time.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +42,7 @@ SleepPhase mapPolarSleepState(const QString &state)
         return SleepPhase::light;
     if (state == QLatin1String("NONREM3") || state == QLatin1String("NONREM4"))
         return SleepPhase::deep;
-    return SleepPhase::awake;   // "WAKE" and anything unknown
+    return SleepPhase::awake; // "WAKE" and anything unknown
 }
 
 qint64 mapRatingToScore(const QString &rating)
@@ -73,7 +74,8 @@ SampleSeries<SleepPhase> parseHypnogram(const ValueList &changes, qint64 startMs
             const qint64 next = wholeSeconds(requiredText(changes[i + 1], "offsetFromStart"));
             const qint64 gap = next - offset.count() / 1'000'000;
             if (gap > maxHypnogramGapSeconds)
-                throw PolarExportError(QStringLiteral("two sleep state changes lie more than 48 hours apart"));
+                throw PolarExportError(
+                    QStringLiteral("two sleep state changes lie more than 48 hours apart"));
             for (qint64 s = 30; s < gap; s += 30)
                 hypnogram.set(at + s * 1000, phase);
         }
@@ -94,10 +96,18 @@ PhaseSeconds calculatePhaseDurations(const SampleSeries<SleepPhase> &hypnogram)
     PhaseSeconds seconds;
     auto add = [&seconds](SleepPhase phase, qint64 s) {
         switch (phase) {
-        case SleepPhase::awake: seconds.awake += s; break;
-        case SleepPhase::rem: seconds.rem += s; break;
-        case SleepPhase::light: seconds.light += s; break;
-        case SleepPhase::deep: seconds.deep += s; break;
+        case SleepPhase::awake:
+            seconds.awake += s;
+            break;
+        case SleepPhase::rem:
+            seconds.rem += s;
+            break;
+        case SleepPhase::light:
+            seconds.light += s;
+            break;
+        case SleepPhase::deep:
+            seconds.deep += s;
+            break;
         }
     };
     for (size_t i = 0; i + 1 < entries.size(); ++i)
@@ -114,7 +124,8 @@ double clamp01(double x)
 
 QString englishWeekday(int dayOfWeek)
 {
-    static const char *names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    static const char *names[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                  "Friday", "Saturday", "Sunday"};
     return QString::fromLatin1(names[std::clamp(dayOfWeek, 1, 7) - 1]);
 }
 
@@ -123,7 +134,8 @@ QString englishWeekday(int dayOfWeek)
 namespace {
 
 // The nights of a sleep-result file, each with its score entry when `scores` are given.
-std::vector<PolarHistorySleepDataParser::Pair> sleepPairs(const QByteArray &text, const PolarSleepScores *scores)
+std::vector<PolarHistorySleepDataParser::Pair> sleepPairs(const QByteArray &text,
+                                                          const PolarSleepScores *scores)
 {
     const Value list = parseJsonText(text);
     if (!list.isList())
@@ -145,34 +157,41 @@ std::vector<PolarHistorySleepDataParser::Pair> sleepPairs(const QByteArray &text
 
 } // namespace
 
-std::vector<Sleep> PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(
-    const QByteArray &text, const PolarSleepInputs &inputs)
+std::vector<Sleep>
+PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(const QByteArray &text,
+                                                                            const PolarSleepInputs &inputs)
 {
     return parseSleepEntriesFromFileWithScoresAndHr(sleepPairs(text, nullptr), inputs);
 }
 
-std::vector<Sleep> PolarHistorySleepDataParser::parseSleepEntriesWithScoresMapAndHrFromJsonString(
-    const QByteArray &text, const PolarSleepInputs &inputs)
+std::vector<Sleep>
+PolarHistorySleepDataParser::parseSleepEntriesWithScoresMapAndHrFromJsonString(const QByteArray &text,
+                                                                               const PolarSleepInputs &inputs)
 {
     static const PolarSleepScores none;
-    return parseSleepEntriesFromFileWithScoresAndHr(sleepPairs(text, inputs.scores ? inputs.scores.get() : &none),
-                                                    inputs);
+    return parseSleepEntriesFromFileWithScoresAndHr(
+        sleepPairs(text, inputs.scores ? inputs.scores.get() : &none), inputs);
 }
 
-std::vector<Sleep> PolarHistorySleepDataParser::parseSleepEntriesFromFileWithScoresAndHr(
-    const std::vector<Pair> &pairs, const PolarSleepInputs &inputs)
+std::vector<Sleep>
+PolarHistorySleepDataParser::parseSleepEntriesFromFileWithScoresAndHr(const std::vector<Pair> &pairs,
+                                                                      const PolarSleepInputs &inputs)
 {
     std::vector<Sleep> sleeps;
     for (const auto &[entry, score] : pairs) {
         if (std::optional<Sleep> sleep = parseSleepEntryWithScoreAndHr(entry, score, inputs))
             sleeps.push_back(std::move(*sleep));
     }
+    // The points are shared by every file's task and never used up, so all of them remain.
+    if (inputs.hrPoints && !inputs.hrPoints->empty())
+        getLogger(QStringLiteral("polar_history_import"))
+            .info(QStringLiteral("Processed all sleep entries. Remaining HR data points: %1")
+                      .arg(inputs.hrPoints->size()));
     return sleeps;
 }
 
-std::optional<Sleep> PolarHistorySleepDataParser::parseSleepEntryWithScoreAndHr(const Value &entry,
-                                                                                const std::optional<Value> &score,
-                                                                                const PolarSleepInputs &inputs)
+std::optional<Sleep> PolarHistorySleepDataParser::parseSleepEntryWithScoreAndHr(
+    const Value &entry, const std::optional<Value> &score, const PolarSleepInputs &inputs)
 {
     PolarTimes times;
     const QDate night = times.date(requiredText(entry, "night"), "night");
@@ -191,7 +210,8 @@ std::optional<Sleep> PolarHistorySleepDataParser::parseSleepEntryWithScoreAndHr(
     const QDateTime end = times.dateTime(requiredText(hypnogramObject, "sleepEnd"), "sleepEnd");
     const qint64 startMs = start.toMSecsSinceEpoch();
     const qint64 endMs = end.toMSecsSinceEpoch();
-    SampleSeries<SleepPhase> hypnogram = parseHypnogram(requiredList(hypnogramObject, "sleepStateChanges"), startMs);
+    SampleSeries<SleepPhase> hypnogram =
+        parseHypnogram(requiredList(hypnogramObject, "sleepStateChanges"), startMs);
 
     PhaseSeconds phases;
     if (const Value &durations = optionalObject(evaluation, "phaseDurations"); !durations.isNull()) {
@@ -205,12 +225,13 @@ std::optional<Sleep> PolarHistorySleepDataParser::parseSleepEntryWithScoreAndHr(
 
     const Value &analysis = optionalObject(evaluation, "analysis");
     const double efficiency = PolarHistoryDataParser::parseNumeric(analysis["efficiencyPercent"]);
-    optionalText(hypnogramObject, "deviceId");   // only its type is checked
+    optionalText(hypnogramObject, "deviceId"); // only its type is checked
     const QDateTime startLocal = start.toLocalTime();
     const QDateTime endLocal = end.toLocalTime();
     const qint64 startFromMidnight = times.midnight(startLocal.date()).secsTo(startLocal);
     const qint64 endFromMidnight = times.midnight(endLocal.date()).secsTo(endLocal);
-    const qint64 sleepGoal = wholeSeconds(optionalText(hypnogramObject, "sleepGoal").value_or(QStringLiteral("PT8H")));
+    const qint64 sleepGoal =
+        wholeSeconds(optionalText(hypnogramObject, "sleepGoal").value_or(QStringLiteral("PT8H")));
     const qint64 rating = mapRatingToScore(optionalText(hypnogramObject, "rating").value_or(QString()));
     qint64 cycles = 0;
     if (const Value &models = result["sleepCycles"]["cycles"]["sleepCycleModels"]; !models.isNull()) {
@@ -221,12 +242,16 @@ std::optional<Sleep> PolarHistorySleepDataParser::parseSleepEntryWithScoreAndHr(
     const double continuity = optionalNumber(analysis, "continuityIndex");
     const qint64 continuityClass = optionalInteger(analysis, "continuityClass").value_or(0);
     const Value &interruptions = optionalObject(evaluation, "interruptions");
-    const qint64 totalInterruptions = wholeSeconds(optionalText(interruptions, "totalDuration").value_or(QString()));
-    const qint64 shortInterruptions = wholeSeconds(optionalText(interruptions, "shortDuration").value_or(QString()));
-    const qint64 longInterruptions = wholeSeconds(optionalText(interruptions, "longDuration").value_or(QString()));
+    const qint64 totalInterruptions =
+        wholeSeconds(optionalText(interruptions, "totalDuration").value_or(QString()));
+    const qint64 shortInterruptions =
+        wholeSeconds(optionalText(interruptions, "shortDuration").value_or(QString()));
+    const qint64 longInterruptions =
+        wholeSeconds(optionalText(interruptions, "longDuration").value_or(QString()));
 
     // Scores: the night's score entry, or an estimate from the night itself.
-    double sleepScore = 0, durationScore = 0, solidityScore = 0, efficiencyScore = efficiency, regenerationScore = 0;
+    double sleepScore = 0, durationScore = 0, solidityScore = 0, efficiencyScore = efficiency,
+           regenerationScore = 0;
     double remScore = 0, deepScore = 0, continuityScore = 0, longInterruptionsScore = 0;
     const bool hasScore = score && score->isMap() && score->contains(QStringLiteral("sleepScoreResult"));
     if (hasScore) {
@@ -260,8 +285,9 @@ std::optional<Sleep> PolarHistorySleepDataParser::parseSleepEntryWithScoreAndHr(
     SampleSeries<qint64> hrSamples;
     if (inputs.hrPoints && !inputs.hrPoints->empty()) {
         const PolarHrPoints &points = *inputs.hrPoints;
-        auto it = std::upper_bound(points.begin(), points.end(), startMs - 60'000,
-                                   [](qint64 ms, const std::pair<qint64, double> &p) { return ms < p.first; });
+        auto it =
+            std::upper_bound(points.begin(), points.end(), startMs - 60'000,
+                             [](qint64 ms, const std::pair<qint64, double> &p) { return ms < p.first; });
         double sum = 0;
         qint64 positives = 0;
         qint64 smallest = 0;
@@ -283,7 +309,8 @@ std::optional<Sleep> PolarHistorySleepDataParser::parseSleepEntryWithScoreAndHr(
     // HRV of the night of the sleep's start.
     qint64 hrvAvg = 0, hrvMax = 0, hrvMin = 0;
     SampleSeries<qint64> hrvSamples;
-    if (inputs.recovery && (!inputs.recovery->recoveryDataPoints.empty() || !inputs.recovery->recoverySamples.empty())) {
+    if (inputs.recovery &&
+        (!inputs.recovery->recoveryDataPoints.empty() || !inputs.recovery->recoverySamples.empty())) {
         const QDate key = startLocal.date();
         if (const auto point = inputs.recovery->recoveryDataPoints.find(key);
             point != inputs.recovery->recoveryDataPoints.end())

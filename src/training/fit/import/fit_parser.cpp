@@ -624,6 +624,10 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     }
     QStringList recovered, recoveredDetail;
     const bool damaged = !*decoded;
+    // Another data type in the header is only worth a warning: the records decoded as FIT.
+    if (!damaged && !headerSaysFit(bytes))
+        getLogger(QStringLiteral("fit_import"))
+            .warning(QStringLiteral("FIT header data type is not \".FIT\"; decoding goes on"));
     if (damaged) {
         const fit::Error &e = decoded->error();
         // A recording cut short keeps what was written before the cut, and one whose records all
