@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>

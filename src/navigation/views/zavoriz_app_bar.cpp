@@ -6,6 +6,7 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/views/kit_paint.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

@@ -12,6 +12,7 @@
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "core/querable_data_fields.h"
 #include "utils/call_handler.h"
 #include "utils/enum_names.h"
