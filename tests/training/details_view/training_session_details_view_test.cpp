@@ -221,6 +221,26 @@ TEST_F(SessionDetailsView, LapColumnsComeAndGo)
         EXPECT_FALSE(add->isVisibleTo(laps)) << "nothing left to add";
 }
 
+// The column controls, a divider line, then the table, also after the controls are made again.
+TEST_F(SessionDetailsView, LapControlsStandAboveADividerAndTheTable)
+{
+    auto view = open(session.id);
+    auto *laps = view->findChild<SessionLapsTable *>();
+    ASSERT_TRUE(laps);
+    for (int round = 0; round < 2; ++round) {
+        QLayout *layout = laps->layout();
+        auto *divider = laps->findChild<QWidget *>(QStringLiteral("lapsTableDivider"));
+        ASSERT_TRUE(divider);
+        const int dividerAt = layout->indexOf(divider);
+        EXPECT_EQ(layout->indexOf(laps->table()), dividerAt + 1) << round;
+        ASSERT_GT(dividerAt, 0) << round;
+        QWidget *controls = layout->itemAt(dividerAt - 1)->widget();
+        ASSERT_TRUE(controls);
+        EXPECT_TRUE(controls->findChild<ZavorizDropdownButton *>(QStringLiteral("addLapColumn"))) << round;
+        laps->removeColumn(QStringLiteral("avgHr"));
+    }
+}
+
 namespace {
 
 // Types `text` into the header's notes dialog and presses "Save"; done once the save is.

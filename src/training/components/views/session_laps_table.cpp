@@ -3,6 +3,7 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/details_page_parts.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
@@ -59,19 +60,25 @@ SessionLapsTable::SessionLapsTable(TrainingSessionDetailsController &controller,
     m_table->setAlternatingRowColors(true);
     m_table->setMaximumHeight(400);
     m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // The column controls go above this line (each rebuild puts new ones at the top).
+    QWidget *divider = detailsSectionDivider(this, 0);
+    divider->setObjectName(QStringLiteral("lapsTableDivider"));
+    m_layout->addWidget(divider);
     m_layout->addWidget(m_table);
     // The page makes the table again when the session changes; the speed columns follow the
     // athlete settings here, keeping the columns chosen.
     m_mobile = isMobileSize(this);
     initializeVisibleColumns();
-    connect(&controller, &TrainingSessionDetailsController::athleteSettingsChanged, this, &SessionLapsTable::rebuild);
+    connect(&controller, &TrainingSessionDetailsController::athleteSettingsChanged, this,
+            &SessionLapsTable::rebuild);
     rebuild();
 }
 
 QStringList SessionLapsTable::addableColumnIds() const
 {
     QStringList ids;
-    for (const LapTableColumn *column : addableLapColumns(m_columns, sessionLaps(m_controller.session()), m_visibleColumnIds))
+    for (const LapTableColumn *column :
+         addableLapColumns(m_columns, sessionLaps(m_controller.session()), m_visibleColumnIds))
         ids << column->id;
     return ids;
 }
@@ -126,7 +133,8 @@ void SessionLapsTable::rebuild()
     }
     m_controls = new QWidget(this);
     auto *controls = new FlowLayout(m_controls, 6, 6);
-    const std::vector<const LapTableColumn *> addable = addableLapColumns(m_columns, laps, m_visibleColumnIds);
+    const std::vector<const LapTableColumn *> addable =
+        addableLapColumns(m_columns, laps, m_visibleColumnIds);
     if (!addable.empty()) {
         ZavorizDropdownButton::Options options;
         QHash<QString, QString> titles;
@@ -147,7 +155,8 @@ void SessionLapsTable::rebuild()
             continue;
         for (const LapTableColumn &column : m_columns)
             if (column.id == id)
-                controls->addWidget(lapColumnChip(column.title, [this, id] { removeColumn(id); }, m_controls));
+                controls->addWidget(lapColumnChip(
+                    column.title, [this, id] { removeColumn(id); }, m_controls));
     }
     m_layout->insertWidget(0, m_controls);
 
@@ -180,13 +189,15 @@ void SessionLapsTable::rebuild()
     m_table->horizontalHeader()->setMinimumSectionSize(40);
     m_table->resizeColumnsToContents();
     for (int col = 0; col < m_table->columnCount(); ++col)
-        m_table->setColumnWidth(col, std::max(m_table->columnWidth(col),
-                                              QFontMetrics(m_table->horizontalHeader()->font())
-                                                      .horizontalAdvance(headers[col]) + 24));
+        m_table->setColumnWidth(
+            col,
+            std::max(m_table->columnWidth(col),
+                     QFontMetrics(m_table->horizontalHeader()->font()).horizontalAdvance(headers[col]) + 24));
     if (!shown.empty() && shown.front()->id == QLatin1String("index"))
         m_table->setColumnWidth(0, 40);
     // As tall as its rows, up to the 400 pixels of the table's limit.
-    int height = m_table->horizontalHeader()->height() + m_table->horizontalScrollBar()->sizeHint().height() + 4;
+    int height =
+        m_table->horizontalHeader()->height() + m_table->horizontalScrollBar()->sizeHint().height() + 4;
     for (int row = 0; row < m_table->rowCount(); ++row)
         height += m_table->rowHeight(row);
     m_table->setFixedHeight(std::min(height, 400));
