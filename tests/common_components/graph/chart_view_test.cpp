@@ -581,6 +581,39 @@ TEST(ChartView, TrackballLabelBoxFollowsThePointerInBothThemes)
     }
 }
 
+// A row's value drawn in a colour of its own where the label asks for one, else in the text colour.
+TEST(ChartView, TrackballValueTakesTheRowsOwnColour)
+{
+    for (bool coloured : {true, false}) {
+        ChartTheme theme(false);
+        ChartSpec spec = dateSpec();
+        spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
+        spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3, 2, 1, 2, 3})};
+        const QColor blue(0, 0, 255);
+        spec.trackball.labelBuilder = [&](const TrackballInfo &) {
+            TrackballLabel label;
+            label.rows.push_back({QChar(),
+                                  QColor(Qt::transparent),
+                                  QStringLiteral("Activity:"),
+                                  QString(8, QChar(0x2588)),
+                                  {},
+                                  coloured ? blue : QColor()});
+            return label;
+        };
+        auto chart = shownChart(spec);
+        chart->showTrackballAt(*chart->pointToPixel(day(2), 2));
+        const QImage image = chart->plotWidget()->grab().toImage();
+        int bluePixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                bluePixels += image.pixel(x, y) == blue.rgba() ? 1 : 0;
+        if (coloured)
+            EXPECT_GT(bluePixels, 20);
+        else
+            EXPECT_EQ(bluePixels, 0);
+    }
+}
+
 TEST(GraphTrackballSync, LeaderMovesTheOtherGraphToTheSamePoint)
 {
     GraphTrackballSync sync;

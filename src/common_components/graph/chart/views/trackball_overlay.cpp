@@ -217,7 +217,9 @@ void TrackballOverlay::paintLabel(QPainter &painter, const TrackballLabel &label
     y = firstRow;
     for (const TrackballLabelRow &row : label.rows) {
         const double valueX = nameX + advance(Name, row.name) + kGap;
+        painter.setPen(row.valueColor.isValid() ? row.valueColor : textColor);
         drawLine(painter, Value, QPointF(valueX, y), m_rowHeight, row.value);
+        painter.setPen(textColor);
         if (!row.secondValue.isEmpty())
             drawLine(painter, Value, QPointF(valueX + advance(Value, row.value) + kGap, y), m_rowHeight,
                      row.secondValue);
