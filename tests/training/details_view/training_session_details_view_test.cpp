@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
+#include <QImage>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,6 +220,31 @@ TEST_F(SessionDetailsView, LapColumnsComeAndGo)
     EXPECT_TRUE(laps->addableColumnIds().isEmpty());
     for (auto *add : laps->findChildren<ZavorizDropdownButton *>(QStringLiteral("addLapColumn")))
         EXPECT_FALSE(add->isVisibleTo(laps)) << "nothing left to add";
+}
+
+// A theme switch while the page is open repaints the laps table's rows in the new theme: the
+// row background follows the theme's surface, every second row its alternate colour.
+TEST_F(SessionDetailsView, LapRowsTakeTheNewThemeWhenItChanges)
+{
+    for (bool dark : {true, false}) {
+        applyApplicationTheme(dark);
+        auto view = open(session.id);
+        auto *laps = view->findChild<SessionLapsTable *>();
+        ASSERT_TRUE(laps);
+        applyApplicationTheme(!dark);
+        QCoreApplication::processEvents();
+        QTableWidget *table = laps->table();
+        ASSERT_GE(table->rowCount(), 2);
+        const QImage image = table->viewport()->grab().toImage();
+        for (int row : {0, 1}) {
+            const QRect cell = table->visualItemRect(table->item(row, 1));
+            const QColor background = image.pixelColor(cell.left() + 3, cell.center().y());
+            if (dark) // now light
+                EXPECT_GT(background.lightness(), 180) << row << " " << background.name().toStdString();
+            else
+                EXPECT_LT(background.lightness(), 80) << row << " " << background.name().toStdString();
+        }
+    }
 }
 
 // The column controls, a divider line, then the table, also after the controls are made again.

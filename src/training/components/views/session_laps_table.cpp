@@ -166,12 +166,12 @@ void SessionLapsTable::rebuild()
             if (column.id == id)
                 shown.push_back(&column);
 
-    QPalette palette = m_table->palette();
-    palette.setColor(QPalette::AlternateBase, withOpacity(theme.surfaceContainerHighest, 0.6));
-    palette.setColor(QPalette::Base, theme.surface);
-    m_table->setPalette(palette);
-    m_table->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; border: none; }")
-                               .arg(cssColor(theme.outlineVariant)));
+    // The row colours go in the table's sheet: a palette set here would lose against the one
+    // the sheet kept from the previous theme when the theme switches.
+    m_table->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; border: none; background: %2;"
+                                          " alternate-background-color: %3; }")
+                               .arg(cssColor(theme.outlineVariant), cssColor(theme.surface),
+                                    cssColor(withOpacity(theme.surfaceContainerHighest, 0.6))));
     m_table->clear();
     m_table->setColumnCount(int(shown.size()));
     m_table->setRowCount(int(laps.size()));
