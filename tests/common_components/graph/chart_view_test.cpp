@@ -614,6 +614,38 @@ TEST(ChartView, TrackballValueTakesTheRowsOwnColour)
     }
 }
 
+// A row whose name is too long for the label's box keeps its value inside the box: the name
+// is cut with an ellipsis instead.
+TEST(ChartView, ALongSeriesNameLeavesTheValueInsideTheLabel)
+{
+    ChartTheme theme(false);
+    ChartSpec spec = dateSpec();
+    spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
+    spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3, 2, 1, 2, 3})};
+    const QColor blue(0, 0, 255);
+    spec.trackball.labelBuilder = [&](const TrackballInfo &) {
+        TrackballLabel label;
+        label.rows.push_back({QChar(),
+                              QColor(Qt::transparent),
+                              QStringLiteral("multisport.garmin.training.distance.average.of.every.lap"),
+                              QString(6, QChar(0x2588)),
+                              {},
+                              blue});
+        return label;
+    };
+    auto chart = shownChart(spec, {1200, 320});
+    const QPointF at = *chart->pointToPixel(day(2), 2);
+    chart->showTrackballAt(at);
+    const QImage image = chart->plotWidget()->grab().toImage();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == blue.rgba())
+                ++(x <= at.x() + 10 + 300 ? inside : outside);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST(GraphTrackballSync, LeaderMovesTheOtherGraphToTheSamePoint)
 {
     GraphTrackballSync sync;
