@@ -646,6 +646,43 @@ TEST(ChartView, ALongSeriesNameLeavesTheValueInsideTheLabel)
     EXPECT_EQ(outside, 0);
 }
 
+// Columns that touch, narrower than a pixel each (a band of one-minute columns across a day),
+// fill their band in their own colour: the background does not show through their edges.
+TEST(ChartView, TouchingNarrowColumnsFillTheirBandInTheirColour)
+{
+    for (bool dark : {false, true}) {
+        ChartTheme theme(dark);
+        ChartSpec spec;
+        ChartAxis x = ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QStringLiteral("HH:mm"));
+        x.rangePadding = false;
+        ChartAxis y = ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis));
+        y.minimum = 0;
+        y.maximum = 3;
+        y.rangePadding = false;
+        spec.axes = {x, y};
+        const QColor blue(0, 0, 255);
+        ChartSeries band = ChartSeries::ofKind(ChartSeriesKind::Column, QStringLiteral("band"), blue);
+        band.columnWidth = 1.0;
+        const double start = day(5);
+        for (int minute = 0; minute < 900; ++minute) {
+            ChartPoint point;
+            point.x = start + minute * 60'000.0;
+            point.y = 2;
+            point.low = 1;
+            band.points.push_back(point);
+        }
+        spec.series = {band};
+        auto chart = shownChart(spec);
+        const QImage image = chart->plotWidget()->grab().toImage();
+        const QPointF from = *chart->pointToPixel(start + 100 * 60'000.0, 1.5);
+        const QPointF to = *chart->pointToPixel(start + 800 * 60'000.0, 1.5);
+        int off = 0;
+        for (int px = int(from.x()); px < int(to.x()); ++px)
+            off += image.pixel(px, int(from.y())) == blue.rgba() ? 0 : 1;
+        EXPECT_EQ(off, 0) << (dark ? "dark" : "light");
+    }
+}
+
 TEST(GraphTrackballSync, LeaderMovesTheOtherGraphToTheSamePoint)
 {
     GraphTrackballSync sync;
