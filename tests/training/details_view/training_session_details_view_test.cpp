@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
+#include <QComboBox>
 #include <QImage>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -245,6 +246,36 @@ TEST_F(SessionDetailsView, LapRowsTakeTheNewThemeWhenItChanges)
                 EXPECT_LT(background.lightness(), 80) << row << " " << background.name().toStdString();
         }
     }
+}
+
+// Choosing a column in "Add column" leaves the focus on the new "Add column" (or nowhere once
+// every column is shown), not on the next control of the page, which the page would scroll to.
+TEST_F(SessionDetailsView, AddingALapColumnKeepsTheFocusInTheControls)
+{
+    auto view = open(session.id);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto *laps = view->findChild<SessionLapsTable *>();
+    ASSERT_TRUE(laps);
+    auto addCombo = [&]() -> QComboBox * {
+        for (auto *add : laps->findChildren<ZavorizDropdownButton *>(QStringLiteral("addLapColumn")))
+            if (add->isVisibleTo(laps))
+                return add->comboBox();
+        return nullptr;
+    };
+    while (QComboBox *combo = addCombo()) {
+        combo->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), combo);
+        emit combo->activated(0);
+        QWidget *focused = QApplication::focusWidget();
+        QCoreApplication::processEvents(); // the new controls show
+        if (QComboBox *next = addCombo())
+            EXPECT_EQ(focused, next);
+        else
+            EXPECT_TRUE(!focused || !view->isAncestorOf(focused) || laps->isAncestorOf(focused))
+                << focused->metaObject()->className();
+    }
+    EXPECT_TRUE(laps->addableColumnIds().isEmpty());
 }
 
 // The column controls, a divider line, then the table, also after the controls are made again.

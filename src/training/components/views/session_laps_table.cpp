@@ -10,6 +10,8 @@
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "training/details_view/training_session_details_controller.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -125,16 +127,12 @@ void SessionLapsTable::rebuild()
     m_columns = defineLapColumns(m_controller.speedUnit(), sportKindOf(m_controller.session().type));
     const ThemeColors &theme = currentTheme();
 
-    // The old controls may be running the click that got us here: they go later.
-    if (m_controls) {
-        m_layout->removeWidget(m_controls);
-        m_controls->hide();
-        m_controls->deleteLater();
-    }
+    QWidget *oldControls = m_controls;
     m_controls = new QWidget(this);
     auto *controls = new FlowLayout(m_controls, 6, 6);
     const std::vector<const LapTableColumn *> addable =
         addableLapColumns(m_columns, laps, m_visibleColumnIds);
+    ZavorizDropdownButton *add = nullptr;
     if (!addable.empty()) {
         ZavorizDropdownButton::Options options;
         QHash<QString, QString> titles;
@@ -146,7 +144,7 @@ void SessionLapsTable::rebuild()
         options.placeholder = QStringLiteral("Add column");
         options.width = m_mobile ? 180 : 140;
         options.onChanged = [this](const QVariant &item) { addColumn(item.toString()); };
-        auto *add = new ZavorizDropdownButton(std::move(options), m_controls);
+        add = new ZavorizDropdownButton(std::move(options), m_controls);
         add->setObjectName(QStringLiteral("addLapColumn"));
         controls->addWidget(add);
     }
@@ -159,6 +157,25 @@ void SessionLapsTable::rebuild()
                     column.title, [this, id] { removeColumn(id); }, m_controls));
     }
     m_layout->insertWidget(0, m_controls);
+    if (oldControls) {
+        // The focus stays with the controls: hidden with the old ones, it would move on to the
+        // next control of the page, which its scroll area then scrolls to.
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && oldControls->isAncestorOf(focused)) {
+            m_controls->show();
+            QWidget *target = !add              ? nullptr
+                              : add->comboBox() ? static_cast<QWidget *>(add->comboBox())
+                                                : static_cast<QWidget *>(add->mobileField());
+            if (target)
+                target->setFocus(Qt::OtherFocusReason);
+            else
+                focused->clearFocus();
+        }
+        // The old controls may be running the click that got us here: they go later.
+        m_layout->removeWidget(oldControls);
+        oldControls->hide();
+        oldControls->deleteLater();
+    }
 
     std::vector<const LapTableColumn *> shown;
     for (const QString &id : m_visibleColumnIds)
