@@ -178,8 +178,11 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                                       QString::fromUtf8(error.what()));
                 }
             } else {
-                const TimeBuckets buckets = StackedDataProcessor::groupByTimePeriod(
-                    rows, config.periodOverPeriodComparison, xType, in.now);
+                // The stacked bar keeps real days, weeks and months apart: its editor offers no
+                // period comparison, and a flag left from another graph type must not fold years.
+                const bool foldYears = type != SeriesType::StackedColumn && config.periodOverPeriodComparison;
+                const TimeBuckets buckets =
+                    StackedDataProcessor::groupByTimePeriod(rows, foldYears, xType, in.now);
                 const QString cumulativeKey = variable.variable + QStringLiteral(".cumulative");
                 for (const auto &[bucket, bucketRows] : buckets) {
                     ValueMap row;
@@ -197,7 +200,9 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                     } else {
                         value = aggregateRows(variable.variable, variable.calculationType, bucketRows);
                     }
-                    row.insert(key, any ? value : Value());
+                    // A stacked bar bucket always has its aggregate (0 where none of its rows
+                    // holds a number of the variable); the stacked areas leave a gap there.
+                    row.insert(key, any || type == SeriesType::StackedColumn ? value : Value());
                     row.insert(QStringLiteral("variable"), variable.variable);
                     seriesRows.push_back(Value(std::move(row)));
                 }

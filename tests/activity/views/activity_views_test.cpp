@@ -44,7 +44,8 @@ public:
     QFuture<SettingsModel> loadSettings() override
     {
         if (!m_pattern)
-            return QtFuture::makeExceptionalFuture<SettingsModel>(std::make_exception_ptr(std::runtime_error("no")));
+            return QtFuture::makeExceptionalFuture<SettingsModel>(
+                std::make_exception_ptr(std::runtime_error("no")));
         SettingsModel model;
         model.dateFormat = *m_pattern;
         QPromise<SettingsModel> promise;
@@ -111,7 +112,7 @@ TEST(ActivityClassTimeline, OnePointPerMinuteCarriesTheLastOnGridClass)
     a.activityClasses = {{at(8, 0), 2}, {at(8, 0, 30), 5}, {at(8, 2), 3}};
     const std::vector<ActivityClassData> offGrid = processActivityClassData(a);
     ASSERT_EQ(offGrid.size(), 3u);
-    EXPECT_EQ(offGrid[1].activityClass, 2);   // 08:00:30 never matches
+    EXPECT_EQ(offGrid[1].activityClass, 2); // 08:00:30 never matches
     a.activityClasses = {{at(8, 0), 7}};
     ASSERT_EQ(processActivityClassData(a).size(), 1u);
     EXPECT_EQ(activityClassName(7), "Unknown");
@@ -130,7 +131,8 @@ TEST(ActivityClassTimeline, TextsOfTheViews)
     };
     for (const Case &c : {Case{90, "oura", "2 min"}, Case{89, "oura", "1 min"}, Case{29, "oura", "0 min"},
                           Case{29, "polar", "29 min"}, Case{90, "garmin", "90 min"}})
-        EXPECT_EQ(activityMinutesText(c.time, QString::fromLatin1(c.integration)), QString::fromLatin1(c.text));
+        EXPECT_EQ(activityMinutesText(c.time, QString::fromLatin1(c.integration)),
+                  QString::fromLatin1(c.text));
     EXPECT_EQ(activityKilometresText(12340), "12.34");
     EXPECT_EQ(activityKilometresText(8000), "8.00");
     EXPECT_EQ(noActivityDataText(QDate(2024, 3, 5), "oura"), "No activity data found for 2024-03-05 in oura");
@@ -143,7 +145,9 @@ TEST(ActivityClassTimeline, TextsOfTheViews)
     EXPECT_EQ(label.header, "01:30:00");
     ASSERT_EQ(label.rows.size(), 2u);
     EXPECT_EQ(label.rows[0].name, "09:30:00");
+    EXPECT_EQ(label.rows[1].name, "Activity:");
     EXPECT_EQ(label.rows[1].value, "High");
+    EXPECT_EQ(label.rows[1].valueColor, activityClassColor(5));
     EXPECT_EQ(label.rows[1].iconColor, activityClassColor(5));
     EXPECT_TRUE(activityClassTrackballLabel(points, TrackballInfo{}).isEmpty());
 }
@@ -157,7 +161,8 @@ protected:
     }
     QString shot(const QString &view) const
     {
-        return QStringLiteral("activity_") + view + (GetParam() ? QStringLiteral("_dark") : QStringLiteral("_light"));
+        return QStringLiteral("activity_") + view +
+               (GetParam() ? QStringLiteral("_dark") : QStringLiteral("_light"));
     }
     void addOura(const QString &id, int steps)
     {
@@ -244,12 +249,12 @@ TEST_P(ActivityViews, DetailsShowTheFiguresSectionsAndTheClassTimeline)
     EXPECT_EQ(details->figureTexts(),
               (QStringList{"ACTIVITY SCORE: 82", "STEPS: 9100", "CALORIES: 2500", "DISTANCE: 12.34 km"}));
     const QStringList rows = details->rowTexts();
-    for (const char *row : {"Daily Steps: 9100 / 10000", "Distance: 12.34 / 8.00 km", "Total Calories: 2500 / 2600",
-                            "Average MET: 1.5", "High Activity: 2 min", "Medium Activity: 1 min", "Low Activity: 0 min",
-                            "Inactivity Alerts: 2"})
+    for (const char *row : {"Daily Steps: 9100 / 10000", "Distance: 12.34 / 8.00 km",
+                            "Total Calories: 2500 / 2600", "Average MET: 1.5", "High Activity: 2 min",
+                            "Medium Activity: 1 min", "Low Activity: 0 min", "Inactivity Alerts: 2"})
         EXPECT_TRUE(rows.contains(QString::fromLatin1(row))) << row;
-    EXPECT_EQ(details->sectionTitles(), (QStringList{"STEPS SUMMARY", "CALORIES SUMMARY", "ACTIVITY TIME DISTRIBUTION",
-                                                     "ACTIVITY CLASSES"}));
+    EXPECT_EQ(details->sectionTitles(), (QStringList{"STEPS SUMMARY", "CALORIES SUMMARY",
+                                                     "ACTIVITY TIME DISTRIBUTION", "ACTIVITY CLASSES"}));
     ASSERT_NE(details->classGraph(), nullptr);
     ASSERT_NE(details->fullScreenButton(), nullptr);
     EXPECT_TRUE(details->controller().hasActivityClasses());
@@ -284,9 +289,10 @@ TEST_P(ActivityViews, ADayOfTwoSourcesOffersAChoiceInTheirOrder)
     host.show();
     settle(*view);
     ASSERT_EQ(view->choiceCards().size(), 2);
-    EXPECT_EQ(view->stateTexts(), (QStringList{"Multiple activity data sources found for this date", "oura Activity Data",
-                                               "Score: 80 | Steps: 7000 | Calories: 2400", "garmin Activity Data",
-                                               "Score: 0 | Steps: 12000 | Calories: 2200"}));
+    EXPECT_EQ(view->stateTexts(),
+              (QStringList{"Multiple activity data sources found for this date", "oura Activity Data",
+                           "Score: 80 | Steps: 7000 | Calories: 2400", "garmin Activity Data",
+                           "Score: 0 | Steps: 12000 | Calories: 2200"}));
     testing::saveScreenshot(host, shot(QStringLiteral("choice")));
     expectFontsHold(host);
 
@@ -379,11 +385,13 @@ TEST_P(ActivityViews, AnEmptyDayAndAFailedLoadSayWhy)
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.resize(600, 400);
     FixedSettings pattern(QStringLiteral("yyyy-MM-dd"));
-    auto *empty = new ActivityDetailsWithQuery(db, QDate(2024, 3, 5), QStringLiteral("oura"), &pattern, &host);
+    auto *empty =
+        new ActivityDetailsWithQuery(db, QDate(2024, 3, 5), QStringLiteral("oura"), &pattern, &host);
     empty->resize(host.size());
     host.show();
     settle(*empty);
-    EXPECT_EQ(empty->stateTexts(), (QStringList{"No activity data found", "No activity data found for 2024-03-05 in oura"}));
+    EXPECT_EQ(empty->stateTexts(),
+              (QStringList{"No activity data found", "No activity data found for 2024-03-05 in oura"}));
     testing::saveScreenshot(host, shot(QStringLiteral("empty")));
     expectFontsHold(host);
 
@@ -394,7 +402,8 @@ TEST_P(ActivityViews, AnEmptyDayAndAFailedLoadSayWhy)
     QWidget errorHost;
     errorHost.setAttribute(Qt::WA_DontShowOnScreen);
     errorHost.resize(600, 400);
-    auto *error = new ActivityDetailsWithQuery(failing, QDate(2024, 3, 5), std::nullopt, &pattern, &errorHost);
+    auto *error =
+        new ActivityDetailsWithQuery(failing, QDate(2024, 3, 5), std::nullopt, &pattern, &errorHost);
     error->resize(errorHost.size());
     errorHost.show();
     settle(*error);
@@ -403,7 +412,7 @@ TEST_P(ActivityViews, AnEmptyDayAndAFailedLoadSayWhy)
     ASSERT_NE(error->retryButton(), nullptr);
     testing::saveScreenshot(errorHost, shot(QStringLiteral("error")));
     QSignalSpy settledAgain(error, &ActivityDetailsWithQuery::settled);
-    error->retryButton()->click();   // a new lookup, which fails again
+    error->retryButton()->click(); // a new lookup, which fails again
     ASSERT_TRUE(QTest::qWaitFor([&] { return settledAgain.size() == 1; }, 10000));
     EXPECT_EQ(error->stateTexts()[0], "Error loading activity data");
 }
@@ -420,14 +429,16 @@ TEST_P(ActivityViews, ADaysMenuOffersEachActivityRecordOfThatDay)
     EXPECT_EQ(records.activities[0].integration, "oura");
     EXPECT_EQ(records.activities[1].integration, "garmin");
     EXPECT_TRUE(records.sleeps.isEmpty());
-    const QList<ZavorizMenuItem> items = getZavorizContextMenuItemsDefault(QDate(2024, 3, 5), "yyyy-MM-dd",
-                                                                           records.activities, records.sleeps, {}, {});
+    const QList<ZavorizMenuItem> items = getZavorizContextMenuItemsDefault(
+        QDate(2024, 3, 5), "yyyy-MM-dd", records.activities, records.sleeps, {}, {});
     EXPECT_EQ(items[1].label, "Open oura activity");
     setDayMenuRecordsHook({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ActivityViews, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Dark" : "Light";
+                         });
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -617,6 +617,108 @@ TEST(ChartView, TrackballLabelBoxFollowsThePointerInBothThemes)
     }
 }
 
+// A row's value drawn in a colour of its own where the label asks for one, else in the text colour.
+TEST(ChartView, TrackballValueTakesTheRowsOwnColour)
+{
+    for (bool coloured : {true, false}) {
+        ChartTheme theme(false);
+        ChartSpec spec = dateSpec();
+        spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
+        spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3, 2, 1, 2, 3})};
+        const QColor blue(0, 0, 255);
+        spec.trackball.labelBuilder = [&](const TrackballInfo &) {
+            TrackballLabel label;
+            label.rows.push_back({QChar(),
+                                  QColor(Qt::transparent),
+                                  QStringLiteral("Activity:"),
+                                  QString(8, QChar(0x2588)),
+                                  {},
+                                  coloured ? blue : QColor()});
+            return label;
+        };
+        auto chart = shownChart(spec);
+        chart->showTrackballAt(*chart->pointToPixel(day(2), 2));
+        const QImage image = chart->plotWidget()->grab().toImage();
+        int bluePixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                bluePixels += image.pixel(x, y) == blue.rgba() ? 1 : 0;
+        if (coloured)
+            EXPECT_GT(bluePixels, 20);
+        else
+            EXPECT_EQ(bluePixels, 0);
+    }
+}
+
+// A row whose name is too long for the label's box keeps its value inside the box: the name
+// is cut with an ellipsis instead.
+TEST(ChartView, ALongSeriesNameLeavesTheValueInsideTheLabel)
+{
+    ChartTheme theme(false);
+    ChartSpec spec = dateSpec();
+    spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
+    spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3, 2, 1, 2, 3})};
+    const QColor blue(0, 0, 255);
+    spec.trackball.labelBuilder = [&](const TrackballInfo &) {
+        TrackballLabel label;
+        label.rows.push_back({QChar(),
+                              QColor(Qt::transparent),
+                              QStringLiteral("multisport.garmin.training.distance.average.of.every.lap"),
+                              QString(6, QChar(0x2588)),
+                              {},
+                              blue});
+        return label;
+    };
+    auto chart = shownChart(spec, {1200, 320});
+    const QPointF at = *chart->pointToPixel(day(2), 2);
+    chart->showTrackballAt(at);
+    const QImage image = chart->plotWidget()->grab().toImage();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == blue.rgba())
+                ++(x <= at.x() + 10 + 300 ? inside : outside);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+}
+
+// Columns that touch, narrower than a pixel each (a band of one-minute columns across a day),
+// fill their band in their own colour: the background does not show through their edges.
+TEST(ChartView, TouchingNarrowColumnsFillTheirBandInTheirColour)
+{
+    for (bool dark : {false, true}) {
+        ChartTheme theme(dark);
+        ChartSpec spec;
+        ChartAxis x = ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QStringLiteral("HH:mm"));
+        x.rangePadding = false;
+        ChartAxis y = ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis));
+        y.minimum = 0;
+        y.maximum = 3;
+        y.rangePadding = false;
+        spec.axes = {x, y};
+        const QColor blue(0, 0, 255);
+        ChartSeries band = ChartSeries::ofKind(ChartSeriesKind::Column, QStringLiteral("band"), blue);
+        band.columnWidth = 1.0;
+        const double start = day(5);
+        for (int minute = 0; minute < 900; ++minute) {
+            ChartPoint point;
+            point.x = start + minute * 60'000.0;
+            point.y = 2;
+            point.low = 1;
+            band.points.push_back(point);
+        }
+        spec.series = {band};
+        auto chart = shownChart(spec);
+        const QImage image = chart->plotWidget()->grab().toImage();
+        const QPointF from = *chart->pointToPixel(start + 100 * 60'000.0, 1.5);
+        const QPointF to = *chart->pointToPixel(start + 800 * 60'000.0, 1.5);
+        int off = 0;
+        for (int px = int(from.x()); px < int(to.x()); ++px)
+            off += image.pixel(px, int(from.y())) == blue.rgba() ? 0 : 1;
+        EXPECT_EQ(off, 0) << (dark ? "dark" : "light");
+    }
+}
+
 TEST(GraphTrackballSync, LeaderMovesTheOtherGraphToTheSamePoint)
 {
     GraphTrackballSync sync;

@@ -50,8 +50,9 @@ const Session kSessions[] = {
 struct GraphAsk {
     GraphConfiguration config;
     std::vector<ZavorizVariable> variables;
-    int sessions = 5;      // the first n sessions
-    bool twoYears = false; // each session once more a year earlier
+    int sessions = 5;        // the first n sessions
+    int effortSessions = -1; // the first n sessions that hold the effort (all when negative)
+    bool twoYears = false;   // each session once more a year earlier
     bool animate = false;
 };
 
@@ -79,7 +80,8 @@ ValueList queryRows(const GraphAsk &s, const QString &variable)
 {
     ValueList rows;
     for (int year : s.twoYears ? std::vector<int>{-1, 0} : std::vector<int>{0}) {
-        for (int i = 0; i < s.sessions; ++i) {
+        const int count = variable == kEffort && s.effortSessions >= 0 ? s.effortSessions : s.sessions;
+        for (int i = 0; i < count; ++i) {
             const Session &session = kSessions[i];
             ValueMap row;
             row.insert(QStringLiteral("date"), QDateTime(session.day.addYears(year), QTime(8, 0)));
@@ -626,6 +628,45 @@ const std::vector<DrawCase> kStackedCases{
      }},
     {"BarDoesNotAnimateOnTheDashboard", BaseGraphType::StackedBar, nullptr,
      [](const GraphBuild &b) { EXPECT_EQ(series(b, kLoadSum).animationMs, 0); }},
+    {"BarKeepsYearsApartUnderALeftOverPeriodComparison", BaseGraphType::StackedBar,
+     [](GraphAsk &s) {
+         s.twoYears = true;
+         s.config.periodOverPeriodComparison = true;
+     },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(xs(b.chart.series[0]),
+                   dayXs({QDate(2023, 3, 4), QDate(2023, 3, 5), QDate(2023, 3, 6), QDate(2023, 3, 12),
+                          QDate(2023, 4, 2), QDate(2024, 3, 4), QDate(2024, 3, 5), QDate(2024, 3, 6),
+                          QDate(2024, 3, 12), QDate(2024, 4, 2)}));
+     }},
+    {"BarWeekKeepsYearsApartUnderALeftOverPeriodComparison", BaseGraphType::StackedBar,
+     [](GraphAsk &s) {
+         s.twoYears = true;
+         s.config.periodOverPeriodComparison = true;
+         s.config.xAxisType = GraphXAxisType::Week;
+     },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{110, 95, 9, 155, 50, 9}));
+     }},
+    {"BarDayWithoutTheVariableIsZero", BaseGraphType::StackedBar, [](GraphAsk &s) { s.effortSessions = 3; },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(b.chart.series[1]), (std::vector<double>{1, 2, 3, 0, 0}));
+     }},
+    {"BarAverageWeekWithoutTheVariableIsZero", BaseGraphType::StackedBar,
+     [](GraphAsk &s) {
+         s.effortSessions = 3;
+         s.config.xAxisType = GraphXAxisType::Week;
+         s.variables[1].calculationType = CalculationType::Average;
+     },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(b.chart.series[1]), (std::vector<double>{2, 0, 0}));
+     }},
+    {"AreaDayWithoutTheVariableIsAGap", BaseGraphType::StackedArea, [](GraphAsk &s) { s.effortSessions = 3; },
+     [](const GraphBuild &b) {
+         const std::vector<double> effort = ys(series(b, kEffort));
+         ASSERT_EQ(effort.size(), 5u);
+         EXPECT_FALSE(hasValue(effort[3]));
+     }},
     {"BarEmptyData", BaseGraphType::StackedBar, [](GraphAsk &s) { s.sessions = 0; },
      [](const GraphBuild &b) {
          EXPECT_TRUE(b.chart.series.empty());

@@ -35,6 +35,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
+#include <QComboBox>
+#include <QImage>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,6 +221,81 @@ TEST_F(SessionDetailsView, LapColumnsComeAndGo)
     EXPECT_TRUE(laps->addableColumnIds().isEmpty());
     for (auto *add : laps->findChildren<ZavorizDropdownButton *>(QStringLiteral("addLapColumn")))
         EXPECT_FALSE(add->isVisibleTo(laps)) << "nothing left to add";
+}
+
+// A theme switch while the page is open repaints the laps table's rows in the new theme: the
+// row background follows the theme's surface, every second row its alternate colour.
+TEST_F(SessionDetailsView, LapRowsTakeTheNewThemeWhenItChanges)
+{
+    for (bool dark : {true, false}) {
+        applyApplicationTheme(dark);
+        auto view = open(session.id);
+        auto *laps = view->findChild<SessionLapsTable *>();
+        ASSERT_TRUE(laps);
+        applyApplicationTheme(!dark);
+        QCoreApplication::processEvents();
+        QTableWidget *table = laps->table();
+        ASSERT_GE(table->rowCount(), 2);
+        const QImage image = table->viewport()->grab().toImage();
+        for (int row : {0, 1}) {
+            const QRect cell = table->visualItemRect(table->item(row, 1));
+            const QColor background = image.pixelColor(cell.left() + 3, cell.center().y());
+            if (dark) // now light
+                EXPECT_GT(background.lightness(), 180) << row << " " << background.name().toStdString();
+            else
+                EXPECT_LT(background.lightness(), 80) << row << " " << background.name().toStdString();
+        }
+    }
+}
+
+// Choosing a column in "Add column" leaves the focus on the new "Add column" (or nowhere once
+// every column is shown), not on the next control of the page, which the page would scroll to.
+TEST_F(SessionDetailsView, AddingALapColumnKeepsTheFocusInTheControls)
+{
+    auto view = open(session.id);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto *laps = view->findChild<SessionLapsTable *>();
+    ASSERT_TRUE(laps);
+    auto addCombo = [&]() -> QComboBox * {
+        for (auto *add : laps->findChildren<ZavorizDropdownButton *>(QStringLiteral("addLapColumn")))
+            if (add->isVisibleTo(laps))
+                return add->comboBox();
+        return nullptr;
+    };
+    while (QComboBox *combo = addCombo()) {
+        combo->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), combo);
+        emit combo->activated(0);
+        QWidget *focused = QApplication::focusWidget();
+        QCoreApplication::processEvents(); // the new controls show
+        if (QComboBox *next = addCombo())
+            EXPECT_EQ(focused, next);
+        else
+            EXPECT_TRUE(!focused || !view->isAncestorOf(focused) || laps->isAncestorOf(focused))
+                << focused->metaObject()->className();
+    }
+    EXPECT_TRUE(laps->addableColumnIds().isEmpty());
+}
+
+// The column controls, a divider line, then the table, also after the controls are made again.
+TEST_F(SessionDetailsView, LapControlsStandAboveADividerAndTheTable)
+{
+    auto view = open(session.id);
+    auto *laps = view->findChild<SessionLapsTable *>();
+    ASSERT_TRUE(laps);
+    for (int round = 0; round < 2; ++round) {
+        QLayout *layout = laps->layout();
+        auto *divider = laps->findChild<QWidget *>(QStringLiteral("lapsTableDivider"));
+        ASSERT_TRUE(divider);
+        const int dividerAt = layout->indexOf(divider);
+        EXPECT_EQ(layout->indexOf(laps->table()), dividerAt + 1) << round;
+        ASSERT_GT(dividerAt, 0) << round;
+        QWidget *controls = layout->itemAt(dividerAt - 1)->widget();
+        ASSERT_TRUE(controls);
+        EXPECT_TRUE(controls->findChild<ZavorizDropdownButton *>(QStringLiteral("addLapColumn"))) << round;
+        laps->removeColumn(QStringLiteral("avgHr"));
+    }
 }
 
 namespace {

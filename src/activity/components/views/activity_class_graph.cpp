@@ -28,8 +28,8 @@ ChartSpec activityClassSpec(const std::vector<ActivityClassData> &points)
     y.majorGrid.width = 0;
     spec.axes = {x, y};
 
-    ChartSeries bars =
-        ChartSeries::ofKind(ChartSeriesKind::Column, QStringLiteral("Activity Classes"), activityClassColor(2));
+    ChartSeries bars = ChartSeries::ofKind(ChartSeriesKind::Column, QStringLiteral("Activity Classes"),
+                                           activityClassColor(2));
     bars.columnWidth = 1.0;
     bars.tappable = false;
     bars.points.reserve(points.size());
@@ -45,13 +45,16 @@ ChartSpec activityClassSpec(const std::vector<ActivityClassData> &points)
 
     spec.trackball.enabled = true;
     spec.trackball.hideDelayMs = 0;
-    spec.trackball.labelBuilder = [points](const TrackballInfo &info) { return activityClassTrackballLabel(points, info); };
+    spec.trackball.labelBuilder = [points](const TrackballInfo &info) {
+        return activityClassTrackballLabel(points, info);
+    };
     return spec;
 }
 
-}  // namespace
+} // namespace
 
-TrackballLabel activityClassTrackballLabel(const std::vector<ActivityClassData> &points, const TrackballInfo &info)
+TrackballLabel activityClassTrackballLabel(const std::vector<ActivityClassData> &points,
+                                           const TrackballInfo &info)
 {
     TrackballLabel label;
     if (info.points.empty() || points.empty())
@@ -64,9 +67,12 @@ TrackballLabel activityClassTrackballLabel(const std::vector<ActivityClassData> 
             break;
         }
     label.header = formatActivityClassDuration(points.front().time, time);
-    label.rows.push_back({QChar(), QColor(Qt::transparent), time.toString(QStringLiteral("HH:mm:ss")), QString(), {}});
     label.rows.push_back(
-        {QChar(), activityClassColor(activityClass), QStringLiteral("Activity"), activityClassName(activityClass), {}});
+        {QChar(), QColor(Qt::transparent), time.toString(QStringLiteral("HH:mm:ss")), QString(), {}});
+    // "Activity: " and the class's name in the class's colour.
+    const QColor color = activityClassColor(activityClass);
+    label.rows.push_back(
+        {QChar(), color, QStringLiteral("Activity:"), activityClassName(activityClass), {}, color});
     return label;
 }
 
@@ -94,6 +100,6 @@ QString ActivityClassGraph::emptyText() const
     return label ? label->text() : QString();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_activity_class_graph.cpp"

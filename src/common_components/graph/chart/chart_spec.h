@@ -226,6 +226,7 @@ struct TrackballLabelRow {
     QString name;
     QString value;
     QString secondValue;          // range areas: the low value
+    QColor valueColor;            // invalid: the label's text colour
 };
 struct TrackballLabel {
     QString header;

@@ -3,12 +3,15 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/details_page_parts.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "training/details_view/training_session_details_controller.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -59,19 +62,25 @@ SessionLapsTable::SessionLapsTable(TrainingSessionDetailsController &controller,
     m_table->setAlternatingRowColors(true);
     m_table->setMaximumHeight(400);
     m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // The column controls go above this line (each rebuild puts new ones at the top).
+    QWidget *divider = detailsSectionDivider(this, 0);
+    divider->setObjectName(QStringLiteral("lapsTableDivider"));
+    m_layout->addWidget(divider);
     m_layout->addWidget(m_table);
     // The page makes the table again when the session changes; the speed columns follow the
     // athlete settings here, keeping the columns chosen.
     m_mobile = isMobileSize(this);
     initializeVisibleColumns();
-    connect(&controller, &TrainingSessionDetailsController::athleteSettingsChanged, this, &SessionLapsTable::rebuild);
+    connect(&controller, &TrainingSessionDetailsController::athleteSettingsChanged, this,
+            &SessionLapsTable::rebuild);
     rebuild();
 }
 
 QStringList SessionLapsTable::addableColumnIds() const
 {
     QStringList ids;
-    for (const LapTableColumn *column : addableLapColumns(m_columns, sessionLaps(m_controller.session()), m_visibleColumnIds))
+    for (const LapTableColumn *column :
+         addableLapColumns(m_columns, sessionLaps(m_controller.session()), m_visibleColumnIds))
         ids << column->id;
     return ids;
 }
@@ -118,15 +127,12 @@ void SessionLapsTable::rebuild()
     m_columns = defineLapColumns(m_controller.speedUnit(), sportKindOf(m_controller.session().type));
     const ThemeColors &theme = currentTheme();
 
-    // The old controls may be running the click that got us here: they go later.
-    if (m_controls) {
-        m_layout->removeWidget(m_controls);
-        m_controls->hide();
-        m_controls->deleteLater();
-    }
+    QWidget *oldControls = m_controls;
     m_controls = new QWidget(this);
     auto *controls = new FlowLayout(m_controls, 6, 6);
-    const std::vector<const LapTableColumn *> addable = addableLapColumns(m_columns, laps, m_visibleColumnIds);
+    const std::vector<const LapTableColumn *> addable =
+        addableLapColumns(m_columns, laps, m_visibleColumnIds);
+    ZavorizDropdownButton *add = nullptr;
     if (!addable.empty()) {
         ZavorizDropdownButton::Options options;
         QHash<QString, QString> titles;
@@ -138,7 +144,7 @@ void SessionLapsTable::rebuild()
         options.placeholder = QStringLiteral("Add column");
         options.width = m_mobile ? 180 : 140;
         options.onChanged = [this](const QVariant &item) { addColumn(item.toString()); };
-        auto *add = new ZavorizDropdownButton(std::move(options), m_controls);
+        add = new ZavorizDropdownButton(std::move(options), m_controls);
         add->setObjectName(QStringLiteral("addLapColumn"));
         controls->addWidget(add);
     }
@@ -147,9 +153,29 @@ void SessionLapsTable::rebuild()
             continue;
         for (const LapTableColumn &column : m_columns)
             if (column.id == id)
-                controls->addWidget(lapColumnChip(column.title, [this, id] { removeColumn(id); }, m_controls));
+                controls->addWidget(lapColumnChip(
+                    column.title, [this, id] { removeColumn(id); }, m_controls));
     }
     m_layout->insertWidget(0, m_controls);
+    if (oldControls) {
+        // The focus stays with the controls: hidden with the old ones, it would move on to the
+        // next control of the page, which its scroll area then scrolls to.
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && oldControls->isAncestorOf(focused)) {
+            m_controls->show();
+            QWidget *target = !add              ? nullptr
+                              : add->comboBox() ? static_cast<QWidget *>(add->comboBox())
+                                                : static_cast<QWidget *>(add->mobileField());
+            if (target)
+                target->setFocus(Qt::OtherFocusReason);
+            else
+                focused->clearFocus();
+        }
+        // The old controls may be running the click that got us here: they go later.
+        m_layout->removeWidget(oldControls);
+        oldControls->hide();
+        oldControls->deleteLater();
+    }
 
     std::vector<const LapTableColumn *> shown;
     for (const QString &id : m_visibleColumnIds)
@@ -157,12 +183,12 @@ void SessionLapsTable::rebuild()
             if (column.id == id)
                 shown.push_back(&column);
 
-    QPalette palette = m_table->palette();
-    palette.setColor(QPalette::AlternateBase, withOpacity(theme.surfaceContainerHighest, 0.6));
-    palette.setColor(QPalette::Base, theme.surface);
-    m_table->setPalette(palette);
-    m_table->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; border: none; }")
-                               .arg(cssColor(theme.outlineVariant)));
+    // The row colours go in the table's sheet: a palette set here would lose against the one
+    // the sheet kept from the previous theme when the theme switches.
+    m_table->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; border: none; background: %2;"
+                                          " alternate-background-color: %3; }")
+                               .arg(cssColor(theme.outlineVariant), cssColor(theme.surface),
+                                    cssColor(withOpacity(theme.surfaceContainerHighest, 0.6))));
     m_table->clear();
     m_table->setColumnCount(int(shown.size()));
     m_table->setRowCount(int(laps.size()));
@@ -180,13 +206,15 @@ void SessionLapsTable::rebuild()
     m_table->horizontalHeader()->setMinimumSectionSize(40);
     m_table->resizeColumnsToContents();
     for (int col = 0; col < m_table->columnCount(); ++col)
-        m_table->setColumnWidth(col, std::max(m_table->columnWidth(col),
-                                              QFontMetrics(m_table->horizontalHeader()->font())
-                                                      .horizontalAdvance(headers[col]) + 24));
+        m_table->setColumnWidth(
+            col,
+            std::max(m_table->columnWidth(col),
+                     QFontMetrics(m_table->horizontalHeader()->font()).horizontalAdvance(headers[col]) + 24));
     if (!shown.empty() && shown.front()->id == QLatin1String("index"))
         m_table->setColumnWidth(0, 40);
     // As tall as its rows, up to the 400 pixels of the table's limit.
-    int height = m_table->horizontalHeader()->height() + m_table->horizontalScrollBar()->sizeHint().height() + 4;
+    int height =
+        m_table->horizontalHeader()->height() + m_table->horizontalScrollBar()->sizeHint().height() + 4;
     for (int row = 0; row < m_table->rowCount(); ++row)
         height += m_table->rowHeight(row);
     m_table->setFixedHeight(std::min(height, 400));

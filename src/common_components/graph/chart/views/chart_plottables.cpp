@@ -78,6 +78,25 @@ void KitBars::draw(QCPPainter *painter)
     applyDefaultAntialiasingHint(painter);
     painter->setPen(mPen);
     painter->setBrush(mBrush);
+    // Square columns of equal ends that touch along the key axis are filled as one rectangle:
+    // drawn one by one, narrower than a pixel each (one column a minute across a day), every
+    // antialiased edge would let the background through and pale the whole band.
+    const bool horizontal = keyAxis->orientation() == Qt::Horizontal;
+    const bool mergeable = mPen.style() == Qt::NoPen;
+    QRectF run;
+    auto flush = [&] {
+        if (!run.isNull())
+            painter->drawRect(run);
+        run = QRectF();
+    };
+    auto touches = [&](const QRectF &a, const QRectF &b) {
+        constexpr double kSame = 0.01;
+        if (horizontal)
+            return std::abs(a.top() - b.top()) < kSame && std::abs(a.bottom() - b.bottom()) < kSame &&
+                   b.left() >= a.left() && b.left() <= a.right() + 0.5;
+        return std::abs(a.left() - b.left()) < kSame && std::abs(a.right() - b.right()) < kSame &&
+               b.top() >= a.top() && b.top() <= a.bottom() + 0.5;
+    };
     int index = 0;
     for (auto it = mDataContainer->constBegin(); it != mDataContainer->constEnd(); ++it, ++index) {
         const double base = index < int(m_bases.size()) ? m_bases[index] : 0.0;
@@ -95,13 +114,18 @@ void KitBars::draw(QCPPainter *painter)
             continue;
         const double radius = std::min({m_radius, rect.width() / 2, rect.height() / 2});
         if (radius > 0.5) {
+            flush();
             QPainterPath path;
             path.addRoundedRect(rect, radius, radius);
             painter->drawPath(path);
+        } else if (mergeable && !run.isNull() && touches(run, rect)) {
+            run = run.united(rect);
         } else {
-            painter->drawRect(rect);
+            flush();
+            run = rect;
         }
     }
+    flush();
 }
 
 } // namespace chart_view_internal

@@ -207,17 +207,31 @@ void TrackballOverlay::paintLabel(QPainter &painter, const TrackballLabel &label
     }
     painter.setPen(textColor);
     const double nameX = x + kIconSize + 6;
+    // A name too long for the box is cut with an ellipsis so that the values stay inside it.
+    std::vector<double> nameWidths;
+    nameWidths.reserve(label.rows.size());
     painter.setFont(m_fonts[Name]);
     y = firstRow;
     for (const TrackballLabelRow &row : label.rows) {
-        drawLine(painter, Name, QPointF(nameX, y), m_rowHeight, row.name);
+        double values = advance(Value, row.value);
+        if (!row.secondValue.isEmpty())
+            values += kGap + advance(Value, row.secondValue);
+        const double room = std::max(0.0, textWidth - (kIconSize + 6) - kGap - values);
+        const double full = advance(Name, row.name);
+        const QString name =
+            full <= room ? row.name : m_metrics[Name].elidedText(row.name, Qt::ElideRight, room);
+        nameWidths.push_back(std::min(full, room));
+        drawLine(painter, Name, QPointF(nameX, y), m_rowHeight, name);
         y += m_rowHeight + 4;
     }
     painter.setFont(m_fonts[Value]);
     y = firstRow;
-    for (const TrackballLabelRow &row : label.rows) {
-        const double valueX = nameX + advance(Name, row.name) + kGap;
+    for (size_t r = 0; r < label.rows.size(); ++r) {
+        const TrackballLabelRow &row = label.rows[r];
+        const double valueX = nameX + nameWidths[r] + kGap;
+        painter.setPen(row.valueColor.isValid() ? row.valueColor : textColor);
         drawLine(painter, Value, QPointF(valueX, y), m_rowHeight, row.value);
+        painter.setPen(textColor);
         if (!row.secondValue.isEmpty())
             drawLine(painter, Value, QPointF(valueX + advance(Value, row.value) + kGap, y), m_rowHeight,
                      row.secondValue);
