@@ -20,8 +20,8 @@
 #include "home/views/add_widget_to_dashboard_content.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/zavoriz_destination.h"
+#include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
-#include "utils/recover_failure.h"
 #include "utils/then_in.h"
 #include "utils/when_done.h"
 
@@ -529,20 +529,22 @@ void AgentMessageWidget::showAddToDashboard(const AgentRenderedWidget &widget)
     auto *content = new AddWidgetToDashboardContent(widget.widgetJson, [self, homeGuard](const Value &map, const QString &name) {
         if (!self || !homeGuard)
             return;
-        QFuture<bool> added =
-            recoverFailure(andThen(addWidgetToDashboardFile(*homeGuard, map, name), [] { return true; }), [] {
-                messageViewLog().error(QStringLiteral("Error adding widget to dashboard: ") +
-                                       describeException(std::current_exception()));
-                return false;
-            });
-        whenDone(added, self.data(), [self](bool ok) {
-            if (ok)
-                logFailures(showZavorizSuccessSnackbar(self, QStringLiteral("Success"), QStringLiteral("Widget added to dashboard successfully")),
-                            QStringLiteral("The dashboard notice"));
-            else
-                logFailures(showZavorizErrorSnackbar(self, QStringLiteral("Error"), QStringLiteral("Error adding widget to dashboard")),
-                            QStringLiteral("The dashboard notice"));
-        });
+        // The failure's text goes into the log and into the notice, so the athlete sees why.
+        whenDone(settle(addWidgetToDashboardFile(*homeGuard, map, name)), self.data(),
+                 [self](const Outcome<void> &added) {
+                     if (added.ok()) {
+                         logFailures(showZavorizSuccessSnackbar(
+                                         self, QStringLiteral("Success"),
+                                         QStringLiteral("Widget added to dashboard successfully")),
+                                     QStringLiteral("The dashboard notice"));
+                         return;
+                     }
+                     const QString message =
+                         QStringLiteral("Error adding widget to dashboard: ") + added.error;
+                     messageViewLog().error(message);
+                     logFailures(showZavorizErrorSnackbar(self, QStringLiteral("Error"), message),
+                                 QStringLiteral("The dashboard notice"));
+                 });
     }, names);
     ZavorizDialogOptions dialog;
     dialog.title = QStringLiteral("Add to dashboard");

@@ -27,6 +27,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 namespace zavoriz {
 namespace {
 
@@ -87,19 +90,43 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *pla
         layout->addWidget(description);
         m_labels << *m_template.description;
     }
-    QStringList plans;
+    // Planned time and distance: a wrapping row of small labels, each behind its own icon.
+    const QColor planColor = withOpacity(theme.onSurface, 0.8);
+    std::vector<std::pair<const char *, QString>> plans;
     if (m_template.totalTimePlanned)
-        plans << plannedMinutesLabel(*m_template.totalTimePlanned);
+        plans.emplace_back("schedule", plannedMinutesLabel(*m_template.totalTimePlanned));
     if (m_template.distancePlanned)
-        plans << plannedKilometresLabel(*m_template.distancePlanned);
-    if (!plans.isEmpty()) {
-        layout->addWidget(sidebarText(plans.join(QStringLiteral("   ")), this, 11, QFont::Medium, withOpacity(theme.onSurface, 0.8)));
-        m_labels << plans;
+        plans.emplace_back("straighten", plannedKilometresLabel(*m_template.distancePlanned));
+    if (!plans.empty()) {
+        auto *planRow = new QWidget(this);
+        planRow->setObjectName(QStringLiteral("templatePlanRow"));
+        auto *planFlow = new FlowLayout(planRow, 10, 2);
+        planFlow->setContentsMargins(0, 0, 0, 0);
+        for (const auto &[icon, text] : plans) {
+            auto *plan = new QWidget(planRow);
+            auto *line = new QHBoxLayout(plan);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(3);
+            auto *glyph = new ZavorizIcon(materialIcon(icon), 12, planColor, plan);
+            glyph->setObjectName(QStringLiteral("templatePlanIcon"));
+            line->addWidget(glyph);
+            line->addWidget(sidebarText(text, plan, 11, QFont::Medium, planColor));
+            planFlow->addWidget(plan);
+            m_labels << text;
+        }
+        layout->addWidget(planRow);
     }
     if (m_template.garminWorkoutId && !m_template.garminWorkoutId->isEmpty()) {
-        QLabel *badge = sidebarText(QStringLiteral("Garmin Connect"), this, 10, QFont::DemiBold, theme.primary);
-        badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
-                                                       .arg(withOpacity(theme.primary, 0.12).name(QColor::HexArgb)));
+        auto *badge = new QFrame(this);
+        badge->setObjectName(QStringLiteral("garminBadge"));
+        badge->setStyleSheet(QStringLiteral("#garminBadge { background: %1; border-radius: 4px; }")
+                                 .arg(withOpacity(theme.primary, 0.12).name(QColor::HexArgb)));
+        auto *line = new QHBoxLayout(badge);
+        line->setContentsMargins(6, 1, 6, 1);
+        line->setSpacing(3);
+        line->addWidget(new ZavorizIcon(materialIcon("watch"), 11, theme.primary, badge));
+        line->addWidget(
+            sidebarText(QStringLiteral("Garmin Connect"), badge, 10, QFont::DemiBold, theme.primary));
         layout->addWidget(badge, 0, Qt::AlignLeft);
         m_labels << QStringLiteral("Garmin Connect");
     }
@@ -312,6 +339,11 @@ void TemplateSidebar::render()
         auto *empty = new QWidget(m_list);
         auto *emptyLayout = new QVBoxLayout(empty);
         emptyLayout->setContentsMargins(8, 40, 8, 8);
+        // A search that found nothing and a list with nothing in it yet look different.
+        auto *icon = new ZavorizIcon(materialIcon(searching ? "search_off" : "playlist_add"), 48,
+                                     withOpacity(theme.onSurface, 0.4), empty);
+        icon->setObjectName(QStringLiteral("planningEmptyIcon"));
+        emptyLayout->addWidget(icon, 0, Qt::AlignHCenter);
         QLabel *title = sidebarText(m_emptyTitle, empty, 15, QFont::Bold, theme.onSurface);
         title->setAlignment(Qt::AlignCenter);
         emptyLayout->addWidget(title);

@@ -181,6 +181,70 @@ TEST_F(PlanningPageTest, SearchFindsTypesAndTellsWhenNothingMatches)
     EXPECT_EQ(sidebar->emptyTitle(), QStringLiteral("No Results"));
 }
 
+// The empty list says why it is empty, with an icon of its own for each case; only an empty
+// template list offers "Create Template".
+struct EmptyListCase {
+    const char *name;
+    bool removeTemplates;
+    const char *search;
+    const char *title;
+    const char *explanation;
+    const char *icon;
+    bool offersCreate;
+};
+class PlanningEmptyList : public PlanningPageTest, public ::testing::WithParamInterface<EmptyListCase> {};
+
+TEST_P(PlanningEmptyList, ShowsItsIconTitleAndExplanation)
+{
+    const EmptyListCase &c = GetParam();
+    if (c.removeTemplates) {
+        for (const char *id : {"tempo", "ride", "circuit", "swim"})
+            awaitFuture(templates.deleteTemplate(QString::fromLatin1(id)));
+    }
+    std::unique_ptr<PlanningState> planning = loadedPlanningState();
+    TemplateSidebar sidebar(*planning);
+    sidebar.setSearchText(QString::fromLatin1(c.search));
+    ASSERT_TRUE(sidebar.items().isEmpty());
+    EXPECT_EQ(sidebar.emptyTitle(), QString::fromLatin1(c.title));
+    QStringList texts;
+    for (QLabel *label : sidebar.findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromLatin1(c.explanation))) << texts.join(" | ").toStdString();
+    auto *icon = sidebar.findChild<ZavorizIcon *>(QStringLiteral("planningEmptyIcon"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->glyph(), materialIcon(c.icon));
+    bool create = false;
+    for (KitButton *button : sidebar.findChildren<KitButton *>())
+        create = create || button->text() == QStringLiteral("Create Template");
+    EXPECT_EQ(create, c.offersCreate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanningEmptyList,
+    ::testing::Values(EmptyListCase{"NoMatch", false, "marathon", "No Results",
+                                    "No templates match your search", "search_off", false},
+                      EmptyListCase{"NoTemplates", true, "", "No Templates",
+                                    "Create your first template to get started", "playlist_add", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Planned time and distance stand behind their own icons; the Garmin badge has one too.
+TEST_F(PlanningPageTest, PlannedTimeDistanceAndTheGarminBadgeCarryIcons)
+{
+    TrainingSessionTemplate t = pageTemplate("synced", "Synced Intervals", WorkoutType::Run, 1.5, 10000);
+    t.garminWorkoutId = QStringLiteral("77");
+    TemplateListItem item(t, nullptr);
+    EXPECT_EQ(item.labels(), (QStringList{"Synced Intervals", "Run", "90min", "10.0km", "Garmin Connect"}));
+    QWidget *plans = item.findChild<QWidget *>(QStringLiteral("templatePlanRow"));
+    ASSERT_TRUE(plans);
+    QList<QChar> glyphs;
+    for (ZavorizIcon *icon : plans->findChildren<ZavorizIcon *>(QStringLiteral("templatePlanIcon")))
+        glyphs << icon->glyph();
+    EXPECT_EQ(glyphs, (QList<QChar>{materialIcon("schedule"), materialIcon("straighten")}));
+    QWidget *badge = item.findChild<QWidget *>(QStringLiteral("garminBadge"));
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->findChildren<ZavorizIcon *>().size(), 1);
+}
+
 // The sidebar built in one theme draws its heading and its templates in the other after a switch
 // (they were white on white in the light theme).
 TEST_F(PlanningPageTest, TheSidebarTakesTheColoursOfATheme)
