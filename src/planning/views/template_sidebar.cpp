@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -33,16 +34,71 @@
 namespace zavoriz {
 namespace {
 
-QLabel *sidebarText(const QString &text, QWidget *parent, int size, QFont::Weight weight, const QColor &color)
+void styleSidebarText(QLabel *label, int size, QFont::Weight weight, const QColor &color)
 {
-    auto *label = new QLabel(text, parent);
     QFont f = label->font();
     f.setPixelSize(size);
     f.setWeight(weight);
     label->setFont(f);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+}
+
+QLabel *sidebarText(const QString &text, QWidget *parent, int size, QFont::Weight weight, const QColor &color)
+{
+    auto *label = new QLabel(text, parent);
+    styleSidebarText(label, size, weight, color);
     return label;
 }
+
+// A text of at most two lines, the second cut with an ellipsis at the label's width.
+class TwoLineLabel final : public QLabel {
+public:
+    TwoLineLabel(QString text, QWidget *parent) : QLabel(parent), m_full(std::move(text))
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(m_full);
+    }
+
+    // Any width: the text is cut to fit it.
+    QSize minimumSizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = fitted(width());
+        if (shown != text()) {
+            setText(shown);
+            updateGeometry();
+        }
+    }
+
+private:
+    QString fitted(int width) const
+    {
+        if (width <= 0)
+            return m_full;
+        QTextLayout layout(m_full, font());
+        layout.beginLayout();
+        QStringList lines;
+        for (int i = 0; i < 2; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (i == 1) {
+                lines << fontMetrics().elidedText(m_full.mid(line.textStart()).trimmed(), Qt::ElideRight,
+                                                  width);
+                break;
+            }
+            lines << m_full.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QString m_full;
+};
 
 }  // namespace
 
@@ -65,8 +121,9 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *pla
     auto *sportIcon = new SportTypeIcon(m_template.workoutType, 16, this);
     sportIcon->setColor(readableOn(sportIcon->color(), theme.card));
     header->addWidget(sportIcon);
-    QLabel *title = sidebarText(m_template.title, this, 13, QFont::DemiBold, theme.onSurface);
-    title->setWordWrap(true);
+    QLabel *title = new TwoLineLabel(m_template.title, this);
+    title->setObjectName(QStringLiteral("templateTitle"));
+    styleSidebarText(title, 13, QFont::DemiBold, theme.onSurface);
     header->addWidget(title, 1);
     // A hint only: the whole item is the drag source.
     QLabel *handle = sidebarText(QString(materialIcon("drag_indicator")), this, 16, QFont::Normal, withOpacity(theme.onSurface, 0.5));
@@ -84,9 +141,9 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *pla
     layout->addWidget(sidebarText(sport, this, 11, QFont::Bold, sportColor));
     m_labels << sport;
     if (m_template.description && !m_template.description->isEmpty()) {
-        QLabel *description = sidebarText(*m_template.description, this, 11, QFont::Normal, withOpacity(theme.onSurface, 0.7));
-        description->setWordWrap(true);
-        description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
+        QLabel *description = new TwoLineLabel(*m_template.description, this);
+        description->setObjectName(QStringLiteral("templateDescription"));
+        styleSidebarText(description, 11, QFont::Normal, withOpacity(theme.onSurface, 0.7));
         layout->addWidget(description);
         m_labels << *m_template.description;
     }

@@ -245,6 +245,42 @@ TEST_F(PlanningPageTest, PlannedTimeDistanceAndTheGarminBadgeCarryIcons)
     EXPECT_EQ(badge->findChildren<ZavorizIcon *>().size(), 1);
 }
 
+// A long title and a long description take at most two lines each, the second cut with an
+// ellipsis; a short one is shown whole.
+TEST_F(PlanningPageTest, LongTitlesAndDescriptionsStopAfterTwoLines)
+{
+    const QString longText =
+        QStringLiteral("Tempo run with a long title that wraps over several lines of the sidebar");
+    TrainingSessionTemplate t = pageTemplate("long", "", WorkoutType::Run, 1, 0);
+    t.title = longText;
+    t.description = longText + QStringLiteral(" and then some more words to be sure");
+    TemplateListItem item(t, nullptr);
+    item.setAttribute(Qt::WA_DontShowOnScreen);
+    item.setFixedWidth(276);
+    item.show();
+    QApplication::processEvents();
+    for (const char *name : {"templateTitle", "templateDescription"}) {
+        auto *label = item.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_TRUE(label) << name;
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), 2) << name << ": " << label->text().toStdString();
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << name << ": " << label->text().toStdString();
+        for (const QString &line : lines)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << name;
+        EXPECT_GE(label->height(), 2 * label->fontMetrics().lineSpacing()) << name;
+    }
+    EXPECT_EQ(item.labels().first(), longText);
+
+    TemplateListItem shortItem(pageTemplate("short", "Easy Run", WorkoutType::Run, 1, 0), nullptr);
+    shortItem.setAttribute(Qt::WA_DontShowOnScreen);
+    shortItem.setFixedWidth(276);
+    shortItem.show();
+    QApplication::processEvents();
+    auto *title = shortItem.findChild<QLabel *>(QStringLiteral("templateTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Easy Run"));
+}
+
 // The sidebar built in one theme draws its heading and its templates in the other after a switch
 // (they were white on white in the light theme).
 TEST_F(PlanningPageTest, TheSidebarTakesTheColoursOfATheme)
