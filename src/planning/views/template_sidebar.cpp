@@ -18,12 +18,14 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -261,7 +263,19 @@ void TemplateListItem::mouseMoveEvent(QMouseEvent *event)
         image = image.scaledToWidth(280, Qt::SmoothTransformation);
     drag->setPixmap(image);
     drag->setHotSpot(m_pressPosition);
+    // The entry left in the list shows at half opacity while its copy follows the pointer.
+    auto *dimmed = new QGraphicsOpacityEffect(this);
+    dimmed->setOpacity(0.5);
+    setGraphicsEffect(dimmed);
+    // A drop may rebuild the list, and this item with it.
+    QPointer<TemplateListItem> self(this);
+    emit dragStarted();
+    if (!self)
+        return;
     drag->exec(Qt::CopyAction);
+    if (!self)
+        return;
+    setGraphicsEffect(nullptr);
     m_pressed = false;
 }
 

@@ -41,6 +41,8 @@ public:
 signals:
     void editRequested(const zavoriz::TrainingSessionTemplate &t);
     void menuRequested(const zavoriz::TrainingSessionTemplate &t, const QPoint &globalPosition);
+    // A press and move has started dragging the template; the drag runs on from here.
+    void dragStarted();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

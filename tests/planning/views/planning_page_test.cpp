@@ -35,6 +35,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QMouseEvent>
+#include <QGraphicsOpacityEffect>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -47,6 +49,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zavoriz {
 namespace {
@@ -279,6 +282,28 @@ TEST_F(PlanningPageTest, LongTitlesAndDescriptionsStopAfterTwoLines)
     auto *title = shortItem.findChild<QLabel *>(QStringLiteral("templateTitle"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), QStringLiteral("Easy Run"));
+}
+
+// While a template is dragged, the entry left in the list shows at half opacity; it is whole
+// again once the drag ends.
+TEST_F(PlanningPageTest, TheDraggedTemplateStaysInTheListAtHalfOpacity)
+{
+    TemplateListItem item(pageTemplate("drag", "Hill Repeats", WorkoutType::Run, 1, 8000), nullptr);
+    item.resize(276, item.sizeHint().height());
+    item.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item));
+    std::optional<double> during;
+    QObject::connect(&item, &TemplateListItem::dragStarted, &item, [&] {
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(item.graphicsEffect()))
+            during = effect->opacity();
+    });
+    QTest::mousePress(&item, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 20), item.mapToGlobal(QPointF(60, 20)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&item, &move);
+    ASSERT_TRUE(during.has_value()) << "the drag did not start";
+    EXPECT_DOUBLE_EQ(*during, 0.5);
+    EXPECT_EQ(item.graphicsEffect(), nullptr);
 }
 
 // The sidebar built in one theme draws its heading and its templates in the other after a switch
