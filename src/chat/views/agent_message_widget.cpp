@@ -9,6 +9,7 @@
 #include "chat/views/chat_widget_views.h"
 #include "chat/views/tool_result_cards.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
@@ -346,7 +347,7 @@ QWidget *AgentMessageWidget::buildBody()
         QLabel *doing = chatLabel(waiting ? QStringLiteral("Waiting for ai response...") : QStringLiteral("Executing: ") + tool,
                                   TextStyle::MediumBody, 0, chatOnSurface(0.8), true);
         doing->setObjectName(QStringLiteral("toolProgressText"));
-        QWidget *line = hbox({new ChatSpinner(14, 2), doing}, 8);
+        QWidget *line = hbox({new ZavorizProgressSpinner(14, 2), doing}, 8);
         static_cast<QHBoxLayout *>(line->layout())->setStretch(1, 1);
         column->addWidget(line);
         auto *card = new ZavorizPlatformCard(panel);
@@ -366,7 +367,7 @@ QWidget *AgentMessageWidget::buildBody()
     if (content.isEmpty() && status == AgentMessageStatus::Processing) {
         QLabel *text = chatLabel(QStringLiteral("Thinking..."), TextStyle::MediumBody, 0, chatOnSurface(0.7), true);
         text->setObjectName(QStringLiteral("processingText"));
-        QWidget *row = hbox({new ChatSpinner(16, 2), text}, 8);
+        QWidget *row = hbox({new ZavorizProgressSpinner(16, 2), text}, 8);
         static_cast<QHBoxLayout *>(row->layout())->addStretch();
         return row;
     }

@@ -14,6 +14,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_icon.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/material_icons.h"
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/session_links/session_linking_service.h"
@@ -304,6 +305,27 @@ TEST_F(PlanningPageTest, TheDraggedTemplateStaysInTheListAtHalfOpacity)
     ASSERT_TRUE(during.has_value()) << "the drag did not start";
     EXPECT_DOUBLE_EQ(*during, 0.5);
     EXPECT_EQ(item.graphicsEffect(), nullptr);
+}
+
+// A refresh puts a circular progress indicator in place of the whole page while it loads; the
+// planner comes back once it has loaded.
+TEST_F(PlanningPageTest, ARefreshShowsTheLoadingIndicatorInPlaceOfThePage)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    QFuture<void> refreshed = page->planningState().refresh();
+    QApplication::processEvents();
+    auto *loading = page->findChild<QWidget *>(QStringLiteral("PlanningLoading"));
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(loading->isVisible());
+    auto *spinner = loading->findChild<ZavorizProgressSpinner *>();
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_FALSE(page->sidebar());
+    awaitFuture(refreshed);
+    waitForPlanner(*page);
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(page->sidebar());
+    EXPECT_TRUE(page->calendarState());
 }
 
 // The sidebar built in one theme draws its heading and its templates in the other after a switch
