@@ -412,7 +412,7 @@ void TemplateSidebar::render()
         emptyLayout->setContentsMargins(8, 40, 8, 8);
         // A search that found nothing and a list with nothing in it yet look different.
         auto *icon = new ZavorizIcon(materialIcon(searching ? "search_off" : "playlist_add"), 48,
-                                     withOpacity(theme.onSurface, 0.4), empty);
+                                     withOpacity(theme.onSurface, 0.6), empty);
         icon->setObjectName(QStringLiteral("planningEmptyIcon"));
         emptyLayout->addWidget(icon, 0, Qt::AlignHCenter);
         QLabel *title = sidebarText(m_emptyTitle, empty, 15, QFont::Bold, theme.onSurface);
