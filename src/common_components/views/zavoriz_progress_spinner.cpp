@@ -8,8 +8,7 @@
 namespace zavoriz {
 
 ZavorizProgressSpinner::ZavorizProgressSpinner(int size, qreal strokeWidth, QColor color, QWidget *parent)
-    : QWidget(parent), m_size(size), m_stroke(strokeWidth),
-      m_color(color.isValid() ? color : currentTheme().primary)
+    : QWidget(parent), m_size(size), m_stroke(strokeWidth), m_color(color)
 {
     setFixedSize(size, size);
     startTimer(50);
@@ -19,7 +18,7 @@ void ZavorizProgressSpinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, m_stroke);
+    QPen pen(m_color.isValid() ? m_color : currentTheme().primary, m_stroke);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     const qreal inset = m_stroke / 2.0 + 0.5;

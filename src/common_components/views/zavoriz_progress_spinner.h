@@ -5,8 +5,9 @@
 
 namespace zavoriz {
 
-// A small circular progress indicator: an arc of three quarters that turns, in the theme's
-// primary colour unless given one. It turns only while shown. UI thread.
+// A small circular progress indicator: an arc of three quarters that turns, in the current
+// theme's primary colour (read at each paint, so it follows a theme switch) unless given one. It
+// turns only while shown. UI thread.
 class ZavorizProgressSpinner final : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +22,7 @@ protected:
 private:
     int m_size;
     qreal m_stroke;
-    QColor m_color;
+    QColor m_color; // invalid: the theme's primary colour
     int m_angle = 0;
 };
 
