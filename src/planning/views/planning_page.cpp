@@ -143,6 +143,8 @@ void PlanningPage::dropPlanner()
 {
     if (!m_planner)
         return;
+    if (m_sidebar)
+        m_searchText = m_sidebar->searchText();
     m_faces->removeWidget(m_planner);
     m_planner->hide();
     m_planner->deleteLater();
@@ -166,6 +168,8 @@ void PlanningPage::buildPlanner()
         QTimer::singleShot(0, m_hover, &PlanningPageHoverState::clearHover);
     }
     m_sidebar = new TemplateSidebar(*m_planning, m_planner);
+    if (!m_searchText.isEmpty())
+        m_sidebar->setSearchText(m_searchText);
     if (SettingsNotifier *settings = m_services.settings)
         m_sidebar->setAppDirectory([settings = QPointer<SettingsNotifier>(settings)]() -> std::optional<QString> {
             return settings ? settings->appDirectory() : std::nullopt;

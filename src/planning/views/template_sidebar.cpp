@@ -364,6 +364,11 @@ void TemplateSidebar::setAppDirectory(std::function<std::optional<QString>()> ap
     render();
 }
 
+QString TemplateSidebar::searchText() const
+{
+    return m_search->text();
+}
+
 void TemplateSidebar::setSearchText(const QString &text)
 {
     m_search->setText(text);

@@ -81,6 +81,7 @@ public:
     void refreshKitStyle() override;
 
     QString searchQuery() const { return m_query; }
+    QString searchText() const; // as typed
     void setSearchText(const QString &text);
     QList<TemplateListItem *> items() const { return m_items; }
     QString emptyTitle() const { return m_emptyTitle; }   // empty while the list has items

@@ -21,6 +21,7 @@
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "planning/templates/template_tag_cache.h"
+#include "planning/templates/views/complex_template_editor.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "planning/views/template_sidebar.h"
@@ -326,6 +327,39 @@ TEST_F(PlanningPageTest, ARefreshShowsTheLoadingIndicatorInPlaceOfThePage)
     EXPECT_FALSE(loading->isVisible());
     EXPECT_TRUE(page->sidebar());
     EXPECT_TRUE(page->calendarState());
+}
+
+// The search typed into the sidebar is still there, still filtering, when the planner comes back
+// from the template editor or from a refresh.
+TEST_F(PlanningPageTest, TheSearchSurvivesTheEditorAndARefresh)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    page->sidebar()->setSearchText(QStringLiteral("Swim"));
+    ASSERT_EQ(page->sidebar()->items().size(), 1);
+
+    emit page->sidebar()->editRequested(page->sidebar()->items().first()->trainingTemplate());
+    QApplication::processEvents();
+    ASSERT_FALSE(page->sidebar());
+    auto *editor = page->findChild<ComplexTemplateEditor *>();
+    ASSERT_TRUE(editor);
+    KitButton *back = nullptr;
+    for (KitButton *button : editor->findChildren<KitButton *>())
+        if (button->toolTip() == QStringLiteral("Back to Planning"))
+            back = button;
+    ASSERT_TRUE(back);
+    back->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->sidebar() != nullptr; }, 10000));
+    waitForPlanner(*page);
+    ASSERT_TRUE(page->sidebar());
+    EXPECT_EQ(page->sidebar()->searchText(), QStringLiteral("Swim"));
+    EXPECT_EQ(page->sidebar()->items().size(), 1);
+
+    awaitFuture(page->planningState().refresh());
+    waitForPlanner(*page);
+    ASSERT_TRUE(page->sidebar());
+    EXPECT_EQ(page->sidebar()->searchText(), QStringLiteral("Swim"));
+    EXPECT_EQ(page->sidebar()->searchQuery(), QStringLiteral("swim"));
+    EXPECT_EQ(page->sidebar()->items().size(), 1);
 }
 
 // The sidebar built in one theme draws its heading and its templates in the other after a switch
