@@ -3,6 +3,7 @@
 #include "chat/views/chat_view_support.h"
 #include "common_components/material_icons.h"
 #include "common_components/theme/theme_colors.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_text_field.h"
 
@@ -101,7 +102,7 @@ AgentChatInputWidget::AgentChatInputWidget(Options options, QWidget *parent)
     m_send = roundButton(materialIcon("arrow_upward"), QStringLiteral("Send message"), [this] { submit(); });
     m_send->setObjectName(QStringLiteral("sendMessage"));
     slot->addWidget(m_send);
-    m_spinner = new ChatSpinner(16, 2);
+    m_spinner = new ZavorizProgressSpinner(16, 2);
     m_spinner->setToolTip(QStringLiteral("Send message"));
     slot->addWidget(m_spinner);
     row->addWidget(m_sendSlot);

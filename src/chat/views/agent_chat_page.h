@@ -26,7 +26,7 @@ namespace zavoriz {
 
 class AgentChatStateNotifier;
 class AgentMessageWidget;
-class ChatSpinner;
+class ZavorizProgressSpinner;
 class KitButton;
 class KitTextField;
 class MCPChatService;
@@ -72,7 +72,7 @@ private:
     KitButton *m_send = nullptr;
     KitButton *m_cancel = nullptr;
     QWidget *m_sendSlot = nullptr;
-    ChatSpinner *m_spinner = nullptr;
+    ZavorizProgressSpinner *m_spinner = nullptr;
     QVariantAnimation *m_sendSlotSize = nullptr;
     QVariantAnimation *m_cancelSize = nullptr;
 };

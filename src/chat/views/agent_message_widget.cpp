@@ -9,6 +9,7 @@
 #include "chat/views/chat_widget_views.h"
 #include "chat/views/tool_result_cards.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
@@ -20,8 +21,8 @@
 #include "home/views/add_widget_to_dashboard_content.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/zavoriz_destination.h"
+#include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
-#include "utils/recover_failure.h"
 #include "utils/then_in.h"
 #include "utils/when_done.h"
 
@@ -346,7 +347,7 @@ QWidget *AgentMessageWidget::buildBody()
         QLabel *doing = chatLabel(waiting ? QStringLiteral("Waiting for ai response...") : QStringLiteral("Executing: ") + tool,
                                   TextStyle::MediumBody, 0, chatOnSurface(0.8), true);
         doing->setObjectName(QStringLiteral("toolProgressText"));
-        QWidget *line = hbox({new ChatSpinner(14, 2), doing}, 8);
+        QWidget *line = hbox({new ZavorizProgressSpinner(14, 2), doing}, 8);
         static_cast<QHBoxLayout *>(line->layout())->setStretch(1, 1);
         column->addWidget(line);
         auto *card = new ZavorizPlatformCard(panel);
@@ -366,7 +367,7 @@ QWidget *AgentMessageWidget::buildBody()
     if (content.isEmpty() && status == AgentMessageStatus::Processing) {
         QLabel *text = chatLabel(QStringLiteral("Thinking..."), TextStyle::MediumBody, 0, chatOnSurface(0.7), true);
         text->setObjectName(QStringLiteral("processingText"));
-        QWidget *row = hbox({new ChatSpinner(16, 2), text}, 8);
+        QWidget *row = hbox({new ZavorizProgressSpinner(16, 2), text}, 8);
         static_cast<QHBoxLayout *>(row->layout())->addStretch();
         return row;
     }
@@ -529,20 +530,22 @@ void AgentMessageWidget::showAddToDashboard(const AgentRenderedWidget &widget)
     auto *content = new AddWidgetToDashboardContent(widget.widgetJson, [self, homeGuard](const Value &map, const QString &name) {
         if (!self || !homeGuard)
             return;
-        QFuture<bool> added =
-            recoverFailure(andThen(addWidgetToDashboardFile(*homeGuard, map, name), [] { return true; }), [] {
-                messageViewLog().error(QStringLiteral("Error adding widget to dashboard: ") +
-                                       describeException(std::current_exception()));
-                return false;
-            });
-        whenDone(added, self.data(), [self](bool ok) {
-            if (ok)
-                logFailures(showZavorizSuccessSnackbar(self, QStringLiteral("Success"), QStringLiteral("Widget added to dashboard successfully")),
-                            QStringLiteral("The dashboard notice"));
-            else
-                logFailures(showZavorizErrorSnackbar(self, QStringLiteral("Error"), QStringLiteral("Error adding widget to dashboard")),
-                            QStringLiteral("The dashboard notice"));
-        });
+        // The failure's text goes into the log and into the notice, so the athlete sees why.
+        whenDone(settle(addWidgetToDashboardFile(*homeGuard, map, name)), self.data(),
+                 [self](const Outcome<void> &added) {
+                     if (added.ok()) {
+                         logFailures(showZavorizSuccessSnackbar(
+                                         self, QStringLiteral("Success"),
+                                         QStringLiteral("Widget added to dashboard successfully")),
+                                     QStringLiteral("The dashboard notice"));
+                         return;
+                     }
+                     const QString message =
+                         QStringLiteral("Error adding widget to dashboard: ") + added.error;
+                     messageViewLog().error(message);
+                     logFailures(showZavorizErrorSnackbar(self, QStringLiteral("Error"), message),
+                                 QStringLiteral("The dashboard notice"));
+                 });
     }, names);
     ZavorizDialogOptions dialog;
     dialog.title = QStringLiteral("Add to dashboard");

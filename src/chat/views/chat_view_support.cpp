@@ -172,32 +172,6 @@ void ChatBox::paintEvent(QPaintEvent *)
     paintRoundedBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_fill, m_border, m_borderWidth);
 }
 
-ChatSpinner::ChatSpinner(int size, int strokeWidth, QColor color, QWidget *parent)
-    : QWidget(parent), m_size(size), m_stroke(strokeWidth), m_color(color.isValid() ? color : currentTheme().primary)
-{
-    setFixedSize(size, size);
-    startTimer(50);
-}
-
-void ChatSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, m_stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const qreal inset = m_stroke / 2.0 + 0.5;
-    painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
-}
-
-void ChatSpinner::timerEvent(QTimerEvent *)
-{
-    if (!isVisible())
-        return;
-    m_angle = (m_angle + 30) % 360;
-    update();
-}
-
 }  // namespace zavoriz
 
 #include "moc_chat_view_support.cpp"

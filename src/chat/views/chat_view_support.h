@@ -87,22 +87,4 @@ private:
 // padding 12) at most maxHeight high, scrolling inside; the text label gets the object name.
 QWidget *chatMonoTextBox(const QString &text, const QString &objectName, int maxHeight);
 
-// A small circular progress indicator (an arc that turns) in the theme's primary colour.
-class ChatSpinner final : public QWidget {
-    Q_OBJECT
-public:
-    ChatSpinner(int size, int strokeWidth, QColor color = {}, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return QSize(m_size, m_size); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    int m_size;
-    int m_stroke;
-    QColor m_color;
-    int m_angle = 0;
-};
-
 }  // namespace zavoriz

@@ -5,6 +5,7 @@
 #include "common_components/theme/theme_fonts.h"
 #include "chat/views/chat_view_support.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_icon.h"
@@ -233,7 +234,7 @@ void TrainingTemplateConfirmation::render()
             busy->setContentsMargins(0, 0, 0, 0);
             busy->setSpacing(8);
             busy->addStretch();
-            auto *spinner = new ChatSpinner(16, 2, onButton);
+            auto *spinner = new ZavorizProgressSpinner(16, 2, onButton);
             spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
             busy->addWidget(spinner);
             auto *label = new QLabel(QStringLiteral("Creating..."));

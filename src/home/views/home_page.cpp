@@ -8,6 +8,7 @@
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "home/dashboard_grid_v2/views/dashboard_grid.h"
 #include "home/export/views/export_dialogs.h"
@@ -21,6 +22,7 @@
 #include "home/widgets/views/zavoriz_widget_widget.h"
 #include "settings/data_access_notice.h"
 #include "utils/future_chain.h"
+#include "utils/future_outcome.h"
 #include "utils/then_in.h"
 #include "utils/when_done.h"
 
@@ -131,6 +133,13 @@ void HomePage::rebuild()
     area->addWidget(m_grid);
     if (m_mobile && m_grid->scrollArea())
         m_grid->scrollArea()->viewport()->installEventFilter(this);
+    m_refreshIndicator = nullptr;
+    if (m_mobile) {
+        // Turns over the top of the grid while a pull-to-refresh runs.
+        m_refreshIndicator = new ZavorizProgressSpinner(28, 2.5, {}, m_gridArea);
+        m_refreshIndicator->setObjectName(QStringLiteral("refreshIndicator"));
+        m_refreshIndicator->setVisible(m_refreshesRunning > 0);
+    }
     column->addWidget(m_gridArea);
     static_cast<QVBoxLayout *>(column)->setStretchFactor(m_gridArea, 1);
 
@@ -370,6 +379,8 @@ bool HomePage::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
+    if (watched == m_gridArea && event->type() == QEvent::Resize && m_refreshIndicator)
+        m_refreshIndicator->move((m_gridArea->width() - m_refreshIndicator->width()) / 2, 16);
     if (watched == m_gridArea && event->type() == QEvent::Resize && m_slide &&
         m_slide->state() != QAbstractAnimation::Running)
         placePanel(false);
@@ -483,6 +494,12 @@ QFuture<void> HomePage::refreshFromPull()
 {
     HomePageController *controller = &m_controller;
     QPointer<HomePage> self = this;
+    ++m_refreshesRunning;
+    if (m_refreshIndicator) {
+        m_refreshIndicator->move((m_gridArea->width() - m_refreshIndicator->width()) / 2, 16);
+        m_refreshIndicator->show();
+        m_refreshIndicator->raise();
+    }
     QFuture<void> refreshed = thenIn(controller->refreshIntegrations(), controller, [controller] {
         const std::vector<ZavorizWidget> widgets = controller->widgets();
         return forEachInTurn(int(widgets.size()), [controller, widgets](int i) {
@@ -494,6 +511,11 @@ QFuture<void> HomePage::refreshFromPull()
             showZavorizSnackbar(self, QString(),
                                 QStringLiteral("Failed to refresh: ") + QString::fromUtf8(failure.what()),
                                 SnackbarType::Error);
+    });
+    // The indicator goes once the last refresh running has ended, however it ended.
+    whenDone(settle(refreshed), this, [this](const Outcome<void> &) {
+        if (--m_refreshesRunning == 0 && m_refreshIndicator)
+            m_refreshIndicator->hide();
     });
     return refreshed;
 }

@@ -74,6 +74,9 @@ public:
     // Pull-to-refresh of the mobile grid: the integrations, then each widget in list order; a
     // failure shows "Failed to refresh: <error>".
     QFuture<void> refreshFromPull();
+    // The circular indicator at the top of the mobile grid while a pull-to-refresh runs
+    // (nullptr on a desktop-size window).
+    QWidget *refreshIndicator() const { return m_refreshIndicator; }
 
     void refreshKitStyle() override;
 
@@ -109,6 +112,8 @@ private:
     QPointer<QWidget> m_focusBeforePanel; // what had the focus when the panel opened
     std::optional<int> m_pullStart; // where a pull from the top of the mobile grid began
     bool m_pulled = false;
+    QWidget *m_refreshIndicator = nullptr; // in the grid area; goes with it
+    int m_refreshesRunning = 0;
     QVariantAnimation *m_slide = nullptr;
 };
 

@@ -243,6 +243,8 @@ void MetricsPage::buildLayout()
     listColumn->addWidget(m_graphsArea);
     listColumn->addStretch(1);
     m_scroll->setWidget(list);
+    // The list narrows without the page doing so while the chat panel opens.
+    m_scroll->viewport()->installEventFilter(this);
 
     renderHeader();
     renderActions();
@@ -492,7 +494,11 @@ void MetricsPage::updateGridWidths()
 {
     if (!m_grid)
         return;
-    const int width = qMax(240, (window()->width() - 120) / 2 - 32);
+    // Two cards a row as the window's width allows, but never wider than the list beside an
+    // open chat (the list does not scroll sideways, so a wider card would be cut off).
+    const QMargins margins = m_scroll->widget()->layout()->contentsMargins();
+    const int available = m_scroll->viewport()->width() - margins.left() - margins.right();
+    const int width = std::max(120, std::min(qMax(240, (window()->width() - 120) / 2 - 32), available));
     for (auto &[id, item] : m_items)
         item->frame->setFixedWidth(width);
 }
@@ -551,6 +557,13 @@ void MetricsPage::resizeEvent(QResizeEvent *event)
         chatPanelTargetWidth() != m_chatPanel->width())
         renderChatPanel(false);
     updateGridWidths();
+}
+
+bool MetricsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        updateGridWidths();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MetricsPage::showEvent(QShowEvent *event)

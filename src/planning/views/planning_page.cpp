@@ -4,6 +4,7 @@
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "planning/calendar/calendar_state.h"
 #include "planning/calendar/planning_calendar_style.h"
@@ -74,8 +75,11 @@ PlanningPage::PlanningPage(Services services, QWidget *parent) : QWidget(parent)
     m_planning = new PlanningState(m_services.planning, this);
     m_hover = new PlanningPageHoverState(this);
     m_faces = new QStackedLayout(this);
-    m_loading = new QLabel(QStringLiteral("Loading…"), this);
-    static_cast<QLabel *>(m_loading)->setAlignment(Qt::AlignCenter);
+    // The loading face: an empty page with a circular progress indicator in its middle.
+    m_loading = new QWidget(this);
+    m_loading->setObjectName(QStringLiteral("PlanningLoading"));
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(new ZavorizProgressSpinner(36, 3, {}, m_loading), 0, Qt::AlignCenter);
     m_faces->addWidget(m_loading);
     m_storeError = new QLabel(this);
     m_storeError->setObjectName(QStringLiteral("PlanningStoreError"));
@@ -139,6 +143,8 @@ void PlanningPage::dropPlanner()
 {
     if (!m_planner)
         return;
+    if (m_sidebar)
+        m_searchText = m_sidebar->searchText();
     m_faces->removeWidget(m_planner);
     m_planner->hide();
     m_planner->deleteLater();
@@ -162,6 +168,8 @@ void PlanningPage::buildPlanner()
         QTimer::singleShot(0, m_hover, &PlanningPageHoverState::clearHover);
     }
     m_sidebar = new TemplateSidebar(*m_planning, m_planner);
+    if (!m_searchText.isEmpty())
+        m_sidebar->setSearchText(m_searchText);
     if (SettingsNotifier *settings = m_services.settings)
         m_sidebar->setAppDirectory([settings = QPointer<SettingsNotifier>(settings)]() -> std::optional<QString> {
             return settings ? settings->appDirectory() : std::nullopt;

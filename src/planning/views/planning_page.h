@@ -90,6 +90,9 @@ private:
     QPointer<TemplateSidebar> m_sidebar;
     QPointer<MultiLevelCalendarWidget> m_frame;
     bool m_editorShown = false;
+    // The sidebar's search as typed: it outlives the sidebar across the editor and the loading
+    // face, and goes with the page.
+    QString m_searchText;
     bool m_hoverCalendarSet = false;
     bool m_firstLoadDone = false;
 };

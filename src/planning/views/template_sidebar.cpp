@@ -18,28 +18,89 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
 
 namespace zavoriz {
 namespace {
 
-QLabel *sidebarText(const QString &text, QWidget *parent, int size, QFont::Weight weight, const QColor &color)
+void styleSidebarText(QLabel *label, int size, QFont::Weight weight, const QColor &color)
 {
-    auto *label = new QLabel(text, parent);
     QFont f = label->font();
     f.setPixelSize(size);
     f.setWeight(weight);
     label->setFont(f);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+}
+
+QLabel *sidebarText(const QString &text, QWidget *parent, int size, QFont::Weight weight, const QColor &color)
+{
+    auto *label = new QLabel(text, parent);
+    styleSidebarText(label, size, weight, color);
     return label;
 }
+
+// A text of at most two lines, the second cut with an ellipsis at the label's width.
+class TwoLineLabel final : public QLabel {
+public:
+    TwoLineLabel(QString text, QWidget *parent) : QLabel(parent), m_full(std::move(text))
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(m_full);
+    }
+
+    // Any width: the text is cut to fit it.
+    QSize minimumSizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = fitted(width());
+        if (shown != text()) {
+            setText(shown);
+            updateGeometry();
+        }
+    }
+
+private:
+    QString fitted(int width) const
+    {
+        if (width <= 0)
+            return m_full;
+        QTextLayout layout(m_full, font());
+        layout.beginLayout();
+        QStringList lines;
+        for (int i = 0; i < 2; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (i == 1) {
+                lines << fontMetrics().elidedText(m_full.mid(line.textStart()).trimmed(), Qt::ElideRight,
+                                                  width);
+                break;
+            }
+            lines << m_full.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QString m_full;
+};
 
 }  // namespace
 
@@ -62,8 +123,9 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *pla
     auto *sportIcon = new SportTypeIcon(m_template.workoutType, 16, this);
     sportIcon->setColor(readableOn(sportIcon->color(), theme.card));
     header->addWidget(sportIcon);
-    QLabel *title = sidebarText(m_template.title, this, 13, QFont::DemiBold, theme.onSurface);
-    title->setWordWrap(true);
+    QLabel *title = new TwoLineLabel(m_template.title, this);
+    title->setObjectName(QStringLiteral("templateTitle"));
+    styleSidebarText(title, 13, QFont::DemiBold, theme.onSurface);
     header->addWidget(title, 1);
     // A hint only: the whole item is the drag source.
     QLabel *handle = sidebarText(QString(materialIcon("drag_indicator")), this, 16, QFont::Normal, withOpacity(theme.onSurface, 0.5));
@@ -81,25 +143,49 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *pla
     layout->addWidget(sidebarText(sport, this, 11, QFont::Bold, sportColor));
     m_labels << sport;
     if (m_template.description && !m_template.description->isEmpty()) {
-        QLabel *description = sidebarText(*m_template.description, this, 11, QFont::Normal, withOpacity(theme.onSurface, 0.7));
-        description->setWordWrap(true);
-        description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
+        QLabel *description = new TwoLineLabel(*m_template.description, this);
+        description->setObjectName(QStringLiteral("templateDescription"));
+        styleSidebarText(description, 11, QFont::Normal, withOpacity(theme.onSurface, 0.7));
         layout->addWidget(description);
         m_labels << *m_template.description;
     }
-    QStringList plans;
+    // Planned time and distance: a wrapping row of small labels, each behind its own icon.
+    const QColor planColor = withOpacity(theme.onSurface, 0.8);
+    std::vector<std::pair<const char *, QString>> plans;
     if (m_template.totalTimePlanned)
-        plans << plannedMinutesLabel(*m_template.totalTimePlanned);
+        plans.emplace_back("schedule", plannedMinutesLabel(*m_template.totalTimePlanned));
     if (m_template.distancePlanned)
-        plans << plannedKilometresLabel(*m_template.distancePlanned);
-    if (!plans.isEmpty()) {
-        layout->addWidget(sidebarText(plans.join(QStringLiteral("   ")), this, 11, QFont::Medium, withOpacity(theme.onSurface, 0.8)));
-        m_labels << plans;
+        plans.emplace_back("straighten", plannedKilometresLabel(*m_template.distancePlanned));
+    if (!plans.empty()) {
+        auto *planRow = new QWidget(this);
+        planRow->setObjectName(QStringLiteral("templatePlanRow"));
+        auto *planFlow = new FlowLayout(planRow, 10, 2);
+        planFlow->setContentsMargins(0, 0, 0, 0);
+        for (const auto &[icon, text] : plans) {
+            auto *plan = new QWidget(planRow);
+            auto *line = new QHBoxLayout(plan);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(3);
+            auto *glyph = new ZavorizIcon(materialIcon(icon), 12, planColor, plan);
+            glyph->setObjectName(QStringLiteral("templatePlanIcon"));
+            line->addWidget(glyph);
+            line->addWidget(sidebarText(text, plan, 11, QFont::Medium, planColor));
+            planFlow->addWidget(plan);
+            m_labels << text;
+        }
+        layout->addWidget(planRow);
     }
     if (m_template.garminWorkoutId && !m_template.garminWorkoutId->isEmpty()) {
-        QLabel *badge = sidebarText(QStringLiteral("Garmin Connect"), this, 10, QFont::DemiBold, theme.primary);
-        badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
-                                                       .arg(withOpacity(theme.primary, 0.12).name(QColor::HexArgb)));
+        auto *badge = new QFrame(this);
+        badge->setObjectName(QStringLiteral("garminBadge"));
+        badge->setStyleSheet(QStringLiteral("#garminBadge { background: %1; border-radius: 4px; }")
+                                 .arg(withOpacity(theme.primary, 0.12).name(QColor::HexArgb)));
+        auto *line = new QHBoxLayout(badge);
+        line->setContentsMargins(6, 1, 6, 1);
+        line->setSpacing(3);
+        line->addWidget(new ZavorizIcon(materialIcon("watch"), 11, theme.primary, badge));
+        line->addWidget(
+            sidebarText(QStringLiteral("Garmin Connect"), badge, 10, QFont::DemiBold, theme.primary));
         layout->addWidget(badge, 0, Qt::AlignLeft);
         m_labels << QStringLiteral("Garmin Connect");
     }
@@ -177,7 +263,19 @@ void TemplateListItem::mouseMoveEvent(QMouseEvent *event)
         image = image.scaledToWidth(280, Qt::SmoothTransformation);
     drag->setPixmap(image);
     drag->setHotSpot(m_pressPosition);
+    // The entry left in the list shows at half opacity while its copy follows the pointer.
+    auto *dimmed = new QGraphicsOpacityEffect(this);
+    dimmed->setOpacity(0.5);
+    setGraphicsEffect(dimmed);
+    // A drop may rebuild the list, and this item with it.
+    QPointer<TemplateListItem> self(this);
+    emit dragStarted();
+    if (!self)
+        return;
     drag->exec(Qt::CopyAction);
+    if (!self)
+        return;
+    setGraphicsEffect(nullptr);
     m_pressed = false;
 }
 
@@ -266,6 +364,11 @@ void TemplateSidebar::setAppDirectory(std::function<std::optional<QString>()> ap
     render();
 }
 
+QString TemplateSidebar::searchText() const
+{
+    return m_search->text();
+}
+
 void TemplateSidebar::setSearchText(const QString &text)
 {
     m_search->setText(text);
@@ -312,6 +415,11 @@ void TemplateSidebar::render()
         auto *empty = new QWidget(m_list);
         auto *emptyLayout = new QVBoxLayout(empty);
         emptyLayout->setContentsMargins(8, 40, 8, 8);
+        // A search that found nothing and a list with nothing in it yet look different.
+        auto *icon = new ZavorizIcon(materialIcon(searching ? "search_off" : "playlist_add"), 48,
+                                     withOpacity(theme.onSurface, 0.6), empty);
+        icon->setObjectName(QStringLiteral("planningEmptyIcon"));
+        emptyLayout->addWidget(icon, 0, Qt::AlignHCenter);
         QLabel *title = sidebarText(m_emptyTitle, empty, 15, QFont::Bold, theme.onSurface);
         title->setAlignment(Qt::AlignCenter);
         emptyLayout->addWidget(title);

@@ -41,6 +41,8 @@ public:
 signals:
     void editRequested(const zavoriz::TrainingSessionTemplate &t);
     void menuRequested(const zavoriz::TrainingSessionTemplate &t, const QPoint &globalPosition);
+    // A press and move has started dragging the template; the drag runs on from here.
+    void dragStarted();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -79,6 +81,7 @@ public:
     void refreshKitStyle() override;
 
     QString searchQuery() const { return m_query; }
+    QString searchText() const; // as typed
     void setSearchText(const QString &text);
     QList<TemplateListItem *> items() const { return m_items; }
     QString emptyTitle() const { return m_emptyTitle; }   // empty while the list has items

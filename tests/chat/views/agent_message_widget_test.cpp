@@ -345,8 +345,12 @@ TEST(RenderedWidgets, AWidgetThatCannotBeAddedToItsDashboardSaysSo)
     while (toasts.isEmpty() && toasts.wait(10000)) {
     }
     ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts.at(0).at(1).toString(), "Error adding widget to dashboard");
-    EXPECT_TRUE(log.contains(QStringLiteral("Error adding widget to dashboard: ")));
+    // The notice names the failure, as the log line does.
+    const QString notice = toasts.at(0).at(1).toString();
+    const QString prefix = QStringLiteral("Error adding widget to dashboard: ");
+    EXPECT_TRUE(notice.startsWith(prefix)) << notice.toStdString();
+    EXPECT_GT(notice.size(), prefix.size()) << notice.toStdString();
+    EXPECT_TRUE(log.contains(notice)) << notice.toStdString();
 }
 
 TEST(ChatMarkdownViews, CodeBlocksCopyTheirCodeAndLinksOpenOnlyWhenSafe)

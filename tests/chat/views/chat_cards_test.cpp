@@ -4,6 +4,7 @@
 #include "agent/api/wait_for_future.h"
 #include "chat/views/chat_view_support.h"
 #include "chat/views/chat_view_test_support.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/views/zavoriz_button.h"
 #include "support/log_capture.h"
 
@@ -63,7 +64,7 @@ TEST(TemplateConfirmation, WhileCreatingTheSpinnerStandsInsideTheCreateButton)
     card.resize(560, 400);
     card.show();
     QApplication::processEvents();
-    const QList<ChatSpinner *> spinners = card.findChildren<ChatSpinner *>();
+    const QList<ZavorizProgressSpinner *> spinners = card.findChildren<ZavorizProgressSpinner *>();
     ASSERT_EQ(spinners.size(), 1);
     KitButton *confirm = card.confirmButton();
     const QRect button(confirm->mapTo(&card, QPoint(0, 0)), confirm->size());

@@ -1,6 +1,7 @@
 // The metric picker: its search and key rules, the popover's scroll memory, the mobile sheet
 // and what it offers without items of its host.
 
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/metric_picker_rules.h"

@@ -50,6 +50,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +59,7 @@
 #include <QVariantAnimation>
 
 #include <optional>
+#include <stdexcept>
 
 namespace zavoriz {
 namespace {
@@ -867,6 +869,42 @@ TEST_F(DashboardDialogs, PullToRefreshSynchronisesFirstAndReportsAFailure)
     EXPECT_EQ(syncs, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
     EXPECT_EQ(ZavorizToaster::of(page)->description(), "Failed to refresh: offline");
+}
+
+// While a pull-to-refresh runs, a circular indicator turns over the top of the mobile grid; it
+// goes when the refresh ends, whether it succeeded or failed.
+TEST_F(DashboardDialogs, PullToRefreshShowsItsIndicatorUntilTheRefreshEnds)
+{
+    std::optional<QPromise<void>> sync;
+    m_controller->setAccount([] { return true; },
+                             [&] {
+                                 sync.emplace();
+                                 sync->start();
+                                 return sync->future();
+                             });
+    settleDialog(m_controller->loadDashboards());
+    QWidget phone;
+    phone.resize(420, 800);
+    auto *page = new HomePage(*m_controller, {}, &phone);
+    page->resize(420, 800);
+    phone.show();
+    pumpEvents();
+    ASSERT_TRUE(page->isMobileLayout());
+    QWidget *indicator = page->refreshIndicator();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_FALSE(indicator->isVisible());
+    for (bool fails : {false, true}) {
+        QFuture<void> refreshed = page->refreshFromPull();
+        pumpEvents();
+        ASSERT_TRUE(sync.has_value());
+        EXPECT_TRUE(indicator->isVisible()) << "fails: " << fails;
+        if (fails)
+            sync->setException(std::make_exception_ptr(std::runtime_error("offline")));
+        sync->finish();
+        settleDialog(refreshed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !indicator->isVisible(); }, 10000)) << "fails: " << fails;
+        sync.reset();
+    }
 }
 
 TEST_F(DashboardDialogs, DeleteFormWarnsAndDeletesOnlyOnDelete)

@@ -32,6 +32,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -376,6 +378,53 @@ INSTANTIATE_TEST_SUITE_P(
                       ChatBesideAPage{"between", 1000, 600},
                       ChatBesideAPage{"narrow", 560, MetricsPage::minimumChatPanelWidth}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Beside the open navigation sidebar (the page narrower than its window) the grid's cards keep
+// inside the list while the chat is open, and take their half-window width again once it closes.
+TEST_F(MetricsPageTest, GridCardsStayInsideTheListBesideTheOpenChat)
+{
+    controller = ensureController();
+    window = std::make_unique<QWidget>();
+    window->resize(1000, 800);
+    auto *row = new QHBoxLayout(window.get());
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *sidebar = new QWidget;
+    sidebar->setFixedWidth(250);
+    row->addWidget(sidebar);
+    page = new MetricsPage({}, registry);
+    row->addWidget(page, 1);
+    window->show();
+    refreshKitControls(window.get());
+    QApplication::processEvents();
+    page->action("layoutToggle")->click();
+    QApplication::processEvents();
+    ASSERT_EQ(controller->layoutMode(), GraphLayoutMode::Grid);
+    auto *scroll = page->findChild<QScrollArea *>("metricsPageScroll");
+    ASSERT_NE(scroll, nullptr);
+    const auto frameOf = [&]() -> QWidget * {
+        QWidget *frame = page->graphCards().value(0);
+        while (frame && !qobject_cast<ZavorizCard *>(frame))
+            frame = frame->parentWidget();
+        return frame;
+    };
+    ASSERT_NE(frameOf(), nullptr);
+    EXPECT_EQ(frameOf()->width(), (1000 - 120) / 2 - 32);
+
+    page->action("chatButton")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->chatPanel()->width() == page->chatPanelTargetWidth(); }, 10000));
+    QApplication::processEvents();
+    QWidget *frame = frameOf();
+    ASSERT_NE(frame, nullptr);
+    const int right = frame->mapTo(scroll->viewport(), QPoint(frame->width(), 0)).x();
+    EXPECT_LE(right, scroll->viewport()->width()) << "the card reaches past the list's right edge";
+
+    controller->toggleChatVisible();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chatPanel()->width() == 0; }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(frameOf()->width(), (1000 - 120) / 2 - 32);
+}
 
 // --- the editor of a dashboard graph widget ---------------------------------------------------
 

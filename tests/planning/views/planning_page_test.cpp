@@ -14,12 +14,14 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_icon.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/material_icons.h"
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "planning/templates/template_tag_cache.h"
+#include "planning/templates/views/complex_template_editor.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "planning/views/template_sidebar.h"
@@ -35,6 +37,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QMouseEvent>
+#include <QGraphicsOpacityEffect>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -47,6 +51,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zavoriz {
 namespace {
@@ -179,6 +184,182 @@ TEST_F(PlanningPageTest, SearchFindsTypesAndTellsWhenNothingMatches)
     sidebar->setSearchText(QStringLiteral("marathon"));
     EXPECT_TRUE(sidebar->items().isEmpty());
     EXPECT_EQ(sidebar->emptyTitle(), QStringLiteral("No Results"));
+}
+
+// The empty list says why it is empty, with an icon of its own for each case; only an empty
+// template list offers "Create Template".
+struct EmptyListCase {
+    const char *name;
+    bool removeTemplates;
+    const char *search;
+    const char *title;
+    const char *explanation;
+    const char *icon;
+    bool offersCreate;
+};
+class PlanningEmptyList : public PlanningPageTest, public ::testing::WithParamInterface<EmptyListCase> {};
+
+TEST_P(PlanningEmptyList, ShowsItsIconTitleAndExplanation)
+{
+    const EmptyListCase &c = GetParam();
+    if (c.removeTemplates) {
+        for (const char *id : {"tempo", "ride", "circuit", "swim"})
+            awaitFuture(templates.deleteTemplate(QString::fromLatin1(id)));
+    }
+    std::unique_ptr<PlanningState> planning = loadedPlanningState();
+    TemplateSidebar sidebar(*planning);
+    sidebar.setSearchText(QString::fromLatin1(c.search));
+    ASSERT_TRUE(sidebar.items().isEmpty());
+    EXPECT_EQ(sidebar.emptyTitle(), QString::fromLatin1(c.title));
+    QStringList texts;
+    for (QLabel *label : sidebar.findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromLatin1(c.explanation))) << texts.join(" | ").toStdString();
+    auto *icon = sidebar.findChild<ZavorizIcon *>(QStringLiteral("planningEmptyIcon"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->glyph(), materialIcon(c.icon));
+    bool create = false;
+    for (KitButton *button : sidebar.findChildren<KitButton *>())
+        create = create || button->text() == QStringLiteral("Create Template");
+    EXPECT_EQ(create, c.offersCreate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanningEmptyList,
+    ::testing::Values(EmptyListCase{"NoMatch", false, "marathon", "No Results",
+                                    "No templates match your search", "search_off", false},
+                      EmptyListCase{"NoTemplates", true, "", "No Templates",
+                                    "Create your first template to get started", "playlist_add", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Planned time and distance stand behind their own icons; the Garmin badge has one too.
+TEST_F(PlanningPageTest, PlannedTimeDistanceAndTheGarminBadgeCarryIcons)
+{
+    TrainingSessionTemplate t = pageTemplate("synced", "Synced Intervals", WorkoutType::Run, 1.5, 10000);
+    t.garminWorkoutId = QStringLiteral("77");
+    TemplateListItem item(t, nullptr);
+    EXPECT_EQ(item.labels(), (QStringList{"Synced Intervals", "Run", "90min", "10.0km", "Garmin Connect"}));
+    QWidget *plans = item.findChild<QWidget *>(QStringLiteral("templatePlanRow"));
+    ASSERT_TRUE(plans);
+    QList<QChar> glyphs;
+    for (ZavorizIcon *icon : plans->findChildren<ZavorizIcon *>(QStringLiteral("templatePlanIcon")))
+        glyphs << icon->glyph();
+    EXPECT_EQ(glyphs, (QList<QChar>{materialIcon("schedule"), materialIcon("straighten")}));
+    QWidget *badge = item.findChild<QWidget *>(QStringLiteral("garminBadge"));
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->findChildren<ZavorizIcon *>().size(), 1);
+}
+
+// A long title and a long description take at most two lines each, the second cut with an
+// ellipsis; a short one is shown whole.
+TEST_F(PlanningPageTest, LongTitlesAndDescriptionsStopAfterTwoLines)
+{
+    const QString longText =
+        QStringLiteral("Tempo run with a long title that wraps over several lines of the sidebar");
+    TrainingSessionTemplate t = pageTemplate("long", "", WorkoutType::Run, 1, 0);
+    t.title = longText;
+    t.description = longText + QStringLiteral(" and then some more words to be sure");
+    TemplateListItem item(t, nullptr);
+    item.setAttribute(Qt::WA_DontShowOnScreen);
+    item.setFixedWidth(276);
+    item.show();
+    QApplication::processEvents();
+    for (const char *name : {"templateTitle", "templateDescription"}) {
+        auto *label = item.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_TRUE(label) << name;
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), 2) << name << ": " << label->text().toStdString();
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << name << ": " << label->text().toStdString();
+        for (const QString &line : lines)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << name;
+        EXPECT_GE(label->height(), 2 * label->fontMetrics().lineSpacing()) << name;
+    }
+    EXPECT_EQ(item.labels().first(), longText);
+
+    TemplateListItem shortItem(pageTemplate("short", "Easy Run", WorkoutType::Run, 1, 0), nullptr);
+    shortItem.setAttribute(Qt::WA_DontShowOnScreen);
+    shortItem.setFixedWidth(276);
+    shortItem.show();
+    QApplication::processEvents();
+    auto *title = shortItem.findChild<QLabel *>(QStringLiteral("templateTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Easy Run"));
+}
+
+// While a template is dragged, the entry left in the list shows at half opacity; it is whole
+// again once the drag ends.
+TEST_F(PlanningPageTest, TheDraggedTemplateStaysInTheListAtHalfOpacity)
+{
+    TemplateListItem item(pageTemplate("drag", "Hill Repeats", WorkoutType::Run, 1, 8000), nullptr);
+    item.resize(276, item.sizeHint().height());
+    item.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item));
+    std::optional<double> during;
+    QObject::connect(&item, &TemplateListItem::dragStarted, &item, [&] {
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(item.graphicsEffect()))
+            during = effect->opacity();
+    });
+    QTest::mousePress(&item, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 20), item.mapToGlobal(QPointF(60, 20)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&item, &move);
+    ASSERT_TRUE(during.has_value()) << "the drag did not start";
+    EXPECT_DOUBLE_EQ(*during, 0.5);
+    EXPECT_EQ(item.graphicsEffect(), nullptr);
+}
+
+// A refresh puts a circular progress indicator in place of the whole page while it loads; the
+// planner comes back once it has loaded.
+TEST_F(PlanningPageTest, ARefreshShowsTheLoadingIndicatorInPlaceOfThePage)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    QFuture<void> refreshed = page->planningState().refresh();
+    QApplication::processEvents();
+    auto *loading = page->findChild<QWidget *>(QStringLiteral("PlanningLoading"));
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(loading->isVisible());
+    auto *spinner = loading->findChild<ZavorizProgressSpinner *>();
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_FALSE(page->sidebar());
+    awaitFuture(refreshed);
+    waitForPlanner(*page);
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(page->sidebar());
+    EXPECT_TRUE(page->calendarState());
+}
+
+// The search typed into the sidebar is still there, still filtering, when the planner comes back
+// from the template editor or from a refresh.
+TEST_F(PlanningPageTest, TheSearchSurvivesTheEditorAndARefresh)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    page->sidebar()->setSearchText(QStringLiteral("Swim"));
+    ASSERT_EQ(page->sidebar()->items().size(), 1);
+
+    emit page->sidebar()->editRequested(page->sidebar()->items().first()->trainingTemplate());
+    QApplication::processEvents();
+    ASSERT_FALSE(page->sidebar());
+    auto *editor = page->findChild<ComplexTemplateEditor *>();
+    ASSERT_TRUE(editor);
+    KitButton *back = nullptr;
+    for (KitButton *button : editor->findChildren<KitButton *>())
+        if (button->toolTip() == QStringLiteral("Back to Planning"))
+            back = button;
+    ASSERT_TRUE(back);
+    back->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->sidebar() != nullptr; }, 10000));
+    waitForPlanner(*page);
+    ASSERT_TRUE(page->sidebar());
+    EXPECT_EQ(page->sidebar()->searchText(), QStringLiteral("Swim"));
+    EXPECT_EQ(page->sidebar()->items().size(), 1);
+
+    awaitFuture(page->planningState().refresh());
+    waitForPlanner(*page);
+    ASSERT_TRUE(page->sidebar());
+    EXPECT_EQ(page->sidebar()->searchText(), QStringLiteral("Swim"));
+    EXPECT_EQ(page->sidebar()->searchQuery(), QStringLiteral("swim"));
+    EXPECT_EQ(page->sidebar()->items().size(), 1);
 }
 
 // The sidebar built in one theme draws its heading and its templates in the other after a switch
