@@ -239,12 +239,14 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
         const int historyDays = calculateRequiredHistoryDays(*script);
         const DateTimeRange window{range.start.addSecs(-historyDays * secondsPerDay),
                                    range.end.addSecs(secondsPerDay)};
+        // A script run without its history would give days computed from nothing, so a failed
+        // read fails the whole evaluation and reaches whoever asked (a graph shows its error).
         QList<ValueMap> history;
         try {
             for (const Value &row : fetchHistoricalDataForScript(*script, window))
                 history.append(row.asMap());
         } catch (const std::exception &e) {
-            temporalLog().error(
+            throw MetricQueryError(
                 QStringLiteral("Failed to fetch history for script %1: %2").arg(script->name, fromStd(e)));
         }
         histories.insert(script->id, history);

@@ -204,6 +204,22 @@ TEST_F(TemporalEvaluator, ScriptsUsingEachOtherFailWithTheCircle)
     }
 }
 
+// A date script without its history would compute from nothing: the whole evaluation fails,
+// so the graph or widget that asked shows its error instead of empty days.
+TEST_F(TemporalEvaluator, HistoryThatCannotBeReadFailsTheEvaluation)
+{
+    historyFailsFor = [](const DateTimeRange &) { return true; };
+    addMetric(formulaMetric("custom.ok", "1"));
+    addScript("daily", "dynamic daily(List rows) => [];", ScriptType::Date, {"garmin.sleep.duration"},
+              {"custom.daily"});
+    try {
+        evaluate({"custom.ok", "custom.daily"}, {midnight(6, 1), midnight(6, 3)});
+        FAIL() << "no error";
+    } catch (const MetricQueryError &e) {
+        EXPECT_EQ(e.message(), "Failed to fetch history for script daily: history store is gone");
+    }
+}
+
 TEST_F(TemporalEvaluator, OrderPutsWhatAMetricReadsFirstWhateverTheFileOrder)
 {
     CustomMetric reader;
