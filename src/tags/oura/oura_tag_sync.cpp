@@ -24,6 +24,7 @@
 
 #include <array>
 #include <random>
+#include <stdexcept>
 
 namespace zavoriz {
 namespace {
@@ -35,8 +36,9 @@ Logger ouraTagLog()
 
 // Material Design primary colours, shade 500.
 constexpr std::array<QRgb, 18> kOuraTagColors{
-    0xFFF44336, 0xFFE91E63, 0xFF9C27B0, 0xFF673AB7, 0xFF3F51B5, 0xFF2196F3, 0xFF03A9F4, 0xFF00BCD4, 0xFF009688,
-    0xFF4CAF50, 0xFF8BC34A, 0xFFCDDC39, 0xFFFFEB3B, 0xFFFFC107, 0xFFFF9800, 0xFFFF5722, 0xFF795548, 0xFF607D8B,
+    0xFFF44336, 0xFFE91E63, 0xFF9C27B0, 0xFF673AB7, 0xFF3F51B5, 0xFF2196F3,
+    0xFF03A9F4, 0xFF00BCD4, 0xFF009688, 0xFF4CAF50, 0xFF8BC34A, 0xFFCDDC39,
+    0xFFFFEB3B, 0xFFFFC107, 0xFFFF9800, 0xFFFF5722, 0xFF795548, 0xFF607D8B,
 };
 
 QRgb randomOuraTagColor()
@@ -60,7 +62,8 @@ void reportOuraError(const OuraTagSyncServices &services, const ApiError &error)
                 return;
             if (ToastService *toasts = ServiceRegistry::instance().find<ToastService>())
                 toasts->show(QStringLiteral("Oura Sync Error"),
-                             getUserFriendlyMessage(error.errorCode, QStringLiteral("Oura")), SnackbarType::Error, 4000);
+                             getUserFriendlyMessage(error.errorCode, QStringLiteral("Oura")),
+                             SnackbarType::Error, 4000);
         },
         Qt::QueuedConnection);
 }
@@ -73,14 +76,15 @@ QUrl enhancedTagUrl(const QString &proxyBase, const QDate &start, const QDate &e
     query.addQueryItem(QStringLiteral("end_date"), end.toString(QStringLiteral("yyyy-MM-dd")));
     // The token is outside text: encoded whole, so it never adds query keys of its own.
     if (!nextToken.isEmpty())
-        query.addQueryItem(QStringLiteral("next_token"), QString::fromLatin1(QUrl::toPercentEncoding(nextToken)));
+        query.addQueryItem(QStringLiteral("next_token"),
+                           QString::fromLatin1(QUrl::toPercentEncoding(nextToken)));
     url.setQuery(query);
     return url;
 }
 
 // Every item of the range, page by page. Worker thread: waits on the client's futures.
-Result<ValueList> fetchOuraTagsForRange(const OuraTagSyncServices &services, const QDate &start, const QDate &end,
-                                        const QString &token)
+Result<ValueList> fetchOuraTagsForRange(const OuraTagSyncServices &services, const QDate &start,
+                                        const QDate &end, const QString &token)
 {
     try {
         ValueList items;
@@ -101,8 +105,9 @@ Result<ValueList> fetchOuraTagsForRange(const OuraTagSyncServices &services, con
             }
             const HttpResponse &response = result.response();
             if (response.statusCode != 200) {
-                const ApiError error{errorCodeForStatus(response.statusCode), QStringLiteral("Oura tags sync failed"),
-                                     std::nullopt, response.statusCode};
+                const ApiError error{errorCodeForStatus(response.statusCode),
+                                     QStringLiteral("Oura tags sync failed"), std::nullopt,
+                                     response.statusCode};
                 ouraTagLog().warning(QString::fromUtf8(error.toJson()));
                 reportOuraError(services, error);
                 return Failure{getUserFriendlyMessage(error.errorCode, QStringLiteral("Oura"))};
@@ -121,7 +126,8 @@ Result<ValueList> fetchOuraTagsForRange(const OuraTagSyncServices &services, con
             ouraTagLog().debug(QStringLiteral("Next token: ") + nextToken);
             if (sentTokens.contains(nextToken)) {
                 ouraTagLog().warning(
-                    QStringLiteral("Oura tags: a page token repeats; stopping after %1 items").arg(items.size()));
+                    QStringLiteral("Oura tags: a page token repeats; stopping after %1 items")
+                        .arg(items.size()));
                 return Success<ValueList>{std::move(items)};
             }
             sentTokens.insert(nextToken);
@@ -144,8 +150,8 @@ std::optional<QDateTime> itemTime(const Value &item, const char *key, const char
     return v.isString() ? parseIsoDateTime(v.toQString()) : std::nullopt;
 }
 
-OuraTagSyncReport runOuraTagSync(const OuraTagSyncServices &services, const QDateTime &start, const QDateTime &end,
-                                 const QString &token)
+OuraTagSyncReport runOuraTagSync(const OuraTagSyncServices &services, const QDateTime &start,
+                                 const QDateTime &end, const QString &token)
 {
     OuraTagSyncReport report;
     const Result<ValueList> fetched = fetchOuraTagsForRange(services, start.date(), end.date(), token);
@@ -158,15 +164,18 @@ OuraTagSyncReport runOuraTagSync(const OuraTagSyncServices &services, const QDat
     QSet<QString> kindIds;
     for (const AbstractTag &k : getAbstractTagRows(db).result())
         kindIds.insert(k.id);
+    // From the first day's midnight: the items are fetched by whole days and their start_day is
+    // that midnight, so a range starting later in the day must still see its first day's tags.
     QSet<QString> storedIds;
-    for (const TypedTag &t : getTagsForRange(db, end, start).result())
+    for (const TypedTag &t : getTagsForRange(db, end, start.date().startOfDay()).result())
         storedIds.insert(t.tag.id);
     for (const Value &item : fetched.value()) {
         const QString id = item["id"].isString() ? item["id"].toQString() : QStringLiteral("(no id)");
         if (!item.isMap() || !item["id"].isString() || !item["tag_type_code"].isString() ||
             !item["start_time"].isString() || !item["start_day"].isString()) {
             ouraTagLog().warning(
-                QStringLiteral("Skipping Oura tag %1: id, tag_type_code, start_time or start_day missing").arg(id));
+                QStringLiteral("Skipping Oura tag %1: id, tag_type_code, start_time or start_day missing")
+                    .arg(id));
             continue;
         }
         const std::optional<QDateTime> startTime = itemTime(item, "start_time", "start_time");
@@ -223,7 +232,8 @@ QFuture<OuraTagSyncReport> syncOuraTagsForRangeWithReport(const QDateTime &start
         } catch (const std::exception &e) {
             // A database error: the tags stored before it stay.
             ouraTagLog().error(QStringLiteral("Storing Oura tags failed"), QString::fromUtf8(e.what()));
-            return OuraTagSyncReport{0, 0, QStringLiteral("Storing Oura tags failed: ") + QString::fromUtf8(e.what())};
+            return OuraTagSyncReport{
+                0, 0, QStringLiteral("Storing Oura tags failed: ") + QString::fromUtf8(e.what()), true};
         }
     });
 }
@@ -232,7 +242,10 @@ QFuture<void> syncOuraTagsForRange(const QDateTime &start, const QDateTime &end,
                                    OuraTagSyncServices services)
 {
     return andThen(syncOuraTagsForRangeWithReport(start, end, token, std::move(services)),
-                   [](const OuraTagSyncReport &) {});
+                   [](const OuraTagSyncReport &report) {
+                       if (report.storeFailed)
+                           throw std::runtime_error(report.error.toStdString());
+                   });
 }
 
 } // namespace zavoriz

@@ -25,9 +25,10 @@ struct OuraTagSyncServices {
 
 // What one run stored.
 struct OuraTagSyncReport {
-    int stored = 0;   // tags stored
-    int kinds = 0;    // kinds of tag created
-    QString error;    // the user message of a failed fetch; empty when the fetch worked
+    int stored = 0;           // tags stored
+    int kinds = 0;            // kinds of tag created
+    QString error;            // the user message of a failed fetch or store; empty when both worked
+    bool storeFailed = false; // the database refused a row: the tags after it are not stored
     bool operator==(const OuraTagSyncReport &) const = default;
 };
 
@@ -37,12 +38,15 @@ struct OuraTagSyncReport {
 // text) and stores every tag not stored yet (a stored tag is never updated, nothing is deleted).
 // An item without id, type code, start time or start day, or with an unreadable date, is skipped
 // with a warning naming its id. Paging stops with a warning when a page token repeats. A failed
-// fetch is logged and stores nothing. Runs on a worker thread; the future never fails and
-// finishes through the caller's event loop (the HTTP client answers there), so do not block the
-// UI thread on it.
+// fetch is logged and stores nothing. A tag the database refuses ends the run (the tags stored
+// before it stay): the report says so, and syncOuraTagsForRange's future fails with it, so the
+// Oura run does not count the range as synced. Runs on a worker thread; the future finishes
+// through the caller's event loop (the HTTP client answers there), so do not block the UI thread
+// on it.
 QFuture<void> syncOuraTagsForRange(const QDateTime &start, const QDateTime &end, const QString &token,
                                    OuraTagSyncServices services = {});
 QFuture<OuraTagSyncReport> syncOuraTagsForRangeWithReport(const QDateTime &start, const QDateTime &end,
-                                                          const QString &token, OuraTagSyncServices services = {});
+                                                          const QString &token,
+                                                          OuraTagSyncServices services = {});
 
 } // namespace zavoriz

@@ -32,10 +32,15 @@ std::string item(const std::string &id, const std::string &code, const std::stri
 
 class OuraTagSync : public ::testing::Test {
 protected:
-    OuraTagSyncReport run(const QString &token = QStringLiteral("oura-token"))
+    OuraTagSyncServices services()
     {
-        OuraTagSyncServices services{&db, &http, proxy.proxyUrl(), [this](const ApiError &e) { errors.push_back(e); }};
-        QFuture<OuraTagSyncReport> report = syncOuraTagsForRangeWithReport(kStart, kEnd, token, services);
+        return OuraTagSyncServices{&db, &http, proxy.proxyUrl(),
+                                   [this](const ApiError &e) { errors.push_back(e); }};
+    }
+    OuraTagSyncReport run(const QString &token = QStringLiteral("oura-token"),
+                          const QDateTime &start = kStart)
+    {
+        QFuture<OuraTagSyncReport> report = syncOuraTagsForRangeWithReport(start, kEnd, token, services());
         EXPECT_TRUE(finishes(report, 10000));
         return report.result();
     }
@@ -44,15 +49,18 @@ protected:
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
     FakeOuraProxy proxy;
-    HttpClient http{HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
+    HttpClient http{
+        HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
     std::vector<ApiError> errors;
 };
 
 TEST_F(OuraTagSync, ThreePagesAreFetchedWithTheirTokensAndASecondRunStoresNothingNew)
 {
-    proxy.setPages({FakeOuraTagPage{"[" + item("t1", "tag_generic_sauna") + "]", "page two"},
-                    FakeOuraTagPage{"[" + item("t2", "tag_generic_alcohol") + "," + item("t3", "tag_generic_sauna") + "]", "p3&x=1"},
-                    FakeOuraTagPage{"[" + item("t4", "tag_generic_nap") + "]", std::nullopt}});
+    proxy.setPages(
+        {FakeOuraTagPage{"[" + item("t1", "tag_generic_sauna") + "]", "page two"},
+         FakeOuraTagPage{
+             "[" + item("t2", "tag_generic_alcohol") + "," + item("t3", "tag_generic_sauna") + "]", "p3&x=1"},
+         FakeOuraTagPage{"[" + item("t4", "tag_generic_nap") + "]", std::nullopt}});
     const OuraTagSyncReport first = run();
     EXPECT_EQ(first, (OuraTagSyncReport{4, 3, {}}));
     const auto requests = proxy.requests();
@@ -77,7 +85,8 @@ TEST_F(OuraTagSync, UnauthorizedStoresNothingAndReportsTheUserMessage)
     const testing::LogCapture log;
     const OuraTagSyncReport report = run(QStringLiteral("expired"));
     EXPECT_EQ(report.error, QStringLiteral("Your Oura connection has expired. Please reconnect."));
-    EXPECT_TRUE(log.contains("Failed to fetch Oura tag data Your Oura connection has expired. Please reconnect."));
+    EXPECT_TRUE(
+        log.contains("Failed to fetch Oura tag data Your Oura connection has expired. Please reconnect."));
     EXPECT_TRUE(stored().empty());
     EXPECT_TRUE(getAbstractTagRows(db).result().empty());
     ASSERT_TRUE(testing::eventually([&] { return !errors.empty(); }));
@@ -99,10 +108,12 @@ TEST_F(OuraTagSync, AServerErrorIsReadFromItsBody)
 
 TEST_F(OuraTagSync, KindsFollowTheKindKeyAndMissingEndsTakeTheStart)
 {
-    const std::string bare = R"({"id":"t9","tag_type_code":"tag_generic_nap","start_time":"2024-05-04T13:00:00","start_day":"2024-05-04","end_time":null})";
-    proxy.setPages({FakeOuraTagPage{"[" + item("t1", "custom", R"(,"custom_name":"Ice bath","comment":"cold")") + "," +
-                                        item("t2", "custom", R"(,"custom_name":"Massage")") + "," + bare + "]",
-                                    std::nullopt}});
+    const std::string bare =
+        R"({"id":"t9","tag_type_code":"tag_generic_nap","start_time":"2024-05-04T13:00:00","start_day":"2024-05-04","end_time":null})";
+    proxy.setPages(
+        {FakeOuraTagPage{"[" + item("t1", "custom", R"(,"custom_name":"Ice bath","comment":"cold")") + "," +
+                             item("t2", "custom", R"(,"custom_name":"Massage")") + "," + bare + "]",
+                         std::nullopt}});
     EXPECT_EQ(run(), (OuraTagSyncReport{3, 3, {}}));
     std::vector<AbstractTag> kinds = getAbstractTagRows(db).result();
     ASSERT_EQ(kinds.size(), 3u);
@@ -135,13 +146,55 @@ TEST_F(OuraTagSync, KindsFollowTheKindKeyAndMissingEndsTakeTheStart)
 
 TEST_F(OuraTagSync, ABadItemIsSkippedAndTheRestStored)
 {
-    proxy.setPages({FakeOuraTagPage{"[" + item("t1", "tag_generic_sauna") +
-                                        R"(,{"id":"no_code","start_time":"2024-05-03T07:00:00","start_day":"2024-05-03"})"
-                                        R"(,{"id":"bad_date","tag_type_code":"x","start_time":"tomorrow","start_day":"2024-05-03"},)" +
-                                        item("t2", "tag_generic_nap") + "]",
-                                    std::nullopt}});
+    proxy.setPages({FakeOuraTagPage{
+        "[" + item("t1", "tag_generic_sauna") +
+            R"(,{"id":"no_code","start_time":"2024-05-03T07:00:00","start_day":"2024-05-03"})"
+            R"(,{"id":"bad_date","tag_type_code":"x","start_time":"tomorrow","start_day":"2024-05-03"},)" +
+            item("t2", "tag_generic_nap") + "]",
+        std::nullopt}});
     EXPECT_EQ(run(), (OuraTagSyncReport{2, 2, {}}));
     EXPECT_EQ(stored().size(), 2u);
+}
+
+// A window that starts in the afternoon of an item's day still sees the stored tag: it is not
+// written again, so what the user changed on it (its comment, its session) stays.
+TEST_F(OuraTagSync, AStoredTagOfTheWindowsFirstDayIsNotWrittenAgain)
+{
+    proxy.setPages({FakeOuraTagPage{"[" + item("t1", "tag_generic_sauna") + "]", std::nullopt}});
+    EXPECT_EQ(run(), (OuraTagSyncReport{1, 1, {}}));
+    ASSERT_TRUE(finishes(
+        db.execute(QStringLiteral("UPDATE tags SET comment = 'after the run' WHERE id = 't1'")), 10000));
+    const std::vector<TypedTag> before = stored();
+    proxy.setPages({FakeOuraTagPage{"[" + item("t1", "tag_generic_sauna") + "]", std::nullopt}});
+    EXPECT_EQ(run(QStringLiteral("oura-token"), QDateTime(QDate(2024, 5, 3), QTime(14, 30))),
+              (OuraTagSyncReport{0, 0, {}}));
+    EXPECT_EQ(stored(), before);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].tag.comment, QStringLiteral("after the run"));
+}
+
+// A tag the database refuses fails the synchronisation of the window: it is not taken for synced.
+TEST_F(OuraTagSync, ATagTheDatabaseRefusesFailsTheSync)
+{
+    ASSERT_TRUE(finishes(
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_t2 BEFORE INSERT ON tags WHEN NEW.id = 't2' "
+                                  "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")),
+        10000));
+    proxy.setPages({FakeOuraTagPage{
+        "[" + item("t1", "tag_generic_sauna") + "," + item("t2", "tag_generic_nap") + "]", std::nullopt}});
+    QFuture<void> sync = syncOuraTagsForRange(kStart, kEnd, QStringLiteral("oura-token"), services());
+    ASSERT_TRUE(finishes(sync, 10000));
+    std::string failure;
+    try {
+        sync.waitForFinished();
+    } catch (const std::exception &e) {
+        failure = e.what();
+    }
+    EXPECT_NE(failure.find("Storing Oura tags failed"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("disk is full"), std::string::npos) << failure;
+    const std::vector<TypedTag> kept = stored();
+    ASSERT_EQ(kept.size(), 1u); // the tag before it stays
+    EXPECT_EQ(kept[0].tag.id, QStringLiteral("t1"));
 }
 
 TEST_F(OuraTagSync, ARepeatedPageTokenEndsThePaging)
@@ -154,7 +207,8 @@ TEST_F(OuraTagSync, ARepeatedPageTokenEndsThePaging)
 
 TEST_F(OuraTagSync, APageWithoutDataAddsNothing)
 {
-    proxy.setPages({FakeOuraTagPage{std::nullopt, "next"}, FakeOuraTagPage{"[" + item("t1", "tag_generic_sauna") + "]", std::nullopt}});
+    proxy.setPages({FakeOuraTagPage{std::nullopt, "next"},
+                    FakeOuraTagPage{"[" + item("t1", "tag_generic_sauna") + "]", std::nullopt}});
     EXPECT_EQ(run(), (OuraTagSyncReport{1, 1, {}}));
 }
 
@@ -198,10 +252,13 @@ protected:
 
 TEST_F(OuraTagSyncTool, StoresTheTagsThatTheTagsCommandThenLists)
 {
-    proxy.setPages({FakeOuraTagPage{"[" + item("t1", "tag_generic_sauna") + "," + item("t2", "tag_generic_nap") + "]", std::nullopt}});
-    const QStringList range{QStringLiteral("--from"), QStringLiteral("2024-05-01"), QStringLiteral("--to"), QStringLiteral("2024-05-28")};
-    std::unique_ptr<QProcess> sync(tool(QStringList{QStringLiteral("oura-tag-sync")} + range +
-                                        QStringList{QStringLiteral("--token-file"), tokenFile("oura-token")}));
+    proxy.setPages({FakeOuraTagPage{
+        "[" + item("t1", "tag_generic_sauna") + "," + item("t2", "tag_generic_nap") + "]", std::nullopt}});
+    const QStringList range{QStringLiteral("--from"), QStringLiteral("2024-05-01"), QStringLiteral("--to"),
+                            QStringLiteral("2024-05-28")};
+    std::unique_ptr<QProcess> sync(
+        tool(QStringList{QStringLiteral("oura-tag-sync")} + range +
+             QStringList{QStringLiteral("--token-file"), tokenFile("oura-token")}));
     EXPECT_EQ(sync->exitCode(), 0) << sync->readAllStandardError().toStdString();
     EXPECT_EQ(sync->readAllStandardOutput().trimmed(), QByteArray(R"({"stored":2,"kinds":2})"));
 
@@ -215,9 +272,10 @@ TEST_F(OuraTagSyncTool, StoresTheTagsThatTheTagsCommandThenLists)
 
 TEST_F(OuraTagSyncTool, AnExpiredTokenPrintsTheErrorAndFails)
 {
-    std::unique_ptr<QProcess> sync(tool({QStringLiteral("oura-tag-sync"), QStringLiteral("--from"), QStringLiteral("2024-05-01"),
-                                         QStringLiteral("--to"), QStringLiteral("2024-05-02"), QStringLiteral("--token-file"),
-                                         tokenFile("stale")}));
+    std::unique_ptr<QProcess> sync(
+        tool({QStringLiteral("oura-tag-sync"), QStringLiteral("--from"), QStringLiteral("2024-05-01"),
+              QStringLiteral("--to"), QStringLiteral("2024-05-02"), QStringLiteral("--token-file"),
+              tokenFile("stale")}));
     EXPECT_EQ(sync->exitCode(), 1);
     EXPECT_EQ(sync->readAllStandardOutput().trimmed(),
               QByteArray(R"({"error":"Your Oura connection has expired. Please reconnect."})"));

@@ -1,8 +1,11 @@
 #include "training/fit/codec/fit_file.h"
+#include "training/fit/codec/messages/blood_pressure_message.h"
 #include "training/fit/codec/messages/dive_alarm_message.h"
 #include "training/fit/codec/messages/dive_apnea_alarm_message.h"
 #include "training/fit/codec/messages/event_message.h"
 #include "training/fit/codec/messages/file_id_message.h"
+#include "training/fit/codec/messages/hrv_status_summary_message.h"
+#include "training/fit/codec/messages/hrv_value_message.h"
 #include "training/fit/codec/messages/lap_message.h"
 #include "training/fit/codec/messages/session_message.h"
 #include "training/fit/codec/messages/workout_step_message.h"
@@ -16,8 +19,8 @@ using namespace fittest;
 
 struct CadenceCase {
     const char *name;
-    std::optional<uint8_t> sport;  // nullopt: the definition lacks sport
-    const char *subField;          // nullptr: read through the field itself
+    std::optional<uint8_t> sport; // nullopt: the definition lacks sport
+    const char *subField;         // nullptr: read through the field itself
 };
 class LapCadence : public testing::TestWithParam<CadenceCase> {};
 
@@ -42,26 +45,34 @@ TEST_P(LapCadence, SubFieldFollowsSport)
 
 INSTANTIATE_TEST_SUITE_P(Sports, LapCadence,
                          testing::Values(CadenceCase{"running", 1, "avg_running_cadence"},
-                                         CadenceCase{"cycling", 2, nullptr}, CadenceCase{"no_sport", {}, nullptr},
+                                         CadenceCase{"cycling", 2, nullptr},
+                                         CadenceCase{"no_sport", {}, nullptr},
                                          CadenceCase{"invalid_sport", 0xFF, nullptr}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LapMessage, ScaledInvalidAndMissingValues)
 {
-    const fit::DataMessage m = decodeOne(19,
-                                         {{253, 4, 0x86}, {2, 4, 0x86}, {9, 4, 0x86}, {13, 2, 0x84}, {15, 1, 0x02},
-                                          {19, 4, 0x84}, {11, 2, 0x84}, {42, 2, 0x84}},
-                                         {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xCA, 0x9A, 0x3B, 0x40, 0xE2, 0x01, 0x00, 0xAC,
-                                          0x0D, 0xFF, 0xFA, 0x00, 0x2C, 0x01, 0x00, 0x02, 0x28, 0x0A});
+    const fit::DataMessage m =
+        decodeOne(19,
+                  {{253, 4, 0x86},
+                   {2, 4, 0x86},
+                   {9, 4, 0x86},
+                   {13, 2, 0x84},
+                   {15, 1, 0x02},
+                   {19, 4, 0x84},
+                   {11, 2, 0x84},
+                   {42, 2, 0x84}},
+                  {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xCA, 0x9A, 0x3B, 0x40, 0xE2, 0x01, 0x00,
+                   0xAC, 0x0D, 0xFF, 0xFA, 0x00, 0x2C, 0x01, 0x00, 0x02, 0x28, 0x0A});
     const auto lap = m.as<fit::LapMessage>();
     ASSERT_TRUE(lap);
     EXPECT_EQ(lap->fields().size(), 123u);
-    EXPECT_FALSE(lap->timestamp());  // 0xFFFFFFFF
+    EXPECT_FALSE(lap->timestamp()); // 0xFFFFFFFF
     EXPECT_EQ(lap->startTime(), 1631065600000);
     EXPECT_DOUBLE_EQ(*lap->totalDistance(), 1234.56);
     EXPECT_DOUBLE_EQ(*lap->avgSpeed(), 3.5);
     EXPECT_FALSE(lap->avgHeartRate());
-    EXPECT_EQ(lap->avgPower(), 250);  // the first of two values
+    EXPECT_EQ(lap->avgPower(), 250); // the first of two values
     EXPECT_EQ(lap->totalCalories(), 512);
     EXPECT_DOUBLE_EQ(*lap->getReal(42), 20.0);
     EXPECT_FALSE(lap->enhancedAvgSpeed());
@@ -70,8 +81,8 @@ TEST(LapMessage, ScaledInvalidAndMissingValues)
 
 TEST(LapMessage, TotalCyclesSubFieldsBySport)
 {
-    for (const auto &[sport, expected] :
-         std::vector<std::pair<uint8_t, const char *>>{{11, "total_strides"}, {37, "total_strokes"}, {0, nullptr}}) {
+    for (const auto &[sport, expected] : std::vector<std::pair<uint8_t, const char *>>{
+             {11, "total_strides"}, {37, "total_strokes"}, {0, nullptr}}) {
         const fit::DataMessage m = decodeOne(19, {{10, 4, 0x86}, {25, 1, 0x00}}, {1, 0, 0, 0, sport});
         const auto fields = m.fields();
         const fit::SubField *sub = m.getField(10)->getValidSubField(fields);
@@ -86,7 +97,8 @@ TEST(EventMessage, DataReadsThroughSubFieldScale)
 {
     const fit::DataMessage m = decodeOne(21, {{0, 1, 0x00}, {3, 4, 0x86}}, {11, 0x74, 0x0E, 0, 0});
     EXPECT_DOUBLE_EQ(*fit::toDouble(*m.value(3)), 3.7);
-    const fit::DataMessage invalid = decodeOne(21, {{0, 1, 0x00}, {3, 4, 0x86}}, {11, 0xFF, 0xFF, 0xFF, 0xFF});
+    const fit::DataMessage invalid =
+        decodeOne(21, {{0, 1, 0x00}, {3, 4, 0x86}}, {11, 0xFF, 0xFF, 0xFF, 0xFF});
     EXPECT_FALSE(invalid.value(3));
 }
 
@@ -137,9 +149,9 @@ TEST(WorkoutStepMessage, SetterEncodesThroughSubFieldSetBefore)
 {
     fit::WorkoutStepMessage step;
     ASSERT_TRUE(step.setDurationType(1));     // distance
-    ASSERT_TRUE(step.setDurationValue(1000));  // metres -> centimetres
+    ASSERT_TRUE(step.setDurationValue(1000)); // metres -> centimetres
     EXPECT_EQ(step.getField(2)->encodedValues().front(), fit::RawValue(int64_t(100000)));
-    ASSERT_TRUE(step.setTargetType(1));  // heart-rate zone
+    ASSERT_TRUE(step.setTargetType(1)); // heart-rate zone
     ASSERT_TRUE(step.setTargetValue(3));
     EXPECT_EQ(step.targetValue(), 3);
     EXPECT_EQ(step.targetType(), 1);
@@ -218,4 +230,71 @@ INSTANTIATE_TEST_SUITE_P(Messages, DiveAlarm,
                                          DiveAlarmCase{"dive_apnea_alarm", 393, "DiveApneaAlarmMessage"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-}  // namespace
+// The health measurement messages: every field of their tables listed, the millisecond fields
+// of the heart-rate variability messages in 1/128 ms, the invalid value of each base type absent.
+TEST(HealthMessages, HrvValueScalesByOneHundredTwentyEightAndReadsInvalidAsAbsent)
+{
+    // timestamp 1000000000 FIT seconds, value 6400
+    const fit::DataMessage m =
+        decodeOne(371, {{253, 4, 0x86}, {0, 2, 0x84}}, {0x00, 0xCA, 0x9A, 0x3B, 0x00, 0x19});
+    ASSERT_TRUE(m.as<fit::HrvValueMessage>());
+    EXPECT_EQ(m.name(), "hrv_value");
+    EXPECT_DOUBLE_EQ(*m.as<fit::HrvValueMessage>()->value(), 50.0);
+    EXPECT_EQ(m.as<fit::HrvValueMessage>()->timestamp(), int64_t(1000000000) * 1000 + 631065600000);
+    EXPECT_EQ(m.getField(0)->units(), "ms");
+
+    const fit::DataMessage invalid =
+        decodeOne(371, {{253, 4, 0x86}, {0, 2, 0x84}}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_FALSE(invalid.as<fit::HrvValueMessage>()->value());
+    EXPECT_FALSE(invalid.as<fit::HrvValueMessage>()->timestamp());
+
+    const fit::DataMessage bare = decodeOne(371, {{253, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B});
+    ASSERT_EQ(bare.fields().size(), 2u);
+    EXPECT_EQ(bare.getField(0)->size(), 0);
+    EXPECT_FALSE(bare.as<fit::HrvValueMessage>()->value());
+    const fit::DataMessage noTime = decodeOne(371, {{0, 2, 0x84}}, {0x00, 0x19});
+    EXPECT_FALSE(noTime.as<fit::HrvValueMessage>()->timestamp());
+}
+
+TEST(HealthMessages, HrvStatusSummaryWeeklyAverageAndStatus)
+{
+    const fit::DataMessage m = decodeOne(370, {{0, 2, 0x84}, {6, 1, 0x00}}, {0x00, 0x0C, 0x02});
+    ASSERT_TRUE(m.as<fit::HrvStatusSummaryMessage>());
+    ASSERT_EQ(m.fields().size(), 8u);
+    EXPECT_DOUBLE_EQ(*m.getReal(0), 24.0);
+    EXPECT_EQ(m.getInteger(6), 2);
+    EXPECT_FALSE(m.getField(3)->getValue());
+    const fit::DataMessage unknown = decodeOne(370, {{0, 2, 0x84}, {6, 1, 0x00}}, {0x00, 0x0C, 0xFF});
+    EXPECT_FALSE(unknown.getInteger(6));
+}
+
+TEST(HealthMessages, BloodPressureListsAllElevenFieldsAndPlainNumbers)
+{
+    const fit::DataMessage m =
+        decodeOne(51, {{253, 4, 0x86}, {0, 2, 0x84}, {1, 2, 0x84}}, {0x00, 0xCA, 0x9A, 0x3B, 120, 0, 80, 0});
+    ASSERT_TRUE(m.as<fit::BloodPressureMessage>());
+    const std::vector<fit::Field> fields = m.fields();
+    ASSERT_EQ(fields.size(), 11u);
+    std::vector<int> numbers;
+    for (const fit::Field &f : fields) {
+        numbers.push_back(f.id());
+        EXPECT_EQ(f.getValidSubField(fields), nullptr) << f.name();
+        if (f.id() != 253 && f.id() > 1) {
+            EXPECT_EQ(f.size(), 0) << f.name();
+            EXPECT_FALSE(f.getValue()) << f.name();
+        }
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{253, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(m.getInteger(0), 120);
+    EXPECT_EQ(m.getInteger(1), 80);
+    EXPECT_EQ(m.getField(0)->units(), "mmHg");
+
+    const fit::DataMessage rest = decodeOne(51, {{6, 1, 0x02}, {9, 2, 0x84}}, {0xFF, 0xFF, 0xFF});
+    EXPECT_FALSE(rest.getInteger(6));
+    EXPECT_FALSE(rest.getInteger(9));
+    const fit::DataMessage first = decodeOne(51, {{6, 1, 0x02}, {9, 2, 0x84}}, {62, 0, 0});
+    EXPECT_EQ(first.getInteger(6), 62);
+    EXPECT_EQ(first.getInteger(9), 0);
+}
+
+} // namespace

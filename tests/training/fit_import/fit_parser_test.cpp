@@ -127,6 +127,39 @@ TEST(FitImport, SingleGarminRunBecomesOneSessionWithLapsSamplesAndKmh)
     EXPECT_TRUE(s.hasPositionSamples());
 }
 
+// A session message that gives no calories, or 0 (as some watches write when they counted none),
+// takes the sum of its laps; one that gives a count keeps it.
+struct CaloriesCase {
+    std::optional<int> sessionCalories;
+    std::vector<int> lapCalories;
+    std::optional<qint64> expected;
+};
+class FitImportCalories : public ::testing::TestWithParam<CaloriesCase> {};
+
+TEST_P(FitImportCalories, ComeFromTheLapsWhenTheSessionHasNone)
+{
+    const CaloriesCase &c = GetParam();
+    std::vector<fit::DataMessage> m{fileId()};
+    for (size_t i = 0; i < c.lapCalories.size(); ++i) {
+        fit::DataMessage l = lap(kStartMs + int64_t(i) * 60000, 60);
+        set(l, 11, c.lapCalories[i]);
+        m.push_back(l);
+    }
+    fit::DataMessage run = session(kStartMs, 60.0 * double(c.lapCalories.size()));
+    if (c.sessionCalories)
+        set(run, 11, *c.sessionCalories);
+    m.push_back(run);
+    const TrainingSession s = parseOk(encode(m));
+    ASSERT_EQ(s.sessions.size(), 1u);
+    EXPECT_EQ(s.sessions[0].caloriesTotal, c.expected);
+    EXPECT_EQ(s.caloriesTotal, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionAndLaps, FitImportCalories,
+                         ::testing::Values(CaloriesCase{std::nullopt, {100, 150}, 250},
+                                           CaloriesCase{0, {100, 150}, 250},
+                                           CaloriesCase{300, {100, 150}, 300}, CaloriesCase{0, {0, 0}, 0}));
+
 TEST(FitImport, MultisportCombinesSubSessionsAndTakesMaximaFromSamples)
 {
     std::vector<fit::DataMessage> m{fileId()};

@@ -882,8 +882,11 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         }
         if (fitSports[s] == fit_import::kFitRunning)
             fit_import::countBothFeet(sub);
-        if (!sub.caloriesTotal)
-            sub.caloriesTotal = caloriesOfLaps(sub.laps);
+        // A count of 0 is what a watch writes when the session summary counted none; its laps
+        // may still have theirs.
+        if (sub.caloriesTotal.value_or(0) == 0)
+            if (const std::optional<qint64> fromLaps = caloriesOfLaps(sub.laps))
+                sub.caloriesTotal = fromLaps;
         fillAltitudeFromLaps(sub);
         fit_import::fillSubSessionFromSamples(sub);
     }
