@@ -622,5 +622,18 @@ TEST(SamplesGraphChips, WrapOntoFurtherRowsInANarrowWindow)
         ASSERT_NE(chip, nullptr) << key;
         EXPECT_LE(chip->mapTo(&graph, QPoint(chip->width(), 0)).x(), graph.width()) << key;
     }
+    // The statistics wrap as well: the chart keeps the window's width, each entry whole and
+    // none over another.
+    EXPECT_EQ(graph.width(), 480);
+    const QList<QLabel *> entries = graph.findChildren<QLabel *>(QStringLiteral("statistic"));
+    ASSERT_EQ(entries.size(), 16);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QRect box(entries[i]->mapTo(&graph, QPoint(0, 0)), entries[i]->size());
+        EXPECT_GE(entries[i]->width(), entries[i]->sizeHint().width()) << i;
+        EXPECT_LE(box.right(), graph.width()) << i;
+        for (qsizetype j = 0; j < i; ++j)
+            EXPECT_FALSE(box.intersects(QRect(entries[j]->mapTo(&graph, QPoint(0, 0)), entries[j]->size())))
+                << i << " " << j;
+    }
     EXPECT_FALSE(saveScreenshot(graph, "samples_graph_narrow_chips").isEmpty());
 }

@@ -8,7 +8,6 @@
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -103,12 +102,15 @@ void TrainingSessionSamplesGraph::rebuild()
         card->setStyleSheet(
             QStringLiteral("QFrame#statisticsCard { border: 1px solid %1; border-radius: 8px; }")
                 .arg(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)));
-        auto *grid = new QGridLayout(card);
+        auto *cardColumn = new QVBoxLayout(card);
         auto *heading = new QLabel(QStringLiteral("<b>Statistics</b>"), card);
-        grid->addWidget(heading, 0, 0, 1, 8);
+        cardColumn->addWidget(heading);
+        // The entries in cells of one width across the card, as many a row as fit (up to 8).
+        auto *entries = new FlowLayout(nullptr, 12, 6);
+        entries->setColumns(8);
+        cardColumn->addLayout(entries);
         const QString dim = withOpacity(currentTheme().onSurface, 0.6).name();
-        for (size_t i = 0; i < table.size(); ++i) {
-            const SessionStatistic &s = table[i];
+        for (const SessionStatistic &s : table) {
             QString text = QStringLiteral("<b>%1</b>").arg(s.value.toHtmlEscaped());
             if (!s.unit.isEmpty())
                 text += QStringLiteral(" <span style=\"font-size:small; color:%1\">%2</span>")
@@ -117,7 +119,7 @@ void TrainingSessionSamplesGraph::rebuild()
                 QStringLiteral("<br><span style=\"font-size:small\">%1</span>").arg(s.label.toHtmlEscaped());
             auto *item = new QLabel(text, card);
             item->setObjectName(QStringLiteral("statistic"));
-            grid->addWidget(item, 1 + int(i) / 8, int(i) % 8);
+            entries->addWidget(item);
         }
         column->addWidget(card);
     }
