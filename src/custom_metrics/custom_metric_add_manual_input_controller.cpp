@@ -85,11 +85,12 @@ QFuture<void> CustomMetricAddManualInputController::loadAvailableMetrics()
         return QtFuture::makeReadyFuture();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    whenDone(m_services.metrics->getCustomMetrics(), this, [this, promise](const QList<CustomMetric> &metrics) {
-        m_availableMetrics = metrics;
-        emit availableMetricsChanged();
-        promise->finish();
-    });
+    whenDone(m_services.metrics->getCustomMetrics(), this,
+             [this, promise](const QList<CustomMetric> &metrics) {
+                 m_availableMetrics = metrics;
+                 emit availableMetricsChanged();
+                 promise->finish();
+             });
     return promise->future();
 }
 
@@ -110,15 +111,17 @@ QFuture<void> CustomMetricAddManualInputController::loadSessions()
         end();
         return promise->future();
     }
-    whenDone(settle(m_services.sessions()), this, [this, end](const Outcome<std::vector<TrainingSession>> &outcome) {
-        if (outcome.ok()) {
-            m_allSessions = *outcome.value;
-            emit allSessionsChanged();
-        } else {
-            metricsLog().error(QStringLiteral("Error loading training sessions for manual input: ") + outcome.error);
-        }
-        end();
-    });
+    whenDone(settle(m_services.sessions()), this,
+             [this, end](const Outcome<std::vector<TrainingSession>> &outcome) {
+                 if (outcome.ok()) {
+                     m_allSessions = *outcome.value;
+                     emit allSessionsChanged();
+                 } else {
+                     metricsLog().error(QStringLiteral("Error loading training sessions for manual input: ") +
+                                        outcome.error);
+                 }
+                 end();
+             });
     return promise->future();
 }
 
@@ -171,7 +174,8 @@ void CustomMetricAddManualInputController::selectSession(const QString &id)
 
 void CustomMetricAddManualInputController::unselectSession(const QString &id)
 {
-    const auto removed = std::erase_if(m_selectedSessions, [&id](const TrainingSession &session) { return session.id == id; });
+    const auto removed =
+        std::erase_if(m_selectedSessions, [&id](const TrainingSession &session) { return session.id == id; });
     if (removed > 0)
         emit selectedSessionsChanged();
 }
@@ -186,7 +190,8 @@ void CustomMetricAddManualInputController::selectMetric(const CustomMetric &metr
 
 void CustomMetricAddManualInputController::unselectMetric(const CustomMetric &metric)
 {
-    if (m_selectedMetrics.removeIf([&metric](const CustomMetric &selected) { return selected.name == metric.name; }) > 0)
+    if (m_selectedMetrics.removeIf(
+            [&metric](const CustomMetric &selected) { return selected.name == metric.name; }) > 0)
         emit selectedMetricsChanged();
 }
 
@@ -199,7 +204,13 @@ void CustomMetricAddManualInputController::setSelectedMetrics(const QList<Custom
 void CustomMetricAddManualInputController::setValueText(const CustomMetric &metric, const QString &text)
 {
     m_values.insert(metric.name, text);
+    // The form's message that repeats this field's refusal goes with it: it no longer says
+    // anything true about the value being typed. Other messages (no session chosen, a failed
+    // store) stay until the next save.
+    const bool messageIsThisField = !m_errorMessage.isEmpty() && errorForMetric(metric) == m_errorMessage;
     clearErrorForMetric(metric);
+    if (messageIsThisField)
+        setErrorMessage({});
 }
 
 void CustomMetricAddManualInputController::clearErrorForMetric(const CustomMetric &metric)
@@ -270,7 +281,8 @@ QString CustomMetricAddManualInputController::refusalFor(const CustomMetric &met
     return {};
 }
 
-QList<CustomMetricAddManualInputController::Job> CustomMetricAddManualInputController::jobsFor(const CustomMetric &metric) const
+QList<CustomMetricAddManualInputController::Job>
+CustomMetricAddManualInputController::jobsFor(const CustomMetric &metric) const
 {
     QList<Job> jobs;
     const QString text = valueText(metric);
@@ -297,7 +309,8 @@ QFuture<bool> CustomMetricAddManualInputController::store(QList<Job> jobs)
     return promise->future();
 }
 
-void CustomMetricAddManualInputController::storeNext(QList<Job> jobs, qsizetype next, std::shared_ptr<QPromise<bool>> promise)
+void CustomMetricAddManualInputController::storeNext(QList<Job> jobs, qsizetype next,
+                                                     std::shared_ptr<QPromise<bool>> promise)
 {
     if (next >= jobs.size()) {
         setSaving(false);
@@ -306,20 +319,23 @@ void CustomMetricAddManualInputController::storeNext(QList<Job> jobs, qsizetype 
         return;
     }
     const Job job = jobs.at(next);
-    QFuture<QString> saved =
-        saveCustomMetricManualInputValue(*m_services.database, selectedDateTime(), job.metric.name,
-                                         job.metric.valueType.value_or(QStringLiteral("text")), job.text, job.sessionId);
-    whenDone(settle(saved), this, [this, jobs = std::move(jobs), next, promise](const Outcome<QString> &outcome) {
-        if (!outcome.ok()) {
-            metricsLog().error(QStringLiteral("Error saving manual input value of ") + jobs.at(next).metric.name, outcome.error);
-            setErrorMessage(QStringLiteral("Failed to save value: ") + outcome.error);
-            setSaving(false);
-            promise->addResult(false);
-            promise->finish();
-            return;
-        }
-        storeNext(jobs, next + 1, promise);
-    });
+    QFuture<QString> saved = saveCustomMetricManualInputValue(
+        *m_services.database, selectedDateTime(), job.metric.name,
+        job.metric.valueType.value_or(QStringLiteral("text")), job.text, job.sessionId);
+    whenDone(settle(saved), this,
+             [this, jobs = std::move(jobs), next, promise](const Outcome<QString> &outcome) {
+                 if (!outcome.ok()) {
+                     metricsLog().error(QStringLiteral("Error saving manual input value of ") +
+                                            jobs.at(next).metric.name,
+                                        outcome.error);
+                     setErrorMessage(QStringLiteral("Failed to save value: ") + outcome.error);
+                     setSaving(false);
+                     promise->addResult(false);
+                     promise->finish();
+                     return;
+                 }
+                 storeNext(jobs, next + 1, promise);
+             });
 }
 
 void CustomMetricAddManualInputController::setErrorMessage(const QString &message)

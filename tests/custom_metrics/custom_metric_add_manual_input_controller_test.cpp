@@ -167,6 +167,26 @@ TEST_F(ManualInputEntry, MissingValueMarksItsFieldAndStoresNoOtherValue)
     EXPECT_EQ(stored("custom.weight").size(), 1);
 }
 
+// Typing again in a refused field takes back the form's message that repeated its refusal;
+// a message about something else (no session chosen) stays.
+TEST_F(ManualInputEntry, TypingInARefusedFieldClearsTheMessageAboutIt)
+{
+    auto controller = makeController();
+    controller->setSelectedMetrics({weight});
+    controller->setValueText(weight, "12,5");
+    EXPECT_FALSE(save(*controller));
+    EXPECT_EQ(controller->errorMessage(), "Please enter a valid number");
+    controller->setValueText(weight, "12.5");
+    EXPECT_EQ(controller->errorForMetric(weight), "");
+    EXPECT_EQ(controller->errorMessage(), "");
+
+    controller->setActiveTab(1);
+    EXPECT_FALSE(save(*controller));
+    EXPECT_EQ(controller->errorMessage(), "Please select a session");
+    controller->setValueText(weight, "12");
+    EXPECT_EQ(controller->errorMessage(), "Please select a session");
+}
+
 TEST_F(ManualInputEntry, NoSelectedMetricIsRefused)
 {
     auto controller = makeController();

@@ -13,9 +13,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
-ManualInputValuesList::ManualInputValuesList(CustomMetric metric, ManualInputValueStore store, QWidget *parent)
+ManualInputValuesList::ManualInputValuesList(CustomMetric metric, ManualInputValueStore store,
+                                             QWidget *parent)
     : QWidget(parent), m_metric(std::move(metric)), m_store(std::move(store))
 {
     setObjectName(QStringLiteral("ManualInputValuesList"));
@@ -23,8 +26,8 @@ ManualInputValuesList::ManualInputValuesList(CustomMetric metric, ManualInputVal
     column->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(centredProgressIndicator(m_pages));
-    m_empty = customMetricLabel(QStringLiteral("No manual input values yet"), TextStyle::MediumBody, &ThemeColors::onSurface,
-                                m_pages);
+    m_empty = customMetricLabel(QStringLiteral("No manual input values yet"), TextStyle::MediumBody,
+                                &ThemeColors::onSurface, m_pages);
     m_empty->setAlignment(Qt::AlignCenter);
     m_pages->addWidget(m_empty);
     m_scroll = new QScrollArea(m_pages);
@@ -35,11 +38,12 @@ ManualInputValuesList::ManualInputValuesList(CustomMetric metric, ManualInputVal
     column->addWidget(m_pages);
     render();
     if (m_store.load)
-        whenDone(m_store.load(m_metric.name), this, [this](const QList<CustomMetricManualInputValueModel> &values) {
-            m_values = values;
-            m_loading = false;
-            render();
-        });
+        whenDone(m_store.load(m_metric.name), this,
+                 [this](const QList<CustomMetricManualInputValueModel> &values) {
+                     m_values = values;
+                     m_loading = false;
+                     render();
+                 });
 }
 
 void ManualInputValuesList::render()
@@ -65,12 +69,15 @@ void ManualInputValuesList::render()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(customMetricLabel(value.value, TextStyle::MediumTitle));
-        texts->addWidget(customMetricLabel(value.datetime.toString(QStringLiteral("yyyy-MM-dd HH:mm")), TextStyle::SmallBody));
+        texts->addWidget(customMetricLabel(value.datetime.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                           TextStyle::SmallBody));
         if (value.trainingSessionId)
-            texts->addWidget(customMetricLabel(QStringLiteral("Session: ") + *value.trainingSessionId, TextStyle::SmallBody));
+            texts->addWidget(customMetricLabel(QStringLiteral("Session: ") + *value.trainingSessionId,
+                                               TextStyle::SmallBody));
         line->addLayout(texts, 1);
         const QString id = value.id;
-        auto *remove = new ZavorizIconButton(materialIcon(u"delete_outline"), [this, id] { this->remove(id); }, 16);
+        auto *remove = new ZavorizIconButton(
+            materialIcon(u"delete_outline"), [this, id] { this->remove(id); }, 16);
         remove->setTooltipText(QStringLiteral("Delete"));
         remove->setDestructive(true);
         remove->setBorderless(true);
@@ -80,8 +87,11 @@ void ManualInputValuesList::render()
     }
     rows->addStretch();
     if (QWidget *old = m_scroll->takeWidget())
-        old->deleteLater();   // a delete button of it may be the caller
+        old->deleteLater(); // a delete button of it may be the caller
     m_scroll->setWidget(list);
+    // A dialog gives its content the height it asks for: the entries ask for all they need, up
+    // to the list's 600, and scroll only beyond it.
+    m_scroll->setMinimumHeight(std::min(m_scroll->maximumHeight(), list->sizeHint().height()));
 }
 
 void ManualInputValuesList::remove(const QString &id)

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPromise>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -47,13 +49,14 @@ TEST_P(MetricRowSubtitle, SaysWhereTheValuesComeFrom)
     EXPECT_EQ(customMetricSubtitle(GetParam().metric), GetParam().subtitle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, MetricRowSubtitle,
-                         ::testing::Values(SubtitleCase{"formula", formulaMetric("custom.x", "a + b"), "\"a + b\""},
-                                           SubtitleCase{"script", scriptMetric("custom.s"), "From script"},
-                                           SubtitleCase{"manual", manualMetric("custom.w"), "Manual input (number)"},
-                                           SubtitleCase{"manual_without_type", manualMetric("custom.w", std::nullopt),
-                                                        "Manual input (null)"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Types, MetricRowSubtitle,
+    ::testing::Values(SubtitleCase{"formula", formulaMetric("custom.x", "a + b"), "\"a + b\""},
+                      SubtitleCase{"script", scriptMetric("custom.s"), "From script"},
+                      SubtitleCase{"manual", manualMetric("custom.w"), "Manual input (number)"},
+                      SubtitleCase{"manual_without_type", manualMetric("custom.w", std::nullopt),
+                                   "Manual input (null)"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class MetricDialog : public ::testing::Test, protected testing::ManualInputStores {
 protected:
@@ -89,13 +92,17 @@ protected:
         QCoreApplication::processEvents();
         return dialog;
     }
-    CustomMetricList *list(CustommetricListDialog *dialog) { return qobject_cast<CustomMetricList *>(dialog->content()); }
+    CustomMetricList *list(CustommetricListDialog *dialog)
+    {
+        return qobject_cast<CustomMetricList *>(dialog->content());
+    }
     void shoot(const QString &name)
     {
         for (const bool dark : {false, true}) {
             applyApplicationTheme(dark);
             QCoreApplication::processEvents();
-            EXPECT_FALSE(zavoriz::testing::saveScreenshot(*window, name + (dark ? "_dark" : "_light")).isEmpty());
+            EXPECT_FALSE(
+                zavoriz::testing::saveScreenshot(*window, name + (dark ? "_dark" : "_light")).isEmpty());
         }
         applyApplicationTheme(false);
     }
@@ -106,8 +113,8 @@ protected:
 
 TEST_F(MetricDialog, ListsTheMetricsWithTheirButtons)
 {
-    CustommetricListDialog *dialog = open({formulaMetric("custom.load", "garmin.training.duration * 2"), weight,
-                                           scriptMetric("custom.hrv_trend")});
+    CustommetricListDialog *dialog = open({formulaMetric("custom.load", "garmin.training.duration * 2"),
+                                           weight, scriptMetric("custom.hrv_trend")});
     EXPECT_EQ(dialog->titleLabel()->text(), "Custom Metrics");
     ASSERT_NE(list(dialog), nullptr);
     const QList<CustomMetricListRow *> rows = list(dialog)->rows();
@@ -159,8 +166,10 @@ TEST_F(MetricDialog, TappingARowEditsItAndSavingReturnsToTheList)
     editor->nameField()->setText("load2");
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialog->page() == CustomMetricView::List; }));
-    ASSERT_TRUE(waitUntil([&] { return list(dialog) && list(dialog)->rows().size() == 1 &&
-                                       list(dialog)->rows()[0]->metric().name == "custom.load2"; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return list(dialog) && list(dialog)->rows().size() == 1 &&
+               list(dialog)->rows()[0]->metric().name == "custom.load2";
+    }));
 }
 
 TEST_F(MetricDialog, AddManualValueShowsTheFormWithoutHeaderButton)
@@ -180,10 +189,10 @@ TEST_F(MetricDialog, AddManualValueShowsTheFormWithoutHeaderButton)
 
 TEST_F(MetricDialog, StoredValuesListDeletesAtOnce)
 {
-    waitFor(saveCustomMetricManualInputValue(database, QDateTime(QDate(2024, 5, 1), QTime(7, 30)), "custom.weight",
-                                             "number", "71.5", std::nullopt));
-    waitFor(saveCustomMetricManualInputValue(database, QDateTime(QDate(2024, 5, 2), QTime(8, 0)), "custom.weight",
-                                             "number", "71.2", QString("session-7")));
+    waitFor(saveCustomMetricManualInputValue(database, QDateTime(QDate(2024, 5, 1), QTime(7, 30)),
+                                             "custom.weight", "number", "71.5", std::nullopt));
+    waitFor(saveCustomMetricManualInputValue(database, QDateTime(QDate(2024, 5, 2), QTime(8, 0)),
+                                             "custom.weight", "number", "71.2", QString("session-7")));
     CustommetricListDialog *dialog = open({weight});
     QTest::mouseClick(list(dialog)->rows()[0]->showManualInputsButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialog->page() == CustomMetricView::ManualInputsList; }));
@@ -200,6 +209,39 @@ TEST_F(MetricDialog, StoredValuesListDeletesAtOnce)
     ASSERT_TRUE(waitUntil([&] { return values->values().isEmpty(); }));
     EXPECT_TRUE(values->emptyText()->isVisible());
     EXPECT_EQ(values->emptyText()->text(), "No manual input values yet");
+}
+
+// Shown in a dialog that takes the size its content asks for, the stored values ask for the room
+// their entries need (up to 600 high), not for a sliver that scrolls.
+TEST(ManualInputValuesListHeight, AsksForItsEntriesUpTo600High)
+{
+    for (const int count : {3, 40}) {
+        QList<CustomMetricManualInputValueModel> stored;
+        for (int i = 0; i < count; ++i)
+            stored << CustomMetricManualInputValueModel{QString::number(i),
+                                                        QDateTime(QDate(2024, 5, 1), QTime(7, 30)),
+                                                        "custom.weight",
+                                                        "number",
+                                                        "71.5",
+                                                        QString("session-%1").arg(i)};
+        ManualInputValueStore store;
+        store.load = [stored](const QString &) {
+            QPromise<QList<CustomMetricManualInputValueModel>> promise;
+            promise.start();
+            promise.addResult(stored);
+            promise.finish();
+            return promise.future();
+        };
+        ManualInputValuesList values(manualMetric("custom.weight"), store);
+        ASSERT_TRUE(waitUntil([&] { return !values.isLoading(); }));
+        QCoreApplication::processEvents();
+        auto *scroll = values.findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_NE(scroll->widget(), nullptr);
+        const int wanted = std::min(600, scroll->widget()->sizeHint().height());
+        EXPECT_GE(values.minimumSizeHint().height(), wanted) << count;
+        EXPECT_LE(values.minimumSizeHint().height(), 600 + 2) << count;
+    }
 }
 
 } // namespace

@@ -797,5 +797,35 @@ TEST_F(HomeViews, AReleaseWithoutItsPressDoesNotMarkTheItem)
     EXPECT_FALSE(item.isHighlighted());
 }
 
+// In edit mode the slot lines and a fill lie behind the items: an item's own face is never
+// crossed by a line, while the free slots show them; out of edit mode neither is drawn.
+TEST(DashboardGridEditBackground, LinesAndFillLieBehindTheItemsOnlyWhileEditing)
+{
+    DashboardGridLayoutView view;
+    view.resize(8 + 4 * 100 + 8, 8 + 4 * 100 + 8);
+    view.setGrid(4, 100, 0);
+    auto *tile = new QWidget;
+    tile->setAutoFillBackground(true);
+    QPalette palette = tile->palette();
+    palette.setColor(QPalette::Window, QColor(200, 40, 40));
+    tile->setPalette(palette);
+    std::vector<DashboardGridLayoutView::Item> items;
+    items.push_back({QStringLiteral("tile"), DashboardItemLayout{0, 0, 2, 2}, tile});
+    view.setItems(std::move(items));
+    view.show();
+    QApplication::processEvents();
+    // x 108 is the line between the first two columns; y 50 lies inside the tile, y 350 below it.
+    const QImage idle = view.grab().toImage();
+    view.setEditing(true);
+    QApplication::processEvents();
+    const QImage editing = view.grab().toImage();
+    EXPECT_EQ(editing.pixelColor(108, 50), QColor(200, 40, 40));
+    EXPECT_EQ(editing.pixelColor(60, 50), QColor(200, 40, 40));
+    EXPECT_NE(editing.pixelColor(108, 350), editing.pixelColor(60, 350)); // a line in a free slot
+    EXPECT_NE(editing.pixelColor(60, 350), idle.pixelColor(60, 350));     // the editing fill
+    EXPECT_EQ(idle.pixelColor(108, 350), idle.pixelColor(60, 350));       // no lines out of edit mode
+    testing::saveScreenshot(view, "dashboard_grid_edit_background");
+}
+
 } // namespace
 } // namespace zavoriz

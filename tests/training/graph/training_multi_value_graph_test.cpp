@@ -49,7 +49,10 @@ QFuture<AthleteSettings> defaultAthlete()
     return promise.future();
 }
 
-QDateTime mayFirstAt(int h, int m, int s = 0) { return QDateTime(QDate(2024, 5, 1), QTime(h, m, s), Qt::LocalTime); }
+QDateTime mayFirstAt(int h, int m, int s = 0)
+{
+    return QDateTime(QDate(2024, 5, 1), QTime(h, m, s), Qt::LocalTime);
+}
 
 void settle(int rounds = 5)
 {
@@ -101,7 +104,8 @@ protected:
         const SessionChartData &data = *controller->chartData();
         QWidget *area = graph->findChild<QWidget *>(QStringLiteral("chartArea"));
         const double w = area->width() - 50;
-        const double ratio = double(time.toMSecsSinceEpoch() - data.firstMs()) / double(data.lastMs() - data.firstMs());
+        const double ratio =
+            double(time.toMSecsSinceEpoch() - data.firstMs()) / double(data.lastMs() - data.firstMs());
         ChartView *chart = graph->chart(QStringLiteral("run-1"));
         return chart->plotWidget()->mapFrom(area, QPoint(int(std::round(10 + ratio * w)), 200));
     }
@@ -201,8 +205,8 @@ TEST_P(SessionSampleChart, MultipleChartsShareTheHeightAndTrackballsMoveTogether
     chart.handleChartEnter(QStringLiteral("multi_graph_hr"));
     QSignalSpy mirrored(&chart.trackballSync(), &GraphTrackballSync::trackballsMirrored);
     const QPointF inside = hr->plotWidget()->rect().center();
-    QMouseEvent move(QEvent::MouseMove, inside, hr->plotWidget()->mapToGlobal(inside), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, inside, hr->plotWidget()->mapToGlobal(inside), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(hr->plotWidget(), &move);
     EXPECT_TRUE(chart.trackballSync().isLeader(QStringLiteral("multi_graph_hr")));
     EXPECT_TRUE(hr->isTrackballVisible());
@@ -237,8 +241,9 @@ TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
     QWidget *plot = chart.chart(QStringLiteral("run-1"))->plotWidget();
     QTest::mousePress(plot, Qt::LeftButton, {}, pointAt(mayFirstAt(10, 5)));
     QTest::mouseMove(plot, pointAt(mayFirstAt(10, 3)));
-    QMouseEvent move(QEvent::MouseMove, pointAt(mayFirstAt(10, 2)), plot->mapToGlobal(pointAt(mayFirstAt(10, 2))), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pointAt(mayFirstAt(10, 2)),
+                     plot->mapToGlobal(pointAt(mayFirstAt(10, 2))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(plot, &move);
     EXPECT_TRUE(controller->isSelecting());
     QTest::mouseRelease(plot, Qt::LeftButton, {}, pointAt(mayFirstAt(10, 2)));
@@ -265,7 +270,8 @@ TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
     // "Open in Detail View" opens the range in a window of its own.
     auto &registry = ServiceRegistry::instance();
     if (!registry.isRegistered<ZavorizWindowManagerController>())
-        registry.registerNow<ZavorizWindowManagerController>(std::make_shared<ZavorizWindowManagerController>());
+        registry.registerNow<ZavorizWindowManagerController>(
+            std::make_shared<ZavorizWindowManagerController>());
     auto &windows = registry.get<ZavorizWindowManagerController>();
     windows.setMainSize(QSizeF(1400, 900));
     const int before = int(windows.windows().size());
@@ -522,8 +528,8 @@ TEST_P(SessionSampleChart, FullScreenDialogStartsAfreshAtEveryOpening)
     second.resize(1300, 760);
     second.show();
     settle();
-    EXPECT_EQ(&second.controller(),
-              ServiceRegistry::instance().find<TrainingSessionDetailsController>(QStringLiteral("fullscreen")));
+    EXPECT_EQ(&second.controller(), ServiceRegistry::instance().find<TrainingSessionDetailsController>(
+                                        QStringLiteral("fullscreen")));
     EXPECT_FALSE(second.controller().showHrZones());
     EXPECT_FALSE(second.controller().hasSelection());
     EXPECT_EQ(second.controller().hiddenVariables(), (QStringList{"pace", "distance", "altitude"}));
@@ -547,7 +553,8 @@ TEST_P(SessionSampleChart, EachZoneBarStandsBesideItsTimeLine)
     ASSERT_EQ(zones.size(), 5u);
     const ZoneDurations durations{{zones.front().name, std::chrono::minutes(45)},
                                   {zones.back().name, std::chrono::minutes(5)}};
-    TimeInZoneGraph graph(ZoneGraphKind::HeartRate, heartRateZoneBars(durations, std::chrono::minutes(50), zones));
+    TimeInZoneGraph graph(ZoneGraphKind::HeartRate,
+                          heartRateZoneBars(durations, std::chrono::minutes(50), zones));
     graph.resize(700, 160);
     const QImage image = graph.grab().toImage();
     const int chartRight = graph.width() - 100;
@@ -556,10 +563,10 @@ TEST_P(SessionSampleChart, EachZoneBarStandsBesideItsTimeLine)
     const auto barPixels = [&](int row) {
         const int y = row * graph.height() / 5 + graph.height() / 10;
         int count = 0;
-        for (int x = chartRight / 2; x < chartRight - 8; ++x)
-        {
+        for (int x = chartRight / 2; x < chartRight - 8; ++x) {
             const QColor c = image.pixelColor(x, y);
-            count += std::abs(c.lightness() - background.lightness()) > 100 || std::abs(c.alpha() - background.alpha()) > 100;
+            count += std::abs(c.lightness() - background.lightness()) > 100 ||
+                     std::abs(c.alpha() - background.alpha()) > 100;
         }
         return count;
     };
@@ -575,7 +582,8 @@ TEST_P(SessionSampleChart, TimeInZonesBesideTheChart)
                             {QStringLiteral("Zone 2"), std::chrono::seconds(750)},
                             {QStringLiteral("Zone 3"), std::chrono::minutes(20)},
                             {QStringLiteral("Zone 4"), std::chrono::minutes(10)}};
-    const auto bars = heartRateZoneBars(durations, std::chrono::minutes(50), AthleteSettings::defaultSettings().heartRateZones);
+    const auto bars = heartRateZoneBars(durations, std::chrono::minutes(50),
+                                        AthleteSettings::defaultSettings().heartRateZones);
     ASSERT_GE(bars.size(), 2u);
     EXPECT_EQ(zoneTimeText(bars[1], ZoneGraphKind::HeartRate), "00:12:30  25%");
     TimeInZoneGraph graph(ZoneGraphKind::HeartRate, bars);
@@ -583,4 +591,49 @@ TEST_P(SessionSampleChart, TimeInZonesBesideTheChart)
     graph.show();
     settle();
     EXPECT_FALSE(saveScreenshot(graph, shot("zones")).isEmpty());
+}
+
+// A detail window narrower than the chips of all seven variables wraps them onto further rows,
+// so every chip (and its axis dropdown) stays inside the window.
+TEST(SamplesGraphChips, WrapOntoFurtherRowsInANarrowWindow)
+{
+    SamplesGraphInputs inputs;
+    for (int i = 0; i < 60; ++i) {
+        SessionChartPoint point;
+        point.timestamp = mayFirstAt(10, 0).addSecs(i).toMSecsSinceEpoch();
+        for (int v = 0; v < kSessionVariableCount; ++v)
+            point.values[size_t(v)] = 100 + i + v;
+        inputs.samples.push_back(point);
+    }
+    inputs.title = QStringLiteral("Snapshot - 10:00:00 to 10:01:00");
+    inputs.startTime = mayFirstAt(10, 0);
+    inputs.endTime = mayFirstAt(10, 1);
+    TrainingSessionSamplesGraph graph(std::move(inputs));
+    graph.resize(480, 700);
+    graph.show();
+    settle();
+    auto *first = graph.findChild<QWidget *>(QStringLiteral("chip_hr"));
+    auto *last = graph.findChild<QWidget *>(QStringLiteral("chip_altitude"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_GT(last->mapTo(&graph, QPoint(0, 0)).y(), first->mapTo(&graph, QPoint(0, 0)).y());
+    for (const char *key : {"hr", "speed", "pace", "power", "cadence", "distance", "altitude"}) {
+        auto *chip = graph.findChild<QWidget *>(QStringLiteral("chip_") + QLatin1String(key));
+        ASSERT_NE(chip, nullptr) << key;
+        EXPECT_LE(chip->mapTo(&graph, QPoint(chip->width(), 0)).x(), graph.width()) << key;
+    }
+    // The statistics wrap as well: the chart keeps the window's width, each entry whole and
+    // none over another.
+    EXPECT_EQ(graph.width(), 480);
+    const QList<QLabel *> entries = graph.findChildren<QLabel *>(QStringLiteral("statistic"));
+    ASSERT_EQ(entries.size(), 16);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QRect box(entries[i]->mapTo(&graph, QPoint(0, 0)), entries[i]->size());
+        EXPECT_GE(entries[i]->width(), entries[i]->sizeHint().width()) << i;
+        EXPECT_LE(box.right(), graph.width()) << i;
+        for (qsizetype j = 0; j < i; ++j)
+            EXPECT_FALSE(box.intersects(QRect(entries[j]->mapTo(&graph, QPoint(0, 0)), entries[j]->size())))
+                << i << " " << j;
+    }
+    EXPECT_FALSE(saveScreenshot(graph, "samples_graph_narrow_chips").isEmpty());
 }

@@ -24,9 +24,9 @@ bool overlaps(const DashboardItemLayout &a, const DashboardItemLayout &b)
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-}  // namespace
+} // namespace
 
-// Over the items while editing: takes the mouse, draws the slot lines and the target place.
+// Over the items while editing: takes the mouse and draws the place a moved item will take.
 class DashboardGridLayoutView::EditSurface final : public QWidget {
 public:
     explicit EditSurface(DashboardGridLayoutView *grid) : QWidget(grid), m_grid(grid)
@@ -39,17 +39,6 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const QColor line = withOpacity(QColor(Qt::gray), 0.3);
-        painter.setPen(QPen(line, 1));
-        const double column = m_grid->columnWidth() + m_grid->m_spacing;
-        for (int c = 0; c <= m_grid->m_columns; ++c) {
-            const double x = gridOuterSpace + c * column - (c == m_grid->m_columns ? m_grid->m_spacing : 0);
-            painter.drawLine(QPointF(x, gridOuterSpace), QPointF(x, height() - gridOuterSpace));
-        }
-        const double row = m_grid->m_slotHeight + m_grid->m_spacing;
-        for (int r = 0; gridOuterSpace + r * row <= height() - gridOuterSpace; ++r)
-            painter.drawLine(QPointF(gridOuterSpace, gridOuterSpace + r * row),
-                             QPointF(width() - gridOuterSpace, gridOuterSpace + r * row));
         if (m_grid->m_target) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(withOpacity(QColor(Qt::blue), 0.3));
@@ -73,7 +62,8 @@ protected:
             m_grid->m_dragId = it->id;
             m_grid->m_pressPos = pos;
             m_grid->m_pressLayout = it->layout;
-            m_grid->m_resizing = pos.x() >= box.right() - resizeHandleSide && pos.y() >= box.bottom() - resizeHandleSide;
+            m_grid->m_resizing =
+                pos.x() >= box.right() - resizeHandleSide && pos.y() >= box.bottom() - resizeHandleSide;
             m_grid->m_target = it->layout;
             update();
             return;
@@ -201,11 +191,14 @@ int DashboardGridLayoutView::contentHeight() const
     for (const Item &item : m_items)
         rows = std::max(rows, item.layout.y + item.layout.height);
     if (m_editing)
-        rows += 2;   // room to drag below the last item
+        rows += 2; // room to drag below the last item
     return int(2 * gridOuterSpace + rows * m_slotHeight + std::max<qint64>(0, rows - 1) * m_spacing);
 }
 
-QSize DashboardGridLayoutView::sizeHint() const { return {800, contentHeight()}; }
+QSize DashboardGridLayoutView::sizeHint() const
+{
+    return {800, contentHeight()};
+}
 
 void DashboardGridLayoutView::setItems(std::vector<Item> items)
 {
@@ -381,12 +374,31 @@ void DashboardGridLayoutView::relayout()
     update();
 }
 
+// The editing background and the slot lines, behind the items: an item's face stays whole.
+void DashboardGridLayoutView::paintEvent(QPaintEvent *)
+{
+    if (!m_editing)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), withOpacity(currentTheme().primary, 0.05));
+    painter.setPen(QPen(withOpacity(QColor(Qt::gray), 0.3), 1));
+    const double column = columnWidth() + m_spacing;
+    for (int c = 0; c <= m_columns; ++c) {
+        const double x = gridOuterSpace + c * column - (c == m_columns ? m_spacing : 0);
+        painter.drawLine(QPointF(x, gridOuterSpace), QPointF(x, height() - gridOuterSpace));
+    }
+    const double row = m_slotHeight + m_spacing;
+    for (int r = 0; gridOuterSpace + r * row <= height() - gridOuterSpace; ++r)
+        painter.drawLine(QPointF(gridOuterSpace, gridOuterSpace + r * row),
+                         QPointF(width() - gridOuterSpace, gridOuterSpace + r * row));
+}
+
 void DashboardGridLayoutView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_dashboard_grid_layout_view.cpp"

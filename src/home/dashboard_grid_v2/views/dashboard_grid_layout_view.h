@@ -15,20 +15,19 @@
 namespace zavoriz {
 
 // Items with a place and a size on a grid of slots (columns across, rows of one slot height
-// down). In edit mode the slots are drawn as lines, and an item is moved by dragging it and
-// resized by dragging its bottom-right corner (20 x 20); the place it will take is filled in
-// blue. When a move or resize ends, items it overlaps are pushed down below it (and those they
-// then overlap, in turn), and every item whose layout changed is reported once. Items that a move
-// or resize shifts glide to their new place over 200 ms (ease in and out); a move under way
-// carries over to the item that replaces one of the same id, so a rebuild after the move
-// does not cut it short. UI thread.
+// down). In edit mode a faint fill and the slot lines lie behind the items, and an item is moved by dragging
+// it and resized by dragging its bottom-right corner (20 x 20); the place it will take is filled in blue.
+// When a move or resize ends, items it overlaps are pushed down below it (and those they then overlap, in
+// turn), and every item whose layout changed is reported once. Items that a move or resize shifts glide to
+// their new place over 200 ms (ease in and out); a move under way carries over to the item that replaces one
+// of the same id, so a rebuild after the move does not cut it short. UI thread.
 class DashboardGridLayoutView final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     struct Item {
         QString id;
         DashboardItemLayout layout;
-        QWidget *widget = nullptr;   // taken over
+        QWidget *widget = nullptr; // taken over
     };
     using PositionCallback = std::function<void(const QString &id, const DashboardItemLayout &layout)>;
 
@@ -65,6 +64,7 @@ public:
     void refreshKitStyle() override { update(); }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -105,4 +105,4 @@ private:
     std::function<qint64()> m_clock;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

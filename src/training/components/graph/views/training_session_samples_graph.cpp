@@ -5,10 +5,9 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,9 +26,8 @@ TrainingSessionSamplesGraph::TrainingSessionSamplesGraph(SamplesGraphInputs inpu
         m_tag += QLatin1Char('_');
     m_controller = &registry.registerNow<TrainingSessionSamplesGraphController>(owned, m_tag);
     m_controller->initializeVariables(samplesAvailableVariables(m_inputs.samples));
-    connect(m_controller, &TrainingSessionSamplesGraphController::changed, this, [this] {
-        QTimer::singleShot(0, this, &TrainingSessionSamplesGraph::rebuild);
-    });
+    connect(m_controller, &TrainingSessionSamplesGraphController::changed, this,
+            [this] { QTimer::singleShot(0, this, &TrainingSessionSamplesGraph::rebuild); });
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(12, 12, 12, 12);
     rebuild();
@@ -69,49 +67,59 @@ void TrainingSessionSamplesGraph::rebuild()
     title->setFont(bold);
     column->addWidget(title);
 
-    auto *chips = new QHBoxLayout;
+    // One chip per variable, wrapping onto further rows where the window is too narrow for all.
+    auto *chipRow = new QWidget(m_body);
+    auto *chips = new FlowLayout(chipRow, 8, 8);
+    chips->setContentsMargins(0, 0, 0, 0);
     for (const QString &key : m_controller->availableVariables()) {
         ZavorizChipWithDropdown::Options options;
         options.label = key;
         options.selected = !m_controller->hiddenVariables().contains(key);
         options.onSelectedChanged = [this, key](bool) { m_controller->toggleVariable(key); };
         options.items = {QStringLiteral("left"), QStringLiteral("right")};
-        options.value = axisSideOf(m_controller->axisSides(), key) == YAxisSide::Right ? QStringLiteral("right")
-                                                                                         : QStringLiteral("left");
+        options.value = axisSideOf(m_controller->axisSides(), key) == YAxisSide::Right
+                            ? QStringLiteral("right")
+                            : QStringLiteral("left");
         options.placeholder = QStringLiteral("Axis");
         options.itemLabel = [](const QVariant &item) {
-            return item.toString() == QLatin1String("right") ? QStringLiteral("Right") : QStringLiteral("Left");
+            return item.toString() == QLatin1String("right") ? QStringLiteral("Right")
+                                                             : QStringLiteral("Left");
         };
         options.onValueChanged = [this, key](const QVariant &item) {
-            m_controller->setVariableAxisSide(key, item.toString() == QLatin1String("right") ? YAxisSide::Right
-                                                                                            : YAxisSide::Left);
+            m_controller->setVariableAxisSide(
+                key, item.toString() == QLatin1String("right") ? YAxisSide::Right : YAxisSide::Left);
         };
-        auto *chip = new ZavorizChipWithDropdown(std::move(options), m_body);
+        auto *chip = new ZavorizChipWithDropdown(std::move(options), chipRow);
         chip->setObjectName(QStringLiteral("chip_") + key);
         chips->addWidget(chip);
     }
-    chips->addStretch(1);
-    column->addLayout(chips);
+    column->addWidget(chipRow);
 
     const SessionStatisticTable table = statistics();
     if (!table.empty()) {
         auto *card = new QFrame(m_body);
         card->setObjectName(QStringLiteral("statisticsCard"));
-        card->setStyleSheet(QStringLiteral("QFrame#statisticsCard { border: 1px solid %1; border-radius: 8px; }")
-                                .arg(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)));
-        auto *grid = new QGridLayout(card);
+        card->setStyleSheet(
+            QStringLiteral("QFrame#statisticsCard { border: 1px solid %1; border-radius: 8px; }")
+                .arg(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)));
+        auto *cardColumn = new QVBoxLayout(card);
         auto *heading = new QLabel(QStringLiteral("<b>Statistics</b>"), card);
-        grid->addWidget(heading, 0, 0, 1, 8);
+        cardColumn->addWidget(heading);
+        // The entries in cells of one width across the card, as many a row as fit (up to 8).
+        auto *entries = new FlowLayout(nullptr, 12, 6);
+        entries->setColumns(8);
+        cardColumn->addLayout(entries);
         const QString dim = withOpacity(currentTheme().onSurface, 0.6).name();
-        for (size_t i = 0; i < table.size(); ++i) {
-            const SessionStatistic &s = table[i];
+        for (const SessionStatistic &s : table) {
             QString text = QStringLiteral("<b>%1</b>").arg(s.value.toHtmlEscaped());
             if (!s.unit.isEmpty())
-                text += QStringLiteral(" <span style=\"font-size:small; color:%1\">%2</span>").arg(dim, s.unit.toHtmlEscaped());
-            text += QStringLiteral("<br><span style=\"font-size:small\">%1</span>").arg(s.label.toHtmlEscaped());
+                text += QStringLiteral(" <span style=\"font-size:small; color:%1\">%2</span>")
+                            .arg(dim, s.unit.toHtmlEscaped());
+            text +=
+                QStringLiteral("<br><span style=\"font-size:small\">%1</span>").arg(s.label.toHtmlEscaped());
             auto *item = new QLabel(text, card);
             item->setObjectName(QStringLiteral("statistic"));
-            grid->addWidget(item, 1 + int(i) / 8, int(i) % 8);
+            entries->addWidget(item);
         }
         column->addWidget(card);
     }
