@@ -74,7 +74,7 @@ AddOrUpdateCustomMetricView::AddOrUpdateCustomMetricView(Options options, QWidge
     typeOptions.value = QVariant::fromValue(int(c.type()));
     typeOptions.itemLabel = [](const QVariant &item) { return typeLabel(CustomMetricType(item.toInt())); };
     typeOptions.placeholder = QStringLiteral("Select Metric Type");
-    typeOptions.width = page ? 120 : 160;
+    typeOptions.width = 180; // "Manual Input", the longest name, whole with the arrow
     typeOptions.enabled = !c.isScriptType();
     typeOptions.onChanged = [this](const QVariant &item) { m_controller->setType(CustomMetricType(item.toInt())); };
     m_type = new ZavorizDropdownButton(typeOptions);

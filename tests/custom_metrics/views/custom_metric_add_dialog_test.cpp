@@ -169,6 +169,20 @@ TEST_F(MetricEditorForm, ManualInputTypeShowsTheValueType)
     EXPECT_EQ(savedMetrics[0].valueType, "text");
 }
 
+// Both variants show every type's name whole, "Manual Input" the longest.
+TEST_F(MetricEditorForm, TheTypeSelectionShowsEachTypeWhole)
+{
+    for (const auto variant : {CustomMetricEditorVariant::Dialog, CustomMetricEditorVariant::SettingsPage}) {
+        AddOrUpdateCustomMetricView *form = make(std::nullopt, variant);
+        choose(form->typeDropdown(), 1);
+        QComboBox *box = form->typeDropdown()->comboBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->currentText(), "Manual Input");
+        EXPECT_GE(box->width(), box->sizeHint().width()) << int(variant);
+        delete form;
+    }
+}
+
 TEST_F(MetricEditorForm, ScriptMetricIsReadOnlyInTheDialogAndWithoutButtonsOnThePage)
 {
     CustomMetric script = formulaMetric("custom.hrv_trend", "trend");
