@@ -98,16 +98,14 @@ protected:
         return *graph;
     }
 
-    // The pointer position in the main chart that the chart turns into `time`.
+    // Where the chart draws a time, in its plot's pixels (half way up): a press there must
+    // select that time, whatever room the axis labels take.
     QPoint pointAt(const QDateTime &time)
     {
-        const SessionChartData &data = *controller->chartData();
-        QWidget *area = graph->findChild<QWidget *>(QStringLiteral("chartArea"));
-        const double w = area->width() - 50;
-        const double ratio =
-            double(time.toMSecsSinceEpoch() - data.firstMs()) / double(data.lastMs() - data.firstMs());
         ChartView *chart = graph->chart(QStringLiteral("run-1"));
-        return chart->plotWidget()->mapFrom(area, QPoint(int(std::round(10 + ratio * w)), 200));
+        const auto pixel = chart->pointToPixel(double(time.toMSecsSinceEpoch()), 0);
+        EXPECT_TRUE(pixel.has_value());
+        return QPoint(int(std::round(pixel ? pixel->x() : 0)), chart->plotWidget()->height() / 2);
     }
 
     std::unique_ptr<TrainingSessionDetailsController> controller;

@@ -28,6 +28,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zavoriz {
 
 namespace {
@@ -654,7 +657,22 @@ bool TrainingMultiValueGraph::eventFilter(QObject *watched, QEvent *event)
     auto *mouse = static_cast<QMouseEvent *>(event);
     const QPointF local = widget->mapTo(m_chartArea, mouse->position().toPoint());
     const auto timeAt = [&]() -> std::optional<QDateTime> {
-        const auto ms = sessionTimeAtPosition(*m_data, local.x(), m_chartArea->width());
+        // The time drawn under the pointer, read through the plot it is over: its axis labels
+        // move the plot's left edge, so fixed insets would start the range off the pointer.
+        std::optional<qint64> ms;
+        for (QWidget *w = widget; w && w != m_chartArea; w = w->parentWidget()) {
+            auto *view = qobject_cast<ChartView *>(w);
+            if (!view)
+                continue;
+            QWidget *plot = view->plotWidget();
+            const QPointF at = plot ? QPointF(widget->mapTo(plot, mouse->position().toPoint())) : QPointF();
+            if (const auto point = plot ? view->pixelToPoint(at) : std::nullopt;
+                point && std::isfinite(point->x()))
+                ms = std::clamp<qint64>(std::llround(point->x()), m_data->firstMs(), m_data->lastMs());
+            break;
+        }
+        if (!ms)
+            ms = sessionTimeAtPosition(*m_data, local.x(), m_chartArea->width());
         return ms ? std::optional(QDateTime::fromMSecsSinceEpoch(*ms)) : std::nullopt;
     };
     if (type == QEvent::MouseButtonPress) {
