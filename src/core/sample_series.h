@@ -66,28 +66,26 @@ public:
     const T *findMsecs(qint64 msecs) const { return find(msecs); }
 
     void set(const QDateTime &time, T value) { set(time.toMSecsSinceEpoch(), std::move(value)); }
+    // Appending a later instant where there is room, what filling a series mostly is, is done
+    // here in line; everything else (growing, an earlier or a known instant) in setElsewhere.
     void set(qint64 msecs, T value)
     {
-        if (m_ascending && (m_entries.empty() || m_entries.back().first < msecs)) {
+        if (m_ascending && m_entries.size() < m_entries.capacity() &&
+            (m_entries.empty() || m_entries.back().first < msecs)) {
             m_entries.emplace_back(msecs, std::move(value));
             return;
         }
-        const int i = indexOf(msecs);
-        if (i >= 0) {
-            m_entries[size_t(i)].second = std::move(value);
-            return;
-        }
-        if (m_ascending) {
-            m_ascending = false;
-            m_index.reserve(qsizetype(m_entries.capacity()));
-            for (size_t k = 0; k < m_entries.size(); ++k)
-                m_index.insert(m_entries[k].first, int(k));
-        }
-        m_index.insert(msecs, int(m_entries.size()));
-        m_entries.emplace_back(msecs, std::move(value));
+        setElsewhere(msecs, std::move(value));
     }
 
     void reserve(size_t n) { m_entries.reserve(n); }
+
+    // Gives every value `f(value)` in its place: the instants, their order and the index stay.
+    template <typename F> void transformValues(F &&f)
+    {
+        for (Entry &entry : m_entries)
+            entry.second = f(entry.second);
+    }
 
     // Sets every entry of `other` in its order. Series that follow each other in time (the laps
     // of a session) are appended in one go.
@@ -120,6 +118,27 @@ public:
     }
 
 private:
+    void setElsewhere(qint64 msecs, T value)
+    {
+        if (m_ascending && (m_entries.empty() || m_entries.back().first < msecs)) {
+            m_entries.emplace_back(msecs, std::move(value));
+            return;
+        }
+        const int i = indexOf(msecs);
+        if (i >= 0) {
+            m_entries[size_t(i)].second = std::move(value);
+            return;
+        }
+        if (m_ascending) {
+            m_ascending = false;
+            m_index.reserve(qsizetype(m_entries.capacity()));
+            for (size_t k = 0; k < m_entries.size(); ++k)
+                m_index.insert(m_entries[k].first, int(k));
+        }
+        m_index.insert(msecs, int(m_entries.size()));
+        m_entries.emplace_back(msecs, std::move(value));
+    }
+
     int indexOf(qint64 msecs) const
     {
         if (m_ascending) {
@@ -132,7 +151,7 @@ private:
     }
 
     std::vector<Entry> m_entries;
-    bool m_ascending = true;   // every instant later than the one before
+    bool m_ascending = true;    // every instant later than the one before
     QHash<qint64, int> m_index; // instant -> entry, once the series is out of order
 };
 

@@ -425,7 +425,9 @@ QByteArray columnBytes(const SampleSeries<T> &series, WriteValue write, size_t m
 // The text of the real written last, copied when the next value is the same to the bit: series
 // recorded every second hold long runs of one value (a steady speed or cadence, a heart rate
 // held, the longitude of a run due north), and the shortest form of a real with many digits
-// costs far more than the copy.
+// costs far more than the copy. Both copies move the whole kMaxRealBytes that every caller
+// leaves at `p` (what lies past the text is written over by the next item, or cut off): a copy
+// of one fixed size is a few moves, where one of the text's own length is a call.
 class RepeatedReal {
 public:
     char *write(char *p, double d)
@@ -433,12 +435,12 @@ public:
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
         if (m_size > 0 && bits == m_bits) {
-            std::memcpy(p, m_text, m_size);
+            std::memcpy(p, m_text, kMaxRealBytes);
             return p + m_size;
         }
         char *const end = writeReal(p, d);
         m_size = size_t(end - p);
-        std::memcpy(m_text, p, m_size);
+        std::memcpy(m_text, p, kMaxRealBytes);
         m_bits = bits;
         return end;
     }

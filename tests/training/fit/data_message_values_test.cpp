@@ -210,7 +210,7 @@ TEST(DataMessageValues, InPlaceReadsGiveWhatFieldObjectsGiveOnChangedBytes)
 
 // Messages of random contents in both byte orders: a message the profile does not know with a
 // field of every base type (several values each, a text among them), and a record message whose
-// fields are signed, scaled, offset, a date_time and arrays.
+// fields are signed, scaled, offset, a date_time and arrays, of one, two and four bytes each.
 TEST(DataMessageValues, InPlaceReadsGiveWhatFieldObjectsGiveForEveryBaseTypeAndByteOrder)
 {
     const std::vector<fittest::Def> generic{
@@ -219,7 +219,8 @@ TEST(DataMessageValues, InPlaceReadsGiveWhatFieldObjectsGiveForEveryBaseTypeAndB
         {12, 12, 0x8C}, {13, 3, 0x0D}, {14, 24, 0x8E}, {15, 24, 0x8F}, {16, 24, 0x90}, {253, 4, 0x86}};
     const std::vector<fittest::Def> record{{253, 4, 0x86}, {0, 8, 0x85}, {1, 4, 0x85}, {2, 4, 0x84},
                                            {13, 3, 0x01},  {3, 2, 0x02}, {5, 8, 0x86}, {6, 2, 0x84},
-                                           {7, 2, 0x84},   {4, 1, 0x02}};
+                                           {7, 2, 0x84},   {4, 1, 0x02}, {9, 2, 0x83}, {12, 1, 0x02},
+                                           {29, 4, 0x86},  {32, 2, 0x83}};
     const auto definitionOf = [](uint8_t local, uint16_t global, const std::vector<fittest::Def> &fields,
                                  bool bigEndian) {
         fittest::Bytes out{uint8_t(0x40 | local), 0, uint8_t(bigEndian ? 1 : 0)};

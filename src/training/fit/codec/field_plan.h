@@ -36,7 +36,10 @@ public:
 
 private:
     // How one wanted field reads in the records of one layout: nothing, through its getter, or
-    // from its bits of the width named.
+    // from its bits of the width named. The most common kinds of field have ops of their own,
+    // with what the general ones ask per value (how the bits make a number, whether scale and
+    // offset apply) settled once per layout: a whole number of unsigned or signed bits, seconds
+    // since the FIT epoch, a real of unsigned or signed bits, and the same scaled.
     enum class Op : uint8_t {
         Absent,
         Getter,
@@ -47,12 +50,35 @@ private:
         Real1,
         Real2,
         Real4,
-        Real8
+        Real8,
+        WholeUnsigned1,
+        WholeUnsigned2,
+        WholeUnsigned4,
+        WholeUnsigned8,
+        WholeSigned1,
+        WholeSigned2,
+        WholeSigned4,
+        WholeSigned8,
+        Seconds4,
+        RealUnsigned1,
+        RealUnsigned2,
+        RealUnsigned4,
+        RealSigned1,
+        RealSigned2,
+        RealSigned4,
+        ScaledUnsigned1,
+        ScaledUnsigned2,
+        ScaledUnsigned4,
+        ScaledSigned1,
+        ScaledSigned2,
+        ScaledSigned4
     };
     struct Resolved {
         const detail::MessageLayout::Slot *slot = nullptr; // null: the definition gives it no bytes
         Op op = Op::Absent;
     };
+    static Op integerOp(const detail::MessageLayout::Slot &slot);
+    static Op realOp(const detail::MessageLayout::Slot &slot);
     void readThroughGetters(const DataMessage &message, size_t i, Value &value) const;
     struct Known {
         std::shared_ptr<const detail::MessageLayout> layout;

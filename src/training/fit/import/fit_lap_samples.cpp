@@ -47,19 +47,38 @@ public:
         }
     }
 
-    void lapsFor(qint64 t, std::vector<size_t> &out) const
+    void lapsFor(qint64 t, std::vector<size_t> &out)
     {
         out.clear();
         if (m_spans.empty())
             return;
+        // Records come in time order, mostly many to one lap. The laps of t are those of spans
+        // [0, upper(t)) that end at or after t. When the instant before, s <= t, found one span
+        // alone and no span starts in (s, t], upper(t) is upper(s) and the laps of t are those of s
+        // that still end at or after t: that span, when it does.
+        if (m_single != kNone && t >= m_singleFrom &&
+            (m_singleUpper == m_spans.size() || t < m_spans[m_singleUpper].start) &&
+            t <= m_spans[m_single].end) {
+            out.push_back(m_spans[m_single].lap);
+            return;
+        }
+        m_single = kNone;
         // Spans [0, upper) start at or before t.
         const size_t upper = size_t(std::upper_bound(m_spans.begin(), m_spans.end(), t,
                                                      [](qint64 v, const Span &s) { return v < s.start; }) -
                                     m_spans.begin());
+        size_t found = kNone;
         for (size_t j = upper; j-- > 0 && m_maxEnd[j] >= t;)
-            if (m_spans[j].end >= t)
+            if (m_spans[j].end >= t) {
                 out.push_back(m_spans[j].lap);
+                found = j;
+            }
         if (!out.empty()) {
+            if (out.size() == 1) {
+                m_single = found;
+                m_singleFrom = t;
+                m_singleUpper = upper;
+            }
             std::sort(out.begin(), out.end());
             return;
         }
@@ -84,8 +103,13 @@ private:
         qint64 end;
         size_t lap;
     };
+    static constexpr size_t kNone = std::numeric_limits<size_t>::max();
     std::vector<Span> m_spans;
     std::vector<qint64> m_maxEnd; // largest end among spans [0, i]
+    // The span found alone for the instant m_singleFrom, with upper(m_singleFrom); kNone: none.
+    size_t m_single = kNone;
+    qint64 m_singleFrom = 0;
+    size_t m_singleUpper = 0;
 };
 
 void addSamples(Lap &lap, const RecordValues &r)
@@ -183,7 +207,7 @@ void fit_import::fillLapsFromRecords(std::vector<Lap> &laps, const RecordSource 
     // What placing a record needs, behind one pointer: the callback then fits in the function
     // object's own space.
     struct Placing {
-        const LapIndex index;
+        LapIndex index;
         std::vector<Lap> &laps;
         std::vector<size_t> targets;
     } placing{LapIndex(laps), laps, {}};
@@ -209,11 +233,7 @@ void fit_import::countBothFeet(TrainingSubSession &sub)
     for (Lap &lap : sub.laps) {
         lap.cadenceAverage *= 2;
         lap.cadenceMax *= 2;
-        SampleSeries<double> steps;
-        steps.reserve(lap.cadenceSamples.size());
-        for (const auto &[ms, perFoot] : lap.cadenceSamples)
-            steps.set(ms, perFoot * 2);
-        lap.cadenceSamples = std::move(steps);
+        lap.cadenceSamples.transformValues([](double perFoot) { return perFoot * 2; });
     }
 }
 
