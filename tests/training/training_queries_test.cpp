@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "training/data/queries/get_session_samples_by_variable.h"
+#include "training/data/queries/get_training_sessions.h"
 #include "training/data/queries/get_training_session_by_id_as_map.h"
 #include "training/data/queries/get_training_sessions_for_range_map.h"
 #include "training/data/queries/get_training_sessions_for_workbench.h"
@@ -289,15 +290,40 @@ TEST_F(TrainingQueries, RangeMapRowsOfAlternatingIntegrationsAndSportsKeepTheirO
         session.endTime = session.endTime.addSecs(7200 + 600 * qint64(n));
         saveTrainingSession(db, session).waitForFinished();
     }
-    const ValueList r = rows({"zavoriz.training.pace_zone_1", "polar.training.pace_zone_1"}, TrainingZones::defaults(),
-                             {QStringLiteral("zavoriz"), QStringLiteral("polar")});
-    ASSERT_EQ(r.size(), 6u);   // with the polar session of the fixture, oldest last
+    const ValueList r = rows({"zavoriz.training.pace_zone_1", "polar.training.pace_zone_1"},
+                             TrainingZones::defaults(), {QStringLiteral("zavoriz"), QStringLiteral("polar")});
+    ASSERT_EQ(r.size(), 6u); // with the polar session of the fixture, oldest last
     for (size_t n = 0; n < std::size(made); ++n) {
-        const Value &row = r[std::size(made) - 1 - n];   // newest first
+        const Value &row = r[std::size(made) - 1 - n]; // newest first
         const QString prefix = QString::fromLatin1(made[n].integration) + QStringLiteral(".training.");
         EXPECT_EQ(row[prefix + QStringLiteral("id")], Value(made[n].id)) << n;
         EXPECT_EQ(row[prefix + QStringLiteral("integration")], Value(made[n].integration)) << n;
         EXPECT_EQ(row[prefix + QStringLiteral("type")], Value(made[n].type)) << n;
         EXPECT_EQ(row.contains(prefix + QStringLiteral("pace_zone_1")), !made[n].ride) << n;
     }
+}
+
+TEST(TrainingSessionLaps, LapsStoredWithoutASubSessionBelongToTheOnlyOne)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    TrainingSession single = makeSession(QStringLiteral("one"));
+    single.sessions.resize(1); // its sub-session's id is "one-run", not the session's
+    for (Lap &lap : single.sessions[0].laps)
+        lap.subSessionId.clear();
+    saveTrainingSession(db, single).waitForFinished();
+    const SqlRows stored =
+        db.select(QStringLiteral("SELECT sub_session_id FROM training_session_laps")).result();
+    ASSERT_EQ(stored.size(), 2u);
+    for (const ValueMap &row : stored)
+        EXPECT_EQ(row.value(QStringLiteral("sub_session_id")), Value(QString()));
+
+    const std::optional<TrainingSession> read =
+        getTrainingSessionById(db, QStringLiteral("one"), TrainingZones::defaults()).result();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->sessions.size(), 1u);
+    ASSERT_EQ(read->sessions[0].laps.size(), 2u);
+    EXPECT_EQ(read->sessions[0].laps[0].id, QStringLiteral("one-l1"));
+    EXPECT_EQ(read->sessions[0].laps[0].subSessionId, QStringLiteral("one-run"));
+    expectSameSamples(read->sessions[0].laps[1], single.sessions[0].laps[1]);
 }

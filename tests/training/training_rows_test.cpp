@@ -240,7 +240,14 @@ TEST(SessionFromRows, LapsWithoutSubSessionIdGoToTheOnlySubSession)
     std::vector<SessionLap> laps2{lapRow(QStringLiteral("l1"), QString(), local(7, 31))};
     auto s2 =
         mapTrainingSessionFromEntities(sessionRow(), other, laps2, std::nullopt, TrainingZones::defaults());
-    EXPECT_TRUE(s2->sessions[0].laps.empty());
+    ASSERT_EQ(s2->sessions[0].laps.size(), 1u); // the only sub-session's id, not the session's
+    EXPECT_EQ(s2->sessions[0].laps[0].subSessionId, QStringLiteral("x"));
+
+    std::vector<TrainingSessionSessionEntity> another{subRow(QStringLiteral("x"), local(7, 30))};
+    std::vector<SessionLap> foreign{lapRow(QStringLiteral("l1"), QStringLiteral("y"), local(7, 31))};
+    auto s4 = mapTrainingSessionFromEntities(sessionRow(), another, foreign, std::nullopt,
+                                             TrainingZones::defaults());
+    EXPECT_TRUE(s4->sessions[0].laps.empty()); // a sub-session id that names none is left out
 
     std::vector<TrainingSessionSessionEntity> two{subRow(QStringLiteral("a"), local(7, 40)),
                                                   subRow(QStringLiteral("b"), std::nullopt)};
@@ -370,10 +377,11 @@ TEST(SessionRows, LapRowHoldsTheExactSampleTexts)
     const auto at = [](int second) { return formatSampleTime(local(7, 30, second).toMSecsSinceEpoch()); };
     ASSERT_TRUE(at(0).endsWith(QLatin1Char('Z')));
     EXPECT_TRUE(row.hrSamples->startsWith(at(0) + QStringLiteral(";120,") + at(1) + QStringLiteral(";121,")));
-    EXPECT_TRUE(row.speedSamples->startsWith(at(0) + QStringLiteral(";10.0,") + at(1) + QStringLiteral(";10.5,")));
+    EXPECT_TRUE(
+        row.speedSamples->startsWith(at(0) + QStringLiteral(";10.0,") + at(1) + QStringLiteral(";10.5,")));
     EXPECT_TRUE(row.positionSamples->startsWith(at(0) + QStringLiteral(";52.5x13.4,") + at(1) +
                                                 QStringLiteral(";52.50001x13.40001,")));
-    EXPECT_TRUE(
-        row.altitudeSamples->startsWith(at(0) + QStringLiteral(";100.5,") + at(1) + QStringLiteral(";100.75,")));
+    EXPECT_TRUE(row.altitudeSamples->startsWith(at(0) + QStringLiteral(";100.5,") + at(1) +
+                                                QStringLiteral(";100.75,")));
     EXPECT_EQ(row.hrSamples->count(QLatin1Char(',')), 29);
 }

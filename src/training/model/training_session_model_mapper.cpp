@@ -181,8 +181,9 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
             if (found != sampleTexts->constEnd())
                 texts = &*found;
         }
-        std::optional<Lap> lap = texts ? fromEntityLap(lapRow, *texts, zones.heartRateZones, zones.paceZones, error)
-                                       : fromEntityLap(lapRow, zones.heartRateZones, zones.paceZones, error);
+        std::optional<Lap> lap =
+            texts ? fromEntityLap(lapRow, *texts, zones.heartRateZones, zones.paceZones, error)
+                  : fromEntityLap(lapRow, zones.heartRateZones, zones.paceZones, error);
         if (!lap)
             return std::nullopt;
         s.laps.push_back(std::move(*lap));
@@ -245,12 +246,10 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
     return s;
 }
 
-std::optional<TrainingSession>
-mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
-                               std::vector<TrainingSessionSessionEntity> &subRows,
-                               std::vector<SessionLap> &laps, const std::optional<Device> &device,
-                               const TrainingZones &zones, QString *error,
-                               const QHash<QString, LapSampleTexts> *sampleTexts)
+std::optional<TrainingSession> mapTrainingSessionFromEntities(
+    const TrainingSessionEntity &row, std::vector<TrainingSessionSessionEntity> &subRows,
+    std::vector<SessionLap> &laps, const std::optional<Device> &device, const TrainingZones &zones,
+    QString *error, const QHash<QString, LapSampleTexts> *sampleTexts)
 {
     if (!row.startTime || !row.endTime || !row.durationSeconds) {
         if (error)
@@ -260,14 +259,17 @@ mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
     }
     sortByStartTime(laps);
     sortByStartTime(subRows);
+    // A lap stored without a sub-session belongs to the session's only sub-session, whose id
+    // need not be the session's.
     if (subRows.size() == 1)
         for (SessionLap &lap : laps)
             if (lap.subSessionId.isEmpty())
-                lap.subSessionId = row.id;
+                lap.subSessionId = subRows.front().id;
 
     TrainingSession s;
     for (const TrainingSessionSessionEntity &subRow : subRows) {
-        std::optional<TrainingSubSession> sub = mapSubSessionFromEntity(subRow, laps, zones, error, sampleTexts);
+        std::optional<TrainingSubSession> sub =
+            mapSubSessionFromEntity(subRow, laps, zones, error, sampleTexts);
         if (!sub)
             return std::nullopt;
         s.sessions.push_back(std::move(*sub));

@@ -1,5 +1,12 @@
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/codec/messages/blood_pressure_message.h"
+#include "training/fit/codec/messages/camera_event_message.h"
+#include "training/fit/codec/messages/capabilities_message.h"
+#include "training/fit/codec/messages/climb_pro_message.h"
+#include "training/fit/codec/messages/field_capabilities_message.h"
+#include "training/fit/codec/messages/file_capabilities_message.h"
+#include "training/fit/codec/messages/gps_metadata_message.h"
+#include "training/fit/codec/messages/jump_message.h"
 #include "training/fit/codec/messages/dive_alarm_message.h"
 #include "training/fit/codec/messages/dive_apnea_alarm_message.h"
 #include "training/fit/codec/messages/event_message.h"
@@ -295,6 +302,152 @@ TEST(HealthMessages, BloodPressureListsAllElevenFieldsAndPlainNumbers)
     const fit::DataMessage first = decodeOne(51, {{6, 1, 0x02}, {9, 2, 0x84}}, {62, 0, 0});
     EXPECT_EQ(first.getInteger(6), 62);
     EXPECT_EQ(first.getInteger(9), 0);
+}
+
+// Position, motion and device-capability messages: plain profile tables whose values decode by
+// their own scale and offset (semicircles to degrees, the altitude's 5 and 500), whose invalid
+// values read absent, and whose Z types take 0 as the invalid value.
+struct ReadCase {
+    const char *name;
+    uint16_t global;
+    std::vector<fittest::Def> definition;
+    Bytes content;
+    uint8_t field;
+    std::optional<double> expected; // nullopt: the field reads absent
+};
+class ProfileRead : public testing::TestWithParam<ReadCase> {};
+
+fit::DataMessage decodeDefinition(uint16_t global, const std::vector<fittest::Def> &fields,
+                                  const Bytes &content)
+{
+    Bytes data{0x00};
+    data.insert(data.end(), content.begin(), content.end());
+    Bytes def{0x40, 0, 0, uint8_t(global), uint8_t(global >> 8), uint8_t(fields.size())};
+    for (const fittest::Def &d : fields)
+        def.insert(def.end(), {d.number, d.size, d.type});
+    auto file = fit::FitFile::fromBytes(fittest::file(concat({def, data})));
+    EXPECT_TRUE(file) << file.error().message;
+    return file ? file->records.at(1).message : fit::DataMessage{};
+}
+
+TEST_P(ProfileRead, DecodesTheStoredValue)
+{
+    const ReadCase &c = GetParam();
+    const fit::DataMessage m = decodeDefinition(c.global, c.definition, c.content);
+    ASSERT_TRUE(m.getField(c.field));
+    EXPECT_EQ(m.getField(c.field)->getValidSubField(m.fields()), nullptr);
+    const std::optional<double> value = m.getReal(c.field);
+    ASSERT_EQ(value.has_value(), c.expected.has_value());
+    if (c.expected)
+        EXPECT_DOUBLE_EQ(*value, *c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ProfileRead,
+    testing::Values(
+        ReadCase{"gps_latitude_north", 160, {{1, 4, 0x85}}, {0x00, 0x00, 0x00, 0x40}, 1, 90.0},
+        ReadCase{"gps_latitude_south", 160, {{1, 4, 0x85}}, {0x00, 0x00, 0x00, 0xC0}, 1, -90.0},
+        ReadCase{"gps_latitude_invalid", 160, {{1, 4, 0x85}}, {0xFF, 0xFF, 0xFF, 0x7F}, 1, std::nullopt},
+        ReadCase{"gps_enhanced_altitude", 160, {{3, 4, 0x86}}, {0x28, 0x0A, 0, 0}, 3, 20.0},
+        ReadCase{"gps_enhanced_altitude_zero", 160, {{3, 4, 0x86}}, {0, 0, 0, 0}, 3, -500.0},
+        ReadCase{"gps_heading", 160, {{5, 2, 0x84}}, {0x28, 0x23}, 5, 90.0},
+        ReadCase{"gps_velocity", 160, {{7, 6, 0x83}}, {0x6A, 0xFF, 0x10, 0, 0x20, 0}, 7, -1.5},
+        ReadCase{
+            "gps_velocity_invalid", 160, {{7, 6, 0x83}}, {0xFF, 0x7F, 0x10, 0, 0x20, 0}, 7, std::nullopt},
+        ReadCase{"gps_utc_timestamp", 160, {{6, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B}, 6, 1631065600000.0},
+        ReadCase{"jump_speed", 285, {{7, 2, 0x84}}, {0xAC, 0x0D}, 7, 3.5},
+        ReadCase{"jump_rotations", 285, {{2, 1, 0x02}}, {2}, 2, 2.0},
+        ReadCase{"jump_hang_time", 285, {{3, 4, 0x88}}, {0x00, 0x00, 0x40, 0x3F}, 3, 0.75},
+        ReadCase{"jump_latitude", 285, {{5, 4, 0x85}}, {0x00, 0x00, 0x00, 0x40}, 5, 90.0},
+        ReadCase{"climb_current_dist", 317, {{5, 4, 0x88}}, {0x00, 0x00, 0xC0, 0x3F}, 5, 1.5},
+        ReadCase{"climb_number", 317, {{3, 2, 0x84}}, {7, 0}, 3, 7.0},
+        ReadCase{"languages_first_of_four", 1, {{0, 4, 0x0A}}, {5, 1, 2, 3}, 0, 5.0},
+        ReadCase{"languages_first_invalid", 1, {{0, 4, 0x0A}}, {0, 1, 2, 3}, 0, std::nullopt},
+        ReadCase{"workouts_supported", 1, {{21, 4, 0x8C}}, {7, 0, 0, 0}, 21, 7.0},
+        ReadCase{"workouts_supported_zero", 1, {{21, 4, 0x8C}}, {0, 0, 0, 0}, 21, std::nullopt},
+        ReadCase{"file_max_size_unscaled", 37, {{4, 4, 0x86}}, {0x00, 0x00, 0x10, 0x00}, 4, 1048576.0},
+        ReadCase{"field_mesg_num", 39, {{1, 2, 0x84}}, {20, 0}, 1, 20.0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PositionAndMotionMessages, ListTheirTablesAndReadTheirTimestamp)
+{
+    struct Case {
+        uint16_t global;
+        const char *name;
+        const char *className;
+        fittest::Def only; // the one field the definition holds
+        std::vector<int> numbers;
+    };
+    const Case cases[] = {
+        {160, "gps_metadata", "GpsMetadataMessage", {253, 4, 0x86}, {253, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {161, "camera_event", "CameraEventMessage", {253, 4, 0x86}, {253, 0, 1, 2, 3}},
+        {285, "jump", "JumpMessage", {253, 4, 0x86}, {253, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {317, "climb_pro", "ClimbProMessage", {253, 4, 0x86}, {253, 0, 1, 2, 3, 4, 5}},
+        {1, "capabilities", "CapabilitiesMessage", {21, 4, 0x8C}, {0, 1, 21, 23}},
+        {37, "file_capabilities", "FileCapabilitiesMessage", {0, 1, 0x00}, {254, 0, 1, 2, 3, 4}},
+        {39, "field_capabilities", "FieldCapabilitiesMessage", {0, 1, 0x00}, {254, 0, 1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        const fit::DataMessage m = decodeDefinition(c.global, {c.only}, Bytes(c.only.size, 1));
+        EXPECT_EQ(m.name(), c.name);
+        EXPECT_EQ(m.className(), c.className);
+        std::vector<int> numbers;
+        for (const fit::Field &f : m.fields()) {
+            numbers.push_back(f.id());
+            EXPECT_FALSE(f.isGrowable()) << c.name << " " << f.name();
+            EXPECT_EQ(f.getValidSubField(m.fields()), nullptr) << c.name << " " << f.name();
+            if (f.id() != c.only.number)
+                EXPECT_EQ(f.size(), 0) << c.name << " " << f.name();
+        }
+        EXPECT_EQ(numbers, c.numbers) << c.name;
+    }
+
+    const Bytes time{0x00, 0xCA, 0x9A, 0x3B};
+    const int64_t ms = int64_t(1000000000) * 1000 + 631065600000;
+    EXPECT_EQ(decodeDefinition(160, {{253, 4, 0x86}}, time).as<fit::GpsMetadataMessage>()->timestamp(), ms);
+    EXPECT_EQ(decodeDefinition(161, {{253, 4, 0x86}}, time).as<fit::CameraEventMessage>()->timestamp(), ms);
+    EXPECT_EQ(decodeDefinition(285, {{253, 4, 0x86}}, time).as<fit::JumpMessage>()->timestamp(), ms);
+    EXPECT_EQ(decodeDefinition(317, {{253, 4, 0x86}}, time).as<fit::ClimbProMessage>()->timestamp(), ms);
+
+    const fit::DataMessage untimed = decodeDefinition(285, {{0, 4, 0x88}}, {0x00, 0x00, 0xC0, 0x3F});
+    EXPECT_FALSE(untimed.as<fit::JumpMessage>()->timestamp());
+    EXPECT_DOUBLE_EQ(*untimed.getReal(0), 1.5);
+    EXPECT_EQ(untimed.getField(0)->units(), "m");
+
+    const fit::DataMessage camera = decodeDefinition(161, {{2, 4, 0x07}}, {'a', 'b', 'c', 0});
+    EXPECT_EQ(camera.getText(2), std::optional<std::string>("abc"));
+
+    const fit::DataMessage languages = decodeDefinition(1, {{0, 4, 0x0A}}, {5, 1, 2, 3});
+    EXPECT_EQ(languages.getValues(0).size(), 4u);
+}
+
+TEST(FileCapabilitiesMessage, TypeIsTheRawFileNumber)
+{
+    const fit::DataMessage four = decodeDefinition(37, {{0, 1, 0x00}, {2, 4, 0x07}}, {4, 'a', 'c', 't', 0});
+    EXPECT_EQ(four.as<fit::FileCapabilitiesMessage>()->type(), 4);
+    EXPECT_EQ(four.getText(2), std::optional<std::string>("act"));
+    for (const int absent : {254, 1, 3, 4})
+        EXPECT_FALSE(four.getField(uint8_t(absent))->getValue()) << absent;
+    EXPECT_EQ(four.getField(4)->units(), "bytes");
+    EXPECT_FALSE(decodeDefinition(37, {{0, 1, 0x00}}, {255}).as<fit::FileCapabilitiesMessage>()->type());
+    EXPECT_FALSE(decodeDefinition(37, {{3, 2, 0x84}}, {1, 0}).as<fit::FileCapabilitiesMessage>()->type());
+}
+
+// A field class refuses a size that is no whole number of its values; the decoder reads such a
+// field of a record as absent and skips its bytes, so the fields after it still decode.
+TEST(PositionAndCapabilityMessages, AFieldSizeThatIsNoMultipleOfItsTypeReadsAbsent)
+{
+    struct Case {
+        uint16_t global;
+        uint8_t unevenField; // a UINT16 field given three bytes
+        uint8_t nextField;   // a one-byte field after it
+    };
+    for (const Case c : {Case{317, 3, 4}, Case{39, 1, 2}}) {
+        const fit::DataMessage m =
+            decodeDefinition(c.global, {{c.unevenField, 3, 0x84}, {c.nextField, 1, 0x02}}, {1, 2, 3, 9});
+        EXPECT_FALSE(m.getInteger(c.unevenField)) << c.global;
+        EXPECT_EQ(m.getInteger(c.nextField), 9) << c.global;
+    }
 }
 
 } // namespace
