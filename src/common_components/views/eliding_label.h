@@ -2,8 +2,14 @@
 
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 
 namespace zavoriz {
+
+// `text` broken as a paragraph into at most `maxLines` lines of `width` pixels in `font`; the
+// last line carries the rest of the text, cut with "…" where it does not fit. Each line is
+// trimmed. A width of 0 or less gives the whole text as one line.
+QStringList elidedLines(const QString &text, const QFont &font, int width, int maxLines);
 
 // A one-line label that shortens its text with "…" where it has less room than the text needs,
 // instead of cutting it or pushing its layout wider; the whole text is then its tooltip. It

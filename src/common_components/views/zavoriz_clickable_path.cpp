@@ -4,6 +4,7 @@
 #include "common_components/theme/theme_fonts.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_snackbar.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -96,20 +96,10 @@ void ZavorizClickablePath::paintEvent(QPaintEvent *)
     const int top = 8 + lineHeight + 4;
     const int w = width() - 16;
     // At most two lines, the second cut with an ellipsis.
-    QTextLayout layout(m_path, pathFont);
-    layout.beginLayout();
-    QStringList lines;
-    for (int i = 0; i < 2; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(w);
-        lines.append(m_path.mid(line.textStart(), i == 1 ? -1 : line.textLength()));
-    }
-    layout.endLayout();
+    const QStringList lines = elidedLines(m_path, pathFont, w, 2);
     for (int i = 0; i < lines.size(); ++i)
         p.drawText(QRect(8, top + i * pm.height(), w, pm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   i == 1 ? pm.elidedText(lines[i], Qt::ElideRight, w) : lines[i]);
+                   lines[i]);
 }
 
 void ZavorizClickablePath::mouseReleaseEvent(QMouseEvent *event)

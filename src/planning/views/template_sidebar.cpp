@@ -4,6 +4,7 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/theme/theme_fonts.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_button.h"
@@ -27,7 +28,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -80,23 +80,7 @@ private:
     {
         if (width <= 0)
             return m_full;
-        QTextLayout layout(m_full, font());
-        layout.beginLayout();
-        QStringList lines;
-        for (int i = 0; i < 2; ++i) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            if (i == 1) {
-                lines << fontMetrics().elidedText(m_full.mid(line.textStart()).trimmed(), Qt::ElideRight,
-                                                  width);
-                break;
-            }
-            lines << m_full.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return lines.join(QLatin1Char('\n'));
+        return elidedLines(m_full, font(), width, 2).join(QLatin1Char('\n'));
     }
 
     QString m_full;
