@@ -120,7 +120,7 @@ QString ZavorizUserInfo::toString() const
 {
     QStringList names;
     for (const IntegrationWithMethod &link : integrations)
-        names << QStringLiteral("IntegrationWithMethod(name: %1, method: oauth)").arg(link.name);
+        names << link.toString();
     return QStringLiteral("ZavorizUserInfo(user: %1, integrations: [%2])")
         .arg(user.toString(), names.join(QStringLiteral(", ")));
 }

@@ -94,4 +94,10 @@ TEST(ZavorizUserInfo, TwoReadsAreEqualAndMapHoldsLinkObjects)
     EXPECT_TRUE(a.toJson().contains(
         R"("integrations":[{"name":"polar","method":"oauth"},{"name":"garmin","method":"oauth"}])"));
     EXPECT_TRUE(a.toJson().contains(R"("createdAt":"2024-01-02T03:04:05.000Z")"));
+    // The links appear in their own text form.
+    EXPECT_TRUE(a.toString().endsWith(QStringLiteral(
+        ", integrations: [IntegrationWithMethod(name: polar, method: IntegrationMethod.oauth), "
+        "IntegrationWithMethod(name: garmin, method: IntegrationMethod.oauth)])")))
+        << a.toString().toStdString();
+    EXPECT_TRUE(a.toString().startsWith(QStringLiteral("ZavorizUserInfo(user: ZavorizUser(id: ")));
 }

@@ -40,8 +40,7 @@ QString newRandomId()
 }
 
 // A store instance made for one call; it lives until its last future has finished.
-template <typename Store>
-std::shared_ptr<Store> storeFor(const QString &dataDirectory)
+template <typename Store> std::shared_ptr<Store> storeFor(const QString &dataDirectory)
 {
     return std::shared_ptr<Store>(new Store(dataDirectory), [](QObject *o) { o->deleteLater(); });
 }
@@ -58,7 +57,8 @@ Value templateToolSummary(const TrainingSessionTemplate &t)
                        {QStringLiteral("time"), t.totalTimePlanned ? Value(*t.totalTimePlanned) : Value()},
                        {QStringLiteral("distance"), t.distancePlanned ? Value(*t.distancePlanned) : Value()},
                        {QStringLiteral("createdDate"), formatIsoDateTime(t.createdDate)},
-                       {QStringLiteral("modifiedDate"), t.modifiedDate ? Value(formatIsoDateTime(*t.modifiedDate)) : Value()},
+                       {QStringLiteral("modifiedDate"),
+                        t.modifiedDate ? Value(formatIsoDateTime(*t.modifiedDate)) : Value()},
                        {QStringLiteral("structureSteps"), qint64(t.structure.size())},
                        {QStringLiteral("tagIds"), Value(std::move(tags))}});
 }
@@ -72,7 +72,8 @@ WorkoutType parseWorkoutType(const QString &text)
         if (workoutTypeName(type).toLower() == wanted)
             return type;
     }
-    refuseTemplate(QStringLiteral("Invalid workoutType: %1. Valid types: %2").arg(text, names.join(QStringLiteral(", "))));
+    refuseTemplate(QStringLiteral("Invalid workoutType: %1. Valid types: %2")
+                       .arg(text, names.join(QStringLiteral(", "))));
 }
 
 TrainingSessionTemplate proposedTemplate(const ToolArguments &args, const QString &confirmationId)
@@ -92,7 +93,8 @@ TrainingSessionTemplate proposedTemplate(const ToolArguments &args, const QStrin
     steps.reserve(structure.size());
     for (const Value &element : structure) {
         QString error;
-        std::optional<WorkoutStep> step = element.isMap() ? WorkoutStep::fromMap(element, &error) : std::nullopt;
+        std::optional<WorkoutStep> step =
+            element.isMap() ? WorkoutStep::fromMap(element, &error) : std::nullopt;
         if (!element.isMap())
             error = QStringLiteral("a step must be a map");
         if (!step)
@@ -115,9 +117,11 @@ TrainingSessionTemplate proposedTemplate(const ToolArguments &args, const QStrin
     t.elevationGainPlanned = args.number(QStringLiteral("elevationGainPlanned"));
     const QString unit = args.text(QStringLiteral("structureDisplayUnit")).value_or(QStringLiteral("meter"));
     t.tagIds = args.texts(QStringLiteral("tagIds")).value_or(QStringList());
-    static const QStringList units{QStringLiteral("meter"), QStringLiteral("mile"), QStringLiteral("kilometer"), QStringLiteral("yard")};
+    static const QStringList units{QStringLiteral("meter"), QStringLiteral("mile"),
+                                   QStringLiteral("kilometer"), QStringLiteral("yard")};
     if (!units.contains(unit))
-        refuseTemplate(QStringLiteral("Invalid structureDisplayUnit: %1. Valid units: %2").arg(unit, units.join(QStringLiteral(", "))));
+        refuseTemplate(QStringLiteral("Invalid structureDisplayUnit: %1. Valid units: %2")
+                           .arg(unit, units.join(QStringLiteral(", "))));
     t.structureDisplayUnit = unit;
     t.structure = std::move(steps);
     t.createdDate = QDateTime::currentDateTime();
@@ -140,7 +144,7 @@ struct ScheduledBatch {
     std::optional<TrainingSessionTemplate> shownTemplate;
 };
 
-}  // namespace
+} // namespace
 
 QFuture<Value> createTrainingTemplateTool(const QString &dataDirectory, const Value &arguments)
 {
@@ -155,12 +159,15 @@ QFuture<Value> createTrainingTemplateTool(const QString &dataDirectory, const Va
             TemplateEditorUpdateController &editor = templateEditorUpdateController();
             if (!editor.hasListeners())
                 throw std::runtime_error("No template editor is open");
-            QTimer::singleShot(0, &editor, [proposed] { templateEditorUpdateController().publish(proposed); });
+            QTimer::singleShot(0, &editor,
+                               [proposed] { templateEditorUpdateController().publish(proposed); });
             templateToolLog().info(QStringLiteral("Template updated in editor mode: ") + proposed.title);
-            return readyFuture(Value::map({{QStringLiteral("success"), true},
-                                           {QStringLiteral("editor_mode"), true},
-                                           {QStringLiteral("template_title"), proposed.title},
-                                           {QStringLiteral("message"), QStringLiteral("Template updated in editor. Click Save when ready.")}}));
+            return readyFuture(
+                Value::map({{QStringLiteral("success"), true},
+                            {QStringLiteral("editor_mode"), true},
+                            {QStringLiteral("template_title"), proposed.title},
+                            {QStringLiteral("message"),
+                             QStringLiteral("Template updated in editor. Click Save when ready.")}}));
         }
 
         try {
@@ -168,33 +175,41 @@ QFuture<Value> createTrainingTemplateTool(const QString &dataDirectory, const Va
             auto confirm = [dataDirectory, proposed, title]() -> QFuture<void> {
                 templateToolLog().info(QStringLiteral("Template creation confirmed for: ") + title);
                 auto templates = storeFor<FileTrainingSessionTemplateRepository>(dataDirectory);
-                return andThen(createConfirmedTemplate(*templates, proposed), [templates](
-                                                                                  QFuture<void> done) {
-                    try {
-                        done.waitForFinished();
-                    } catch (...) {
-                        templateToolLog().error(QStringLiteral("Creating the training template failed"),
-                                                describeException(std::current_exception()));
-                        throw;
-                    }
-                    templateToolLog().info(QStringLiteral("Successfully created training template"));
-                });
+                return andThen(
+                    createConfirmedTemplate(*templates, proposed), [templates](QFuture<void> done) {
+                        try {
+                            done.waitForFinished();
+                        } catch (...) {
+                            templateToolLog().error(QStringLiteral("Creating the training template failed"),
+                                                    describeException(std::current_exception()));
+                            throw;
+                        }
+                        templateToolLog().info(QStringLiteral("Successfully created training template"));
+                    });
             };
-            auto cancel = [title] { templateToolLog().info(QStringLiteral("Template creation cancelled for: ") + title); };
-            WidgetRenderController::instance().add(templateConfirmationWidget(proposed, confirmationId, confirm, cancel));
+            auto cancel = [title] {
+                templateToolLog().info(QStringLiteral("Template creation cancelled for: ") + title);
+            };
+            WidgetRenderController::instance().add(
+                templateConfirmationWidget(proposed, confirmationId, confirm, cancel));
         } catch (...) {
-            throw std::runtime_error(("Failed to show confirmation dialog: " + describeException(std::current_exception())).toStdString());
+            throw std::runtime_error(
+                ("Failed to show confirmation dialog: " + describeException(std::current_exception()))
+                    .toStdString());
         }
         return readyFuture(Value::map(
             {{QStringLiteral("success"), true},
              {QStringLiteral("requires_confirmation"), true},
              {QStringLiteral("template_title"), proposed.title},
              {QStringLiteral("confirmation_id"), confirmationId},
-             {QStringLiteral("message"), QStringLiteral("Template preview displayed above. Please review the details and let me "
-                                                        "know if you want to proceed with creating this template.")}}));
+             {QStringLiteral("message"),
+              QStringLiteral("Template preview displayed above. Please review the details and let me "
+                             "know if you want to proceed with creating this template.")}}));
     } catch (...) {
-        templateToolLog().error(QStringLiteral("Creating the training template failed"), describeException(std::current_exception()));
-        return readyFuture(failureAnswer(QStringLiteral("Failed to create training template: "), std::current_exception()));
+        templateToolLog().error(QStringLiteral("Creating the training template failed"),
+                                describeException(std::current_exception()));
+        return readyFuture(
+            failureAnswer(QStringLiteral("Failed to create training template: "), std::current_exception()));
     }
 }
 
@@ -222,15 +237,17 @@ QFuture<Value> listTrainingTemplatesTool(const QString &dataDirectory)
         [](const std::exception &e) {
             const QString error = QString::fromUtf8(e.what());
             templateToolLog().error(QStringLiteral("Listing the training templates failed"), error);
-            return Value::map({{QStringLiteral("success"), false},
-                               {QStringLiteral("templates"), Value(ValueList{})},
-                               {QStringLiteral("count"), 0},
-                               {QStringLiteral("error"), error},
-                               {QStringLiteral("message"), QStringLiteral("Failed to list training templates: ") + error}});
+            return Value::map(
+                {{QStringLiteral("success"), false},
+                 {QStringLiteral("templates"), Value(ValueList{})},
+                 {QStringLiteral("count"), 0},
+                 {QStringLiteral("error"), error},
+                 {QStringLiteral("message"), QStringLiteral("Failed to list training templates: ") + error}});
         });
 }
 
-QFuture<Value> scheduleTrainingSessionTool(const QString &dataDirectory, const Value &arguments, const QDateTime &now)
+QFuture<Value> scheduleTrainingSessionTool(const QString &dataDirectory, const Value &arguments,
+                                           const QDateTime &now)
 {
     static constexpr qsizetype maxDates = 366;
     const QString isoHint = QStringLiteral(". Use ISO8601 format (e.g., \"2025-01-15T09:00:00Z\")");
@@ -265,23 +282,29 @@ QFuture<Value> scheduleTrainingSessionTool(const QString &dataDirectory, const V
                 const QString text = element.isString() ? element.toQString() : element.toString();
                 const std::optional<QDateTime> date = parseIsoDateTime(text);
                 if (!date)
-                    refuseTemplate(QStringLiteral("Invalid date format in scheduledDates: ") + text + isoHint);
+                    refuseTemplate(QStringLiteral("Invalid date format in scheduledDates: ") + text +
+                                   isoHint);
                 dates.push_back(*date);
             }
         }
         for (const QDateTime &date : dates)
             if (date < now.addSecs(-24 * 3600))
-                templateToolLog().warning(QStringLiteral("Scheduling session for past date: ") + formatIsoDateTime(date));
+                templateToolLog().warning(QStringLiteral("Scheduling session for past date: ") +
+                                          formatIsoDateTime(date));
         const QString statusText = args.text(QStringLiteral("status")).value_or(QStringLiteral("scheduled"));
-        const std::optional<PlannedSessionStatus> parsed = plannedSessionStatusFromNameIgnoringCase(statusText);
+        const std::optional<PlannedSessionStatus> parsed =
+            plannedSessionStatusFromNameIgnoringCase(statusText);
         if (!parsed)
-            refuseTemplate(QStringLiteral("Invalid status: %1. Valid statuses: %2").arg(statusText, plannedSessionStatusNames().join(QStringLiteral(", "))));
+            refuseTemplate(QStringLiteral("Invalid status: %1. Valid statuses: %2")
+                               .arg(statusText, plannedSessionStatusNames().join(QStringLiteral(", "))));
         status = *parsed;
         notes = args.text(QStringLiteral("notes"));
         validateTemplate = args.boolean(QStringLiteral("validateTemplate")).value_or(true);
     } catch (...) {
-        templateToolLog().error(QStringLiteral("Scheduling the training session failed"), describeException(std::current_exception()));
-        return readyFuture(failureAnswer(QStringLiteral("Failed to schedule training session: "), std::current_exception()));
+        templateToolLog().error(QStringLiteral("Scheduling the training session failed"),
+                                describeException(std::current_exception()));
+        return readyFuture(
+            failureAnswer(QStringLiteral("Failed to schedule training session: "), std::current_exception()));
     }
 
     // The stores, off the UI thread: their futures finish on their own worker.
@@ -291,14 +314,16 @@ QFuture<Value> scheduleTrainingSessionTool(const QString &dataDirectory, const V
         if (validateTemplate) {
             FileTrainingSessionTemplateRepository templates(dataDirectory);
             const QList<TrainingSessionTemplate> all = templates.getTemplates().result();
-            const auto found = std::find_if(all.begin(), all.end(), [&](const auto &t) { return t.id == templateId; });
+            const auto found =
+                std::find_if(all.begin(), all.end(), [&](const auto &t) { return t.id == templateId; });
             if (found == all.end()) {
                 QStringList available;
                 for (const TrainingSessionTemplate &t : all)
                     available << QStringLiteral("%1 (%2)").arg(t.id, t.title);
-                throw std::runtime_error(QStringLiteral("Template with ID \"%1\" not found. Available templates: %2")
-                                             .arg(templateId, available.join(QStringLiteral(", ")))
-                                             .toStdString());
+                throw std::runtime_error(
+                    QStringLiteral("Template with ID \"%1\" not found. Available templates: %2")
+                        .arg(templateId, available.join(QStringLiteral(", ")))
+                        .toStdString());
             }
             stored->shownTemplate = *found;
         }
@@ -316,12 +341,14 @@ QFuture<Value> scheduleTrainingSessionTool(const QString &dataDirectory, const V
             if (!result.ok())
                 throw std::runtime_error(result.error.toStdString());
             const PlannedTrainingSession &saved = result.record ? *result.record : session;
+            // The entry repeats the ids and notes as the assistant sent them; the store keeps them trimmed.
             stored->sessions.push_back(saved);
-            stored->entries.push_back(Value::map({{QStringLiteral("sessionId"), saved.id},
-                                                  {QStringLiteral("templateId"), templateId},
-                                                  {QStringLiteral("scheduledDate"), formatIsoDateTime(saved.scheduledDate)},
-                                                  {QStringLiteral("status"), plannedSessionStatusName(saved.status)},
-                                                  {QStringLiteral("notes"), saved.notes ? Value(*saved.notes) : Value()}}));
+            stored->entries.push_back(
+                Value::map({{QStringLiteral("sessionId"), saved.id},
+                            {QStringLiteral("templateId"), templateId},
+                            {QStringLiteral("scheduledDate"), formatIsoDateTime(saved.scheduledDate)},
+                            {QStringLiteral("status"), plannedSessionStatusName(saved.status)},
+                            {QStringLiteral("notes"), notes ? Value(*notes) : Value()}}));
             templateToolLog().info(QStringLiteral("Successfully scheduled training session: %1 for %2")
                                        .arg(saved.id, formatIsoDateTime(saved.scheduledDate)));
         }
@@ -346,25 +373,30 @@ QFuture<Value> scheduleTrainingSessionTool(const QString &dataDirectory, const V
                     shown = unknown;
                 }
                 const QString id = session.id;
-                WidgetRenderController::instance().add(plannedSessionWidget(session, stored->validateTemplate ? shown : std::nullopt, [id] {
-                    templateToolLog().info(QStringLiteral("Show More clicked for session: ") + id);
-                }));
-                templateToolLog().info(QStringLiteral("Planned session snippet sent to chat UI for session: ") + id);
+                WidgetRenderController::instance().add(
+                    plannedSessionWidget(session, stored->validateTemplate ? shown : std::nullopt, [id] {
+                        templateToolLog().info(QStringLiteral("Show More clicked for session: ") + id);
+                    }));
+                templateToolLog().info(
+                    QStringLiteral("Planned session snippet sent to chat UI for session: ") + id);
             } catch (...) {
                 templateToolLog().error(QStringLiteral("Error showing session snippet for ") + session.id,
                                         describeException(std::current_exception()));
             }
         }
         if (failure) {
-            templateToolLog().error(QStringLiteral("Scheduling the training session failed"), describeException(failure));
+            templateToolLog().error(QStringLiteral("Scheduling the training session failed"),
+                                    describeException(failure));
             return failureAnswer(QStringLiteral("Failed to schedule training session: "), failure);
         }
         if (stored->entries.size() == 1) {
             Value answer = Value::map({{QStringLiteral("success"), true}});
             for (const auto &[key, value] : stored->entries.front().asMap())
                 answer[key] = value;
-            const QString when = stored->sessions.front().scheduledDate.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            answer[QStringLiteral("message")] = QStringLiteral("Training session scheduled successfully for ") + when;
+            const QString when = stored->sessions.front().scheduledDate.toLocalTime().toString(
+                QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            answer[QStringLiteral("message")] =
+                QStringLiteral("Training session scheduled successfully for ") + when;
             return answer;
         }
         const qint64 count = qint64(stored->entries.size());
@@ -372,8 +404,9 @@ QFuture<Value> scheduleTrainingSessionTool(const QString &dataDirectory, const V
                            {QStringLiteral("sessionsCreated"), count},
                            {QStringLiteral("sessions"), Value(stored->entries)},
                            {QStringLiteral("templateId"), templateId},
-                           {QStringLiteral("message"), QStringLiteral("Successfully scheduled %1 training sessions").arg(count)}});
+                           {QStringLiteral("message"),
+                            QStringLiteral("Successfully scheduled %1 training sessions").arg(count)}});
     });
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
