@@ -4,6 +4,7 @@
 #include "planning/calendar/views/week_day_column.h"
 
 #include "app/await_future.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
 #include "data/table_statements.h"
@@ -203,6 +204,37 @@ TEST_F(PlanningCalendarViews, TheMoreMarkerStandsBelowTheBlocksOfItsDay)
             EXPECT_LE(block.bottom(), marker->top()) << "view height " << height;
         EXPECT_EQ(view.moreMarker(day), QStringLiteral("+%1 more").arg(5 - view.dayBlockRects(day).size())) << height;
     }
+}
+
+// How close the nearest pixel of an area comes to a colour (summed channel distance): a glyph
+// drawn in that colour at full strength has pixels (almost) exactly of it.
+int nearestDistanceTo(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int best = 3 * 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            best = std::min(best, std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                                      std::abs(c.blue() - colour.blue()));
+        }
+    return best;
+}
+
+TEST_F(PlanningCalendarViews, APastDayNumberIsDrawnInTheFullLabelColour)
+{
+    // March 2020 lies wholly in the past, whatever the day the test runs.
+    const QDate day(2020, 3, 18);
+    std::unique_ptr<CalendarState> calendar = calendarOn(QDateTime(day, QTime(10, 0)));
+    MonthCalendarView view(*planning, *calendar);
+    view.resize(1100, 780);
+    // Drawn over the page's surface, as on the planning page (the view paints no background).
+    const ThemeColors &theme = currentTheme();
+    QImage image(view.size(), QImage::Format_ARGB32);
+    image.fill(theme.surface);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRectF cell = *view.dayRect(day);
+    const QRect number(int(cell.left() + 4), int(cell.top() + 3), 20, 16);
+    EXPECT_LE(nearestDistanceTo(image, number, theme.onSurface), 24);
 }
 
 TEST_F(PlanningCalendarViews, ATemplateDroppedOnAMonthDayAsksToScheduleItAtNine)

@@ -265,7 +265,9 @@ void MonthCalendarView::paintEvent(QPaintEvent *)
 
         number.setWeight(isToday ? QFont::Bold : QFont::Normal);
         p.setFont(number);
-        p.setPen(isToday ? theme.primary : future ? withOpacity(theme.onSurface, 0.7) : withOpacity(theme.onSurface, 0.5));
+        // A past day's number keeps the label colour at full strength: the days already done are
+        // the ones read back; only the days still ahead are softened.
+        p.setPen(isToday ? theme.primary : future ? withOpacity(theme.onSurface, 0.7) : theme.onSurface);
         p.drawText(QRectF(cell.left() + 5, cell.top() + 3, cell.width() - 10, 16), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::number(day.day()));
 
