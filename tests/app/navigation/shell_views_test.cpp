@@ -169,7 +169,7 @@ TEST_P(ShellViews, TheCompactDashboardTitleShowsAShortNameWhole)
         BaseNavigation *navigation = showMain(500);
         QWidget *title = navigation->appBar()->titleView();
         ASSERT_NE(title, nullptr);
-        title->grab();   // paints, which is where a cut name sets its tooltip
+        title->grab(); // paints, which is where a cut name sets its tooltip
         EXPECT_EQ(title->toolTip(), QString());
     }
 }
