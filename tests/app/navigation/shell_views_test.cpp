@@ -22,6 +22,7 @@
 #include "app/navigation/views/desktop_sidebar_navigation.h"
 #include "app/navigation/views/ios_tab_bar.h"
 #include "app/navigation/views/view_opener.h"
+#include "navigation/dashboard_state.h"
 #include "authentication/views/login_view.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/views/zavoriz_app_bar.h"
@@ -135,6 +136,42 @@ TEST_P(ShellViews, BelowSixHundredTheCompactLayoutHasAppBarAndTabs)
     EXPECT_EQ(navigation->appBar()->title(), QStringLiteral("Zavoriz AI"));
     QTest::mouseClick(navigation->tabBar(), Qt::LeftButton, {}, navigation->tabBar()->tabRect(0).center());
     saveScreenshot(*host, QStringLiteral("shell_main_mobile_") + theme());
+}
+
+// Dashboards with one current name, enough for the compact app bar's title.
+class NamedDashboards final : public DashboardState {
+public:
+    explicit NamedDashboards(QString name) : m_name(std::move(name)) {}
+    bool isEditing() const override { return false; }
+    bool isLoading() const override { return false; }
+    QStringList dashboardNames() const override { return {m_name}; }
+    QString currentDashboardName() const override { return m_name; }
+    void setEditing(bool) override {}
+    void setAddWidgetPanelShown(bool) override {}
+    void clearSelectedWidget() override {}
+    QFuture<void> switchToDashboard(const QString &) override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> loadDashboards() override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> saveDashboard() override { return QtFuture::makeReadyFuture(); }
+
+private:
+    QString m_name;
+};
+
+// A short dashboard name that fits the bar is drawn whole: the title is never cut by its own
+// rounding of the text's width (a cut title carries the whole name as its tooltip).
+TEST_P(ShellViews, TheCompactDashboardTitleShowsAShortNameWhole)
+{
+    for (const QString &name : {QStringLiteral("default"), QStringLiteral("Running"), QStringLiteral("A"),
+                                QStringLiteral("Base week"), QStringLiteral("Ironman 2027")}) {
+        SCOPED_TRACE(name.toStdString());
+        ServiceRegistry::instance().unregister<DashboardState>();
+        registry().registerNow<DashboardState>(std::make_shared<NamedDashboards>(name));
+        BaseNavigation *navigation = showMain(500);
+        QWidget *title = navigation->appBar()->titleView();
+        ASSERT_NE(title, nullptr);
+        title->grab(); // paints, which is where a cut name sets its tooltip
+        EXPECT_EQ(title->toolTip(), QString());
+    }
 }
 
 TEST_P(ShellViews, TheCompactProfileSheetOfAnAccountWithoutAnAddressSaysUnknownUser)

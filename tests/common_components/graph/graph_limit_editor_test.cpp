@@ -191,6 +191,20 @@ protected:
     int handUps = 0;
 };
 
+// The editor's height must make room for the new-line card with or without lines: the popover
+// that hosts it sizes itself from that height.
+TEST_F(LimitEditorTest, ItsHeightHoldsTheNewLineCardWithAndWithoutLines)
+{
+    for (const std::vector<GraphLimit> &limits : {std::vector<GraphLimit>{}, three()}) {
+        SCOPED_TRACE(limits.size());
+        make(limits);
+        QWidget *add = editor->addButton();
+        const QRect addRect(add->mapTo(editor, QPoint(0, 0)), add->size());
+        EXPECT_GE(editor->heightForWidth(editor->width()), addRect.bottom() + 1);
+        EXPECT_TRUE(editor->rect().contains(addRect));
+    }
+}
+
 TEST_F(LimitEditorTest, AddingWithoutAValueShowsRequiredUntilTyping)
 {
     make({});

@@ -78,8 +78,10 @@ public:
     }
     QSize sizeHint() const override
     {
-        return QSize(
-            QFontMetrics(textFont(TextStyle::MediumTitle, 17, 600)).horizontalAdvance(m_name) + 4 + 16, 24);
+        // Rounded up: the integer advance may round the text's width down, and the painted
+        // name would then be cut although the bar has room for it.
+        const qreal text = QFontMetricsF(textFont(TextStyle::MediumTitle, 17, 600)).horizontalAdvance(m_name);
+        return QSize(int(std::ceil(text)) + 4 + 16, 24);
     }
 
 protected:

@@ -178,6 +178,9 @@ GraphLimitEditor::GraphLimitEditor(std::vector<GraphLimit> limits, LimitsChanged
 {
     m_flow = new FlowLayout(this, 8, 8, true);
     buildNewLineCard();
+    // In the flow from the start: render() only re-places it when the number of lines changes,
+    // and an editor without lines must still make room for it.
+    m_flow->addWidget(m_newCard);
     render();
 }
 
