@@ -16,6 +16,22 @@
 using namespace zavoriz;
 using namespace zavoriz::testing_training;
 
+namespace {
+
+// Every value's sample text is the general writer's shortest form (the first few differences
+// are listed).
+void expectTheGeneralWritersText(const std::vector<double> &values)
+{
+    size_t differences = 0;
+    for (double v : values)
+        if (formatSampleReal(v) != formatDouble(v) && ++differences < 10)
+            ADD_FAILURE() << std::setprecision(17) << v << ": " << formatSampleReal(v).toStdString() << " vs "
+                          << formatDouble(v).toStdString();
+    EXPECT_EQ(differences, 0u) << "of " << values.size();
+}
+
+} // namespace
+
 TEST(SampleText, WritesTheStoredFormsWithUtcTimes)
 {
     SampleSeries<qint64> hr;
@@ -135,12 +151,7 @@ TEST(SampleText, EveryRealIsWrittenAsTheShortestFormWritesIt)
             values.push_back(-v);
             values.push_back(std::nextafter(edge, 0.0) - n * std::numeric_limits<double>::epsilon() * edge);
         }
-    size_t differences = 0;
-    for (double v : values)
-        if (formatSampleReal(v) != formatDouble(v) && ++differences < 10)
-            ADD_FAILURE() << std::setprecision(17) << v << ": " << formatSampleReal(v).toStdString() << " vs "
-                          << formatDouble(v).toStdString();
-    EXPECT_EQ(differences, 0u) << "of " << values.size();
+    expectTheGeneralWritersText(values);
 }
 
 // Reals of many digits (coordinates, distances) take an exact integer path of their own; each
@@ -208,12 +219,7 @@ TEST(SampleText, RealsOfManyDigitsAreWrittenAsTheShortestFormWritesThem)
         values.push_back(std::ldexp(double(random() >> 11), -53 - int(random() % 70) + 52));
         values.push_back(-std::ldexp(double(random() >> 11), -53 - int(random() % 70) + 52));
     }
-    size_t differences = 0;
-    for (double v : values)
-        if (formatSampleReal(v) != formatDouble(v) && ++differences < 10)
-            ADD_FAILURE() << std::setprecision(17) << v << ": " << formatSampleReal(v).toStdString() << " vs "
-                          << formatDouble(v).toStdString();
-    EXPECT_EQ(differences, 0u) << "of " << values.size();
+    expectTheGeneralWritersText(values);
 }
 
 TEST(SampleText, ParsesWhatItWrites)

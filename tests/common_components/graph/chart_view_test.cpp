@@ -617,25 +617,30 @@ TEST(ChartView, TrackballLabelBoxFollowsThePointerInBothThemes)
     }
 }
 
+// A line chart whose trackball label holds one row: `name`, then a value of `blocks` solid
+// blocks in `valueColor` (none: the text colour), on a yellow box.
+ChartSpec oneRowTrackballSpec(const QString &name, int blocks, QColor valueColor)
+{
+    ChartSpec spec = dateSpec();
+    spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
+    spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3, 2, 1, 2, 3})};
+    spec.trackball.labelBuilder = [name, blocks, valueColor](const TrackballInfo &) {
+        TrackballLabel label;
+        label.rows.push_back(
+            {QChar(), QColor(Qt::transparent), name, QString(blocks, QChar(0x2588)), {}, valueColor});
+        return label;
+    };
+    return spec;
+}
+
 // A row's value drawn in a colour of its own where the label asks for one, else in the text colour.
 TEST(ChartView, TrackballValueTakesTheRowsOwnColour)
 {
     for (bool coloured : {true, false}) {
         ChartTheme theme(false);
-        ChartSpec spec = dateSpec();
-        spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
-        spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3, 2, 1, 2, 3})};
         const QColor blue(0, 0, 255);
-        spec.trackball.labelBuilder = [&](const TrackballInfo &) {
-            TrackballLabel label;
-            label.rows.push_back({QChar(),
-                                  QColor(Qt::transparent),
-                                  QStringLiteral("Activity:"),
-                                  QString(8, QChar(0x2588)),
-                                  {},
-                                  coloured ? blue : QColor()});
-            return label;
-        };
+        const ChartSpec spec =
+            oneRowTrackballSpec(QStringLiteral("Activity:"), 8, coloured ? blue : QColor());
         auto chart = shownChart(spec);
         chart->showTrackballAt(*chart->pointToPixel(day(2), 2));
         const QImage image = chart->plotWidget()->grab().toImage();
@@ -655,20 +660,9 @@ TEST(ChartView, TrackballValueTakesTheRowsOwnColour)
 TEST(ChartView, ALongSeriesNameLeavesTheValueInsideTheLabel)
 {
     ChartTheme theme(false);
-    ChartSpec spec = dateSpec();
-    spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
-    spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3, 2, 1, 2, 3})};
     const QColor blue(0, 0, 255);
-    spec.trackball.labelBuilder = [&](const TrackballInfo &) {
-        TrackballLabel label;
-        label.rows.push_back({QChar(),
-                              QColor(Qt::transparent),
-                              QStringLiteral("multisport.garmin.training.distance.average.of.every.lap"),
-                              QString(6, QChar(0x2588)),
-                              {},
-                              blue});
-        return label;
-    };
+    const ChartSpec spec = oneRowTrackballSpec(
+        QStringLiteral("multisport.garmin.training.distance.average.of.every.lap"), 6, blue);
     auto chart = shownChart(spec, {1200, 320});
     const QPointF at = *chart->pointToPixel(day(2), 2);
     chart->showTrackballAt(at);

@@ -144,6 +144,16 @@ protected:
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     void openNewDashboardDialogInTheSmallestWindow();
+    // The home page shown in `phone`, a phone-size window (420 x 800).
+    HomePage *showPhonePage(QWidget &phone)
+    {
+        phone.resize(420, 800);
+        auto *page = new HomePage(*m_controller, {}, &phone);
+        page->resize(420, 800);
+        phone.show();
+        pumpEvents();
+        return page;
+    }
     void write(const QString &name, const QByteArray &bytes) const
     {
         QFile f(path(name));
@@ -850,11 +860,7 @@ TEST_F(DashboardDialogs, PullToRefreshSynchronisesFirstAndReportsAFailure)
                              });
     settleDialog(m_controller->loadDashboards());
     QWidget phone;
-    phone.resize(420, 800);
-    auto *page = new HomePage(*m_controller, {}, &phone);
-    page->resize(420, 800);
-    phone.show();
-    pumpEvents();
+    HomePage *page = showPhonePage(phone);
     EXPECT_TRUE(page->isMobileLayout());
     EXPECT_EQ(page->topActions(), nullptr);
     EXPECT_EQ(page->sidePanelFrame(), nullptr);
@@ -884,11 +890,7 @@ TEST_F(DashboardDialogs, PullToRefreshShowsItsIndicatorUntilTheRefreshEnds)
                              });
     settleDialog(m_controller->loadDashboards());
     QWidget phone;
-    phone.resize(420, 800);
-    auto *page = new HomePage(*m_controller, {}, &phone);
-    page->resize(420, 800);
-    phone.show();
-    pumpEvents();
+    HomePage *page = showPhonePage(phone);
     ASSERT_TRUE(page->isMobileLayout());
     QWidget *indicator = page->refreshIndicator();
     ASSERT_NE(indicator, nullptr);
