@@ -31,6 +31,23 @@ namespace zavoriz {
 
 namespace {
 
+// The window whose first focus a field has just taken. Fields that ask for the first focus as one
+// view is built (a name above a formula) queue their requests in the order they are made; the
+// first one takes the focus and the others of the same window leave it there, so that what the
+// user types at once goes to the field at the top. The claim ends once the queued requests have
+// run: a field built later takes the focus again.
+QPointer<QWidget> firstFocusWindow;
+
+void takeFirstFocus(QWidget *edit)
+{
+    QWidget *window = edit->window();
+    if (firstFocusWindow == window)
+        return;
+    firstFocusWindow = window;
+    QTimer::singleShot(0, [] { firstFocusWindow = nullptr; });
+    edit->setFocus();
+}
+
 constexpr int kNarrowWidth = 600;
 
 // Clears the keyboard focus of a text field when the user clicks anywhere else in the window.
@@ -209,7 +226,7 @@ KitTextField::KitTextField(Variant variant, ZavorizTextFieldOptions options, QWi
         });
     }
     if (m_options.autofocus)
-        QTimer::singleShot(0, editor(), [edit = editor()] { edit->setFocus(); });
+        QTimer::singleShot(0, editor(), [edit = editor()] { takeFirstFocus(edit); });
     refreshKitStyle();
 }
 

@@ -102,6 +102,19 @@ TEST_F(MetricEditorForm, TypedNameLosesItsBlanksAndSaveStoresAFormula)
     EXPECT_EQ(savedMetrics[0].expression, "garmin.sleep.duration / 3600");
 }
 
+// The name takes the first focus, though the formula below it asks for it too: what is typed at
+// once is the name, not part of the formula.
+TEST_F(MetricEditorForm, TheNameTakesTheFirstFocus)
+{
+    for (const auto variant : {CustomMetricEditorVariant::Dialog, CustomMetricEditorVariant::SettingsPage}) {
+        AddOrUpdateCustomMetricView *form = make(std::nullopt, variant);
+        ASSERT_NE(form->formulaInput(), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->focusWidget(), form->nameField()->lineEdit()) << int(variant);
+        delete form;
+    }
+}
+
 TEST_F(MetricEditorForm, TheFilterEditorShowsTheStoredFiltersAndSaveStoresTheEditedList)
 {
     CustomMetric stored = formulaMetric("custom.hard_runs", "training.hr_avg");
