@@ -73,6 +73,24 @@ TEST(OrderAndCutTableRows, OrdersLongestFirstWithMissingLastThenCuts)
     EXPECT_EQ(orderAndCutTableRows(rows, std::nullopt, std::nullopt, std::nullopt), rows);
 }
 
+// A list ordered by a key no row holds (the ready-made dashboards' session lists order by
+// "startTime", which the query's rows name otherwise) comes in the rows' own time order: newest
+// first by default, so the cut keeps the most recent sessions and not any five of the year.
+TEST(OrderAndCutTableRows, AKeyNoRowHoldsOrdersByTheRowsTime)
+{
+    ValueList rows;
+    for (int i = 0; i < 28; ++i) // the days of March 1 to 28, shuffled
+        rows.push_back(session(QByteArray::number(i).constData(), 10.0, (i * 11) % 28 + 1));
+    const ValueList newest = orderAndCutTableRows(rows, QStringLiteral("startTime"), std::nullopt, 5);
+    ASSERT_EQ(newest.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(newest[size_t(i)]["date"].toDateTime().date(), QDate(2025, 3, 28 - i));
+    const ValueList oldest = orderAndCutTableRows(rows, QStringLiteral("startTime"), OrderType::Ascending, 3);
+    ASSERT_EQ(oldest.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(oldest[size_t(i)]["date"].toDateTime().date(), QDate(2025, 3, 1 + i));
+}
+
 TEST(SortTableRows, RowsWithoutDateSortAsNowAndTagsByCount)
 {
     ValueList rows{session("a", 1.0, 1), Value::map({{"id", "nodate"}}), session("c", 3.0, 3)};

@@ -48,8 +48,35 @@ ValueList orderAndCutTableRows(ValueList rows, const std::optional<QString> &ord
                                const std::optional<OrderType> &orderType,
                                const std::optional<qint64> &maxItems)
 {
-    if (orderBy)
-        orderMapsBy(*orderBy, orderType.value_or(OrderType::Descending), rows);
+    if (orderBy) {
+        const OrderType direction = orderType.value_or(OrderType::Descending);
+        const bool anyHolds =
+            std::any_of(rows.begin(), rows.end(), [&](const Value &row) { return !row[*orderBy].isNull(); });
+        if (anyHolds) {
+            orderMapsBy(*orderBy, direction, rows);
+        } else {
+            // A key no row holds (the ready-made session lists order by "startTime", which the
+            // query's rows name by their variable strings) would leave the rows in no order at
+            // all, and the cut would then keep any of them. They go in their own time order
+            // instead, so "newest first" keeps the newest; rows without a time go last.
+            std::vector<std::pair<std::optional<qint64>, size_t>> keyed;
+            keyed.reserve(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const std::optional<QDateTime> at = getSuitableDateTimeFromDataPoint(rows[i]);
+                keyed.emplace_back(at ? std::optional<qint64>(at->toMSecsSinceEpoch()) : std::nullopt, i);
+            }
+            std::stable_sort(keyed.begin(), keyed.end(), [direction](const auto &a, const auto &b) {
+                if (!a.first || !b.first)
+                    return a.first.has_value() && !b.first.has_value();
+                return direction == OrderType::Ascending ? *a.first < *b.first : *a.first > *b.first;
+            });
+            ValueList ordered;
+            ordered.reserve(rows.size());
+            for (const auto &entry : keyed)
+                ordered.push_back(std::move(rows[entry.second]));
+            rows = std::move(ordered);
+        }
+    }
     if (maxItems && *maxItems >= 0 && qint64(rows.size()) > *maxItems)
         rows.resize(size_t(*maxItems));
     return rows;
