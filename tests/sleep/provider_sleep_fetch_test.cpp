@@ -10,12 +10,14 @@
 #include "providers/api_error_handler.h"
 
 #include "sleep/sleep_workbench_data.h"
+#include "support/historical_copy.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <QFutureWatcher>
 #include <QSignalSpy>
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -289,6 +291,107 @@ INSTANTIATE_TEST_SUITE_P(
                       "Error parsing stress samples: "}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The HRV figures come from the row; only a row without a minimum and a maximum takes all three
+// from its HRV samples.
+struct HrvFiguresCase {
+    const char *name;
+    std::optional<qint64> min, max, average;
+    std::optional<qint64> expectedMin;
+    qint64 expectedMax, expectedAverage;
+};
+
+class GarminSleepHrvFigures : public ::testing::TestWithParam<HrvFiguresCase> {};
+
+TEST_P(GarminSleepHrvFigures, ComeFromTheRowOrElseFromTheSamples)
+{
+    const HrvFiguresCase &c = GetParam();
+    GarminSleep row = garminSleepFromJson(garminSummary("s1", 1704153600));
+    row.hrvMin = c.min;
+    row.hrvMax = c.max;
+    row.hrvAverage = c.average;
+    row.hrvSamples = QStringLiteral(R"({"0": 50, "300": 55})");
+    const Sleep s = sleepFromGarmin(row);
+    EXPECT_EQ(s.hrvMin, c.expectedMin);
+    EXPECT_EQ(s.hrvMax, c.expectedMax);
+    EXPECT_EQ(s.hrvAvg, c.expectedAverage);
+    EXPECT_EQ(s.hrvSamples.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GarminSleepHrvFigures,
+    ::testing::Values(HrvFiguresCase{"minimum_only", 30, std::nullopt, std::nullopt, 30, 0, 0},
+                      HrvFiguresCase{"maximum_only", std::nullopt, 60, 45, std::nullopt, 60, 45},
+                      HrvFiguresCase{"all_three", 30, 60, 45, 30, 60, 45},
+                      HrvFiguresCase{"none", std::nullopt, std::nullopt, 45, 50, 55, 53}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(GarminSleep, HrvValuesWithoutNumbersKeepTheSummarysFigures)
+{
+    Value summary = garminSummary("s1", 1704153600);
+    summary["hrvAverage"] = 33;
+    summary["hrvMin"] = 20;
+    summary["hrvMax"] = 44;
+    mergeGarminHrvIntoSleep(summary, *Value::parseJson(R"({"hrvValues":{"0":"x","300":"y"}})"));
+    EXPECT_EQ(summary["hrvSamples"], *Value::parseJson(R"({"0":"x","300":"y"})"));
+    EXPECT_EQ(summary["hrvAverage"], Value(33));
+    EXPECT_EQ(summary["hrvMin"], Value(20));
+    EXPECT_EQ(summary["hrvMax"], Value(44));
+}
+
+TEST(GarminSleep, ASummaryWithoutSleepLevelsStoresNullAndGivesNoHypnogram)
+{
+    Value summary = garminSummary("s1", 1704153600);
+    summary.asMap().remove(QStringLiteral("sleepLevelsMap"));
+    const GarminSleep row = garminSleepFromJson(summary);
+    EXPECT_EQ(row.sleepLevelsMap, QStringLiteral("null"));
+    testing::LogCapture log;
+    EXPECT_TRUE(sleepFromGarmin(row).hypnogram.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error parsing sleep levels map: ")));
+}
+
+// Each saver gives every optional column a value, so a summary saved again without a figure
+// leaves none of the earlier row's.
+struct SaverCase {
+    const char *name;
+    std::function<void(ZavorizDatabase &, const Value &)> save;
+};
+
+class GarminSleepSaver : public ::testing::TestWithParam<SaverCase> {};
+
+TEST_P(GarminSleepSaver, SavingAgainWithoutAFigureClearsIt)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    Value full = garminSummary("s1", 1704153600);
+    full["hrvAverage"] = 33;
+    GetParam().save(db, full);
+    Value bare = garminSummary("s1", 1704153600);
+    for (const char *key :
+         {"heartRateSamples", "timeOffsetSleepRespiration", "overallSleepScore", "sleepScores"})
+        bare.asMap().remove(QLatin1String(key));
+    GetParam().save(db, bare);
+    const std::vector<GarminSleep> rows = selectRows(db, garminSleepsTable()).result();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].heartRateSamples.has_value());
+    EXPECT_FALSE(rows[0].timeOffsetSleepRespiration.has_value());
+    EXPECT_FALSE(rows[0].hrvAverage.has_value());
+    EXPECT_FALSE(rows[0].sleepScore.has_value());
+    EXPECT_FALSE(rows[0].overallSleepScoreQualifier.has_value());
+    EXPECT_FALSE(rows[0].sleepScoreStress.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Savers, GarminSleepSaver,
+    ::testing::Values(SaverCase{"sync",
+                                [](ZavorizDatabase &db, const Value &summary) {
+                                    saveGarminSleepEntityFromJson(db, summary).waitForFinished();
+                                }},
+                      SaverCase{"archive",
+                                [](ZavorizDatabase &db, const Value &summary) {
+                                    saveGarminSleepEntityFromJsonSimple(db, summary).waitForFinished();
+                                }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(GarminSleep, SaversStoreAndTheLookupFinds)
 {
     QTemporaryDir dir;
@@ -301,6 +404,34 @@ TEST(GarminSleep, SaversStoreAndTheLookupFinds)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->durationInSeconds, 28800);
     EXPECT_FALSE(getGarminSleepById(db, QStringLiteral("s9")).result().has_value());
+}
+
+// A night stored by the version that made the Garmin sleep table (without the HRV, stress and
+// heart-rate columns of later versions) reads back, once upgraded, as the same night stored now.
+TEST(GarminSleep, ANightOfTheTablesFirstVersionReadsBackAsOneStoredNow)
+{
+    Value summary = garminSummary("s1", 1704153600);
+    summary.asMap().remove(QStringLiteral("heartRateSamples"));
+    QTemporaryDir currentDir;
+    std::optional<Sleep> expected;
+    {
+        ZavorizDatabase current{currentDir.path()};
+        saveGarminSleepEntityFromJsonSimple(current, summary).waitForFinished();
+        const std::optional<GarminSleep> row = getGarminSleepById(current, QStringLiteral("s1")).result();
+        ASSERT_TRUE(row);
+        expected = sleepFromGarmin(*row);
+    }
+    QTemporaryDir oldDir;
+    testing::writeHistoricalCopy(QDir(currentDir.path()).filePath(getDatabaseFileName()),
+                                 QDir(oldDir.path()).filePath(getDatabaseFileName()), 6, {"garmin_sleeps"});
+    ZavorizDatabase upgraded{oldDir.path()};
+    const std::optional<GarminSleep> row = getGarminSleepById(upgraded, QStringLiteral("s1")).result();
+    ASSERT_TRUE(row);
+    const Sleep back = sleepFromGarmin(*row);
+    EXPECT_TRUE(back == *expected) << back.toString().toStdString();
+    EXPECT_EQ(back.hypnogram.size(), 4u);
+    EXPECT_EQ(back.breathingAvg, 14.75);
+    EXPECT_EQ(back.sleepScore, 82);
 }
 
 TEST(GarminSleepSync, AFileThatIsNoSummaryIsSkippedAndHrvIsMerged)
@@ -337,6 +468,39 @@ TEST(GarminSleepSync, AFileThatIsNoSummaryIsSkippedAndHrvIsMerged)
             << request.path;
     // The five sleep files, and the HRV file of their date once for each of the four summaries.
     EXPECT_EQ(backend.requests().size(), 5u + 4u);
+}
+
+// An HRV file answered with 404 is an answer: nothing of its error body is merged, the merge is
+// logged and the night is saved. Of two HRV files of one date, the later in the list is fetched.
+TEST(GarminSleepSync, AnHrvFileAnsweredNotFoundIsMergedAsNothing)
+{
+    FakeProviderBackend backend;
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    HttpClient http{
+        HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
+    Value summary = garminSummary("s1", 1704153600);
+    summary["hrvAverage"] = 33;
+    backend.addGarminFile("sleep_1.json", summary.toJsonText().toStdString());
+    backend.addGarminFile("hrv_2024-01-02_a.json", R"({"hrvValues":{"0":10}})");
+    backend.addGarminFile("hrv_2024-01-02_b.json", R"({"hrvValues":{"0":70}})");
+    backend.setStatus("GET", "/api/garmin/data/hrv_2024-01-02_b.json", 404,
+                      R"({"errorCode":"resourceNotFound"})");
+    testing::LogCapture log;
+    const std::vector<GarminSleep> stored = sleepFetchResult(syncGarminSleepData(
+        {GarminZavorizFileInfo::fromName(QStringLiteral("sleep_1.json"))},
+        {GarminZavorizFileInfo::fromName(QStringLiteral("hrv_2024-01-02_a.json")),
+         GarminZavorizFileInfo::fromName(QStringLiteral("hrv_2024-01-02_b.json"))},
+        GarminSleepSyncServices{&http, &db, backend.baseUrl(), QString::fromStdString(backend.token())}));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].hrvAverage, 33);
+    EXPECT_FALSE(stored[0].hrvSamples.has_value());
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Merged HRV data from hrv_2024-01-02_b.json into sleep for 2024-01-02")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Saved garmin sleep file: sleep_1.json")));
+    EXPECT_TRUE(backend.requestsTo("GET", "/api/garmin/data/hrv_2024-01-02_a.json").empty());
+    for (const auto &request : backend.requests())
+        EXPECT_EQ(request.header("Authorization"), "Bearer " + backend.token()) << request.path;
 }
 
 TEST(GarminSleepSync, AFailedHrvFetchKeepsTheSleepAndAFailedSleepFetchEndsTheRun)

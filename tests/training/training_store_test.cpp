@@ -4,6 +4,7 @@
 #include "training/data/entity/training_session_lap_entity.h"
 #include "training/data/save_training_session.h"
 
+#include "support/historical_copy.h"
 #include "support/stored_rows.h"
 #include "support/test_support.h"
 #include "training_fixtures.h"
@@ -675,6 +676,71 @@ TEST_F(TrainingStore, MonthKeysUseTheLocalStart)
 // A session recorded across the autumn daylight-saving change (in Europe/Berlin 02:00-03:00 local
 // comes twice; ctest runs this case in that zone as well): every sample time reads back
 // unchanged, and the stored column is the text fromModelLap writes.
+namespace {
+
+// A sample column as the oldest versions wrote it: each time in local time, without a zone.
+QString localTimeSampleText(const QString &column)
+{
+    QStringList items = column.split(QLatin1Char(','));
+    for (QString &item : items) {
+        const qsizetype semi = item.indexOf(QLatin1Char(';'));
+        QDateTime time =
+            QDateTime::fromString(item.left(semi).chopped(1), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        time.setTimeSpec(Qt::UTC);
+        item = time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + item.mid(semi);
+    }
+    return items.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// A session stored by the oldest version the app upgrades: its rows hold that version's columns
+// alone, with local sample times. Opened through the upgrade steps, it reads back as the same
+// session stored now reads back.
+TEST_F(TrainingStore, ASessionOfTheOldestVersionReadsBackAsOneStoredNow)
+{
+    TrainingSession session = makeSession();
+    // Figures of columns that version did not have yet.
+    session.exerciseLoad = 0;
+    session.aerobicTrainingEffect = 0;
+    session.anaerobicTrainingEffect = 0;
+    session.primaryBenefit.clear();
+    for (TrainingSubSession &sub : session.sessions) {
+        sub.exerciseLoad = 0;
+        sub.primaryBenefit.clear();
+    }
+    saveTrainingSession(db, session).result();
+    const std::optional<TrainingSession> expected = byId(session.id);
+    ASSERT_TRUE(expected);
+
+    QTemporaryDir oldDir;
+    const QStringList sampleColumns{"altitude_samples", "position_samples", "distance_samples",
+                                    "speed_samples",    "cadence_samples",  "power_samples",
+                                    "hr_samples"};
+    zavoriz::testing::writeHistoricalCopy(
+        QDir(dir.path()).filePath(getDatabaseFileName()), QDir(oldDir.path()).filePath(getDatabaseFileName()),
+        4, {"devices", "training_sessions", "training_session_sessions", "training_session_laps"},
+        [&sampleColumns](const QString &table, ValueMap &row) {
+            if (table != QLatin1String("training_session_laps"))
+                return;
+            for (const QString &column : sampleColumns)
+                if (const QString text = row.value(column).toQString(); !text.isEmpty())
+                    row.insert(column, localTimeSampleText(text));
+        });
+    ZavorizDatabase upgraded{oldDir.path()};
+    const std::optional<TrainingSession> back =
+        getTrainingSessionById(upgraded, session.id, TrainingZones::defaults()).result();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(*back == *expected) << back->toJson().constData() << "\n" << expected->toJson().constData();
+    ASSERT_EQ(back->sessions.size(), expected->sessions.size());
+    for (size_t s = 0; s < back->sessions.size(); ++s) {
+        ASSERT_EQ(back->sessions[s].laps.size(), expected->sessions[s].laps.size());
+        for (size_t l = 0; l < back->sessions[s].laps.size(); ++l)
+            expectSameSamples(back->sessions[s].laps[l], expected->sessions[s].laps[l]);
+    }
+    EXPECT_EQ(back->device, expected->device);
+}
+
 TEST_F(TrainingStore, SampleTimesAcrossADaylightSavingChangeReadBackUnchanged)
 {
     for (const QDateTime &start : {QDateTime(QDate(2024, 10, 26), QTime(23, 30), Qt::UTC),
