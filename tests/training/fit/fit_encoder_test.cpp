@@ -124,9 +124,9 @@ TEST(FitEncoder, WrittenFileDecodesToTheSameValues)
     fit::WorkoutStepMessage first;
     ASSERT_TRUE(first.setMessageIndex(0));
     ASSERT_TRUE(first.setDurationType(0));
-    ASSERT_TRUE(first.setDurationValue(600));  // seconds, through duration_time (scale 1000)
+    ASSERT_TRUE(first.setDurationValue(600)); // seconds, through duration_time (scale 1000)
     ASSERT_TRUE(first.setTargetType(0));
-    ASSERT_TRUE(first.setCustomTargetValueLow(3));  // m/s, through custom_target_speed_low
+    ASSERT_TRUE(first.setCustomTargetValueLow(3)); // m/s, through custom_target_speed_low
     ASSERT_TRUE(builder.add(first));
     fit::ScheduleMessage schedule;
     ASSERT_TRUE(schedule.setManufacturer(1));
@@ -136,7 +136,8 @@ TEST(FitEncoder, WrittenFileDecodesToTheSameValues)
     ASSERT_TRUE(builder.add(schedule));
 
     const Bytes bytes = bytesOf(builder);
-    EXPECT_EQ(fit::crc16({bytes.data(), bytes.size() - 2}), uint16_t(bytes[bytes.size() - 2] | bytes.back() << 8));
+    EXPECT_EQ(fit::crc16({bytes.data(), bytes.size() - 2}),
+              uint16_t(bytes[bytes.size() - 2] | bytes.back() << 8));
     auto decoded = fit::FitFile::fromBytes(bytes);
     ASSERT_TRUE(decoded) << decoded.error().message;
     const auto messages = decoded->dataMessages();
@@ -194,7 +195,8 @@ TEST(FitEncoder, MessageNotFittingItsDefinitionIsRefused)
 {
     fit::FileIdMessage id;
     ASSERT_TRUE(id.setType(4));
-    id.setDefinitionMessage(std::make_shared<const fit::DefinitionMessage>(fit::DefinitionMessage::fromDataMessage(id)));
+    id.setDefinitionMessage(
+        std::make_shared<const fit::DefinitionMessage>(fit::DefinitionMessage::fromDataMessage(id)));
     ASSERT_TRUE(id.clearField(0));
     Bytes out;
     const fit::Status s = id.appendBytes(out);
@@ -204,8 +206,8 @@ TEST(FitEncoder, MessageNotFittingItsDefinitionIsRefused)
 
 fit::DeveloperField developerField(uint8_t number)
 {
-    auto field = fit::Field::create(number, "field_description", fit::BaseType::UInt16, std::nullopt, std::nullopt, "",
-                                    0, true);
+    auto field = fit::Field::create(number, "field_description", fit::BaseType::UInt16, std::nullopt,
+                                    std::nullopt, "", 0, true);
     EXPECT_TRUE(field);
     return fit::DeveloperField{0, std::move(field).value()};
 }
@@ -262,4 +264,125 @@ TEST(FitEncoder, DeveloperFieldNotFittingTheDefinitionIsRefused)
     }
 }
 
-}  // namespace
+} // namespace
+
+// A definition gives each field one byte for its size: a field that needs more than 255 bytes
+// cannot be written, and the builder says so rather than writing a cut or empty field.
+TEST(FitEncoder, FieldLongerThanADefinitionCanDescribeIsRefused)
+{
+    struct Case {
+        const char *name;
+        size_t textLength; // bytes of the step name, without its terminator
+        bool accepted;
+    };
+    for (const Case c :
+         {Case{"fits", 254, true}, Case{"one_too_many", 255, false}, Case{"wraps", 300, false}}) {
+        fit::FitFileBuilder builder;
+        ASSERT_TRUE(builder.add(fileId()));
+        const fit::Status s = builder.add(step(std::string(c.textLength, 'x')));
+        EXPECT_EQ(bool(s), c.accepted) << c.name;
+        if (!s)
+            EXPECT_EQ(s.error().message, "Field wkt_step_name (0) needs " + std::to_string(c.textLength + 1) +
+                                             " bytes; a FIT field holds at most 255.")
+                << c.name;
+        // What was added before stays whole and the file still decodes.
+        const auto bytes = builder.build().toBytes();
+        ASSERT_TRUE(bytes) << c.name;
+        const auto back = fit::FitFile::fromBytes(bytes.value());
+        ASSERT_TRUE(back) << c.name << ": " << back.error().message;
+        EXPECT_EQ(back->dataMessages().size(), c.accepted ? 2u : 1u) << c.name;
+        if (c.accepted)
+            EXPECT_EQ(back->dataMessages().back()->getText(0), std::string(c.textLength, 'x'));
+    }
+}
+
+std::string hex(const Bytes &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const uint8_t b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 0x0F]);
+    }
+    return out;
+}
+
+// The bytes of a file of many shapes: definitions reused, padded and redefined, every message
+// type the export writes, a developer field, and messages read from a file (one big-endian) added
+// again. Written once by the builder as it was, so any change to how it lays out a file shows.
+TEST(FitEncoder, FileOfManyShapesKeepsItsBytes)
+{
+    fit::FitFileBuilder builder;
+    ASSERT_TRUE(builder.add(fileId()));
+    fit::WorkoutMessage workout;
+    ASSERT_TRUE(workout.setWorkoutName("Hills"));
+    ASSERT_TRUE(workout.setSport(1));
+    ASSERT_TRUE(workout.setNumValidSteps(3));
+    ASSERT_TRUE(workout.setWorkoutDescription("6 x 90 s uphill"));
+    ASSERT_TRUE(builder.add(workout));
+    fit::ScheduleMessage schedule;
+    ASSERT_TRUE(schedule.setManufacturer(1));
+    ASSERT_TRUE(schedule.setProduct(0));
+    ASSERT_TRUE(schedule.setTimeCreated(1700000000000));
+    ASSERT_TRUE(schedule.setScheduledTime(1068934400));
+    ASSERT_TRUE(schedule.setType(0));
+    ASSERT_TRUE(builder.add(schedule));
+    const char *names[] = {"Warm up", "Run", "Recover", "Cool down", "Go"};
+    for (int i = 0; i < 5; ++i) {
+        fit::WorkoutStepMessage s;
+        ASSERT_TRUE(s.setMessageIndex(i));
+        ASSERT_TRUE(s.setWorkoutStepName(names[i]));
+        ASSERT_TRUE(s.setDurationType(i % 2));
+        ASSERT_TRUE(s.setDurationValue(90 + i));
+        ASSERT_TRUE(s.setTargetType(1));
+        ASSERT_TRUE(s.setCustomTargetValueLow(140 + i));
+        ASSERT_TRUE(s.setCustomTargetValueHigh(160 + i));
+        ASSERT_TRUE(s.setIntensity(i == 0 ? 2 : 0));
+        if (i == 3)
+            ASSERT_TRUE(s.setNotes("easy"));
+        ASSERT_TRUE(builder.add(s));
+    }
+    fit::DataMessage record = fit::DataMessage::forWriting(20);
+    ASSERT_TRUE(record.setInteger(3, 150));
+    fit::DeveloperField extra = developerField(5);
+    ASSERT_TRUE(extra.field.setValue(fit::FieldValue(int64_t(1234))));
+    record.addDeveloperField(std::move(extra));
+    ASSERT_TRUE(builder.add(record));
+    // A little-endian and a big-endian step read from a file, added as they were read.
+    for (const bool bigEndian : {false, true}) {
+        Bytes records{0x40,
+                      0,
+                      uint8_t(bigEndian),
+                      uint8_t(bigEndian ? 0 : 27),
+                      uint8_t(bigEndian ? 27 : 0),
+                      2,
+                      254,
+                      2,
+                      0x84,
+                      2,
+                      4,
+                      0x86};
+        const Bytes content =
+            bigEndian ? Bytes{0x00, 0, 7, 0, 1, 0x5F, 0x90} : Bytes{0x00, 7, 0, 0x90, 0x5F, 1, 0};
+        records.insert(records.end(), content.begin(), content.end());
+        Bytes file{0x0C, 0x20, 0x70, 0x08, uint8_t(records.size()), 0, 0, 0, '.', 'F', 'I', 'T'};
+        file.insert(file.end(), records.begin(), records.end());
+        const uint16_t crc = fit::crc16(file);
+        file.push_back(uint8_t(crc));
+        file.push_back(uint8_t(crc >> 8));
+        const auto read = fit::FitFile::fromBytes(file);
+        ASSERT_TRUE(read) << read.error().message;
+        ASSERT_TRUE(builder.add(read->records.at(1).message));
+    }
+    EXPECT_EQ(
+        hex(bytesOf(builder)),
+        "0c2370088a0100002e46495440000000000500010001028402028403048c0404860005010000000068e5cf00ca9a3b40"
+        "00001a00040401000602840806071110070001030048696c6c7300362078203930207320757068696c6c004000001c00"
+        "05000284010284030486050100060486000100000000a5b63f0000a5b63f4000001b0008fe0284000807010100020486"
+        "0301000504860604860701000000005761726d2075700000905f0100018c000000a00000000200010052756e00000000"
+        "00018c230000018d000000a1000000000002005265636f766572000060670100018e000000a2000000004000001b0009"
+        "fe0284000a07010100020486030100050486060486070100080507000300436f6f6c20646f776e000154240000018f00"
+        "0000a30000000065617379004000001b0008fe0284000307010100020486030100050486060486070100000400476f00"
+        "00306f01000190000000a400000000600000140001030102010502000096d2044000001b0002fe028402048600070090"
+        "5f0100400001001b02fe028402048600000700015f900872");
+}
