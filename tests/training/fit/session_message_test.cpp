@@ -25,21 +25,43 @@ template <typename T> std::optional<fit::FieldValue> boxed(const std::optional<T
     return v ? std::optional<fit::FieldValue>(fit::FieldValue(*v)) : std::nullopt;
 }
 
-TEST_P(SessionGetter, ReadsTheStoredValueOrNone)
+// The case's content in big-endian order: each value of each field reversed.
+Bytes bigEndianContent(const SessionCase &c)
+{
+    Bytes out;
+    size_t at = 0;
+    for (const Def &d : c.fields) {
+        const int width = fit::baseTypeSize(*fit::baseTypeFromCode(d.type));
+        for (size_t v = 0; v < size_t(d.size); v += size_t(width))
+            for (int k = width - 1; k >= 0; --k)
+                out.push_back(c.content.at(at + v + size_t(k)));
+        at += d.size;
+    }
+    return out;
+}
+
+TEST_P(SessionGetter, ReadsTheStoredValueOrNoneInEitherByteOrder)
 {
     const SessionCase &c = GetParam();
-    Bytes data{0x00};
-    data.insert(data.end(), c.content.begin(), c.content.end());
-    Bytes records{0x40, 0, 0, 18, 0, uint8_t(c.fields.size())};
-    for (const Def &d : c.fields)
-        append(records, {d.number, d.size, d.type});
-    records.insert(records.end(), data.begin(), data.end());
-    const auto file = fit::FitFile::fromBytes(fittest::file(records));
-    ASSERT_TRUE(file) << file.error().message;
-    const auto session = file->records.at(1).message.as<fit::SessionMessage>();
-    ASSERT_TRUE(session);
-    EXPECT_EQ(session->fields().size(), 156u);
-    EXPECT_EQ(c.read(*session), c.expected);
+    for (const bool bigEndian : {false, true}) {
+        Bytes records{0x40,
+                      0,
+                      uint8_t(bigEndian),
+                      uint8_t(bigEndian ? 0 : 18),
+                      uint8_t(bigEndian ? 18 : 0),
+                      uint8_t(c.fields.size())};
+        for (const Def &d : c.fields)
+            append(records, {d.number, d.size, d.type});
+        records.push_back(0x00);
+        const Bytes content = bigEndian ? bigEndianContent(c) : c.content;
+        records.insert(records.end(), content.begin(), content.end());
+        const auto file = fit::FitFile::fromBytes(fittest::file(records));
+        ASSERT_TRUE(file) << file.error().message;
+        const auto session = file->records.at(1).message.as<fit::SessionMessage>();
+        ASSERT_TRUE(session) << bigEndian;
+        EXPECT_EQ(session->fields().size(), 156u);
+        EXPECT_EQ(c.read(*session), c.expected) << (bigEndian ? "big-endian" : "little-endian");
+    }
 }
 
 const auto startTime = [](const fit::SessionMessage &m) { return boxed(m.startTime()); };
