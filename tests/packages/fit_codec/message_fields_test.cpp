@@ -2,6 +2,8 @@
 #include "fit_codec/profile/messages/generated/messages.h"
 #include "packages/fit_codec/fit_bytes.h"
 
+#include "training/fit/profile/base_type.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,18 +25,36 @@ struct FieldCase {
 };
 class ReadsMessageField : public testing::TestWithParam<FieldCase> {};
 
-TEST_P(ReadsMessageField, DecodesByTheTablesOrGivesNone)
+// The case's body in big-endian order: each value of each field reversed (texts stay).
+Bytes bigEndianBody(const FieldCase &c)
+{
+    Bytes out;
+    size_t at = 0;
+    for (const Triple &t : c.fields) {
+        const int width = fit::baseTypeSize(*fit::baseTypeFromCode(t[2]));
+        for (size_t v = 0; v < t[1]; v += size_t(width))
+            for (int k = width - 1; k >= 0; --k)
+                out.push_back(c.body.at(at + v + size_t(k)));
+        at += t[1];
+    }
+    return out;
+}
+
+TEST_P(ReadsMessageField, DecodesByTheTablesOrGivesNoneInEitherByteOrder)
 {
     const FieldCase &c = GetParam();
-    Builder b;
-    b.definition(0, c.message, c.fields);
-    b.data(0x00, c.body);
-    const fit_codec::FitFile file = fit_codec::FitFile::fromBytes(b.file());
-    const fit_codec::DataMessage &m = *file.records().back().message;
-    EXPECT_EQ(m.globalId(), c.message);
-    const fit_codec::Field *f = m.getField(c.field);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->getValue(f->getValidSubField(m)), c.expected);
+    for (const bool bigEndian : {false, true}) {
+        Builder b;
+        b.definition(0, c.message, c.fields, false, {}, bigEndian);
+        b.data(0x00, bigEndian ? bigEndianBody(c) : c.body);
+        const fit_codec::FitFile file = fit_codec::FitFile::fromBytes(b.file());
+        const fit_codec::DataMessage &m = *file.records().back().message;
+        EXPECT_EQ(m.globalId(), c.message);
+        const fit_codec::Field *f = m.getField(c.field);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->getValue(f->getValidSubField(m)), c.expected)
+            << (bigEndian ? "big-endian" : "little-endian");
+    }
 }
 
 fit_codec::Value integer(int64_t v)
