@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"training_effect", {{24, 1, 0x02}}, {35}, trainingEffect, real(3.5)},
         SessionCase{"load_peak", {{168, 4, 0x85}}, {0x00, 0x00, 0x96, 0x00}, loadPeak, real(150.0)},
         SessionCase{"load_peak_negative", {{168, 4, 0x85}}, {0x00, 0x00, 0xFF, 0xFF}, loadPeak, real(-1.0)},
+        SessionCase{"load_peak_invalid", {{168, 4, 0x85}}, {0xFF, 0xFF, 0xFF, 0x7F}, loadPeak, std::nullopt},
         SessionCase{"running_cadence", {{5, 1, 0x00}, {18, 1, 0x02}}, {1, 85}, avgCadence, integer(85)},
         SessionCase{"cadence_without_sport", {{18, 1, 0x02}}, {85}, avgCadence, integer(85)},
         SessionCase{
