@@ -7,6 +7,7 @@
 #include "fit_codec/profile/message_descriptor.h"
 #include "packages/fit_codec/fit_bytes.h"
 
+#include "training/fit/profile/base_type.h"
 #include "training/fit/profile/profile.h"
 
 #include <gtest/gtest.h>
@@ -295,25 +296,42 @@ TEST(WellnessProfile, ProfileGoalCoursePointAndActivityGetters)
     EXPECT_EQ(bare->type(), std::nullopt);
 }
 
+// The step count of a monitoring record: the raw cycles through the steps sub-field, only when
+// the record says it walked or ran.
 struct StepsCase {
-    uint8_t activityType;
+    const char *name;
+    std::vector<Triple> fields;
+    Bytes body;
     std::optional<int64_t> steps;
 };
 class MonitoringSteps : public testing::TestWithParam<StepsCase> {};
 
 TEST_P(MonitoringSteps, OnlyWalkingAndRunningCount)
 {
+    const StepsCase &c = GetParam();
     Builder b;
-    b.definition(0, 55, {{5, 1, 0x00}, {3, 4, 0x86}});
-    b.data(0x00, cat({{GetParam().activityType}, le32(5200)}));
+    b.definition(0, 55, c.fields);
+    b.data(0x00, c.body);
     const auto *m = decodeOne<fit_codec::MonitoringMessage>(b);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->steps(), GetParam().steps);
+    EXPECT_EQ(m->steps(), c.steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(ActivityTypes, MonitoringSteps,
-                         testing::Values(StepsCase{6, 5200}, StepsCase{1, 5200}, StepsCase{2, std::nullopt},
-                                         StepsCase{0, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    ActivityTypes, MonitoringSteps,
+    testing::Values(
+        StepsCase{"walking", {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{6}, le32(5200)}), 5200},
+        StepsCase{"running", {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{1}, le32(1234)}), 1234},
+        StepsCase{"cycling", {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{2}, le32(5200)}), std::nullopt},
+        StepsCase{"generic", {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{0}, le32(5200)}), std::nullopt},
+        StepsCase{"swimming", {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{5}, le32(1234)}), std::nullopt},
+        StepsCase{"no_activity_type", {{3, 4, 0x86}}, le32(1234), std::nullopt},
+        StepsCase{
+            "activity_type_invalid", {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{255}, le32(1234)}), std::nullopt},
+        StepsCase{"no_cycles", {{5, 1, 0x00}}, {6}, std::nullopt},
+        StepsCase{
+            "cycles_invalid", {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{1}, le32(0xFFFFFFFF)}), std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WellnessProfile, LocalTimestampOfMonitoringInfoIsRawSeconds)
 {
@@ -337,114 +355,227 @@ struct DecodeCase {
     std::vector<Triple> fields;
     Bytes body;
     uint8_t field;
-    double expected;
-    const char *subField; // the sub-field chosen, or ""
+    std::optional<fit_codec::Value> expected; // nullopt: no value
+    const char *subField;                     // the sub-field chosen, or ""
 };
 class DecodesProfileField : public testing::TestWithParam<DecodeCase> {};
 
+fit_codec::Value integer(int64_t v)
+{
+    return v;
+}
+fit_codec::Value real(double v)
+{
+    return v;
+}
+
+// The case's body in big-endian order: each value of each field reversed (texts stay).
+Bytes bigEndianBody(const DecodeCase &c)
+{
+    Bytes out;
+    size_t at = 0;
+    for (const Triple &t : c.fields) {
+        const int width = fit::baseTypeSize(*fit::baseTypeFromCode(t[2]));
+        for (size_t v = 0; v < t[1]; v += size_t(width))
+            for (int k = width - 1; k >= 0; --k)
+                out.push_back(c.body.at(at + v + size_t(k)));
+        at += t[1];
+    }
+    return out;
+}
+
+// One record of the case's message, read by the generic field access: the field by number, its
+// valid sub-field, its first decoded value (an integer, a real, or none), in either byte order.
 TEST_P(DecodesProfileField, WithScaleOffsetAndSubField)
 {
     const DecodeCase &c = GetParam();
-    Builder b;
-    b.definition(0, c.message, c.fields);
-    b.data(0x00, c.body);
-    const fit_codec::FitFile file = fit_codec::FitFile::fromBytes(b.file());
-    const fit_codec::DataMessage &m = *file.records().back().message;
-    const fit_codec::Field *f = m.getField(c.field);
-    ASSERT_NE(f, nullptr);
-    const fit_codec::SubField *sub = f->getValidSubField(m);
-    EXPECT_EQ(sub ? sub->name : std::string(), c.subField);
-    EXPECT_DOUBLE_EQ(*fit_codec::valueAsReal(f->getValue(sub)), c.expected);
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        Builder b;
+        b.definition(0, c.message, c.fields, false, {}, bigEndian);
+        b.data(0x00, bigEndian ? bigEndianBody(c) : c.body);
+        const fit_codec::FitFile file = fit_codec::FitFile::fromBytes(b.file());
+        const fit_codec::DataMessage &m = *file.records().back().message;
+        EXPECT_EQ(m.globalId(), c.message);
+        const fit_codec::Field *f = m.getField(c.field);
+        ASSERT_NE(f, nullptr);
+        const fit_codec::SubField *sub = f->getValidSubField(m);
+        EXPECT_EQ(sub ? sub->name : std::string(), c.subField);
+        EXPECT_EQ(f->getValue(sub), c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, DecodesProfileField,
     testing::Values(
-        DecodeCase{"battery_voltage", 23, {{10, 2, 0x84}}, le16(1024), 10, 4.0, ""},
-        DecodeCase{"software_version", 23, {{5, 2, 0x84}}, le16(1234), 5, 12.34, ""},
-        DecodeCase{"time_zone_offset", 2, {{5, 1, 0x01}}, {uint8_t(int8_t(-20))}, 5, -5.0, ""},
+        DecodeCase{"battery_voltage", 23, {{10, 2, 0x84}}, le16(1024), 10, real(4.0), ""},
+        DecodeCase{"software_version", 23, {{5, 2, 0x84}}, le16(1234), 5, real(12.34), ""},
+        DecodeCase{"time_zone_offset", 2, {{5, 1, 0x01}}, {uint8_t(int8_t(-20))}, 5, real(-5.0), ""},
         DecodeCase{"garmin_product",
                    23,
                    {{2, 2, 0x84}, {4, 2, 0x84}},
                    cat({le16(1), le16(3906)}),
                    4,
-                   3906,
+                   integer(3906),
                    "garmin_product"},
         DecodeCase{"favero_product",
                    23,
                    {{2, 2, 0x84}, {4, 2, 0x84}},
                    cat({le16(263), le16(12)}),
                    4,
-                   12,
+                   integer(12),
                    "favero_product"},
-        DecodeCase{"local_device_type", 23, {{25, 1, 0x00}, {1, 1, 0x02}}, {5, 9}, 1, 9, "local_device_type"},
-        DecodeCase{"no_device_sub_field", 23, {{25, 1, 0x00}, {1, 1, 0x02}}, {7, 9}, 1, 9, ""},
+        DecodeCase{"local_device_type",
+                   23,
+                   {{25, 1, 0x00}, {1, 1, 0x02}},
+                   {5, 9},
+                   1,
+                   integer(9),
+                   "local_device_type"},
+        DecodeCase{"no_device_sub_field", 23, {{25, 1, 0x00}, {1, 1, 0x02}}, {7, 9}, 1, integer(9), ""},
+        DecodeCase{"cycles_strokes",
+                   55,
+                   {{5, 1, 0x00}, {3, 4, 0x86}},
+                   cat({{2}, le32(30)}),
+                   3,
+                   real(15.0),
+                   "strokes"},
         DecodeCase{
-            "cycles_strokes", 55, {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{2}, le32(30)}), 3, 15, "strokes"},
-        DecodeCase{"cycles_own_scale", 55, {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{0}, le32(30)}), 3, 15, ""},
-        DecodeCase{"course_point_lat", 32, {{2, 4, 0x85}}, le32(1073741824), 2, 90.0, ""},
-        DecodeCase{"course_point_time", 32, {{1, 4, 0x86}}, le32(0), 1, 631065600000.0, ""},
-        DecodeCase{"lap_timestamp", 19, {{253, 4, 0x86}}, le32(1), 253, 631065601000.0, ""},
-        DecodeCase{"lap_start_lat", 19, {{3, 4, 0x85}}, le32(536870912), 3, 45.0, ""},
-        DecodeCase{"lap_avg_altitude", 19, {{42, 2, 0x84}}, le16(2600), 42, 20.0, ""},
-        DecodeCase{"lap_enhanced_avg_altitude", 19, {{112, 4, 0x86}}, le32(2600), 112, 20.0, ""},
-        DecodeCase{"lap_left_power_phase", 19, {{102, 1, 0x02}}, {64}, 102, 90.00000140625002, ""},
-        DecodeCase{"lap_elapsed_time", 19, {{7, 4, 0x86}}, le32(3600000), 7, 3600.0, ""},
-        DecodeCase{"lap_avg_speed", 19, {{13, 2, 0x84}}, le16(2500), 13, 2.5, ""},
-        DecodeCase{"lap_total_grit", 19, {{149, 4, 0x88}}, {0x00, 0x00, 0xC0, 0x3F}, 149, 1.5, ""},
+            "cycles_own_scale", 55, {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{0}, le32(30)}), 3, real(15.0), ""},
+        DecodeCase{"course_point_lat", 32, {{2, 4, 0x85}}, le32(1073741824), 2, real(90.0), ""},
+        DecodeCase{"course_point_time", 32, {{1, 4, 0x86}}, le32(0), 1, integer(631065600000.0), ""},
+        DecodeCase{"lap_timestamp", 19, {{253, 4, 0x86}}, le32(1), 253, integer(631065601000.0), ""},
+        DecodeCase{"lap_start_lat", 19, {{3, 4, 0x85}}, le32(536870912), 3, real(45.0), ""},
+        DecodeCase{"lap_avg_altitude", 19, {{42, 2, 0x84}}, le16(2600), 42, real(20.0), ""},
+        DecodeCase{"lap_enhanced_avg_altitude", 19, {{112, 4, 0x86}}, le32(2600), 112, real(20.0), ""},
+        DecodeCase{"lap_left_power_phase", 19, {{102, 1, 0x02}}, {64}, 102, real(90.00000140625002), ""},
+        DecodeCase{"lap_elapsed_time", 19, {{7, 4, 0x86}}, le32(3600000), 7, real(3600.0), ""},
+        DecodeCase{"lap_avg_speed", 19, {{13, 2, 0x84}}, le16(2500), 13, real(2.5), ""},
+        DecodeCase{"lap_total_grit", 19, {{149, 4, 0x88}}, {0x00, 0x00, 0xC0, 0x3F}, 149, real(1.5), ""},
         DecodeCase{"lap_strides_running",
                    19,
                    {{25, 1, 0x00}, {10, 4, 0x86}},
                    cat({{1}, le32(42)}),
                    10,
-                   42,
+                   integer(42),
                    "total_strides"},
         DecodeCase{"lap_strides_walking",
                    19,
                    {{25, 1, 0x00}, {10, 4, 0x86}},
                    cat({{11}, le32(42)}),
                    10,
-                   42,
+                   integer(42),
                    "total_strides"},
         DecodeCase{"lap_strokes_cycling",
                    19,
                    {{25, 1, 0x00}, {10, 4, 0x86}},
                    cat({{2}, le32(42)}),
                    10,
-                   42,
+                   integer(42),
                    "total_strokes"},
         DecodeCase{"lap_strokes_swimming",
                    19,
                    {{25, 1, 0x00}, {10, 4, 0x86}},
                    cat({{5}, le32(42)}),
                    10,
-                   42,
+                   integer(42),
                    "total_strokes"},
         DecodeCase{"lap_strokes_rowing",
                    19,
                    {{25, 1, 0x00}, {10, 4, 0x86}},
                    cat({{15}, le32(42)}),
                    10,
-                   42,
+                   integer(42),
                    "total_strokes"},
         DecodeCase{"lap_strokes_paddling",
                    19,
                    {{25, 1, 0x00}, {10, 4, 0x86}},
                    cat({{37}, le32(42)}),
                    10,
-                   42,
+                   integer(42),
                    "total_strokes"},
-        DecodeCase{
-            "lap_cycles_generic", 19, {{25, 1, 0x00}, {10, 4, 0x86}}, cat({{0}, le32(42)}), 10, 42, ""},
-        DecodeCase{"lap_cycles_no_sport", 19, {{10, 4, 0x86}}, le32(42), 10, 42, ""},
+        DecodeCase{"lap_cycles_generic",
+                   19,
+                   {{25, 1, 0x00}, {10, 4, 0x86}},
+                   cat({{0}, le32(42)}),
+                   10,
+                   integer(42),
+                   ""},
+        DecodeCase{"lap_cycles_no_sport", 19, {{10, 4, 0x86}}, le32(42), 10, integer(42), ""},
         DecodeCase{"lap_running_cadence",
                    19,
                    {{25, 1, 0x00}, {17, 1, 0x02}},
                    {1, 85},
                    17,
-                   85,
+                   integer(85),
                    "avg_running_cadence"},
-        DecodeCase{"lap_cycling_cadence", 19, {{25, 1, 0x00}, {18, 1, 0x02}}, {2, 95}, 18, 95, ""}),
+        DecodeCase{"lap_cycling_cadence", 19, {{25, 1, 0x00}, {18, 1, 0x02}}, {2, 95}, 18, integer(95), ""},
+        DecodeCase{"heart_rate_invalid", 55, {{27, 1, 0x02}}, {255}, 27, std::nullopt, ""},
+        DecodeCase{"heart_rate_zero", 55, {{27, 1, 0x02}}, {0}, 27, integer(0), ""},
+        DecodeCase{"monitoring_time_zero", 55, {{253, 4, 0x86}}, le32(0), 253, integer(631065600000), ""},
+        DecodeCase{"monitoring_time_invalid", 55, {{253, 4, 0x86}}, le32(0xFFFFFFFF), 253, std::nullopt, ""},
+        DecodeCase{"monitoring_distance", 55, {{2, 4, 0x86}}, le32(150), 2, real(1.5), ""},
+        DecodeCase{"stress_level_time", 227, {{1, 4, 0x86}}, le32(1), 1, integer(631065601000), ""},
+        DecodeCase{"stress_level_value", 227, {{0, 2, 0x83}}, le16(uint16_t(-1)), 0, integer(-1), ""},
+        DecodeCase{"max_met_update_time", 229, {{0, 4, 0x86}}, le32(2), 0, integer(631065602000), ""},
+        DecodeCase{"average_stress", 346, {{15, 2, 0x84}}, le16(2550), 15, real(25.5), ""},
+        DecodeCase{"average_stress_invalid", 346, {{15, 2, 0x84}}, le16(0xFFFF), 15, std::nullopt, ""},
+        DecodeCase{"weight", 30, {{0, 2, 0x84}}, le16(7050), 0, real(70.5), ""},
+        DecodeCase{"bmi", 30, {{13, 2, 0x84}}, le16(224), 13, real(22.4), ""},
+        DecodeCase{"respiration_rate", 297, {{0, 2, 0x83}}, le16(1525), 0, real(15.25), ""},
+        DecodeCase{"skin_temperature", 398, {{1, 4, 0x88}}, {0x00, 0x00, 0xC0, 0xBF}, 1, real(-1.5), ""},
+        DecodeCase{"sleep_level_missing", 275, {{253, 4, 0x86}}, le32(0), 0, std::nullopt, ""},
+        DecodeCase{"duration_time",
+                   27,
+                   {{1, 1, 0x00}, {2, 4, 0x86}},
+                   cat({{0}, le32(300000)}),
+                   2,
+                   real(300.0),
+                   "duration_time"},
+        DecodeCase{"duration_distance",
+                   27,
+                   {{1, 1, 0x00}, {2, 4, 0x86}},
+                   cat({{1}, le32(100000)}),
+                   2,
+                   real(1000.0),
+                   "duration_distance"},
+        DecodeCase{
+            "duration_open", 27, {{1, 1, 0x00}, {2, 4, 0x86}}, cat({{5}, le32(1234)}), 2, integer(1234), ""},
+        DecodeCase{"repeat_time",
+                   27,
+                   {{1, 1, 0x00}, {3, 1, 0x00}, {4, 4, 0x86}},
+                   cat({{7, 2}, le32(600000)}),
+                   4,
+                   real(600.0),
+                   "repeat_time"},
+        DecodeCase{"speed_zone_before_repeat",
+                   27,
+                   {{1, 1, 0x00}, {3, 1, 0x00}, {4, 4, 0x86}},
+                   cat({{7, 0}, le32(600000)}),
+                   4,
+                   integer(600000),
+                   "target_speed_zone"},
+        DecodeCase{"no_target_type", 27, {{5, 4, 0x86}}, le32(3000), 5, integer(3000), ""},
+        DecodeCase{"segment_altitude", 150, {{4, 2, 0x84}}, le16(3000), 4, real(100.0), ""},
+        DecodeCase{"segment_latitude", 150, {{1, 4, 0x85}}, le32(536870912), 1, real(45.0), ""},
+        DecodeCase{"split_start_time", 312, {{9, 4, 0x86}}, le32(0), 9, integer(631065600000), ""},
+        DecodeCase{"scheduled_time", 28, {{6, 4, 0x86}}, le32(1700000000), 6, integer(1700000000), ""},
+        DecodeCase{"schedule_time_created", 28, {{3, 4, 0x86}}, le32(0), 3, integer(631065600000), ""},
+        DecodeCase{"set_weight", 225, {{4, 2, 0x84}}, le16(800), 4, real(50.0), ""},
+        DecodeCase{"height", 3, {{3, 1, 0x02}}, {180}, 3, real(1.8), ""},
+        DecodeCase{"user_weight", 3, {{4, 2, 0x84}}, le16(725), 4, real(72.5), ""},
+        DecodeCase{"running_step_length", 3, {{31, 2, 0x84}}, le16(1250), 31, real(1.25), ""},
+        DecodeCase{"age", 3, {{2, 1, 0x02}}, {40}, 2, integer(40), ""},
+        DecodeCase{"wake_time", 3, {{28, 4, 0x86}}, le32(25200), 28, integer(25200), ""},
+        DecodeCase{
+            "user_weight_two_values", 3, {{4, 4, 0x84}}, cat({le16(725), le16(800)}), 4, real(72.5), ""},
+        DecodeCase{"sdm_cal_factor", 5, {{2, 2, 0x84}}, le16(1000), 2, real(100.0), ""},
+        DecodeCase{"odometer", 5, {{3, 4, 0x86}}, le32(123456), 3, real(1234.56), ""},
+        DecodeCase{"sdm_ant_id_zero", 5, {{1, 2, 0x8B}}, le16(0), 1, std::nullopt, ""},
+        DecodeCase{"met_calories", 10, {{2, 2, 0x84}}, le16(125), 2, real(12.5), ""},
+        DecodeCase{"met_fat_calories", 10, {{3, 1, 0x02}}, {25}, 3, real(2.5), ""},
+        DecodeCase{"speed_zone", 53, {{0, 2, 0x84}}, le16(4167), 0, real(4.167), ""},
+        DecodeCase{"power_zone", 9, {{1, 2, 0x84}}, le16(250), 1, integer(250), ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A lap record that defines a few fields still lists all 123; a field sized for several values
@@ -496,6 +627,47 @@ TEST(WellnessProfile, SerialNumberZeroIsNone)
     const auto *m = dynamic_cast<const fit_codec::DeviceInfoMessage *>(file.records().back().message.get());
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->serialNumber(), std::nullopt);
+}
+
+// Field lists begin where their tables begin, and a record that defines two fields of a message
+// still lists every field of it.
+TEST(WellnessMessageFields, ListsFollowTheirTables)
+{
+    struct Case {
+        uint16_t message;
+        std::vector<Triple> fields;
+        Bytes body;
+        uint8_t first;
+        size_t count;
+    };
+    const Case cases[] = {
+        {145, {{0, 1, 0x0D}}, {1}, 250, 6},
+        {148, {{3, 1, 0x02}}, {1}, 0, 9},
+        {3, {{1, 1, 0x00}, {2, 1, 0x02}}, {1, 40}, 254, 29},
+        {7, {{1, 1, 0x02}}, {190}, 1, 5},
+        {12, {{0, 1, 0x00}}, {1}, 0, 3},
+        {225, {{3, 2, 0x84}}, le16(10), 253, 11},
+    };
+    for (const Case &c : cases) {
+        Builder b;
+        b.definition(0, c.message, c.fields);
+        b.data(0x00, c.body);
+        const fit_codec::FitFile file = fit_codec::FitFile::fromBytes(b.file());
+        const auto fields = file.records().back().message->fields();
+        ASSERT_EQ(fields.size(), c.count) << c.message;
+        EXPECT_EQ(fields.front()->id(), c.first) << c.message;
+        size_t sized = 0;
+        for (const fit_codec::Field *f : fields)
+            sized += f->size() != 0 ? 1 : 0;
+        EXPECT_EQ(sized, c.fields.size()) << c.message;
+    }
+    Builder b;
+    b.definition(0, 225, {{3, 2, 0x84}});
+    b.data(0x00, le16(10));
+    const fit_codec::FitFile file = fit_codec::FitFile::fromBytes(b.file());
+    const auto *set = dynamic_cast<const fit_codec::SetMessage *>(file.records().back().message.get());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->timestamp(), std::nullopt);
 }
 
 } // namespace

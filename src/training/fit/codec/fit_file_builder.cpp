@@ -2,41 +2,68 @@
 
 #include "training/fit/codec/crc.h"
 
+#include <string>
+
 namespace fit {
+namespace {
+
+// A definition gives each field its size in one byte.
+constexpr int kLargestFieldSize = 255;
+
+Status checkFieldSize(const Field &field)
+{
+    if (field.size() <= kLargestFieldSize)
+        return {};
+    return invalidArgument("Field " + std::string(field.name()) + " (" + std::to_string(field.id()) +
+                           ") needs " + std::to_string(field.size()) + " bytes; a FIT field holds at most " +
+                           std::to_string(kLargestFieldSize) + ".");
+}
+
+} // namespace
 
 Status FitFileBuilder::add(DataMessage message)
 {
+    // Checked before anything is appended, so a refused message leaves the file as it was.
+    if (!message.isDecoded()) {
+        for (const Field &f : message.fields()) {
+            if (Status s = checkFieldSize(f); !s)
+                return s;
+        }
+        for (const DeveloperField &d : message.developerFields()) {
+            if (Status s = checkFieldSize(d.field); !s)
+                return s;
+        }
+    }
     auto candidate = std::make_shared<const DefinitionMessage>(DefinitionMessage::fromDataMessage(message));
-    if (!m_definition || !m_definition->supports(*candidate)) {
-        m_definition = candidate;
-        FitRecord record;
-        record.header.isDefinition = true;
-        record.header.hasDeveloperFields = candidate->hasDeveloperFields();
-        record.definition = candidate;
-        m_records.push_back(std::move(record));
-    }
-    if (!message.definitionMessage()) {
-        message.setDefinitionMessage(m_definition);
-    } else if (message.sharedDefinition() != m_definition) {
-        // A message read with another definition is written with the one in force.
-        message.setDefinitionMessage(m_definition);
-    }
+    const bool redefine = !m_definition || !m_definition->supports(*candidate);
+    const std::shared_ptr<const DefinitionMessage> definition = redefine ? candidate : m_definition;
+    // A message read with another definition is written with the one in force too.
+    if (message.sharedDefinition() != definition)
+        message.setDefinitionMessage(definition);
     auto bytes = std::make_shared<std::vector<uint8_t>>();
-    bytes->reserve(size_t(m_definition->definedDataSize()));
+    bytes->reserve(size_t(definition->definedDataSize()));
     if (Status s = message.appendBytes(*bytes); !s)
         return s;
     const std::vector<DeveloperField> developerFields = message.developerFields();
     std::shared_ptr<const detail::MessageLayout> layout;
-    if (developerFields.empty() && m_layout && m_layout->definition == m_definition) {
+    if (developerFields.empty() && m_layout && m_layout->definition == definition) {
         layout = m_layout;
     } else {
-        auto made = MessageFactory::layoutFor(m_definition, developerFields);
+        auto made = MessageFactory::layoutFor(definition, developerFields);
         if (!made)
             return made.error();
         layout = made.value();
-        if (developerFields.empty())
-            m_layout = layout;
     }
+    if (redefine) {
+        m_definition = definition;
+        FitRecord record;
+        record.header.isDefinition = true;
+        record.header.hasDeveloperFields = definition->hasDeveloperFields();
+        record.definition = definition;
+        m_records.push_back(std::move(record));
+    }
+    if (developerFields.empty())
+        m_layout = layout;
     FitRecord record;
     record.message = DataMessage::decoded(std::move(layout), std::move(bytes), 0);
     m_records.push_back(std::move(record));
@@ -63,4 +90,4 @@ FitFile FitFileBuilder::build() const
     return file;
 }
 
-}  // namespace fit
+} // namespace fit
