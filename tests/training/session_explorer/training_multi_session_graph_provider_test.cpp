@@ -7,6 +7,8 @@
 #include "support/test_support.h"
 #include "tags/tags_test_support.h"
 
+#include "fixed_scripts.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -22,6 +24,7 @@
 
 using namespace zavoriz;
 using zavoriz::testing::eventually;
+using zavoriz::testing_explorer::FixedScripts;
 
 namespace {
 
@@ -268,26 +271,6 @@ TEST(ComparisonScripts, ScriptsThatCannotBeLoadedAreLoggedAndTheStandardVariable
 
 namespace {
 
-// A script store that holds a fixed list.
-class ListedScripts final : public AbstractCustomScriptRepository {
-public:
-    explicit ListedScripts(QList<CustomZavorizScript> scripts) : m_scripts(std::move(scripts)) {}
-    QFuture<QList<CustomZavorizScript>> getScripts() override { return QtFuture::makeReadyFuture(m_scripts); }
-    QFuture<CustomScriptStoreResult> saveScript(const QString &, const QString &, ScriptType,
-                                                const QStringList &,
-                                                const QList<ZavorizQuerableMetric> &) override
-    {
-        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
-    }
-    QFuture<CustomScriptStoreResult> deleteScript(const QString &) override
-    {
-        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
-    }
-
-private:
-    QList<CustomZavorizScript> m_scripts;
-};
-
 // A session script whose output, under its own name, is the heart rate of each sample doubled.
 CustomZavorizScript doubledHr()
 {
@@ -309,7 +292,7 @@ CustomZavorizScript doubledHr()
 
 TEST(ComparisonScripts, ASelectedSessionScriptDrawsItsOutputPerSession)
 {
-    ListedScripts scripts({doubledHr()});
+    FixedScripts scripts({doubledHr()});
     TrainingMultiSessionGraphProvider provider{&scripts};
     const qint64 start = localMs(5, 5, 7, 30, 0);
     provider.initialize({sessionMap("a", "running", start, {{"hr", {{0, 100}, {2, 110}}}})}, {});
@@ -354,21 +337,30 @@ private:
     std::shared_ptr<QPromise<CustomScriptEvaluateResult>> m_promise;
 };
 
-} // namespace
+// One session with the doubling script offered; the default hr is deselected again, so the chart
+// is empty and its announcement is out of the way.
+class ScriptSeries : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        provider.initialize({sessionMap("a", "running", start, {{"hr", {{0, 100}}}})}, {});
+        ASSERT_TRUE(
+            eventually([&] { return provider.localSessionScripts().size() == 1 && !provider.isLoading(); }));
+        QSignalSpy emptied(&provider, &TrainingMultiSessionGraphProvider::changed);
+        provider.toggleVariable("hr");
+        ASSERT_TRUE(emptied.wait(5000));
+        ASSERT_TRUE(provider.chartSeries().empty());
+    }
 
-TEST(ComparisonScripts, WhileAScriptRunsForAnEmptyChartItShowsThatItIsLoading)
-{
-    ListedScripts scripts({doubledHr()});
+    FixedScripts scripts{{doubledHr()}};
     TrainingMultiSessionGraphProvider provider{&scripts};
     const qint64 start = localMs(5, 5, 7, 30, 0);
-    provider.initialize({sessionMap("a", "running", start, {{"hr", {{0, 100}}}})}, {});
-    ASSERT_TRUE(
-        eventually([&] { return provider.localSessionScripts().size() == 1 && !provider.isLoading(); }));
-    QSignalSpy emptied(&provider, &TrainingMultiSessionGraphProvider::changed);
-    provider.toggleVariable("hr");
-    ASSERT_TRUE(emptied.wait(5000)); // the announcement of the empty chart is out of the way
-    ASSERT_TRUE(provider.chartSeries().empty());
+};
 
+} // namespace
+
+TEST_F(ScriptSeries, WhileAScriptRunsForAnEmptyChartItShowsThatItIsLoading)
+{
     HeldScriptRuns runs;
     std::vector<bool> loadingAtEachChange;
     QObject::connect(&provider, &TrainingMultiSessionGraphProvider::changed,
@@ -392,22 +384,13 @@ struct ScriptOutputCase {
     const char *logged;                        // a line the run logs ("" for none)
 };
 
-class ScriptOutput : public ::testing::TestWithParam<ScriptOutputCase> {};
+class ScriptOutput : public ScriptSeries, public ::testing::WithParamInterface<ScriptOutputCase> {};
 
 } // namespace
 
 TEST_P(ScriptOutput, DrawsTheItemsWithATimeAndAValueAndLogsTheRest)
 {
     const ScriptOutputCase &c = GetParam();
-    ListedScripts scripts({doubledHr()});
-    TrainingMultiSessionGraphProvider provider{&scripts};
-    const qint64 start = localMs(5, 5, 7, 30, 0);
-    provider.initialize({sessionMap("a", "running", start, {{"hr", {{0, 100}}}})}, {});
-    ASSERT_TRUE(
-        eventually([&] { return provider.localSessionScripts().size() == 1 && !provider.isLoading(); }));
-    provider.toggleVariable("hr");
-    ASSERT_TRUE(eventually([&] { return provider.chartSeries().empty(); }));
-
     HeldScriptRuns runs;
     const zavoriz::testing::LogCapture log;
     provider.toggleVariable("doubled");

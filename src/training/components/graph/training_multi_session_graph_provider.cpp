@@ -100,32 +100,6 @@ private:
     size_t m_valueAt = 1;
 };
 
-// The kind of a value as a script author knows it, for the log lines about a script's output.
-QString scriptTypeName(const Value &value)
-{
-    switch (value.type()) {
-    case Value::Type::Null:
-        return QStringLiteral("Null");
-    case Value::Type::Bool:
-        return QStringLiteral("bool");
-    case Value::Type::Int:
-        return QStringLiteral("int");
-    case Value::Type::Double:
-        return QStringLiteral("double");
-    case Value::Type::String:
-        return QStringLiteral("String");
-    case Value::Type::DateTime:
-        return QStringLiteral("DateTime");
-    case Value::Type::Duration:
-        return QStringLiteral("Duration");
-    case Value::Type::List:
-        return QStringLiteral("List");
-    case Value::Type::Map:
-        return QStringLiteral("Map");
-    }
-    return QStringLiteral("Object");
-}
-
 bool sameColors(const std::optional<QHash<QString, QColor>> &a, const std::optional<QHash<QString, QColor>> &b)
 {
     if (!a || !b)
@@ -464,7 +438,7 @@ TrainingMultiSessionGraphProvider::readScriptOutput(const ValueList &items, cons
         if (!item.isMap()) {
             training_log::warning(
                 prefix +
-                QStringLiteral("is not a Map: %1, type: %2").arg(item.toString(), scriptTypeName(item)));
+                QStringLiteral("is not a Map: %1, type: %2").arg(item.toString(), scriptValueTypeName(item)));
             continue;
         }
         const Value &time = item[QStringLiteral("time")];
@@ -475,7 +449,7 @@ TrainingMultiSessionGraphProvider::readScriptOutput(const ValueList &items, cons
         }
         if (!time.isInt() && !time.isString()) {
             training_log::warning(prefix + QStringLiteral("has unhandled time type: %1 for value '%2'")
-                                               .arg(scriptTypeName(time), time.toString()));
+                                               .arg(scriptValueTypeName(time), time.toString()));
             continue;
         }
         const std::optional<qint64> instant = parseMsecs(time);
@@ -689,7 +663,7 @@ void TrainingMultiSessionGraphProvider::buildSeries()
                     training_log::error(
                         QStringLiteral("Custom script '%1' for session '%2' output key '%1' was not a List. "
                                        "Actual type: %3, Value: %4. Full augmented map: %5")
-                            .arg(name, id, scriptTypeName(first[name]), first[name].toString(),
+                            .arg(name, id, scriptValueTypeName(first[name]), first[name].toString(),
                                  first.toString()));
                 } else {
                     (*parts)[at].points =
