@@ -150,6 +150,31 @@ RowDateKeys::Positions RowDateKeys::positions(const ValueMap &row)
 
 bool isReadableEpochMs(qint64 ms) { return ms <= kMaxEpochMs && ms >= -kMaxEpochMs; }
 
+QString scriptValueTypeName(const Value &value)
+{
+    switch (value.type()) {
+    case Value::Type::Null:
+        return QStringLiteral("null");
+    case Value::Type::Bool:
+        return QStringLiteral("bool");
+    case Value::Type::Int:
+        return QStringLiteral("int");
+    case Value::Type::Double:
+        return QStringLiteral("double");
+    case Value::Type::String:
+        return QStringLiteral("String");
+    case Value::Type::DateTime:
+        return QStringLiteral("DateTime");
+    case Value::Type::Duration:
+        return QStringLiteral("Duration");
+    case Value::Type::List:
+        return QStringLiteral("List");
+    case Value::Type::Map:
+        return QStringLiteral("Map");
+    }
+    return QStringLiteral("null");
+}
+
 std::optional<QDateTime> readDateTimeValue(const Value &value)
 {
     switch (value.type()) {

@@ -43,6 +43,9 @@ std::optional<E> attemptToParseEnum(const std::optional<QString> &text, std::opt
 std::optional<QDateTime> readDateTimeValue(const Value &value);
 // Whether milliseconds since the epoch name a time readDateTimeValue reads (without making one).
 bool isReadableEpochMs(qint64 ms);
+// The kind of a value by the name a script author knows it from the script language ("int",
+// "double", "String", "List", "Map", ...; "null" for null), for log lines about a script's result.
+QString scriptValueTypeName(const Value &value);
 
 // The date-time of a query row, by one fixed order of keys: "time", "week", "month", then the
 // first key containing "date", "start_time", "start_day" or "time" (case-insensitive), then

@@ -346,7 +346,12 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
         const double size = calculateMarkerSize(in.screenWidth);
         for (const auto &[tagId, color] : getUniqueTags(rows)) {
             ChartSeries markers = ChartSeries::ofKind(ChartSeriesKind::Scatter, tagId, color);
-            markers.marker = {MarkerShape::Diamond, size, 2, color, color};
+            // With a split the diamonds are filled at full opacity, so that a faint tag colour
+            // still stands out against the category columns; without one, in the tag's colour.
+            QColor fill = color;
+            if (split)
+                fill.setAlpha(255);
+            markers.marker = {MarkerShape::Diamond, size, 2, fill, color};
             markers.inTrackball = false;
             markers.inLegend = false;
             markers.animationMs = markerMs;

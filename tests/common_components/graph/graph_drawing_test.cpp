@@ -54,6 +54,7 @@ struct GraphAsk {
     int effortSessions = -1; // the first n sessions that hold the effort (all when negative)
     bool twoYears = false;   // each session once more a year earlier
     bool animate = false;
+    QString tagColor = QStringLiteral("0xFF22AA44"); // of the "club" tag
 };
 
 ZavorizVariable metric(const QString &key, const QString &variable, quint32 color)
@@ -90,7 +91,7 @@ ValueList queryRows(const GraphAsk &s, const QString &variable)
             if (session.tagged) {
                 row.insert(QStringLiteral("tag.tag"), QStringLiteral("club"));
                 row.insert(QStringLiteral("tag.abstractTagId"), QStringLiteral("club"));
-                row.insert(QStringLiteral("tag.color"), QStringLiteral("0xFF22AA44"));
+                row.insert(QStringLiteral("tag.color"), s.tagColor);
             }
             rows.push_back(Value(std::move(row)));
         }
@@ -716,6 +717,37 @@ const std::vector<DrawCase> kStackedCases{
          s.config.correlationMode = CorrelationMode::Heatmap;
      },
      [](const GraphBuild &b) { EXPECT_EQ(b.correlation.kind, CorrelationDisplay::Kind::Heatmap); }},
+    {"Bar100SplitFillsTagMarkersAtFullOpacity", BaseGraphType::StackedBar100,
+     [](GraphAsk &s) {
+         splitByType(s);
+         s.tagColor = QStringLiteral("0x8022AA44");
+     },
+     [](const GraphBuild &b) {
+         const ChartSeries &tag = series(b, QStringLiteral("club"));
+         EXPECT_EQ(tag.color, QColor::fromRgba(0x8022AA44));
+         EXPECT_EQ(tag.marker.fill, QColor::fromRgba(0xFF22AA44));
+     }},
+    {"Bar100FillsTagMarkersInTheTagColour", BaseGraphType::StackedBar100,
+     [](GraphAsk &s) { s.tagColor = QStringLiteral("0x8022AA44"); },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(series(b, QStringLiteral("club")).marker.fill, QColor::fromRgba(0x8022AA44));
+     }},
+    {"BarSplitFillsTagMarkersAtFullOpacity", BaseGraphType::StackedBar,
+     [](GraphAsk &s) {
+         splitByType(s);
+         s.tagColor = QStringLiteral("0x8022AA44");
+     },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(series(b, QStringLiteral("club")).marker.fill, QColor::fromRgba(0xFF22AA44));
+     }},
+    {"Area100SplitFillsTagMarkersAtFullOpacity", BaseGraphType::StackedArea100,
+     [](GraphAsk &s) {
+         splitByType(s);
+         s.tagColor = QStringLiteral("0x8022AA44");
+     },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(series(b, QStringLiteral("club")).marker.fill, QColor::fromRgba(0xFF22AA44));
+     }},
     {"Bar100EmptyData", BaseGraphType::StackedBar100, [](GraphAsk &s) { s.sessions = 0; },
      [](const GraphBuild &b) { EXPECT_TRUE(b.chart.series.empty()); }},
 

@@ -26,6 +26,7 @@
 #include "training/tcx/tcx_parser.h"
 
 #include "explorer_fixtures.h"
+#include "fixed_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -548,26 +549,6 @@ TEST(ExplorerComparisonChart, MessagesByState)
         return graph.messageText() == QLatin1String("No data available for selected variables or scripts.");
     }));
 }
-
-// Scripts that are there for the asking: a fixed list, no changes.
-class FixedScripts final : public AbstractCustomScriptRepository {
-public:
-    explicit FixedScripts(QList<CustomZavorizScript> scripts) : m_scripts(std::move(scripts)) {}
-    QFuture<QList<CustomZavorizScript>> getScripts() override { return QtFuture::makeReadyFuture(m_scripts); }
-    QFuture<CustomScriptStoreResult> saveScript(const QString &, const QString &, ScriptType,
-                                                const QStringList &,
-                                                const QList<ZavorizQuerableMetric> &) override
-    {
-        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
-    }
-    QFuture<CustomScriptStoreResult> deleteScript(const QString &) override
-    {
-        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
-    }
-
-private:
-    QList<CustomZavorizScript> m_scripts;
-};
 
 // The chip bar offers each session script (not the date scripts) beside the standard variables;
 // ticking its chip selects it.

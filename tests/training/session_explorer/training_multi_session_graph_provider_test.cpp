@@ -1,22 +1,30 @@
 #include "training/components/graph/training_multi_session_graph_provider.h"
 
 #include "core/abstract_custom_script_repository.h"
+#include "core/custom_script_runs.h"
+#include "custom_metrics/register_custom_script_runs.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 #include "tags/tags_test_support.h"
+
+#include "fixed_scripts.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <QDateTime>
+#include <QPromise>
 #include <QTimeZone>
 #include <QSignalSpy>
 
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 using namespace zavoriz;
 using zavoriz::testing::eventually;
+using zavoriz::testing_explorer::FixedScripts;
 
 namespace {
 
@@ -260,3 +268,186 @@ TEST(ComparisonScripts, ScriptsThatCannotBeLoadedAreLoggedAndTheStandardVariable
     ASSERT_TRUE(eventually([&] { return !provider.isLoading() && provider.chartSeries().size() == 1; }));
     EXPECT_EQ(provider.chartSeries()[0].points.size(), 2u);
 }
+
+namespace {
+
+// A session script whose output, under its own name, is the heart rate of each sample doubled.
+CustomZavorizScript doubledHr()
+{
+    CustomZavorizScript s;
+    s.id = "s1";
+    s.name = "doubled";
+    s.scriptType = ScriptType::Session;
+    s.script = "dynamic doubled(Map<String, dynamic> session) {\n"
+               "  final out = [];\n"
+               "  for (final s in session['garmin.training.hr_samples']) {\n"
+               "    out.add({'time': s['time'], 'value': s['value'] * 2});\n"
+               "  }\n"
+               "  return {'doubled': out};\n"
+               "}\n";
+    return s;
+}
+
+} // namespace
+
+TEST(ComparisonScripts, ASelectedSessionScriptDrawsItsOutputPerSession)
+{
+    FixedScripts scripts({doubledHr()});
+    TrainingMultiSessionGraphProvider provider{&scripts};
+    const qint64 start = localMs(5, 5, 7, 30, 0);
+    provider.initialize({sessionMap("a", "running", start, {{"hr", {{0, 100}, {2, 110}}}})}, {});
+    ASSERT_TRUE(
+        eventually([&] { return provider.localSessionScripts().size() == 1 && !provider.isLoading(); }));
+    provider.toggleVariable("hr"); // off: nothing left to draw
+    provider.toggleVariable("doubled");
+    ASSERT_TRUE(eventually([&] { return !provider.isLoading() && provider.chartSeries().size() == 1; }));
+    const ChartSeries &series = provider.chartSeries()[0];
+    EXPECT_EQ(series.name, "Running 1 - Doubled (Custom)");
+    ASSERT_EQ(series.points.size(), 2u);
+    EXPECT_EQ(series.points[0].x, 0);
+    EXPECT_EQ(series.points[0].y, 200);
+    EXPECT_EQ(series.points[1].x, 2);
+    EXPECT_EQ(series.points[1].y, 220);
+}
+
+namespace {
+
+// Script runs that finish only when the test says so; the real runner is back when it ends.
+class HeldScriptRuns {
+public:
+    HeldScriptRuns()
+    {
+        registerCustomScriptRun([this](const CustomZavorizScript &, const QList<ValueMap> &) {
+            m_promise = std::make_shared<QPromise<CustomScriptEvaluateResult>>();
+            m_promise->start();
+            return m_promise->future();
+        });
+    }
+    ~HeldScriptRuns() { registerCustomScriptRuns(); }
+    bool started() const { return m_promise != nullptr; }
+    void finish(const Value &augmentedMap)
+    {
+        CustomScriptEvaluateResult result;
+        result.originalResult = ValueList{augmentedMap};
+        m_promise->addResult(result);
+        m_promise->finish();
+    }
+
+private:
+    std::shared_ptr<QPromise<CustomScriptEvaluateResult>> m_promise;
+};
+
+// One session with the doubling script offered; the default hr is deselected again, so the chart
+// is empty and its announcement is out of the way.
+class ScriptSeries : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        provider.initialize({sessionMap("a", "running", start, {{"hr", {{0, 100}}}})}, {});
+        ASSERT_TRUE(
+            eventually([&] { return provider.localSessionScripts().size() == 1 && !provider.isLoading(); }));
+        QSignalSpy emptied(&provider, &TrainingMultiSessionGraphProvider::changed);
+        provider.toggleVariable("hr");
+        ASSERT_TRUE(emptied.wait(5000));
+        ASSERT_TRUE(provider.chartSeries().empty());
+    }
+
+    FixedScripts scripts{{doubledHr()}};
+    TrainingMultiSessionGraphProvider provider{&scripts};
+    const qint64 start = localMs(5, 5, 7, 30, 0);
+};
+
+} // namespace
+
+TEST_F(ScriptSeries, WhileAScriptRunsForAnEmptyChartItShowsThatItIsLoading)
+{
+    HeldScriptRuns runs;
+    std::vector<bool> loadingAtEachChange;
+    QObject::connect(&provider, &TrainingMultiSessionGraphProvider::changed,
+                     [&] { loadingAtEachChange.push_back(provider.isLoading()); });
+    provider.toggleVariable("doubled");
+    ASSERT_TRUE(runs.started());
+    ASSERT_TRUE(eventually([&] { return !loadingAtEachChange.empty(); }));
+    EXPECT_TRUE(loadingAtEachChange.front());
+
+    runs.finish(ValueMap{{"doubled", ValueList{ValueMap{{"time", QString::number(start)}, {"value", 7}}}}});
+    ASSERT_TRUE(eventually([&] { return !provider.isLoading() && provider.chartSeries().size() == 1; }));
+    EXPECT_FALSE(loadingAtEachChange.back());
+}
+
+namespace {
+
+struct ScriptOutputCase {
+    const char *name;
+    std::function<Value(qint64 start)> output; // the script's entry under its name
+    std::vector<double> values;                // the values drawn, in x order
+    const char *logged;                        // a line the run logs ("" for none)
+};
+
+class ScriptOutput : public ScriptSeries, public ::testing::WithParamInterface<ScriptOutputCase> {};
+
+} // namespace
+
+TEST_P(ScriptOutput, DrawsTheItemsWithATimeAndAValueAndLogsTheRest)
+{
+    const ScriptOutputCase &c = GetParam();
+    HeldScriptRuns runs;
+    const zavoriz::testing::LogCapture log;
+    provider.toggleVariable("doubled");
+    ASSERT_TRUE(runs.started());
+    runs.finish(ValueMap{{"doubled", c.output(start)}});
+    ASSERT_TRUE(eventually([&] { return !provider.isLoading(); }));
+    if (*c.logged)
+        ASSERT_TRUE(eventually([&] { return log.contains(QString::fromUtf8(c.logged)); }))
+            << log.messages().join('\n').toStdString();
+    std::vector<double> drawn;
+    for (const ChartSeries &series : provider.chartSeries())
+        for (const ChartPoint &p : series.points)
+            drawn.push_back(p.y);
+    EXPECT_EQ(drawn, c.values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, ScriptOutput,
+    ::testing::Values(
+        ScriptOutputCase{"TimeAsTextOrInteger",
+                         [](qint64 t) {
+                             return ValueList{ValueMap{{"time", QString::number(t)}, {"value", 1}},
+                                              ValueMap{{"time", t + 1000}, {"value", 2}}};
+                         },
+                         {1, 2},
+                         ""},
+        ScriptOutputCase{"NotAList",
+                         [](qint64) { return Value(5); },
+                         {},
+                         "Custom script 'doubled' for session 'a' output key 'doubled' was not a List. "
+                         "Actual type: int, Value: 5. Full augmented map: "},
+        ScriptOutputCase{"ItemNotAMap",
+                         [](qint64 t) {
+                             return ValueList{Value(3), ValueMap{{"time", t}, {"value", 1}}};
+                         },
+                         {1},
+                         "Custom script 'doubled' for session 'a' output item is not a Map: 3, type: int"},
+        ScriptOutputCase{"ItemWithoutValue",
+                         [](qint64 t) {
+                             return ValueList{ValueMap{{"time", t}}, ValueMap{{"time", t}, {"value", 1}}};
+                         },
+                         {1},
+                         "Custom script 'doubled' for session 'a' output item has null time or value: "},
+        ScriptOutputCase{
+            "TimeOfAnotherKind",
+            [](qint64 t) {
+                return ValueList{ValueMap{{"time", double(t)}, {"value", 4}},
+                                 ValueMap{{"time", t}, {"value", 1}}};
+            },
+            {1},
+            "Custom script 'doubled' for session 'a' output item has unhandled time type: double"},
+        ScriptOutputCase{
+            "TimeTextThatIsNoNumber",
+            [](qint64 t) {
+                return ValueList{ValueMap{{"time", "soon"}, {"value", 4}},
+                                 ValueMap{{"time", t}, {"value", 1}}};
+            },
+            {1},
+            "Error parsing timestamp from custom script 'doubled' for session 'a': soon. Error: "}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -427,6 +427,45 @@ TrainingMultiSessionGraphProvider::readSampleColumn(const ValueList &records)
     return column;
 }
 
+TrainingMultiSessionGraphProvider::SampleColumn
+TrainingMultiSessionGraphProvider::readScriptOutput(const ValueList &items, const QString &name,
+                                                    const QString &id)
+{
+    SampleColumn column;
+    column.found = true;
+    const QString prefix = QStringLiteral("Custom script '%1' for session '%2' output item ").arg(name, id);
+    for (const Value &item : items) {
+        if (!item.isMap()) {
+            training_log::warning(
+                prefix +
+                QStringLiteral("is not a Map: %1, type: %2").arg(item.toString(), scriptValueTypeName(item)));
+            continue;
+        }
+        const Value &time = item[QStringLiteral("time")];
+        const Value &value = item[QStringLiteral("value")];
+        if (time.isNull() || value.isNull()) {
+            training_log::warning(prefix + QStringLiteral("has null time or value: %1").arg(item.toString()));
+            continue;
+        }
+        if (!time.isInt() && !time.isString()) {
+            training_log::warning(prefix + QStringLiteral("has unhandled time type: %1 for value '%2'")
+                                               .arg(scriptValueTypeName(time), time.toString()));
+            continue;
+        }
+        const std::optional<qint64> instant = parseMsecs(time);
+        if (!instant || !isReadableEpochMs(*instant)) {
+            training_log::error(
+                QStringLiteral(
+                    "Error parsing timestamp from custom script '%1' for session '%2': %3. Error: %4")
+                    .arg(name, id, time.toString(),
+                         instant ? QStringLiteral("out of range") : QStringLiteral("not an integer")));
+            continue;
+        }
+        column.entries.push_back({*instant, value.isNumber() ? value.toDouble() : kNoValue, true, true});
+    }
+    return column;
+}
+
 const TrainingMultiSessionGraphProvider::SampleColumn *
 TrainingMultiSessionGraphProvider::sampleColumn(int session, qsizetype variable, const QString &integration)
 {
@@ -601,6 +640,9 @@ void TrainingMultiSessionGraphProvider::buildSeries()
         finish();
         return;
     }
+    // The chart shows its progress indicator while the scripts run, when it has nothing to show yet.
+    if (m_loading)
+        notifyLater();
     auto remaining = std::make_shared<size_t>(pendingScripts.size());
     for (auto &[slotIndex, future] : pendingScripts) {
         const size_t at = slotIndex;
@@ -618,10 +660,14 @@ void TrainingMultiSessionGraphProvider::buildSeries()
                                                        "list or evaluation error.")
                                             .arg(name, id));
                 } else if (!first[name].isList()) {
-                    training_log::error(QStringLiteral("Custom script '%1' for session '%2' output key '%1' was not a List.")
-                                            .arg(name, id));
+                    training_log::error(
+                        QStringLiteral("Custom script '%1' for session '%2' output key '%1' was not a List. "
+                                       "Actual type: %3, Value: %4. Full augmented map: %5")
+                            .arg(name, id, scriptValueTypeName(first[name]), first[name].toString(),
+                                 first.toString()));
                 } else {
-                    (*parts)[at].points = pointsOfColumn(readSampleColumn(first[name].asList()), id);
+                    (*parts)[at].points =
+                        pointsOfColumn(readScriptOutput(first[name].asList(), name, id), id);
                 }
             }
             if (--*remaining == 0)

@@ -115,6 +115,9 @@ private:
     const SampleColumn *sampleColumn(int session, qsizetype variable, const QString &integration);
     std::vector<Point> samplePoints(int session, const QString &variable, const QString &integration, const QString &id);
     static SampleColumn readSampleColumn(const ValueList &records);
+    // The items of a session script's output that carry a time and a value; each other item is
+    // logged and skipped.
+    static SampleColumn readScriptOutput(const ValueList &items, const QString &name, const QString &id);
     std::vector<Point> pointsOfColumn(const SampleColumn &column, const QString &id) const;
     // The local clock of one session: its offset from UTC, and the offset after a change of the
     // clock (summer time) that falls within the session, from that instant on.

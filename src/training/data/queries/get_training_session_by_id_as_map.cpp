@@ -2,39 +2,11 @@
 
 #include "training/data/queries/get_training_sessions.h"
 #include "training/training_log.h"
+#include "utils/util.h"
 
 #include <exception>
 
 namespace zavoriz {
-
-namespace {
-
-QString typeName(const Value &v)
-{
-    switch (v.type()) {
-    case Value::Type::Null:
-        return QStringLiteral("null");
-    case Value::Type::Bool:
-        return QStringLiteral("bool");
-    case Value::Type::Int:
-        return QStringLiteral("int");
-    case Value::Type::Double:
-        return QStringLiteral("double");
-    case Value::Type::String:
-        return QStringLiteral("String");
-    case Value::Type::DateTime:
-        return QStringLiteral("DateTime");
-    case Value::Type::Duration:
-        return QStringLiteral("Duration");
-    case Value::Type::List:
-        return QStringLiteral("List");
-    case Value::Type::Map:
-        return QStringLiteral("Map");
-    }
-    return QStringLiteral("null");
-}
-
-} // namespace
 
 Value applySessionScripts(const QString &sessionId, Value current, const SessionScriptSource &source)
 {
@@ -57,7 +29,7 @@ Value applySessionScripts(const QString &sessionId, Value current, const Session
             else
                 training_log::warning(
                     QStringLiteral("Script \"%1\" (id: %2) did not return a Map as expected. Actual type: %3")
-                        .arg(script.name, script.id, typeName(result)));
+                        .arg(script.name, script.id, scriptValueTypeName(result)));
             if (!errors.isEmpty()) {
                 ValueList list;
                 for (const QString &e : errors)
