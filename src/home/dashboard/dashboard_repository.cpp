@@ -217,8 +217,17 @@ QStringList DashboardRepository::listDashboardsIn(const QString &settingsDirecto
     QStringList names;
     const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &entry : entries) {
-        if (entry.endsWith(QLatin1String(".json"), Qt::CaseSensitive))
-            names.append(entry.chopped(5));
+        if (!entry.endsWith(QLatin1String(".json"), Qt::CaseSensitive))
+            continue;
+        // A file such as ".json" names no dashboard: listed, it would show as one that can be
+        // neither read, saved nor deleted.
+        const QString name = entry.chopped(5);
+        if (const QString problem = dashboardNameProblem(name); !problem.isEmpty()) {
+            dashboardFilesLogger().warning(
+                QStringLiteral("Not listing %1 in %2 as a dashboard").arg(entry, folder.path()), problem);
+            continue;
+        }
+        names.append(name);
     }
     return names;
 }
