@@ -220,16 +220,18 @@ ZavorizWidget ZavorizWidget::fromMap(const Value &map)
 ZavorizWidget ZavorizWidget::copyWith(const Changes &c) const
 {
     ZavorizWidget w = *this;
-    // Moving or resizing a widget that did not read keeps its stored form, with the new place
-    // written into it: a dashboard saved after the grid moved it loses nothing. Any other change
-    // makes it an ordinary widget.
+    // Moving, resizing or renumbering a widget that did not read keeps its stored form, with the
+    // new place and id written into it: a dashboard saved after the grid moved it loses nothing.
+    // Any other change makes it an ordinary widget.
     const bool placeOnly = !c.calendarConfiguration && !c.clockGraphConfiguration && !c.columns &&
                            !c.filters && !c.graphConfiguration && !c.graphVariables && !c.hideHeader &&
-                           !c.id && !c.name && !c.progressTarget && !c.queryVariable &&
-                           !c.sessionMapOptions && !c.timeRange && !c.type;
+                           !c.name && !c.progressTarget && !c.queryVariable && !c.sessionMapOptions &&
+                           !c.timeRange && !c.type;
     if (isFallback() && placeOnly) {
         if (w.m_unreadMap.isMap()) {
             ValueMap &stored = w.m_unreadMap.asMap();
+            if (c.id)
+                stored.insert(QStringLiteral("id"), *c.id);
             const std::pair<const char *, const std::optional<qint64> &> place[] = {
                 {"x", c.x},
                 {"y", c.y},

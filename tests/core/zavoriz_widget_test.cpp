@@ -130,8 +130,9 @@ struct FallbackChangeCase {
 };
 class FallbackChange : public ::testing::TestWithParam<FallbackChangeCase> {};
 
-// The dashboard grid moves and resizes widgets through copyWith; a widget that did not read
-// keeps its stored form then, with its new place in it.
+// The dashboard grid moves and resizes widgets through copyWith, and the home page gives a widget
+// without an id one; a widget that did not read keeps its stored form then, with its new place
+// and id in it.
 TEST_P(FallbackChange, KeepsTheStoredFormWhenOnlyItsPlaceChanges)
 {
     const ZavorizWidget widget = ZavorizWidget::fromMap(
@@ -160,6 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "smallScreenY": 9, "smallScreenWidth": 1, "smallScreenHeight": 2})"},
         FallbackChangeCase{
             "nothing", {}, R"({"type": "trainingList", "maxItems": "7", "x": 1, "custom": [1, 2]})"},
+        FallbackChangeCase{
+            "given_an_id",
+            {.id = QStringLiteral("k")},
+            R"({"type": "trainingList", "maxItems": "7", "x": 1, "custom": [1, 2], "id": "k"})"},
         FallbackChangeCase{"renamed", {.name = QStringLiteral("n")}, nullptr},
         FallbackChangeCase{"moved_and_retyped", {.type = ZavorizWidgetType::Graph, .x = 2}, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
