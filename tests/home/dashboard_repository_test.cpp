@@ -199,6 +199,21 @@ TEST_F(DashboardFiles, MigratesTheOldSingleFile)
     ASSERT_EQ(loaded.size(), 2u);
     for (const NamedDashboard &dashboard : loaded)
         EXPECT_EQ(dashboard.widgets.size(), dashboard.name == "A" ? 1u : 2u) << dashboard.name.toStdString();
+    // An empty dashboard it replaces leaves nothing to keep.
+    EXPECT_FALSE(QFileInfo::exists(dashboardFile("B") + ".bak"));
+}
+
+TEST_F(DashboardFiles, MigrationKeepsADashboardWithWidgetsItReplaces)
+{
+    const QByteArray mine = R"([{"type":"graph","id":"mine"}])";
+    writeText(dashboardFile("B"), mine);
+    writeText(QDir(settings()).filePath("dashboard.json"), R"({"B": [{"type": "graph", "id": "b1"}]})");
+    repository().migrateDashboardsNative().waitForFinished();
+    const std::vector<ZavorizWidget> migrated = repository().getDashboardWidgets("B").result();
+    ASSERT_EQ(migrated.size(), 1u);
+    EXPECT_EQ(migrated[0].id, "b1");
+    EXPECT_EQ(readText(dashboardFile("B") + ".bak"), mine);
+    EXPECT_EQ(repository().listDashboards().result(), QStringList{"B"});
 }
 
 TEST_F(DashboardFiles, LeavesAnEmptyOldFileInPlace)
