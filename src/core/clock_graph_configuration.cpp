@@ -38,7 +38,7 @@ ClockGraphConfiguration ClockGraphConfiguration::fromMap(const Value &map)
     const ClockGraphConfiguration d;
     ClockGraphConfiguration c;
     c.id = record::text(map, "id", QString());
-    c.clockFormat = *record::enumeration<ClockFormat>(map, "clockFormat", ClockFormat::Hour12);
+    c.clockFormat = record::enumerationOr(map, "clockFormat", ClockFormat::Hour12);
     c.variables = record::textList(map, "variables");
     if (const ValueList *filters = record::list(map, "filters"))
         c.filters = filtersFromList(*filters);

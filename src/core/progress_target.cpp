@@ -26,10 +26,10 @@ ProgressTarget ProgressTarget::fromMap(const Value &map)
     ProgressTarget t;
     t.target = record::real(map, "target", 0.0);
     t.variable = record::text(map, "variable", QString());
-    t.type = *record::enumeration<CalculationType>(map, "type", CalculationType::Sum);
-    t.granularity = *record::enumeration<ProgressTargetGranularity>(map, "granularity", ProgressTargetGranularity::Monthly);
+    t.type = record::enumerationOr(map, "type", CalculationType::Sum);
+    t.granularity = record::enumerationOr(map, "granularity", ProgressTargetGranularity::Monthly);
     if (!map["limitType"].isNull())
-        t.limitType = record::enumeration<LimitType>(map, "limitType", LimitType::LessThan);
+        t.limitType = record::enumerationOr(map, "limitType", LimitType::LessThan);
     return t;
 }
 

@@ -61,6 +61,14 @@ template <typename E> std::optional<E> enumeration(const Value &map, const char 
     return attemptToParseEnum<E>(v.toQString(), fallback);
 }
 
+// The same where a value that names nothing is not an error: any value that is not a text naming
+// one gives the fallback, so a hand-edited setting costs only itself, not its widget.
+template <typename E> E enumerationOr(const Value &map, const char *key, E fallback)
+{
+    const Value &v = map[key];
+    return v.isString() ? attemptToParseEnum<E>(v.toQString(), fallback).value_or(fallback) : fallback;
+}
+
 template <typename T, typename Read> std::vector<T> records(const Value &map, const char *key, Read read)
 {
     std::vector<T> out;

@@ -220,8 +220,35 @@ ZavorizWidget ZavorizWidget::fromMap(const Value &map)
 ZavorizWidget ZavorizWidget::copyWith(const Changes &c) const
 {
     ZavorizWidget w = *this;
-    w.m_unreadMap = Value();
-    w.m_readError.clear();
+    // Moving, resizing or renumbering a widget that did not read keeps its stored form, with the
+    // new place and id written into it: a dashboard saved after the grid moved it loses nothing.
+    // Any other change makes it an ordinary widget.
+    const bool placeOnly = !c.calendarConfiguration && !c.clockGraphConfiguration && !c.columns &&
+                           !c.filters && !c.graphConfiguration && !c.graphVariables && !c.hideHeader &&
+                           !c.name && !c.progressTarget && !c.queryVariable && !c.sessionMapOptions &&
+                           !c.timeRange && !c.type;
+    if (isFallback() && placeOnly) {
+        if (w.m_unreadMap.isMap()) {
+            ValueMap &stored = w.m_unreadMap.asMap();
+            if (c.id)
+                stored.insert(QStringLiteral("id"), *c.id);
+            const std::pair<const char *, const std::optional<qint64> &> place[] = {
+                {"x", c.x},
+                {"y", c.y},
+                {"width", c.width},
+                {"height", c.height},
+                {"smallScreenX", c.smallScreenX},
+                {"smallScreenY", c.smallScreenY},
+                {"smallScreenWidth", c.smallScreenWidth},
+                {"smallScreenHeight", c.smallScreenHeight}};
+            for (const auto &[key, value] : place)
+                if (value)
+                    stored.insert(QLatin1String(key), *value);
+        }
+    } else {
+        w.m_unreadMap = Value();
+        w.m_readError.clear();
+    }
     if (c.calendarConfiguration) w.calendarConfiguration = c.calendarConfiguration;
     if (c.clockGraphConfiguration) w.clockGraphConfiguration = c.clockGraphConfiguration;
     if (c.columns) w.columns = *c.columns;

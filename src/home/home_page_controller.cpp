@@ -7,6 +7,7 @@
 #include "utils/then_in.h"
 #include "utils/when_done.h"
 
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -178,6 +179,11 @@ QFuture<void> HomePageController::openDashboard(const QString &name)
                                                        setWidgets(welcome);
                                                });
                              }
+                             // A hand-edited file may leave ids out or repeat one, and the page acts
+                             // on widgets by id (a removal drops every widget of that id): each such
+                             // widget gets a fresh id here, which the file takes at the next save.
+                             QSet<QString> used;
+                             assignImportedWidgetIds(widgets, used);
                              setWidgets(std::move(widgets));
                              reloadWidgetQueries();
                              homePageLogger().debug(QStringLiteral("Switched to dashboard: %1").arg(name));

@@ -68,6 +68,53 @@ TEST(ProgressTarget, WeeklyRangeOnASunday)
     EXPECT_EQ(february.end.date(), QDate(2024, 2, 29));
 }
 
+struct NamedSettingCase {
+    const char *name;
+    const char *json;
+    ClockFormat clockFormat;
+    CalculationType type;
+    ProgressTargetGranularity granularity;
+    std::optional<LimitType> limitType;
+    friend void PrintTo(const NamedSettingCase &c, std::ostream *os) { *os << c.name; }
+};
+class NamedSettings : public ::testing::TestWithParam<NamedSettingCase> {};
+
+// A setting stored by name that names nothing takes its default; the record still reads.
+TEST_P(NamedSettings, ThatNameNothingTakeTheirDefault)
+{
+    const NamedSettingCase &c = GetParam();
+    const Value map = recordJson(c.json);
+    const std::optional<ClockGraphConfiguration> clock =
+        readRecord([&] { return ClockGraphConfiguration::fromMap(map); });
+    const std::optional<ProgressTarget> target = readRecord([&] { return ProgressTarget::fromMap(map); });
+    ASSERT_TRUE(clock);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(clock->clockFormat, c.clockFormat);
+    EXPECT_EQ(target->type, c.type);
+    EXPECT_EQ(target->granularity, c.granularity);
+    EXPECT_EQ(target->limitType, c.limitType);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NamedSettings,
+    ::testing::Values(
+        NamedSettingCase{"names", R"({"clockFormat": "hour24", "type": "max", "granularity": "weekly",
+                                                 "limitType": "moreThan"})",
+                         ClockFormat::Hour24, CalculationType::Max, ProgressTargetGranularity::Weekly,
+                         LimitType::MoreThan},
+        NamedSettingCase{"unknown_names", R"({"clockFormat": "h24", "type": "mean", "granularity": "w",
+                                                         "limitType": "below"})",
+                         ClockFormat::Hour12, CalculationType::Sum, ProgressTargetGranularity::Monthly,
+                         LimitType::LessThan},
+        NamedSettingCase{"numbers", R"({"clockFormat": 24, "type": 3, "granularity": 1, "limitType": 0})",
+                         ClockFormat::Hour12, CalculationType::Sum, ProgressTargetGranularity::Monthly,
+                         LimitType::LessThan},
+        NamedSettingCase{"other_kinds", R"({"clockFormat": [], "type": {}, "granularity": true,
+                                                       "limitType": null})",
+                         ClockFormat::Hour12, CalculationType::Sum, ProgressTargetGranularity::Monthly,
+                         std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct TimeRangeDateCase {
     const char *name;
     const char *start;   // JSON value of "start"

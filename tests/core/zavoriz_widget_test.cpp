@@ -122,6 +122,53 @@ TEST(ZavorizWidget, FallbackWritesItsInputBack)
     EXPECT_EQ(widget.toJson(), input.toJsonText());
 }
 
+struct FallbackChangeCase {
+    const char *name;
+    ZavorizWidget::Changes changes;
+    const char *expected; // the map written back; nullptr: an ordinary widget now
+    friend void PrintTo(const FallbackChangeCase &c, std::ostream *os) { *os << c.name; }
+};
+class FallbackChange : public ::testing::TestWithParam<FallbackChangeCase> {};
+
+// The dashboard grid moves and resizes widgets through copyWith, and the home page gives a widget
+// without an id one; a widget that did not read keeps its stored form then, with its new place
+// and id in it.
+TEST_P(FallbackChange, KeepsTheStoredFormWhenOnlyItsPlaceChanges)
+{
+    const ZavorizWidget widget = ZavorizWidget::fromMap(
+        recordJson(R"({"type": "trainingList", "maxItems": "7", "x": 1, "custom": [1, 2]})"));
+    ASSERT_TRUE(widget.isFallback());
+    const ZavorizWidget changed = widget.copyWith(GetParam().changes);
+    if (!GetParam().expected) {
+        EXPECT_FALSE(changed.isFallback());
+        return;
+    }
+    EXPECT_TRUE(changed.isFallback());
+    EXPECT_EQ(changed.toJson(), recordJson(GetParam().expected).toJsonText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FallbackChange,
+    ::testing::Values(
+        FallbackChangeCase{"moved",
+                           {.height = 4, .width = 3, .x = 2, .y = 5},
+                           R"({"type": "trainingList", "maxItems": "7", "x": 2, "custom": [1, 2], "y": 5,
+                               "width": 3, "height": 4})"},
+        FallbackChangeCase{
+            "moved_on_a_small_screen",
+            {.smallScreenHeight = 2, .smallScreenWidth = 1, .smallScreenX = 0, .smallScreenY = 9},
+            R"({"type": "trainingList", "maxItems": "7", "x": 1, "custom": [1, 2], "smallScreenX": 0,
+                               "smallScreenY": 9, "smallScreenWidth": 1, "smallScreenHeight": 2})"},
+        FallbackChangeCase{
+            "nothing", {}, R"({"type": "trainingList", "maxItems": "7", "x": 1, "custom": [1, 2]})"},
+        FallbackChangeCase{
+            "given_an_id",
+            {.id = QStringLiteral("k")},
+            R"({"type": "trainingList", "maxItems": "7", "x": 1, "custom": [1, 2], "id": "k"})"},
+        FallbackChangeCase{"renamed", {.name = QStringLiteral("n")}, nullptr},
+        FallbackChangeCase{"moved_and_retyped", {.type = ZavorizWidgetType::Graph, .x = 2}, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(ZavorizWidget, RoundTripsItsMapForm)
 {
     const Value input = recordJson(R"({"type": "progressCalendar", "id": "p", "name": "Sleep", "x": 1, "y": 2,

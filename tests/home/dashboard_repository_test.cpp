@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 namespace zavoriz {
 namespace {
 
@@ -53,6 +57,18 @@ TEST_F(DashboardFiles, ListsOnlyLowerCaseJsonFiles)
     QStringList names = repository().listDashboards().result();
     names.sort();
     EXPECT_EQ(names, (QStringList{"a", "morning.run"}));
+}
+
+TEST_F(DashboardFiles, AFileThatNamesNoDashboardIsNotListed)
+{
+    writeText(dashboardFile("a"), "[]");
+    writeText(QDir(dashboards()).filePath(".json"), "[{\"type\": \"graph\"}]");
+    writeText(QDir(dashboards()).filePath("..json"), "[]");
+    const zavoriz::testing::LogCapture logs;
+    EXPECT_EQ(repository().listDashboards().result(), QStringList{"a"});
+    EXPECT_TRUE(logs.contains("Not listing .json"));
+    // The file is left as it was.
+    EXPECT_EQ(readText(QDir(dashboards()).filePath(".json")), "[{\"type\": \"graph\"}]");
 }
 
 // A settings folder that never comes (its provider cancelled, as at the app's exit) fails the
@@ -183,6 +199,21 @@ TEST_F(DashboardFiles, MigratesTheOldSingleFile)
     ASSERT_EQ(loaded.size(), 2u);
     for (const NamedDashboard &dashboard : loaded)
         EXPECT_EQ(dashboard.widgets.size(), dashboard.name == "A" ? 1u : 2u) << dashboard.name.toStdString();
+    // An empty dashboard it replaces leaves nothing to keep.
+    EXPECT_FALSE(QFileInfo::exists(dashboardFile("B") + ".bak"));
+}
+
+TEST_F(DashboardFiles, MigrationKeepsADashboardWithWidgetsItReplaces)
+{
+    const QByteArray mine = R"([{"type":"graph","id":"mine"}])";
+    writeText(dashboardFile("B"), mine);
+    writeText(QDir(settings()).filePath("dashboard.json"), R"({"B": [{"type": "graph", "id": "b1"}]})");
+    repository().migrateDashboardsNative().waitForFinished();
+    const std::vector<ZavorizWidget> migrated = repository().getDashboardWidgets("B").result();
+    ASSERT_EQ(migrated.size(), 1u);
+    EXPECT_EQ(migrated[0].id, "b1");
+    EXPECT_EQ(readText(dashboardFile("B") + ".bak"), mine);
+    EXPECT_EQ(repository().listDashboards().result(), QStringList{"B"});
 }
 
 TEST_F(DashboardFiles, LeavesAnEmptyOldFileInPlace)
@@ -218,13 +249,32 @@ INSTANTIATE_TEST_SUITE_P(
                       OldFileCase{"unusable_name", R"({"A": [], "../evil": []})", {"A"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(FindBestPositionForWidget, GoesBelowTheLowestWidget)
+struct PositionCase {
+    const char *name;
+    std::vector<std::pair<qint64, qint64>> widgets; // (y, height) of each
+    WidgetPosition expected;
+};
+class FindBestPosition : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(FindBestPosition, GoesBelowTheLowestWidget)
 {
-    EXPECT_EQ(findBestPositionForWidget({}), (WidgetPosition{0, 0}));
-    EXPECT_EQ(findBestPositionForWidget({dashboardTestWidget("a", ZavorizWidgetType::Graph, 3, 0, 2, 4),
-                                         dashboardTestWidget("b", ZavorizWidgetType::Graph, 6, 2, 2, 5)}),
-              (WidgetPosition{0, 7}));
+    std::vector<ZavorizWidget> widgets;
+    for (const auto &[y, height] : GetParam().widgets)
+        widgets.push_back(
+            dashboardTestWidget(QString::number(widgets.size()), ZavorizWidgetType::Graph, 3, y, 2, height));
+    EXPECT_EQ(findBestPositionForWidget(widgets), GetParam().expected);
 }
+
+constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Dashboards, FindBestPosition,
+    ::testing::Values(
+        PositionCase{"empty", {}, {0, 0}}, PositionCase{"two", {{0, 4}, {2, 5}}, {0, 7}},
+        // Hand-edited files: the bottom saturates rather than wrapping round.
+        PositionCase{"bottom_beyond_the_largest_number", {{0, 4}, {kLargest, 2}}, {0, kLargest}},
+        PositionCase{"below_the_smallest_number", {{std::numeric_limits<qint64>::min(), -1}}, {0, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zavoriz

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <map>
@@ -167,8 +168,11 @@ TEST_F(HomePage, OpensTheFirstDashboardWhenTheCurrentOneIsGone)
 
 TEST_F(HomePage, ModifyMovesTheWidgetToTheEndAndReplacesEveryCopyOfItsId)
 {
-    store("d", {dashboardTestWidget("a"), dashboardTestWidget("b"), dashboardTestWidget("a"), dashboardTestWidget("c")});
+    store("d", {dashboardTestWidget("a"), dashboardTestWidget("b")});
     settleOn(m_controller->loadDashboards());
+    settleOn(m_controller->addWidget(dashboardTestWidget("a")));
+    settleOn(m_controller->addWidget(dashboardTestWidget("c")));
+    ASSERT_EQ(ids(m_controller->widgets()), (QStringList{"a", "b", "a", "c"}));
     ZavorizWidget changed = dashboardTestWidget("a");
     changed.name = "Changed";
     settleOn(m_controller->modifyWidget(changed));
@@ -177,6 +181,31 @@ TEST_F(HomePage, ModifyMovesTheWidgetToTheEndAndReplacesEveryCopyOfItsId)
     EXPECT_EQ(stored("d").back().name, "Changed");
     settleOn(m_controller->removeWidget(changed));
     EXPECT_EQ(ids(stored("d")), (QStringList{"b", "c"}));
+}
+
+// A hand-edited file whose widgets have no id, or share one, opens with one id per widget:
+// removing one of them leaves the others, and a widget that did not read keeps its stored form.
+TEST_F(HomePage, OpenedWidgetsWithoutOrSharingAnIdEachGetTheirOwn)
+{
+    writeRaw("hand",
+             R"([{"type": "queryValue", "name": "Calories"}, {"type": "queryValue", "name": "Distance"},
+        {"type": "queryValue", "name": "Pace", "id": "x"}, {"type": "queryValue", "name": "Power", "id": "x"},
+        {"type": "trainingList", "name": "Broken", "maxItems": "7"}])");
+    settleOn(m_controller->loadDashboards());
+    const QStringList opened = ids(m_controller->widgets());
+    ASSERT_EQ(opened.size(), 5);
+    EXPECT_EQ(QSet<QString>(opened.begin(), opened.end()).size(), 5);
+    EXPECT_FALSE(opened.contains(QString()));
+    EXPECT_EQ(opened[2], "x");
+    const ZavorizWidget first = m_controller->widgets()[0];
+    settleOn(m_controller->removeWidget(first));
+    QStringList names;
+    for (const ZavorizWidget &w : stored("hand"))
+        names << w.name;
+    EXPECT_EQ(names, (QStringList{"Distance", "Pace", "Power", ZavorizWidget::fallbackName}));
+    QFile saved(file("hand"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains(R"("name":"Broken","maxItems":"7")"));
 }
 
 TEST_F(HomePage, CopyGoesBelowEveryWidgetWithANewId)

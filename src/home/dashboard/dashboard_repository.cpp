@@ -104,6 +104,31 @@ void keepUnreadableFile(const QString &path, const QString &name)
         QStringLiteral("Dashboard %1 did not read; kept its file as %2 before saving").arg(name, backup), error);
 }
 
+// The old single file's dashboards replace files of their names; one that holds widgets of its
+// own is kept beside it first, so migrating never costs a dashboard edited since. (A file that
+// does not read is kept by the write itself.)
+void keepReplacedDashboard(const QString &settingsDirectory, const QString &name)
+{
+    const QString path = dashboardPath(settingsDirectory, name);
+    if (!QFileInfo(path).isFile())
+        return;
+    QString error;
+    const std::optional<QByteArray> text = readWholeFile(path, &error);
+    const std::optional<std::vector<ZavorizWidget>> widgets =
+        text ? decodeDashboard(*text, &error) : std::nullopt;
+    if (!widgets || widgets->empty())
+        return;
+    const QString backup = freeBackupPath(path);
+    if (!QFile::copy(path, backup))
+        throw DashboardFileError(
+            QStringLiteral("Could not keep the dashboard file %1 as %2; not migrating over it")
+                .arg(path, backup)
+                .toStdString());
+    dashboardFilesLogger().warning(
+        QStringLiteral("Dashboard %1 is replaced by the one of the old dashboard file; kept its file as %2")
+            .arg(name, backup));
+}
+
 void setOldFileAside(const QString &path, const QString &why)
 {
     const QString backup = freeBackupPath(path);
@@ -217,8 +242,17 @@ QStringList DashboardRepository::listDashboardsIn(const QString &settingsDirecto
     QStringList names;
     const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &entry : entries) {
-        if (entry.endsWith(QLatin1String(".json"), Qt::CaseSensitive))
-            names.append(entry.chopped(5));
+        if (!entry.endsWith(QLatin1String(".json"), Qt::CaseSensitive))
+            continue;
+        // A file such as ".json" names no dashboard: listed, it would show as one that can be
+        // neither read, saved nor deleted.
+        const QString name = entry.chopped(5);
+        if (const QString problem = dashboardNameProblem(name); !problem.isEmpty()) {
+            dashboardFilesLogger().warning(
+                QStringLiteral("Not listing %1 in %2 as a dashboard").arg(entry, folder.path()), problem);
+            continue;
+        }
+        names.append(name);
     }
     return names;
 }
@@ -328,6 +362,7 @@ void DashboardRepository::migrateIn(const QString &settingsDirectory)
             continue;
         }
         try {
+            keepReplacedDashboard(settingsDirectory, dashboard.name);
             writeDashboardIn(settingsDirectory, dashboard.name, dashboard.widgets);
         } catch (const std::exception &failure) {
             dashboardFilesLogger().error(

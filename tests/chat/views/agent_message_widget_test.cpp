@@ -180,6 +180,81 @@ TEST(ToolDetails, ArgumentsAreColouredByToken)
     EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("toolResultText")));
 }
 
+struct DetailsCase {
+    const char *name;
+    bool success;
+    Value result;
+    std::optional<Value> arguments;
+    bool showsArguments;
+    const char *shownResult; // nullptr: no "Tool Result:" section
+    friend void PrintTo(const DetailsCase &c, std::ostream *os) { *os << c.name; }
+};
+class ToolDetailsSections : public ::testing::TestWithParam<DetailsCase> {};
+
+const QLabel *labelWithText(const QWidget &view, const QString &text)
+{
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+TEST_P(ToolDetailsSections, ShowWhatTheCallHolds)
+{
+    const DetailsCase &c = GetParam();
+    AgentMessage m =
+        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Done"));
+    m.toolResults << AgentToolResult{QStringLiteral("zavoriz_query"),
+                                     c.success,
+                                     c.result,
+                                     {},
+                                     QDateTime(QDate(2025, 3, 5), QTime(7, 5, 1, 250), Qt::LocalTime),
+                                     {},
+                                     {},
+                                     c.arguments};
+    AgentMessageWidget view(m, {}, {});
+    EXPECT_FALSE(labelWithText(view, QStringLiteral("Tool Call Information:")));
+    view.toggleToolDetails(QStringLiteral("zavoriz_query_0"));
+    EXPECT_TRUE(labelWithText(view, QStringLiteral("Tool Call Information:")));
+    EXPECT_TRUE(labelWithText(view, QStringLiteral("2025-03-05T07:05:01.250")));
+    const QLabel *status =
+        labelWithText(view, c.success ? QStringLiteral("Success") : QStringLiteral("Failed"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->palette().color(QPalette::WindowText).rgba(), c.success ? 0xFF4CAF50u : 0xFFF44336u);
+    EXPECT_EQ(bool(labelWithText(view, QStringLiteral("Tool Arguments:"))), c.showsArguments);
+    EXPECT_EQ(bool(view.findChild<JsonHighlightedWidget *>(QStringLiteral("toolArguments"))),
+              c.showsArguments);
+    EXPECT_EQ(bool(labelWithText(view, QStringLiteral("Tool Result:"))), c.shownResult != nullptr);
+    EXPECT_EQ(labelText(view, "toolResultText"),
+              c.shownResult ? QString::fromUtf8(c.shownResult) : QStringLiteral("<none>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ToolDetailsSections,
+    ::testing::Values(
+        DetailsCase{"no_arguments", true, Value::list({1}), std::nullopt, false, "[\n  1\n]"},
+        DetailsCase{"empty_arguments", true, QStringLiteral("done"), Value(ValueMap()), false, "done"},
+        DetailsCase{"result_same_as_arguments", true, Value::map({{"a", 1}}), Value::map({{"a", 1}}), true,
+                    nullptr},
+        DetailsCase{"result_differs", true, QStringLiteral("done"), Value::map({{"a", 1}}), true, "done"},
+        DetailsCase{"failed_without_result", false, Value(), Value::map({{"a", 1}}), true, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ToolDetails, TwoCallsOfOneToolOpenApart)
+{
+    AgentMessage m =
+        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Done"));
+    for (int i = 0; i < 2; ++i)
+        m.toolResults << AgentToolResult{
+            QStringLiteral("sqlite_query"), true, Value(), {}, QDateTime::currentDateTime()};
+    AgentMessageWidget view(m, {}, {});
+    view.toggleToolDetails(QStringLiteral("sqlite_query_1"));
+    const QList<QWidget *> cards = view.findChildren<QWidget *>(QStringLiteral("toolResultCard"));
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_FALSE(cards[0]->findChild<QWidget *>(QStringLiteral("toolCallDetails")));
+    EXPECT_TRUE(cards[1]->findChild<QWidget *>(QStringLiteral("toolCallDetails")));
+}
+
 TEST(EmbeddedWidgets, AMarkerKeepsItsRecordAcrossStreamedUpdates)
 {
     const QString marker = QStringLiteral("Your graph:\n@@widget[hr]{\"type\":\"graph\",\"name\":\"HR\"}\nand more");

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace zavoriz;
 
 namespace {
@@ -66,6 +68,78 @@ TEST(Catalogue, TheAppHasEveryTable)
     EXPECT_TRUE(variables.contains("polar.stress.very_high_level"));
     EXPECT_TRUE(variables.contains("polar.sensing.spo2_hrv_deviation_from_baseline"));
     EXPECT_TRUE(variables.contains("polar.activity.zone_samples"));
+}
+
+struct CatalogueTableCase {
+    const char *name;
+    QStringList prefixes; // each variable begins with one of them
+    int entries, intraDay, categorisable;
+};
+class AppCatalogueTable : public ::testing::TestWithParam<CatalogueTableCase> {};
+
+bool isIntraDay(const ZavorizQuerableMetric &m)
+{
+    return m.isIntraDay;
+}
+
+bool isCategorizable(const ZavorizQuerableMetric &m)
+{
+    return m.isCategorizable;
+}
+
+// Each of the app's tables, in its slot, holds the metrics of its integration and domains, with
+// as many intra-day and categorisable entries as the pickers are meant to offer.
+TEST_P(AppCatalogueTable, HoldsItsMetrics)
+{
+    const CatalogueTableCase &c = GetParam();
+    const std::vector<CatalogueSlot> &tables = catalogueTables();
+    const auto slot = std::find_if(tables.begin(), tables.end(),
+                                   [&c](const CatalogueSlot &s) { return qstrcmp(s.name, c.name) == 0; });
+    ASSERT_NE(slot, tables.end());
+    ASSERT_NE(slot->table, nullptr);
+    const std::vector<ZavorizQuerableMetric> &table = slot->table();
+    EXPECT_EQ(int(table.size()), c.entries);
+    EXPECT_EQ(std::count_if(table.begin(), table.end(), isIntraDay), c.intraDay);
+    EXPECT_EQ(std::count_if(table.begin(), table.end(), isCategorizable), c.categorisable);
+    for (const ZavorizQuerableMetric &m : table) {
+        EXPECT_EQ(m.variable.split('.').size(), 3) << m.variable.toStdString();
+        EXPECT_TRUE(std::any_of(c.prefixes.begin(), c.prefixes.end(), [&m](const QString &p) {
+            return m.variable.startsWith(p);
+        })) << m.variable.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, AppCatalogueTable,
+    ::testing::Values(CatalogueTableCase{"querableOuraSleepMetrics", {"oura.sleep."}, 26, 4, 5},
+                      CatalogueTableCase{"quearableOuraStressMetrics", {"oura.stress."}, 4, 0, 0},
+                      CatalogueTableCase{"querableOuraSensingMetrics", {"oura.sensing."}, 4, 0, 0},
+                      CatalogueTableCase{"querableOuraActivityMetrics", {"oura.activity."}, 21, 1, 1},
+                      CatalogueTableCase{"querablePolarSleepColumns", {"polar.sleep."}, 27, 2, 2},
+                      CatalogueTableCase{"polarQuerableStressColumns", {"polar.stress."}, 7, 5, 0},
+                      CatalogueTableCase{"polarQuerableTrainingColumns", {"polar.training."}, 53, 10, 5},
+                      CatalogueTableCase{"polarQuerableSensingColumns", {"polar.sensing."}, 13, 2, 1},
+                      CatalogueTableCase{"polarQuerableActivityColumns", {"polar.activity."}, 15, 3, 0},
+                      CatalogueTableCase{
+                          "querableGarminMetrics",
+                          {"garmin.sleep.", "garmin.training.", "garmin.activity.", "garmin.stress."},
+                          104,
+                          7,
+                          13}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The Garmin table is its sleep, training, activity and stress columns, in that order.
+TEST(Catalogue, TheGarminTableRunsSleepTrainingActivityStress)
+{
+    const std::vector<ZavorizQuerableMetric> &garmin = catalogueTables().back().table();
+    ASSERT_EQ(garmin.size(), 104u);
+    QStringList domains;
+    for (const ZavorizQuerableMetric &m : garmin)
+        domains.append(m.variable.section('.', 1, 1));
+    EXPECT_EQ(domains.mid(0, 28), QStringList(28, "sleep"));
+    EXPECT_EQ(domains.mid(28, 41), QStringList(41, "training"));
+    EXPECT_EQ(domains.mid(69, 29), QStringList(29, "activity"));
+    EXPECT_EQ(domains.mid(98), QStringList(6, "stress"));
 }
 
 TEST(Catalogue, EveryCallGivesANewList)

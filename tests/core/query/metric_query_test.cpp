@@ -233,6 +233,78 @@ TEST_F(MetricQueryTest, HeartRateSeriesExpandWhileSampleTextStaysAValue)
     EXPECT_EQ(plain[4]["oura.sleep.hr_samples"], Value("2024-03-04 01:00:00;55"));
 }
 
+struct DomainsCase {
+    const char *name;
+    QStringList variables;
+    QStringList fetched; // the domains fetched, in the order they were asked for
+    bool sleepSamples;
+    size_t perRecordRows;  // without day combining
+    const char *dayDomain; // the "domainType" of the one day row, or nullptr for none
+    friend void PrintTo(const DomainsCase &c, std::ostream *os) { *os << c.name; }
+};
+class MetricQueryDomains : public MetricQueryTest, public ::testing::WithParamInterface<DomainsCase> {};
+
+// Each fetch gives one record on the same day; the variables decide which domains are read,
+// whether sleep samples are, and which domain's values the day row ends with.
+TEST_P(MetricQueryDomains, FetchOnlyWhatTheVariablesName)
+{
+    const DomainsCase &c = GetParam();
+    QStringList fetched;
+    bool sleepSamples = false;
+    QMutex mutex;
+    for (const char *domain : {"training", "sleep", "activity", "stress", "sensing", "apple_health"}) {
+        m_context.fetchOverrides[domain] = [&, domain = QString::fromLatin1(domain)](
+                                               const MetricQueryContext &, const DomainFetchRequest &r) {
+            QMutexLocker lock(&mutex);
+            if (!fetched.contains(domain))
+                fetched << domain;
+            if (domain == "sleep")
+                sleepSamples = r.sleepSamples;
+            ValueList samples{
+                Value::map({{"time", qint64(localTime(4, 3).toMSecsSinceEpoch())}, {"value", 40}})};
+            return readyValue(ValueList{Value::map({{"domainType", domain},
+                                                    {"date", localTime(4, 12)},
+                                                    {"shared", domain},
+                                                    {"oura.sleep.hrv_samples", Value(samples)}})});
+        };
+    }
+    const ValueList perRecord = query(c.variables, {.performDateCombining = false});
+    EXPECT_EQ(fetched, c.fetched);
+    EXPECT_EQ(sleepSamples, c.sleepSamples);
+    EXPECT_EQ(perRecord.size(), c.perRecordRows);
+    const ValueList days = query(c.variables);
+    if (!c.dayDomain) {
+        EXPECT_TRUE(days.empty());
+        return;
+    }
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0]["domainType"], Value(c.dayDomain));
+    EXPECT_EQ(days[0]["shared"], Value(c.dayDomain));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, MetricQueryDomains,
+    ::testing::Values(
+        DomainsCase{"sleep_alone", {"polar.sleep.duration"}, {"sleep"}, false, 1, "sleep"},
+        DomainsCase{"training_then_sleep",
+                    {"garmin.training.calories", "polar.sleep.duration"},
+                    {"training", "sleep"},
+                    false,
+                    2,
+                    "sleep"},
+        DomainsCase{"sleep_then_training",
+                    {"polar.sleep.duration", "garmin.training.calories"},
+                    {"sleep", "training"},
+                    false,
+                    2,
+                    "training"},
+        // The variability series is read with the night but is not a heart-rate series.
+        DomainsCase{"hrv_samples", {"oura.sleep.hrv_samples"}, {"sleep"}, true, 1, "sleep"},
+        DomainsCase{"unknown_domain", {"oura.tag.name"}, {}, false, 0, nullptr},
+        DomainsCase{
+            "apple_health", {"health_watch.sleep.time_in_bed"}, {"apple_health"}, false, 1, "apple_health"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(MetricQueryTest, SleepAndAppleHealthVariablesReadTheStoredNights)
 {
     PolarSleep polar;
