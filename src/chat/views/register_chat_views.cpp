@@ -92,11 +92,12 @@ void registerChatViews()
             auto *column = new QVBoxLayout(welcome);
             column->setAlignment(Qt::AlignCenter);
             column->setSpacing(8);
-            // Outlined in the border colour of the theme shown, also after a switch.
+            // Outlined in the theme's outline colour (the kit's border colour is the panel's own in the
+            // light theme), also after a switch.
             auto *chip = new KitThemed<QFrame>([](QFrame *frame) {
                 frame->setStyleSheet(
                     QStringLiteral("#editWidgetChip { border: 1px solid %1; border-radius: 12px; }")
-                        .arg(currentTheme().kitBorder.name()));
+                        .arg(currentTheme().outline.name()));
             });
             chip->setObjectName(QStringLiteral("editWidgetChip"));
             auto *chipRow = new QHBoxLayout(chip);

@@ -547,7 +547,7 @@ TEST_F(ChatPage, TheEditWidgetChatSendsTheRequestWithTheWidget)
     ServiceRegistry::instance().unregister<MCPService>();
 }
 
-// The chip naming the edited widget is outlined in the border colour of the theme shown, also
+// The chip naming the edited widget is outlined in the outline colour of the theme shown, also
 // after a switch.
 TEST_F(ChatPage, TheEditWidgetChipFollowsTheTheme)
 {
@@ -568,7 +568,7 @@ TEST_F(ChatPage, TheEditWidgetChipFollowsTheTheme)
     for (const bool dark : {false, true}) {
         applyApplicationTheme(dark);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(chip->styleSheet().contains(currentTheme().kitBorder.name())) << dark;
+        EXPECT_TRUE(chip->styleSheet().contains(currentTheme().outline.name())) << dark;
     }
 }
 
