@@ -32,6 +32,7 @@
 #include "home/home_page_controller.h"
 #include "home/views/add_dashboard_dialog_content.h"
 #include "home/views/home_page.h"
+#include "home/widget_edit/views/edit_widget_panel.h"
 #include "home/widgets/calendar/views/progress_calendar.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
@@ -85,7 +86,8 @@ protected:
             HomePage *page = homePage();
             if (!page || home().isLoading() || home().currentDashboard() != name)
                 return false;
-            return int(page->findChildren<DashboardWidgetWithActionButtons *>().size()) == int(home().widgets().size());
+            return int(page->findChildren<DashboardWidgetWithActionButtons *>().size()) ==
+                   int(home().widgets().size());
         }));
         settleQueries();
     }
@@ -204,7 +206,7 @@ TEST_P(HomeLayout, AGraphFullScreenAndTheWidgetPanels)
     closeDialogs();
     popPushedPages();
     if (isNarrow())
-        return;   // the editors open as pages of their own on a phone (see the metrics journeys)
+        return; // the editors open as pages of their own on a phone (see the metrics journeys)
 
     // The edit panel of a list and the add-widget panel beside the grid.
     DashboardWidgetWithActionButtons *list = itemOf(ZavorizWidgetType::TrainingList);
@@ -212,12 +214,21 @@ TEST_P(HomeLayout, AGraphFullScreenAndTheWidgetPanels)
     homePage()->openWidgetEditor(list->widget());
     ASSERT_TRUE(waitUntil([&] { return homePage()->sidePanel() && homePage()->sidePanel()->isVisible(); }));
     settleQueries();
-    checkView(QStringLiteral("widget_editor_list"), [this]() -> QWidget * { return homePage()->sidePanelFrame(); });
+    checkView(QStringLiteral("widget_editor_list"),
+              [this]() -> QWidget * { return homePage()->sidePanelFrame(); });
+    // Its "AI Chat" tab: the widget's chip and the question above the field, whole.
+    auto *panel = qobject_cast<EditWidgetPanel *>(homePage()->sidePanel());
+    ASSERT_NE(panel, nullptr);
+    panel->tabs()->setCurrentIndex(1);
+    settle();
+    checkView(QStringLiteral("widget_editor_assistant"),
+              [this]() -> QWidget * { return homePage()->sidePanelFrame(); });
     home().setEditingWidget(std::nullopt);
     home().openAddWidgetPanel();
     ASSERT_TRUE(waitUntil([&] { return homePage()->sidePanel() && homePage()->sidePanel()->isVisible(); }));
     settle();
-    checkView(QStringLiteral("widget_add_panel"), [this]() -> QWidget * { return homePage()->sidePanelFrame(); });
+    checkView(QStringLiteral("widget_add_panel"),
+              [this]() -> QWidget * { return homePage()->sidePanelFrame(); });
     home().setAddWidgetPanelShown(false);
     settle();
 }
@@ -225,9 +236,11 @@ TEST_P(HomeLayout, AGraphFullScreenAndTheWidgetPanels)
 TEST_P(HomeLayout, TheNewDashboardDialogOnBothTabs)
 {
     ASSERT_NO_FATAL_FAILURE(showHome());
-    ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("new dashboard"), QStringLiteral("Create new dashboard")));
+    ASSERT_NO_FATAL_FAILURE(
+        runFromPalette(QStringLiteral("new dashboard"), QStringLiteral("Create new dashboard")));
     AddDashboardDialogContent *form = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (form = firstShown<AddDashboardDialogContent>(&window())) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (form = firstShown<AddDashboardDialogContent>(&window())) != nullptr; }));
     QWidget *dialog = waitForDialog();
     checkView(QStringLiteral("new_dashboard_manual"), dialog ? dialog : form);
     QTabBar *tabs = form->findChild<QTabBar *>();
@@ -254,7 +267,8 @@ TEST_P(HomeLayout, TheDayMenuOfACalendarAndTheDialogsItsEntriesOpen)
     ASSERT_FALSE(calendars.empty());
     ASSERT_NO_FATAL_FAILURE(openDashboard(QStringLiteral("Calendar"), calendars));
     ProgressCalendar *calendar = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (calendar = firstShown<ProgressCalendar>(&window())) && !calendar->cells().empty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (calendar = firstShown<ProgressCalendar>(&window())) && !calendar->cells().empty(); }));
     settle();
     // The menu, from a click on the calendar's last day; the entry with that text, chosen.
     const auto openMenu = [&] {
@@ -371,7 +385,8 @@ TEST_P(HomeLayout, TheDayMenuOfACalendarAndTheDialogsItsEntriesOpen)
             return pages.canPop() ? pages.topPage() : nullptr;
         }
         auto &windows = app().registry().get<ZavorizWindowManagerController>();
-        return windows.windows().isEmpty() ? nullptr : navigation().windowLayer()->frameOf(windows.windows().last().id);
+        return windows.windows().isEmpty() ? nullptr
+                                           : navigation().windowLayer()->frameOf(windows.windows().last().id);
     };
     ASSERT_NE(shownDetails(), nullptr);
     checkView(QStringLiteral("day_activity_details"), shownDetails);
@@ -515,7 +530,8 @@ TEST_P(HomeLayout, TheTopBarsListOfDashboards)
 {
     const DashboardList premade = getPremadeDashboards(QStringLiteral("garmin"), QStringLiteral("oura"));
     ASSERT_NO_FATAL_FAILURE(openDashboard(premade.front().name, premade.front().widgets));
-    auto *dropdown = firstShown<ZavorizDropdownButton>(navigation().topBar(), QStringLiteral("dashboardDropdown"));
+    auto *dropdown =
+        firstShown<ZavorizDropdownButton>(navigation().topBar(), QStringLiteral("dashboardDropdown"));
     ASSERT_NE(dropdown, nullptr);
     if (dropdown->isMobileVariant()) {
         ASSERT_NO_FATAL_FAILURE(click(dropdown->mobileField()));
@@ -536,5 +552,5 @@ TEST_P(HomeLayout, TheTopBarsListOfDashboards)
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(HomeLayout);
 
-}  // namespace
-}  // namespace zavoriz::testing
+} // namespace
+} // namespace zavoriz::testing

@@ -4,9 +4,11 @@
 
 #include "journeys/journey.h"
 
+#include "chat/views/agent_chat_page.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_tabs.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/progress/views/progress_bar_editor.h"
 #include "core/service_registry.h"
@@ -23,9 +25,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 
 namespace zavoriz::testing {
@@ -38,8 +43,8 @@ protected:
     // Opens a dashboard of its own holding only this widget, and waits for its grid item.
     void openDashboardWith(const ZavorizWidget &widget)
     {
-        ASSERT_NO_FATAL_FAILURE(
-            openDashboardOfItsOwn(QStringLiteral("Editor ") + widget.name + QLatin1Char(' ') + sizeName(), {widget}));
+        ASSERT_NO_FATAL_FAILURE(openDashboardOfItsOwn(
+            QStringLiteral("Editor ") + widget.name + QLatin1Char(' ') + sizeName(), {widget}));
         ASSERT_TRUE(waitUntil([&] { return gridItem(widget.id) != nullptr; }));
     }
     DashboardWidgetWithActionButtons *gridItem(const QString &id) const
@@ -113,6 +118,40 @@ protected:
 const QString bedtime = QStringLiteral("oura.sleep.bedtime_start");
 const QString wakeUp = QStringLiteral("oura.sleep.bedtime_end");
 const QString trainingStart = QStringLiteral("garmin.training.start_time");
+
+// The "AI Chat" tab of a panel opened before any other chat of the application holds the
+// widget's own chat: its name, the question and the hint of the field.
+TEST_P(WidgetEditorJourney, TheAssistantTabHoldsTheWidgetsChat)
+{
+    ZavorizWidget value =
+        newClassicWidget(QStringLiteral("Ask ") + sizeName(), ZavorizWidgetType::QueryValue);
+    ASSERT_NO_FATAL_FAILURE(openDashboardWith(value));
+    ASSERT_NO_FATAL_FAILURE(openEditor(value.id));
+    auto *shownPanel = qobject_cast<EditWidgetPanel *>(panel());
+    ASSERT_NE(shownPanel, nullptr);
+    ZavorizTabs *tabs = shownPanel->tabs();
+    ASSERT_EQ(tabs->tabBar()->tabText(1), "AI Chat");
+    keepWindowActive();
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    ASSERT_TRUE(waitUntil([&] { return tabs->currentIndex() == 1; }));
+    QWidget *page = tabs->page(1);
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+    auto *chat = page->findChild<AgentChatApp *>();
+    ASSERT_NE(chat, nullptr) << "the tab shows no chat";
+    QStringList texts;
+    for (const QLabel *label : page->findChildren<QLabel *>())
+        if (label->isVisibleTo(page))
+            texts << label->text();
+    EXPECT_TRUE(texts.contains(value.name)) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("What you want to change about this widget?"))
+        << texts.join(" | ").toStdString();
+    auto *field = chat->findChild<QPlainTextEdit *>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), "Describe the changes...");
+    screenshot(QStringLiteral("edit_panel_assistant_tab"));
+    home().setAddWidgetPanelShown(false);
+    home().clearSelectedWidget();
+}
 
 // A wheel over the closed boxes scrolls the panel and picks nothing; each row's X removes its
 // own variable, and the panel shows and stores the rest.

@@ -1,6 +1,7 @@
 #include "app/views/zavoriz_app.h"
 
 #include "app/navigation/views/day_menu_records.h"
+#include "chat/views/agent_chat_page.h"
 #include "planning/session_links/views/session_plan_views.h"
 #include "platform/http_client.h"
 #include "core/service_registry.h"
@@ -109,6 +110,9 @@ ZavorizApp::ZavorizApp(ServiceRegistry &registry, Options options, QWidget *pare
     followThemeController(theme);
     installTrainingSessionRouteMap(); // the route header of session pages
     installSessionPlanViews();        // their linked planned session and planned workout
+    // The assistant's card views and the chats other features embed (the edit-widget panel's,
+    // the template editor's): registered before any of them is built, not by the first chat.
+    registerChatViews();
     // The main navigation is registered before its first view is built.
     registry.registerNow<MainNavigationController>(
         std::make_shared<MainNavigationController>(registry.find<HotKeyService>()));

@@ -5,6 +5,8 @@
 #include "chat/views/training_template_confirmation.h"
 #include "common_components/material_icons.h"
 #include "common_components/theme/theme_colors.h"
+#include "common_components/views/eliding_label.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_icon.h"
 #include "home/widget_edit/ai_edit_chat_message_decorator.h"
 #include "home/widget_edit/views/edit_widget_panel.h"
@@ -82,44 +84,50 @@ void registerChatViews()
     });
     // The edit-widget panel's chat: a conversation of its own about one widget, whose proposals
     // the user applies with "accept_change".
-    EditWidgetPanel::setChatFactory([](const ZavorizWidget &widget,
-                                       std::function<void(const Value &)> accept) -> QWidget * {
-        AgentChatApp::Options app;
-        app.forceNewState = true;
-        auto *welcome = new QWidget;
-        auto *column = new QVBoxLayout(welcome);
-        column->setAlignment(Qt::AlignCenter);
-        column->setSpacing(8);
-        auto *chip = new QFrame;
-        chip->setObjectName(QStringLiteral("editWidgetChip"));
-        chip->setStyleSheet(QStringLiteral("#editWidgetChip { border: 1px solid %1; border-radius: 12px; }")
-                                .arg(currentTheme().kitBorder.name()));
-        auto *chipRow = new QHBoxLayout(chip);
-        chipRow->setContentsMargins(10, 4, 10, 4);
-        chipRow->addWidget(new ZavorizIcon(materialIcon("widgets"), 16));
-        chipRow->addWidget(new QLabel(widget.name));
-        column->addWidget(chip, 0, Qt::AlignCenter);
-        auto *ask = new QLabel(QStringLiteral("What you want to change about this widget?"));
-        ask->setAlignment(Qt::AlignCenter);
-        column->addWidget(ask);
-        app.page.welcomeWidget = welcome;
-        app.page.inputHintText = QStringLiteral("Describe the changes...");
-        const QString json = QString::fromUtf8(widget.toJson());
-        app.page.messageDecorator = [json](const QString &text) {
-            return std::optional<QString>(aiEditChatMessageDecorator(text, json));
-        };
-        app.page.widgetActionsConfig.includeDefaultActions = false;
-        RenderedWidgetAction apply;
-        apply.id = QStringLiteral("accept_change");
-        apply.icon = materialIcon("check");
-        apply.tooltip = QStringLiteral("Apply changes to widget");
-        apply.onPressed = [accept](const AgentRenderedWidget &shown) {
-            if (accept)
-                accept(shown.widgetJson);
-        };
-        app.page.widgetActionsConfig.customActions.append(apply);
-        return new AgentChatApp(std::move(app));
-    });
+    EditWidgetPanel::setChatFactory(
+        [](const ZavorizWidget &widget, std::function<void(const Value &)> accept) -> QWidget * {
+            AgentChatApp::Options app;
+            app.forceNewState = true;
+            auto *welcome = new QWidget;
+            auto *column = new QVBoxLayout(welcome);
+            column->setAlignment(Qt::AlignCenter);
+            column->setSpacing(8);
+            // Outlined in the theme's outline colour (the kit's border colour is the panel's own in the
+            // light theme), also after a switch.
+            auto *chip = new KitThemed<QFrame>([](QFrame *frame) {
+                frame->setStyleSheet(
+                    QStringLiteral("#editWidgetChip { border: 1px solid %1; border-radius: 12px; }")
+                        .arg(currentTheme().outline.name()));
+            });
+            chip->setObjectName(QStringLiteral("editWidgetChip"));
+            auto *chipRow = new QHBoxLayout(chip);
+            chipRow->setContentsMargins(10, 4, 10, 4);
+            chipRow->addWidget(new ZavorizIcon(materialIcon("widgets"), 16));
+            // The panel is narrow: a long name is shortened (whole in its tooltip), the question wraps.
+            chipRow->addWidget(new ElidingLabel(widget.name), 1);
+            column->addWidget(chip, 0, Qt::AlignCenter);
+            auto *ask = new QLabel(QStringLiteral("What you want to change about this widget?"));
+            ask->setAlignment(Qt::AlignCenter);
+            ask->setWordWrap(true);
+            column->addWidget(ask);
+            app.page.welcomeWidget = welcome;
+            app.page.inputHintText = QStringLiteral("Describe the changes...");
+            const QString json = QString::fromUtf8(widget.toJson());
+            app.page.messageDecorator = [json](const QString &text) {
+                return std::optional<QString>(aiEditChatMessageDecorator(text, json));
+            };
+            app.page.widgetActionsConfig.includeDefaultActions = false;
+            RenderedWidgetAction apply;
+            apply.id = QStringLiteral("accept_change");
+            apply.icon = materialIcon("check");
+            apply.tooltip = QStringLiteral("Apply changes to widget");
+            apply.onPressed = [accept](const AgentRenderedWidget &shown) {
+                if (accept)
+                    accept(shown.widgetJson);
+            };
+            app.page.widgetActionsConfig.customActions.append(apply);
+            return new AgentChatApp(std::move(app));
+        });
 }
 
 } // namespace zavoriz

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
 
 namespace zavoriz {
@@ -43,7 +44,27 @@ private:
     std::optional<double> m_opacity;
 };
 
-}  // namespace
+// The 48-pixel icon of a state box, coloured from the theme shown.
+class StateIcon final : public ZavorizIcon {
+public:
+    StateIcon(QChar glyph, std::function<QColor()> colorOf, QWidget *parent)
+        : ZavorizIcon(glyph, 48, colorOf ? std::optional<QColor>(colorOf()) : std::nullopt, parent),
+          m_colorOf(std::move(colorOf))
+    {
+    }
+
+    void refreshKitStyle() override
+    {
+        if (m_colorOf)
+            setColor(m_colorOf());
+        ZavorizIcon::refreshKitStyle();
+    }
+
+private:
+    std::function<QColor()> m_colorOf;
+};
+
+} // namespace
 
 QLabel *detailsLabel(const QString &text, TextStyle style, QWidget *parent, int weight, double spacing)
 {
@@ -80,13 +101,14 @@ QWidget *detailsSectionDivider(QWidget *parent, int space)
     return holder;
 }
 
-QWidget *detailsStateBox(QChar icon, const QColor &iconColor, const QString &title, const QString &message,
-                         QWidget *parent, std::function<void()> onRetry, ZavorizButton **retry)
+QWidget *detailsStateBox(QChar icon, std::function<QColor()> iconColor, const QString &title,
+                         const QString &message, QWidget *parent, std::function<void()> onRetry,
+                         ZavorizButton **retry)
 {
     auto *box = new QWidget(parent);
     auto *col = new QVBoxLayout(box);
     col->addStretch(1);
-    col->addWidget(new ZavorizIcon(icon, 48, iconColor, box), 0, Qt::AlignHCenter);
+    col->addWidget(new StateIcon(icon, std::move(iconColor), box), 0, Qt::AlignHCenter);
     col->addSpacing(16);
     col->addWidget(detailsLabel(title, TextStyle::MediumTitle, box), 0, Qt::AlignHCenter);
     col->addSpacing(8);
@@ -116,4 +138,4 @@ void swapDetailsContent(QLayout *layout, QWidget *&current, QWidget *content)
     layout->addWidget(content);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -48,8 +48,10 @@ protected:
         p.setFont(textFont(TextStyle::SmallLabel, 11));
         p.setPen(t.onSurface);
         const int mid = 62 / 2;
-        p.drawText(QRect(8, mid - 20, width() - 16, 18), Qt::AlignCenter, m_name + QStringLiteral(": ") + m_value);
-        p.drawText(QRect(8, mid + 2, width() - 16, 18), Qt::AlignCenter, QStringLiteral("Average this month: ") + m_average);
+        p.drawText(QRect(8, mid - 20, width() - 16, 18), Qt::AlignCenter,
+                   m_name + QStringLiteral(": ") + m_value);
+        p.drawText(QRect(8, mid + 2, width() - 16, 18), Qt::AlignCenter,
+                   QStringLiteral("Average this month: ") + m_average);
     }
 
 private:
@@ -61,23 +63,30 @@ private:
 QColor tokenColour(JsonTokenClass c, const ThemeColors &t)
 {
     switch (c) {
-    case JsonTokenClass::Key: return QColor::fromRgba(0xFF1976D2);
-    case JsonTokenClass::String: return QColor::fromRgba(0xFF388E3C);
-    case JsonTokenClass::Number: return QColor::fromRgba(0xFFF57C00);
-    case JsonTokenClass::Boolean: return QColor::fromRgba(0xFFD32F2F);
-    case JsonTokenClass::Null: return QColor::fromRgba(0xFF757575);
+    case JsonTokenClass::Key:
+        return QColor::fromRgba(0xFF1976D2);
+    case JsonTokenClass::String:
+        return QColor::fromRgba(0xFF388E3C);
+    case JsonTokenClass::Number:
+        return QColor::fromRgba(0xFFF57C00);
+    case JsonTokenClass::Boolean:
+        return QColor::fromRgba(0xFFD32F2F);
+    case JsonTokenClass::Null:
+        return QColor::fromRgba(0xFF757575);
     case JsonTokenClass::Structure:
     case JsonTokenClass::Space:
-    case JsonTokenClass::Other: return t.onSurface;
+    case JsonTokenClass::Other:
+        return t.onSurface;
     }
     return t.onSurface;
 }
 
-}  // namespace
+} // namespace
 
 LabeledData::LabeledData(const QString &name, const QString &value, std::optional<QString> monthAverage,
                          DataOrientation orientation, QWidget *parent)
-    : QWidget(parent), m_name(name), m_value(value), m_average(std::move(monthAverage)), m_orientation(orientation)
+    : QWidget(parent), m_name(name), m_value(value), m_average(std::move(monthAverage)),
+      m_orientation(orientation)
 {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -121,12 +130,14 @@ void LabeledData::paintEvent(QPaintEvent *)
         p.setFont(titleFont);
         const int averageWidth = m_average ? 4 + label.horizontalAdvance(*m_average) : 0;
         const QRect valueRect(4, 4 + label.height(), width() - 8 - averageWidth, title.height());
-        p.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter, title.elidedText(m_value, Qt::ElideRight, valueRect.width()));
+        p.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   title.elidedText(m_value, Qt::ElideRight, valueRect.width()));
         if (m_average) {
             p.setFont(labelFont);
             p.setPen(withOpacity(t.onSurface, 0.7));
             const int x = 4 + std::min(valueRect.width(), title.horizontalAdvance(m_value)) + 4;
-            p.drawText(QRect(x, valueRect.top() + 4, width() - x, valueRect.height()), Qt::AlignLeft | Qt::AlignVCenter, *m_average);
+            p.drawText(QRect(x, valueRect.top() + 4, width() - x, valueRect.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, *m_average);
         }
         return;
     }
@@ -161,7 +172,7 @@ void LabeledData::setHovered(bool hovered)
     m_cardAnimation->stop();
     m_cardAnimation->setStartValue(m_card->isVisible() ? m_card->height() : 0);
     m_cardAnimation->setEndValue(hovered ? 62 : 0);
-    m_card->setFixedHeight(hovered ? 62 : 0);   // the end state at once; the animation eases toward it
+    m_card->setFixedHeight(hovered ? 62 : 0); // the end state at once; the animation eases toward it
     m_card->setVisible(hovered);
     placeCard();
     m_card->raise();
@@ -197,10 +208,14 @@ void LabeledData::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
 }
 
-CompactLabeledData::CompactLabeledData(const QString &caption, const QString &value, const QString &unit, QWidget *parent)
+CompactLabeledData::CompactLabeledData(const QString &caption, const QString &value, const QString &unit,
+                                       QWidget *parent)
     : QWidget(parent), m_caption(caption), m_value(value), m_unit(unit)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The figure is painted, not a label: screen readers (and tests) read it from here.
+    setAccessibleName(unit.isEmpty() ? QStringLiteral("%1: %2").arg(caption, value)
+                                     : QStringLiteral("%1: %2 %3").arg(caption, value, unit));
 }
 
 QSize CompactLabeledData::sizeHint() const
@@ -208,7 +223,8 @@ QSize CompactLabeledData::sizeHint() const
     const QFontMetrics cap(textFont(TextStyle::SmallBody));
     const QFontMetrics val(textFont(TextStyle::MediumTitle, 16, 700));
     const int unitWidth = m_unit.isEmpty() ? 0 : 4 + cap.horizontalAdvance(m_unit);
-    return QSize(std::max(cap.horizontalAdvance(m_caption), val.horizontalAdvance(m_value) + unitWidth), cap.height() + 2 + val.height());
+    return QSize(std::max(cap.horizontalAdvance(m_caption), val.horizontalAdvance(m_value) + unitWidth),
+                 cap.height() + 2 + val.height());
 }
 
 void CompactLabeledData::paintEvent(QPaintEvent *)
@@ -229,7 +245,7 @@ void CompactLabeledData::paintEvent(QPaintEvent *)
     if (!m_unit.isEmpty()) {
         p.setFont(capFont);
         p.setPen(withOpacity(t.onSurface, 0.7));
-        p.drawText(QPoint(val.horizontalAdvance(m_value) + 4, baseline), m_unit);   // same baseline
+        p.drawText(QPoint(val.horizontalAdvance(m_value) + 4, baseline), m_unit); // same baseline
     }
 }
 
@@ -255,7 +271,8 @@ QString OutlinedText::shownText() const
 {
     if (width() >= sizeHint().width())
         return m_text;
-    return QFontMetrics(textFont(TextStyle::SmallLabel)).elidedText(m_text, Qt::ElideMiddle, std::max(0, width() - 18));
+    return QFontMetrics(textFont(TextStyle::SmallLabel))
+        .elidedText(m_text, Qt::ElideMiddle, std::max(0, width() - 18));
 }
 
 void OutlinedText::paintEvent(QPaintEvent *)
@@ -315,7 +332,8 @@ QString JsonHighlightedWidget::shownText() const
 void JsonHighlightedWidget::refreshKitStyle()
 {
     const ThemeColors &t = currentTheme();
-    m_view->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1; }").arg(cssColor(t.onSurface)));
+    m_view->setStyleSheet(
+        QStringLiteral("QTextEdit { background: transparent; color: %1; }").arg(cssColor(t.onSurface)));
     m_view->clear();
     QFont font = monoFont(12, 400);
     QTextCursor cursor(m_view->document());
@@ -339,6 +357,6 @@ void JsonHighlightedWidget::paintEvent(QPaintEvent *)
     paintRoundedBox(p, rect(), 8, t.surface, withOpacity(t.outline, 0.2), 1.0);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_labeled_data.cpp"

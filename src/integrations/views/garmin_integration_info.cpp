@@ -21,8 +21,7 @@ namespace zavoriz {
 
 namespace {
 
-// The Garmin metrics, each variable with its readable name: the catalogue's description up to
-// its first full stop or comma ("HR zone 5", "Exercise load of the training session").
+// The Garmin metrics, each variable with its readable name.
 std::pair<QStringList, QStringList> garminVariables()
 {
     QStringList variables;
@@ -31,7 +30,7 @@ std::pair<QStringList, QStringList> garminVariables()
                               &querableGarminSleepColumns(), &querableGarminStressColumns()})
         for (const ZavorizQuerableMetric &metric : *table) {
             variables << metric.variable;
-            names << metric.description.section(QStringLiteral(". "), 0, 0).section(QStringLiteral(", "), 0, 0);
+            names << garminMetricName(metric.description);
         }
     return {variables, names};
 }
@@ -55,10 +54,18 @@ QWidget *garminLogo()
     return icon;
 }
 
-}  // namespace
+} // namespace
 
-GarminIntegrationInfo::GarminIntegrationInfo(GarminIntegrationInfoController &controller, std::function<void()> onClose,
-                                             QWidget *parent)
+QString garminMetricName(const QString &description)
+{
+    QString name = description.section(QStringLiteral(". "), 0, 0).section(QStringLiteral(", "), 0, 0);
+    if (name.count(QLatin1Char('(')) > name.count(QLatin1Char(')')))
+        name = name.left(name.lastIndexOf(QLatin1Char('('))).trimmed();
+    return name;
+}
+
+GarminIntegrationInfo::GarminIntegrationInfo(GarminIntegrationInfoController &controller,
+                                             std::function<void()> onClose, QWidget *parent)
     : IntegrationInfoPage(std::move(onClose), parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("GarminIntegrationInfo"));
@@ -85,30 +92,34 @@ void GarminIntegrationInfo::build(QVBoxLayout *column)
     column->addWidget(m_connection);
     column->addWidget(pageDivider());
 
-    column->addWidget(pageText(QStringLiteral("Historical Data Import With Garmin Connect Export Folder"), TextStyle::MediumTitle));
+    column->addWidget(pageText(QStringLiteral("Historical Data Import With Garmin Connect Export Folder"),
+                               TextStyle::MediumTitle));
     column->addWidget(pageText(
-        QStringLiteral("Import data from a Garmin Connect export folder. This allows you to import historical data from "
-                       "Garmin Connect that may not be available through the API. Your training session data can be "
-                       "imported this way."),
+        QStringLiteral(
+            "Import data from a Garmin Connect export folder. This allows you to import historical data from "
+            "Garmin Connect that may not be available through the API. Your training session data can be "
+            "imported this way."),
         TextStyle::SmallBody));
     // The address under its lead-in: side by side, the two would not fit a narrow panel.
     auto *linkLine = new QWidget;
     auto *linkRows = new QVBoxLayout(linkLine);
     linkRows->setContentsMargins(0, 0, 0, 0);
     linkRows->setSpacing(2);
-    linkRows->addWidget(pageText(QStringLiteral("You can request a Garmin Connect export here: "), TextStyle::SmallBody));
+    linkRows->addWidget(
+        pageText(QStringLiteral("You can request a Garmin Connect export here: "), TextStyle::SmallBody));
     linkRows->addWidget(pageLink(garminExportPageUrl()));
     column->addWidget(linkLine);
     auto *instructions = new QWidget;
     auto *lines = new QVBoxLayout(instructions);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
-    for (const char *line : {"You can import data in three ways:",
-                             "1. Select the fresh .zip file you received from Garmin (recommended - easiest option)",
-                             "2. Unzip it first and select the unarchived folder",
-                             "3. Navigate to DI_CONNECT/DI-Connect-Uploaded-Files/ folder", "",
-                             "The importer will automatically find and extract all .fit files regardless of which option "
-                             "you choose."})
+    for (const char *line :
+         {"You can import data in three ways:",
+          "1. Select the fresh .zip file you received from Garmin (recommended - easiest option)",
+          "2. Unzip it first and select the unarchived folder",
+          "3. Navigate to DI_CONNECT/DI-Connect-Uploaded-Files/ folder", "",
+          "The importer will automatically find and extract all .fit files regardless of which option "
+          "you choose."})
         lines->addWidget(pageText(QString::fromUtf8(line), TextStyle::MediumBody));
     column->addWidget(instructions);
     m_import = new PageSection([this](QVBoxLayout *c) { importControl(c); });
@@ -122,7 +133,8 @@ void GarminIntegrationInfo::build(QVBoxLayout *column)
     column->addWidget(chips);
 
     // After the frame: a connection made in the browser shows once the page is built again.
-    QTimer::singleShot(0, &m_controller, [controller = &m_controller] { controller->checkWebIntegrationStatus(); });
+    QTimer::singleShot(0, &m_controller,
+                       [controller = &m_controller] { controller->checkWebIntegrationStatus(); });
 }
 
 void GarminIntegrationInfo::webOAuthMethod(QVBoxLayout *column)
@@ -135,9 +147,14 @@ void GarminIntegrationInfo::webOAuthMethod(QVBoxLayout *column)
     row->setSpacing(8);
     row->addWidget(garminLogo());
     addConnectionState(row, connected);
-    auto *disconnect = connected ? new ZavorizButtonDestructive(QStringLiteral("Disconnect"), [this] {
-        logFailures(m_controller.disconnectOauth(), QStringLiteral("Disconnecting Garmin Connect"));
-    }) : nullptr;
+    auto *disconnect =
+        connected
+            ? new ZavorizButtonDestructive(QStringLiteral("Disconnect"),
+                                           [this] {
+                                               logFailures(m_controller.disconnectOauth(),
+                                                           QStringLiteral("Disconnecting Garmin Connect"));
+                                           })
+            : nullptr;
     if (disconnect && !mobile) {
         row->addSpacing(16);
         disconnect->setFixedWidth(120);
@@ -148,18 +165,26 @@ void GarminIntegrationInfo::webOAuthMethod(QVBoxLayout *column)
     if (disconnect && mobile)
         addPageButton(column, disconnect, true);
     if (!connected) {
-        addPageButton(column, new ZavorizButton(QStringLiteral("Connect with Garmin Connect"),
-                                                [] { OAuthHelper::startOAuthFlow(QStringLiteral("garmin")); }),
+        addPageButton(column,
+                      new ZavorizButton(QStringLiteral("Connect with Garmin Connect"),
+                                        [] { OAuthHelper::startOAuthFlow(QStringLiteral("garmin")); }),
                       mobile);
         column->addWidget(connectHelpLines(QStringLiteral("Garmin Connect account"),
                                            QStringLiteral("and enable Garmin Connect from there.")));
     } else {
-        addPageButton(column, new ZavorizButton(QStringLiteral("Manual Sync"), [this] {
-            showManualSyncDialog(this, m_controller, QStringLiteral("Manual History Sync Range"),
-                                 QStringLiteral("Select the date range to manually sync historical data from Garmin Connect. "
-                                                "You can only select a given range of dates once. It might take a moment "
-                                                "for all of your data to appear."));
-        }), mobile);
+        addPageButton(
+            column,
+            new ZavorizButton(
+                QStringLiteral("Manual Sync"),
+                [this] {
+                    showManualSyncDialog(
+                        this, m_controller, QStringLiteral("Manual History Sync Range"),
+                        QStringLiteral(
+                            "Select the date range to manually sync historical data from Garmin Connect. "
+                            "You can only select a given range of dates once. It might take a moment "
+                            "for all of your data to appear."));
+                }),
+            mobile);
     }
 }
 
@@ -176,6 +201,6 @@ void GarminIntegrationInfo::importControl(QVBoxLayout *column)
     addPageButton(column, button, isMobileLayout());
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_garmin_integration_info.cpp"

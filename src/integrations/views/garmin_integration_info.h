@@ -9,6 +9,11 @@ namespace zavoriz {
 class GarminIntegrationInfoController;
 class PageSection;
 
+// The readable name of a Garmin metric from its catalogue description: up to its first full stop
+// or comma ("HR zone 5", "Exercise load of the training session"), without a parenthesis that
+// this leaves open ("Overall sleep score qualifier", not "... (e.g.").
+QString garminMetricName(const QString &description);
+
 // The Garmin Connect page: the connection, the manual synchronisation, the import of a Garmin
 // Connect export and the Garmin metric variables. It shows its controller's values only.
 class GarminIntegrationInfo final : public IntegrationInfoPage {
@@ -30,4 +35,4 @@ private:
     QPointer<PageSection> m_import;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

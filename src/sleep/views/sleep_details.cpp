@@ -78,7 +78,8 @@ private:
 
 // The key figures, four a row where they fit, fewer in a narrow window (a details window of
 // half the screen, a phone).
-QWidget *sleepKeyFigures(const std::vector<std::pair<QString, QString>> &figures, QStringList &labels, QWidget *parent)
+QWidget *sleepKeyFigures(const std::vector<std::pair<QString, QString>> &figures, QStringList &labels,
+                         QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *grid = new FlowLayout(box, 48, 32);
@@ -98,7 +99,7 @@ QWidget *sleepKeyFigures(const std::vector<std::pair<QString, QString>> &figures
     return box;
 }
 
-}  // namespace
+} // namespace
 
 QString sleepDetailsHeadingDate(const Sleep &sleep)
 {
@@ -134,8 +135,8 @@ SleepDetails::SleepDetails(const Sleep &sleep, QWidget *parent) : QWidget(parent
     column->addWidget(detailsLabel(sleepDetailsHeadingDate(sleep), TextStyle::SmallTitle, content, 300));
     column->addSpacing(4);
     QLabel *times = detailsLabel(sleep.startTime.toString(QStringLiteral("HH:mm")) + QStringLiteral(" → ") +
-                                          sleep.endTime.toString(QStringLiteral("HH:mm")),
-                                      TextStyle::MediumBody, content);
+                                     sleep.endTime.toString(QStringLiteral("HH:mm")),
+                                 TextStyle::MediumBody, content);
     dimDetailsLabel(times, 0.7);
     column->addWidget(times);
     column->addSpacing(48);
@@ -183,8 +184,8 @@ SleepDetails::SleepDetails(const Sleep &sleep, QWidget *parent) : QWidget(parent
             continue;
         section(QString::fromLatin1(variables[i].title));
         column->addSpacing(16);
-        auto *chart = new SleepMultiTypeChart(sleep, QString::fromLatin1(variables[i].chartKey) + sleep.id, controller,
-                                              {QString::fromLatin1(variables[i].key)}, content);
+        auto *chart = new SleepMultiTypeChart(sleep, QString::fromLatin1(variables[i].chartKey) + sleep.id,
+                                              controller, {QString::fromLatin1(variables[i].key)}, content);
         chart->setFixedHeight(360);
         column->addWidget(chart);
         m_charts[i] = chart;
@@ -249,7 +250,8 @@ SleepMultiTypeChart *SleepDetails::variableChart(const QString &key) const
 }
 
 SleepDetailsViewWithQuery::SleepDetailsViewWithQuery(ZavorizDatabase &database, const QString &sleepId,
-                                                     const std::optional<QString> &integration, QWidget *parent)
+                                                     const std::optional<QString> &integration,
+                                                     QWidget *parent)
     : QWidget(parent), m_database(database), m_sleepId(sleepId), m_integration(integration)
 {
     auto *layout = new QVBoxLayout(this);
@@ -297,9 +299,11 @@ void SleepDetailsViewWithQuery::showFound(const std::optional<Sleep> &sleep)
         show(new SleepDetails(*sleep, this));
     } else {
         const QString title = QStringLiteral("Sleep session not found");
-        const QString message = QStringLiteral("The requested sleep session (ID: %1) could not be found.").arg(m_sleepId);
-        QWidget *box = detailsStateBox(materialIcon("bedtime"), withOpacity(currentTheme().onSurface, 0.6), title, message,
-                                       this);
+        const QString message =
+            QStringLiteral("The requested sleep session (ID: %1) could not be found.").arg(m_sleepId);
+        QWidget *box = detailsStateBox(
+            materialIcon("bedtime"), [] { return withOpacity(currentTheme().onSurface, 0.6); }, title,
+            message, this);
         m_stateTexts = {title, message};
         show(box);
     }
@@ -310,13 +314,14 @@ void SleepDetailsViewWithQuery::showError(const QString &message)
 {
     m_waiting = false;
     const QString title = QStringLiteral("Error loading sleep session");
-    QWidget *box = detailsStateBox(materialIcon("error_outline"), currentTheme().error, title, message, this,
-                                   [this] { retry(); }, &m_retry);
+    QWidget *box = detailsStateBox(
+        materialIcon("error_outline"), [] { return currentTheme().error; }, title, message, this,
+        [this] { retry(); }, &m_retry);
     m_stateTexts = {title, message};
     show(box);
     emit settled();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_sleep_details.cpp"

@@ -10,6 +10,8 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "fakes/fake_assistant_backend.h"
 #include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_tabs.h"
 #include "home/home_page_controller.h"
 #include "home/widget_edit/views/edit_widget_panel.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
@@ -163,7 +166,8 @@ TEST_F(ChatPage, ClearAllAsksWithATextCancelAndARedClearAll)
     QFuture<void> kept = page->clearAllConversations(true);
     ZavorizDialog *dialog = ZavorizDialog::topmost(app.get());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(showsText(dialog, "Are you sure you want to clear all conversations? This action cannot be undone."));
+    EXPECT_TRUE(
+        showsText(dialog, "Are you sure you want to clear all conversations? This action cannot be undone."));
     EXPECT_NE(qobject_cast<ZavorizTextButton *>(buttonOf(dialog, "Cancel")), nullptr);
     EXPECT_NE(qobject_cast<ZavorizButtonDestructive *>(buttonOf(dialog, "Clear All")), nullptr);
     QTest::mouseClick(buttonOf(dialog, "Cancel"), Qt::LeftButton);
@@ -186,7 +190,8 @@ TEST_F(ChatPage, ClearAllAsksWithATextCancelAndARedClearAll)
     auto *start = empty->findChild<QAbstractButton *>(QStringLiteral("newConversation"));
     ASSERT_NE(start, nullptr);
     QTest::mouseClick(start, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->welcomeView() && page->welcomeView()->isVisible(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->welcomeView() && page->welcomeView()->isVisible(); }, 10000));
     EXPECT_NE(page->input()->hintText(), "Start a new conversation first");
 }
 
@@ -248,14 +253,16 @@ TEST_F(ChatPage, WhileATurnRunsTheFieldTakesNothingAndTheSpinnerShows)
 // Waits for a size animation to end (a stopped one has ended already).
 bool animationEnds(QAbstractAnimation *animation)
 {
-    return animation->state() == QAbstractAnimation::Stopped || QSignalSpy(animation, &QAbstractAnimation::finished).wait(10000);
+    return animation->state() == QAbstractAnimation::Stopped ||
+           QSignalSpy(animation, &QAbstractAnimation::finished).wait(10000);
 }
 
 TEST_F(ChatPage, TheButtonsGrowInAndShrinkAway)
 {
     auto app = makeApp();
     AgentChatInputWidget *input = app->page()->input();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->notifier()->state().currentConversation.has_value(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->notifier()->state().currentConversation.has_value(); }, 10000));
     QWidget *slot = input->sendSlot();
     EXPECT_FALSE(slot->isVisible());
     input->editor()->setPlainText(QStringLiteral("How did I sleep?"));
@@ -287,7 +294,7 @@ TEST_F(ChatPage, TheButtonsGrowInAndShrinkAway)
 
     input->editor()->clear();
     EXPECT_EQ(grow->endValue().toInt(), 0);
-    EXPECT_TRUE(slot->isVisible());   // shrinking
+    EXPECT_TRUE(slot->isVisible()); // shrinking
     ASSERT_TRUE(animationEnds(grow));
     EXPECT_TRUE(slot->isHidden());
     EXPECT_EQ(slot->maximumWidth(), QWIDGETSIZE_MAX);
@@ -297,7 +304,8 @@ TEST_F(ChatPage, TheInputAreaGrowsToItsNewHeight)
 {
     auto app = makeApp();
     AgentChatPage *page = app->page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->notifier()->state().currentConversation.has_value(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->notifier()->state().currentConversation.has_value(); }, 10000));
     QCoreApplication::processEvents();
     QWidget *area = page->inputArea();
     const int before = area->height();
@@ -352,8 +360,9 @@ void settleLayout(const AgentChatPage &page, bool scrolls = true)
         const QList<QRect> now = messageGeometries(page);
         stillTurns = now == last ? stillTurns + 1 : 0;
         last = now;
-    } while (((scrolls && bar->value() != bar->maximum()) || page.findChild<QPropertyAnimation *>() || stillTurns < 3)
-             && waited.elapsed() < 10000);
+    } while (((scrolls && bar->value() != bar->maximum()) || page.findChild<QPropertyAnimation *>() ||
+              stillTurns < 3) &&
+             waited.elapsed() < 10000);
 }
 
 class PageLayout : public ChatPage, public ::testing::WithParamInterface<bool> {};
@@ -372,13 +381,16 @@ TEST_P(PageLayout, MessagesWrapToTheWidthAndTheStreamedAnswerGrowsAtTheBottom)
         AgentMessage answer = AgentMessage::assistant();
         answer.status = AgentMessageStatus::Completed;
         answer.isStreaming = false;
-        answer.content = QStringLiteral("Your **sleep** score averaged %1 over the week, with most of the deep sleep early "
-                                        "in the night and a long REM phase before waking.\n\n- deep: 1h 20m\n- REM: 1h 45m")
-                             .arg(70 + i);
+        answer.content =
+            QStringLiteral(
+                "Your **sleep** score averaged %1 over the week, with most of the deep sleep early "
+                "in the night and a long REM phase before waking.\n\n- deep: 1h 20m\n- REM: 1h 45m")
+                .arg(70 + i);
         if (i == 5) {
             const Value arguments = Value::map({{"query", "SELECT score FROM sleep"}, {"days", 7}});
-            answer.toolResults << AgentToolResult{QStringLiteral("sqlite_query"), true, arguments, {}, QDateTime::currentDateTime(),
-                                                  {}, {}, Value::map({{"rows", 7}})};
+            answer.toolResults << AgentToolResult{
+                QStringLiteral("sqlite_query"), true, arguments, {},
+                QDateTime::currentDateTime(),   {},   {},        Value::map({{"rows", 7}})};
         }
         notifier.addMessage(answer);
     }
@@ -414,7 +426,8 @@ TEST_P(PageLayout, MessagesWrapToTheWidthAndTheStreamedAnswerGrowsAtTheBottom)
     int lastHeight = 0;
     for (int step = 0; step < 4; ++step) {
         text += QStringLiteral(" the deep sleep came early and the REM phases were long before waking");
-        notifier.updateMessage(streamed.id, streamed.copyWith({.content = text, .status = AgentMessageStatus::Streaming,
+        notifier.updateMessage(streamed.id, streamed.copyWith({.content = text,
+                                                               .status = AgentMessageStatus::Streaming,
                                                                .streamingContent = text}));
         settleLayout(*page);
         expectTextFits(*growing);
@@ -424,7 +437,8 @@ TEST_P(PageLayout, MessagesWrapToTheWidthAndTheStreamedAnswerGrowsAtTheBottom)
             EXPECT_EQ(views[i]->geometry(), above[i]) << i;
         EXPECT_GE(growing->geometry().top(), finished->geometry().bottom());
     }
-    const QScrollBar *bar = page->findChild<QScrollArea *>(QStringLiteral("messageList"))->verticalScrollBar();
+    const QScrollBar *bar =
+        page->findChild<QScrollArea *>(QStringLiteral("messageList"))->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     const QRect shown = growing->rect().translated(growing->mapTo(page, QPoint()));
@@ -448,11 +462,14 @@ TEST_F(ChatPage, AListAtItsEndStaysThereAsItGrows)
     app->resize(1000, 500);
     app->show();
     for (int i = 0; i < 6; ++i) {
-        notifier.addMessage(AgentMessage::user(QStringLiteral("Question %1 about the long ride of the weekend").arg(i)));
+        notifier.addMessage(
+            AgentMessage::user(QStringLiteral("Question %1 about the long ride of the weekend").arg(i)));
         AgentMessage answer = AgentMessage::assistant();
         answer.status = AgentMessageStatus::Completed;
-        answer.content = QStringLiteral("The ride was long and steady, with the heart rate low on the climbs and the "
-                                        "cadence even on the flats; answer %1.").arg(i);
+        answer.content =
+            QStringLiteral("The ride was long and steady, with the heart rate low on the climbs and the "
+                           "cadence even on the flats; answer %1.")
+                .arg(i);
         notifier.addMessage(answer);
     }
     AgentChatPage *page = app->page();
@@ -462,7 +479,7 @@ TEST_F(ChatPage, AListAtItsEndStaysThereAsItGrows)
     ASSERT_EQ(bar->value(), bar->maximum());
     const int scrolls = page->scrollRequests();
 
-    app->resize(520, 500);   // the answers wrap to more lines
+    app->resize(520, 500); // the answers wrap to more lines
     settleLayout(*page, false);
     EXPECT_EQ(page->scrollRequests(), scrolls) << "no new scroll was asked for";
     EXPECT_EQ(bar->value(), bar->maximum());
@@ -528,6 +545,31 @@ TEST_F(ChatPage, TheEditWidgetChatSendsTheRequestWithTheWidget)
         EXPECT_EQ(messages(*chat).value(0).originalContent.value_or(""), "make it monthly");
     }
     ServiceRegistry::instance().unregister<MCPService>();
+}
+
+// The chip naming the edited widget is outlined in the outline colour of the theme shown, also
+// after a switch.
+TEST_F(ChatPage, TheEditWidgetChipFollowsTheTheme)
+{
+    registerChatViews();
+    QTemporaryDir dir;
+    const QString path = dir.path();
+    HomePageController controller(DashboardRepository([path] { return QtFuture::makeReadyFuture(path); }),
+                                  {});
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("w-chip");
+    widget.name = QStringLiteral("Weekly distance");
+    widget.type = ZavorizWidgetType::QueryValue;
+    applyApplicationTheme(true);
+    EditWidgetPanel panel(controller, widget, QStringLiteral("default"), {});
+    panel.tabs()->setCurrentIndex(1);
+    auto *chip = panel.findChild<QFrame *>(QStringLiteral("editWidgetChip"));
+    ASSERT_NE(chip, nullptr);
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(chip->styleSheet().contains(currentTheme().outline.name())) << dark;
+    }
 }
 
 } // namespace

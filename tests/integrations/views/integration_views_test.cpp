@@ -112,7 +112,8 @@ std::unique_ptr<QWidget> host(QWidget *view, QSize size)
 // registry of the test's own.
 class IntegrationViews : public ::testing::Test {
 protected:
-    explicit IntegrationViews(std::vector<std::string> linked = {"polar", "strava", "garmin"}) : world(std::move(linked))
+    explicit IntegrationViews(std::vector<std::string> linked = {"polar", "strava", "garmin"})
+        : world(std::move(linked))
     {
         registry.registerNow<IntegrationsPageController>(
             std::make_shared<IntegrationsPageController>([this] { return world.account.get(); }));
@@ -142,7 +143,8 @@ protected:
             if (prepare)
                 prepare(window.get());
             settle();
-            EXPECT_FALSE(saveScreenshot(*window, QStringLiteral("integrations_%1_%2").arg(name, dark ? "dark" : "light"))
+            EXPECT_FALSE(saveScreenshot(
+                             *window, QStringLiteral("integrations_%1_%2").arg(name, dark ? "dark" : "light"))
                              .isEmpty());
             window.reset();
             settle();
@@ -161,7 +163,7 @@ protected:
     IntegrationViewsOuraOnly() : IntegrationViews({"oura"}) {}
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(IntegrationViews, SelectingPolarNarrowsTheListAndItsBackActionClosesThePanel)
 {
@@ -240,14 +242,16 @@ namespace {
 double integrationTileContrast(const QColor &a, const QColor &b)
 {
     const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(IntegrationViews, TheSelectedEntryKeepsItsTextReadableInBothThemes)
 {
@@ -262,7 +266,8 @@ TEST_F(IntegrationViews, TheSelectedEntryKeepsItsTextReadableInBothThemes)
         const QImage image = tile->grab().toImage();
         // A spot of the tile's background beside the title, clear of text and corner.
         const QColor fill = image.pixelColor(image.width() - 24, 8);
-        EXPECT_GE(integrationTileContrast(fill, currentTheme().onSurface), 4.5) << (dark ? "dark " : "light ") << fill.name().toStdString();
+        EXPECT_GE(integrationTileContrast(fill, currentTheme().onSurface), 4.5)
+            << (dark ? "dark " : "light ") << fill.name().toStdString();
     }
     pageController().setSelectedIntegration(std::nullopt);
 }
@@ -294,15 +299,22 @@ TEST_F(IntegrationViews, BelowTheMobileWidthATapPushesTheEntrysPage)
 TEST_F(IntegrationViews, Screenshots)
 {
     pageController().setSelectedIntegration(std::nullopt);
-    screenshots("list", [this] { return new IntegrationsPage(pageController(), registry); }, QSize(1280, 800));
-    screenshots("mobile_list", [this] { return new IntegrationsPage(pageController(), registry); }, QSize(420, 800));
+    screenshots(
+        "list", [this] { return new IntegrationsPage(pageController(), registry); }, QSize(1280, 800));
+    screenshots(
+        "mobile_list", [this] { return new IntegrationsPage(pageController(), registry); }, QSize(420, 800));
     pageController().setSelectedIntegration(AvailableIntegration::polar());
-    screenshots("polar_panel", [this] { return new IntegrationsPage(pageController(), registry); }, QSize(1280, 900));
+    screenshots(
+        "polar_panel", [this] { return new IntegrationsPage(pageController(), registry); }, QSize(1280, 900));
     pageController().setSelectedIntegration(std::nullopt);
-    screenshots("garmin_connected", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(900, 1300));
-    screenshots("polar_connected", [this] { return new PolarIntegrationInfo(*polar, [] {}); }, QSize(900, 1100));
-    screenshots("apple_health", [] { return new AppleHealthIntegrationInfo(nullptr, [] {}); }, QSize(900, 500));
-    screenshots("oura_disconnected", [this] { return new OuraIntegrationInfo(*oura, [] {}); }, QSize(900, 900));
+    screenshots(
+        "garmin_connected", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(900, 1300));
+    screenshots(
+        "polar_connected", [this] { return new PolarIntegrationInfo(*polar, [] {}); }, QSize(900, 1100));
+    screenshots(
+        "apple_health", [] { return new AppleHealthIntegrationInfo(nullptr, [] {}); }, QSize(900, 500));
+    screenshots(
+        "oura_disconnected", [this] { return new OuraIntegrationInfo(*oura, [] {}); }, QSize(900, 900));
 }
 
 TEST_F(IntegrationViews, GarminConnectedOffersDisconnectAndManualSyncOnly)
@@ -331,6 +343,50 @@ TEST_F(IntegrationViews, GarminConnectedOffersDisconnectAndManualSyncOnly)
     EXPECT_TRUE(showsText(page, "Disabled"));
 }
 
+struct GarminNameCase {
+    const char *name;
+    const char *description;
+    const char *shown;
+};
+class GarminMetricNames : public ::testing::TestWithParam<GarminNameCase> {};
+
+TEST_P(GarminMetricNames, StopAtTheFirstSentenceWithoutAnOpenParenthesis)
+{
+    EXPECT_EQ(garminMetricName(QString::fromUtf8(GetParam().description)),
+              QString::fromUtf8(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, GarminMetricNames,
+    ::testing::Values(GarminNameCase{"sentence",
+                                     "HR zone 5. This is the duration of time in the fifth HR zone.",
+                                     "HR zone 5"},
+                      GarminNameCase{"comma", "Primary benefit of the training session, type is a category",
+                                     "Primary benefit of the training session"},
+                      GarminNameCase{"open_parenthesis",
+                                     "Overall sleep score qualifier (e.g., excellent, good, fair, poor)",
+                                     "Overall sleep score qualifier"},
+                      GarminNameCase{"closed_parenthesis", "BMR (basal metabolic rate) calories",
+                                     "BMR (basal metabolic rate) calories"},
+                      GarminNameCase{"whole", "Total distance covered", "Total distance covered"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Every chip of the page reads as a whole name: none leaves a parenthesis open.
+TEST_F(IntegrationViews, GarminMetricChipsCloseWhatTheyOpen)
+{
+    auto *page = new GarminIntegrationInfo(*garmin, [] {});
+    auto window = host(page, QSize(1000, 1200));
+    settle();
+    auto *chips = page->findChild<MetricChips *>(QStringLiteral("metricChips"));
+    ASSERT_NE(chips, nullptr);
+    QStringList shown;
+    for (const OutlinedText *chip : chips->findChildren<OutlinedText *>())
+        shown << chip->shownText();
+    EXPECT_TRUE(shown.contains("Overall sleep score qualifier"));
+    for (const QString &text : shown)
+        EXPECT_LE(text.count(QLatin1Char('(')), text.count(QLatin1Char(')'))) << text.toStdString();
+}
+
 TEST_F(IntegrationViewsOuraOnly, GarminDisconnectedOnAMobileWindow)
 {
     auto *page = new GarminIntegrationInfo(*garmin, [] {});
@@ -343,11 +399,14 @@ TEST_F(IntegrationViewsOuraOnly, GarminDisconnectedOnAMobileWindow)
     EXPECT_FALSE(texts.contains("Manual Sync"));
     KitButton *connect = button(page, "Connect with Garmin Connect");
     ASSERT_NE(connect, nullptr);
-    EXPECT_GT(connect->width(), 400);   // the page's width less its margins
-    EXPECT_TRUE(showsText(page, "If no browser window opens, you can manually sign in at " + webDashboardAddress()));
+    EXPECT_GT(connect->width(), 400); // the page's width less its margins
+    EXPECT_TRUE(
+        showsText(page, "If no browser window opens, you can manually sign in at " + webDashboardAddress()));
     connect->click();
     EXPECT_EQ(world.openedUrls, QStringList{ZavorizConfig::development().webBaseUrl + "/oauth-start/garmin"});
-    screenshots("garmin_disconnected", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(900, 1300));
+    screenshots(
+        "garmin_disconnected", [this] { return new GarminIntegrationInfo(*garmin, [] {}); },
+        QSize(900, 1300));
 }
 
 TEST_F(IntegrationViews, PolarConnectOpensTheStartPageThenToastsWhileThePageIsShown)
@@ -357,7 +416,7 @@ TEST_F(IntegrationViews, PolarConnectOpensTheStartPageThenToastsWhileThePageIsSh
     auto window = host(page, QSize(1000, 1000));
     ASSERT_TRUE(waitUntil([&] { return polar->isConnected(); }));
     settle();
-    EXPECT_FALSE(buttonTexts(page).contains("Disconnect"));   // Polar offers none
+    EXPECT_FALSE(buttonTexts(page).contains("Disconnect")); // Polar offers none
     EXPECT_TRUE(showsText(page, "Due to how the Polar API works"));
     EXPECT_TRUE(showsText(page, "If you would like to import your data from whole Polar history"));
 
@@ -403,8 +462,9 @@ TEST_F(IntegrationViews, OuraListsItsFiftyFiveVariablesAndAppleHealthItsEmptyTex
 
     auto *apple = new AppleHealthIntegrationInfo(nullptr, [] {});
     auto appleWindow = host(apple, QSize(900, 500));
-    EXPECT_TRUE(showsText(apple, "No Apple Health data found in database. Connect your Apple Health account and import "
-                                 "data to see available metrics."));
+    EXPECT_TRUE(showsText(
+        apple, "No Apple Health data found in database. Connect your Apple Health account and import "
+               "data to see available metrics."));
     EXPECT_NE(apple->findChild<KitButton *>(QStringLiteral("closeButton")), nullptr);
     appleWindow->resize(500, 500);
     settle();
@@ -453,14 +513,16 @@ TEST_F(IntegrationViews, AppleHealthListsTheMetricsOfTheStoredSources)
     QTemporaryDir dir;
     ZavorizDatabase database{dir.path()};
     database
-        .execute(QStringLiteral(
-            "INSERT INTO apple_health_sleeps (id, bedtime_start, bedtime_end, day, total_sleep_duration, time_in_bed, "
-            "source_device_id, source_name, recording_method) VALUES ('w_2024-03-08', 1709935200, 1709960400, "
-            "'2024-03-08', 400, 420, 'd', 'Apple Watch', 'automatic')"))
+        .execute(QStringLiteral("INSERT INTO apple_health_sleeps (id, bedtime_start, bedtime_end, day, "
+                                "total_sleep_duration, time_in_bed, "
+                                "source_device_id, source_name, recording_method) VALUES ('w_2024-03-08', "
+                                "1709935200, 1709960400, "
+                                "'2024-03-08', 400, 420, 'd', 'Apple Watch', 'automatic')"))
         .waitForFinished();
     database
-        .execute(QStringLiteral("INSERT INTO apple_health_activities (id, day, date, steps, source_devices, source_name) "
-                                "VALUES ('w_2024-03-08', '2024-03-08', 1709856000, 9000, '[]', 'Apple Watch')"))
+        .execute(QStringLiteral(
+            "INSERT INTO apple_health_activities (id, day, date, steps, source_devices, source_name) "
+            "VALUES ('w_2024-03-08', '2024-03-08', 1709856000, 9000, '[]', 'Apple Watch')"))
         .waitForFinished();
     QueryableMetricsProvider metrics(&database);
     QSignalSpy loading(&metrics, &QueryableMetricsProvider::isLoadingChanged);
@@ -624,7 +686,7 @@ TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)
     auto *content = openImportDialog(page, window.get());
     ASSERT_NE(content, nullptr);
     EXPECT_TRUE(showsText(content, "No file or folder selected"));
-    EXPECT_FALSE(button(content, "Start Import")->isEnabled());   // no source
+    EXPECT_FALSE(button(content, "Start Import")->isEnabled()); // no source
 
     world.dialogs.files = {QStringList{"/exports/garmin.zip"}};
     button(content, "Select Garmin Export (Zip or Folder)")->click();
@@ -758,7 +820,8 @@ TEST_F(IntegrationViews, PolarImportSourceIsCutWithAnEllipsisBesideItsButton)
     ZavorizDialog::topmost(window.get())->dismiss();
     settle();
 
-    const QString folder = QStringLiteral("/home/athlete/Documents/exports/polar-user-data-export_2024-11-03");
+    const QString folder =
+        QStringLiteral("/home/athlete/Documents/exports/polar-user-data-export_2024-11-03");
     polar->setHistoryDataPath(folder);
     source = sourceLabel();
     ASSERT_NE(source, nullptr);
@@ -776,24 +839,31 @@ TEST_F(IntegrationViews, DialogScreenshots)
         settle();
     };
     garmin->setHistoryDataPath(QStringLiteral("/home/athlete/Downloads/garmin_export_2024.zip"));
-    screenshots("garmin_import", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(1000, 1100), openImport);
+    screenshots(
+        "garmin_import", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(1000, 1100),
+        openImport);
     auto running = garmin->importHistoricalData();
     world.importer.progress(0.4);
     // The page shows the progress in place of its button; the dialog opens again over it.
-    screenshots("garmin_import_running", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(1000, 1100),
-                [this](QWidget *window) {
-                    ASSERT_EQ(button(window, "Import History"), nullptr);
-                    HistoryImportDialog::show(window, *garmin, garminImportDialogTexts());
-                    settle();
-                });
+    screenshots(
+        "garmin_import_running", [this] { return new GarminIntegrationInfo(*garmin, [] {}); },
+        QSize(1000, 1100),
+        [this](QWidget *window) {
+            ASSERT_EQ(button(window, "Import History"), nullptr);
+            HistoryImportDialog::show(window, *garmin, garminImportDialogTexts());
+            settle();
+        });
     world.importer.succeed({});
     waitFor(running);
-    screenshots("polar_import", [this] { return new PolarIntegrationInfo(*polar, [] {}); }, QSize(1000, 1000), openImport);
-    screenshots("manual_sync", [this] { return new PolarIntegrationInfo(*polar, [] {}); }, QSize(1000, 1000),
-                [this](QWidget *window) {
-                    ASSERT_TRUE(waitUntil([&] { return polar->isConnected(); }));
-                    settle();
-                    button(window, "Manual Sync")->click();
-                    settle();
-                });
+    screenshots(
+        "polar_import", [this] { return new PolarIntegrationInfo(*polar, [] {}); }, QSize(1000, 1000),
+        openImport);
+    screenshots(
+        "manual_sync", [this] { return new PolarIntegrationInfo(*polar, [] {}); }, QSize(1000, 1000),
+        [this](QWidget *window) {
+            ASSERT_TRUE(waitUntil([&] { return polar->isConnected(); }));
+            settle();
+            button(window, "Manual Sync")->click();
+            settle();
+        });
 }

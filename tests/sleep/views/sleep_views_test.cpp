@@ -5,10 +5,12 @@
 #include "sleep/sleep_charts_controller.h"
 #include "sleep/views/sleep_details.h"
 
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_icon.h"
 
 #include "sleep_view_fixtures.h"
 #include "support/test_support.h"
@@ -36,11 +38,15 @@ protected:
     {
         loadApplicationFonts();
         applyApplicationTheme(GetParam());
-        insertRow(db, ouraSleepsTable(), testing::ouraDemoNight(QStringLiteral("o1"), kViewNight)).waitForFinished();
+        insertRow(db, ouraSleepsTable(), testing::ouraDemoNight(QStringLiteral("o1"), kViewNight))
+            .waitForFinished();
     }
     QString shot(const QString &view) const { return testing::sleepShotName(view, GetParam()); }
     static void expectFontsHold(QWidget &root) { testing::expectSleepFontsHold(root); }
-    Sleep demoSleep() const { return sleepFromOura(testing::ouraDemoNight(QStringLiteral("o1"), kViewNight)); }
+    Sleep demoSleep() const
+    {
+        return sleepFromOura(testing::ouraDemoNight(QStringLiteral("o1"), kViewNight));
+    }
 
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
@@ -59,8 +65,8 @@ TEST_P(SleepViews, DetailsChartsFollowTheHypnogramsTrackball)
 
     EXPECT_EQ(details->sectionTitles(),
               (QStringList{"SLEEP STAGES", "HEART RATE", "HEART RATE VARIABILITY", "DETAILS"}));
-    EXPECT_EQ(details->keyFigureLabels(),
-              (QStringList{"DURATION", "DEEP SLEEP", "REM SLEEP", "LIGHT SLEEP", "SLEEP SCORE", "READINESS"}));
+    EXPECT_EQ(details->keyFigureLabels(), (QStringList{"DURATION", "DEEP SLEEP", "REM SLEEP", "LIGHT SLEEP",
+                                                       "SLEEP SCORE", "READINESS"}));
     EXPECT_TRUE(details->detailRows().contains(QStringLiteral("Type: Long sleep")));
     EXPECT_TRUE(details->detailRows().contains(QStringLiteral("Source: Oura")));
     EXPECT_TRUE(details->detailRows().contains(QStringLiteral("Awake Time: 00:20:00")));
@@ -87,7 +93,8 @@ TEST_P(SleepViews, DetailsChartsFollowTheHypnogramsTrackball)
     EXPECT_TRUE(controller.isActive(QStringLiteral("sleep_hypnogram") + sleep.id));
     const double moment = double(sleep.startTime.addSecs(2 * 3600).toMSecsSinceEpoch());
     const QPointF pixel = *hypnogram->pointToPixel(moment, 1.0);
-    QMouseEvent move(QEvent::MouseMove, pixel, plot->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pixel, plot->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QSignalSpy mirrored(&controller, &SleepChartsController::trackballsMirrored);
     QApplication::sendEvent(plot, &move);
     ASSERT_TRUE(mirrored.wait(10000));
@@ -132,7 +139,7 @@ TEST_P(SleepViews, DetailsOfANightWithoutSamples)
         EXPECT_FALSE(row.startsWith(QStringLiteral("Awake Time")));
         EXPECT_FALSE(row.contains(QStringLiteral("Breathing")));
     }
-    EXPECT_EQ(details->detailGroupCount(), 3);   // heart rate, HRV, type and source
+    EXPECT_EQ(details->detailGroupCount(), 3); // heart rate, HRV, type and source
     // The heading date follows the user's date format (here the default one), not a fixed "dd.MM.yyyy".
     EXPECT_EQ(sleepDetailsHeadingDate(sleep), QStringLiteral("2024-03-05"));
     EXPECT_FALSE(host.findChildren<QLabel *>().isEmpty());
@@ -168,6 +175,20 @@ TEST_P(SleepViews, QueryViewFindsByIdAndIntegrationOrSaysNotFound)
     EXPECT_EQ(found.details()->sleep().id, QStringLiteral("o1"));
 }
 
+// The not-found state's icon takes the colour of the theme shown, also after a switch.
+TEST_P(SleepViews, QueryViewStateIconFollowsTheTheme)
+{
+    SleepDetailsViewWithQuery missing(db, QStringLiteral("nothing-here"), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !missing.isWaiting(); }, 10000));
+    auto *icon = missing.findChild<ZavorizIcon *>();
+    ASSERT_NE(icon, nullptr);
+    for (const bool dark : {!GetParam(), GetParam()}) {
+        applyApplicationTheme(dark);
+        QApplication::processEvents();
+        EXPECT_EQ(icon->color(), withOpacity(currentTheme().onSurface, 0.6)) << dark;
+    }
+}
+
 TEST_P(SleepViews, QueryViewThatCannotReadSaysWhyAndRetries)
 {
     QTemporaryDir broken;
@@ -187,7 +208,7 @@ TEST_P(SleepViews, QueryViewThatCannotReadSaysWhyAndRetries)
     EXPECT_EQ(view->details(), nullptr);
     ASSERT_NE(view->retryButton(), nullptr);
     QSignalSpy settledAgain(view, &SleepDetailsViewWithQuery::settled);
-    view->retryButton()->click();   // a new lookup, which fails again
+    view->retryButton()->click(); // a new lookup, which fails again
     ASSERT_TRUE(QTest::qWaitFor([&] { return settledAgain.size() == 1; }, 10000));
     EXPECT_EQ(view->stateTexts()[0], "Error loading sleep session");
 }
@@ -199,7 +220,8 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     QWidget host;
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.resize(900, 320);
-    auto *hypnogram = new SleepHypnogramChart(sleep, QStringLiteral("sleep_hypnogram_test"), &controller, &host);
+    auto *hypnogram =
+        new SleepHypnogramChart(sleep, QStringLiteral("sleep_hypnogram_test"), &controller, &host);
     hypnogram->resize(host.size());
     host.show();
     QApplication::processEvents();
@@ -212,7 +234,8 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     QWidget hrHost;
     hrHost.setAttribute(Qt::WA_DontShowOnScreen);
     hrHost.resize(900, 360);
-    auto *hr = new SleepMultiTypeChart(sleep, QStringLiteral("hr_test"), &controller, {QStringLiteral("hr")}, &hrHost);
+    auto *hr = new SleepMultiTypeChart(sleep, QStringLiteral("hr_test"), &controller, {QStringLiteral("hr")},
+                                       &hrHost);
     hr->resize(hrHost.size());
     hrHost.show();
     QApplication::processEvents();
@@ -233,7 +256,8 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     EXPECT_GT(legendRect.height(), 0);
     // The night crosses midnight: the hours after it carry their day.
     const QStringList labels = hr->chart()->tickLabels(QString::fromLatin1(kPrimaryXAxis));
-    EXPECT_TRUE(labels.contains(QStringLiteral("05.03 02:00")) || labels.contains(QStringLiteral("05.03 03:00")))
+    EXPECT_TRUE(labels.contains(QStringLiteral("05.03 02:00")) ||
+                labels.contains(QStringLiteral("05.03 03:00")))
         << labels.join(QLatin1Char(',')).toStdString();
     testing::saveScreenshot(hrHost, shot(QStringLiteral("chart_hr")));
     expectFontsHold(hrHost);
@@ -247,8 +271,9 @@ int strongestContrast(const QImage &image)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            strongest = std::max({strongest, std::abs(c.red() - background.red()),
-                                  std::abs(c.green() - background.green()), std::abs(c.blue() - background.blue())});
+            strongest =
+                std::max({strongest, std::abs(c.red() - background.red()),
+                          std::abs(c.green() - background.green()), std::abs(c.blue() - background.blue())});
         }
     return strongest;
 }
@@ -279,7 +304,8 @@ TEST_P(SleepViews, DetailsAndCardStayReadableAfterTheThemeSwitches)
         return -1;
     };
     // Dimmed labels (a key figure's name, the times, a detail row's name) take the new text colour.
-    for (const QString &text : {QStringLiteral("DURATION"), QStringLiteral("23:00 → 07:00"), QStringLiteral("Avg HR")})
+    for (const QString &text :
+         {QStringLiteral("DURATION"), QStringLiteral("23:00 → 07:00"), QStringLiteral("Avg HR")})
         EXPECT_GT(labelContrast(text), 100) << text.toStdString();
     // The section dividers take the new theme's line colour.
     int dividers = 0;
@@ -316,7 +342,8 @@ TEST_P(SleepViews, CardComparesWithTheLast28Days)
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 10000));
     EXPECT_EQ(card->durationText(), QStringLiteral("7h 5m"));
     // The stored night lies outside the last 28 days, so every average is 0.
-    EXPECT_EQ(card->comparisonTexts(), (QStringList{"hr 51 (0)", "hrv 45 (0)", "breath/min 15 (0)", "score 82 (0)"}));
+    EXPECT_EQ(card->comparisonTexts(),
+              (QStringList{"hr 51 (0)", "hrv 45 (0)", "breath/min 15 (0)", "score 82 (0)"}));
     QApplication::processEvents();
     testing::saveScreenshot(host, shot(QStringLiteral("card")));
     expectFontsHold(host);
@@ -357,7 +384,9 @@ TEST_P(SleepViews, CardsThatCannotReadSayWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SleepViews, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Dark" : "Light";
+                         });
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

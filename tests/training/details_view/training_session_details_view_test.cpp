@@ -3,10 +3,12 @@
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
 #include "support/test_support.h"
 #include "support/theme_screenshots.h"
 #include "training/components/views/session_laps_table.h"
@@ -493,6 +495,68 @@ TEST_F(SessionDetailsView, ATagTheStoreRefusesSaysWhy)
 
 // The athlete settings arrive a moment after the page opens. Only the blocks that read them are
 // made again: a tag being typed, the chosen lap columns and the tags block itself stay.
+// The zone graphs label their zones from the application's athlete settings, as the settings
+// pages change them: a page opened again after the zones changed shows the new bounds, also when
+// its controller (kept from the first opening) loaded the old ones.
+TEST_F(SessionDetailsView, TheZonesComeFromTheApplicationsAthleteSettings)
+{
+    AthleteSettings changed = AthleteSettings::defaultSettings();
+    ASSERT_FALSE(changed.heartRateZones.empty());
+    changed.heartRateZones.front().upperBound = 99;
+    const QString expected = QStringLiteral("%1 (%2-99)")
+                                 .arg(changed.heartRateZones.front().name)
+                                 .arg(changed.heartRateZones.front().lowerBound);
+    ServiceRegistry::instance().registerNow<AthleteSettingsNotifier>(
+        std::make_shared<AthleteSettingsNotifier>(AthleteSettings::defaultSettings()));
+    struct Unregister {
+        ~Unregister() { ServiceRegistry::instance().unregister<AthleteSettingsNotifier>(); }
+    } unregister;
+    const auto firstLabel = [](const QWidget &root) {
+        for (const TimeInZoneGraph *graph : root.findChildren<TimeInZoneGraph *>())
+            if (!graph->bars().empty() && graph->bars().front().name == QStringLiteral("Zone 1"))
+                return graph->bars().front().label;
+        return QString();
+    };
+    {
+        auto first = open(session.id); // the controller loads the defaults from the file
+        ASSERT_EQ(first->state(), TrainingSessionDetailsWithQuery::State::Shown);
+        EXPECT_NE(firstLabel(*first), expected);
+    }
+    // The settings pages change the zones (the application's settings, not the file the
+    // controller read).
+    ServiceRegistry::instance().unregister<AthleteSettingsNotifier>();
+    ServiceRegistry::instance().registerNow<AthleteSettingsNotifier>(
+        std::make_shared<AthleteSettingsNotifier>(changed));
+    auto again = open(session.id);
+    ASSERT_EQ(again->state(), TrainingSessionDetailsWithQuery::State::Shown);
+    EXPECT_EQ(firstLabel(*again), expected);
+}
+
+// The summary's units are the application's athlete settings' too, in which the session was
+// read: a controller that loaded miles earlier does not label a session read in metres "mi".
+TEST_F(SessionDetailsView, TheUnitsComeFromTheApplicationsAthleteSettings)
+{
+    ServiceRegistry::instance().registerNow<AthleteSettingsNotifier>(
+        std::make_shared<AthleteSettingsNotifier>(AthleteSettings::defaultSettings()));
+    struct Unregister {
+        ~Unregister() { ServiceRegistry::instance().unregister<AthleteSettingsNotifier>(); }
+    } unregister;
+    AthleteSettings miles = AthleteSettings::defaultSettings();
+    miles.speedUnit = SpeedUnit::Miles;
+    ServiceRegistry::instance().registerNow<TrainingSessionDetailsController>(
+        std::make_shared<TrainingSessionDetailsController>(
+            session, [miles] { return QtFuture::makeReadyFuture(miles); }),
+        session.id);
+    auto view = open(session.id);
+    ASSERT_EQ(view->state(), TrainingSessionDetailsWithQuery::State::Shown);
+    QStringList figures;
+    for (const CompactLabeledData *figure : view->findChildren<CompactLabeledData *>())
+        if (figure->accessibleName().startsWith(QStringLiteral("Distance: ")))
+            figures << figure->accessibleName();
+    EXPECT_EQ(figures,
+              QStringList{QStringLiteral("Distance: %1 km").arg(session.totalDistance / 1000.0, 0, 'f', 2)});
+}
+
 TEST_F(SessionDetailsView, TheSettingsArrivingKeepsWhatTheUserIsDoing)
 {
     auto settings = std::make_shared<QPromise<AthleteSettings>>();

@@ -28,7 +28,8 @@ namespace {
 // on a theme switch.
 class ActivityChoiceCard final : public QFrame, public KitControl {
 public:
-    ActivityChoiceCard(const QString &title, const QString &subtitle, std::function<void()> onChosen, QWidget *parent)
+    ActivityChoiceCard(const QString &title, const QString &subtitle, std::function<void()> onChosen,
+                       QWidget *parent)
         : QFrame(parent), m_onChosen(std::move(onChosen))
     {
         setObjectName(QStringLiteral("ActivityChoiceCard"));
@@ -49,8 +50,10 @@ public:
     void refreshKitStyle() override
     {
         const ThemeColors &theme = currentTheme();
-        setStyleSheet(QStringLiteral("QFrame#ActivityChoiceCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(theme.card.name(), theme.kitBorder.name()));
+        setStyleSheet(
+            QStringLiteral(
+                "QFrame#ActivityChoiceCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                .arg(theme.card.name(), theme.kitBorder.name()));
         m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.kitMutedForeground.name()));
         m_chevron->setColor(theme.onSurface);
     }
@@ -68,7 +71,7 @@ private:
     ZavorizIcon *m_chevron = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 ActivityDetailsWithQuery::ActivityDetailsWithQuery(ZavorizDatabase &database, const QDate &date,
                                                    const std::optional<QString> &integration,
@@ -118,14 +121,15 @@ void ActivityDetailsWithQuery::showFound(const std::vector<DailyActivity> &activ
 {
     m_waiting = false;
     m_found = activities;
-    const ThemeColors &theme = currentTheme();
     if (activities.size() == 1) {
         show(new ActivityDetailsView(activities.front(), m_settings, this));
     } else if (activities.empty()) {
         const QString title = QStringLiteral("No activity data found");
         const QString message = noActivityDataText(m_date, m_integration.value_or(QString()));
         // The icon font has no "search off" glyph: the search glyph, dimmed, stands in.
-        QWidget *box = detailsStateBox(materialIcon("search"), withOpacity(theme.onSurface, 0.6), title, message, this);
+        QWidget *box = detailsStateBox(
+            materialIcon("search"), [] { return withOpacity(currentTheme().onSurface, 0.6); }, title, message,
+            this);
         m_stateTexts = {title, message};
         show(box);
     } else {
@@ -146,9 +150,12 @@ void ActivityDetailsWithQuery::showFound(const std::vector<DailyActivity> &activ
         for (size_t i = 0; i < activities.size(); ++i) {
             const DailyActivity &a = activities[i];
             const QString title = a.integration.toLower() + QStringLiteral(" Activity Data");
-            const QString subtitle =
-                QStringLiteral("Score: %1 | Steps: %2 | Calories: %3").arg(a.score).arg(a.steps).arg(a.caloriesTotal);
-            auto *card = new ActivityChoiceCard(title, subtitle, [this, i] { choose(int(i)); }, list);
+            const QString subtitle = QStringLiteral("Score: %1 | Steps: %2 | Calories: %3")
+                                         .arg(a.score)
+                                         .arg(a.steps)
+                                         .arg(a.caloriesTotal);
+            auto *card = new ActivityChoiceCard(
+                title, subtitle, [this, i] { choose(int(i)); }, list);
             rows->addWidget(card);
             m_cards << card;
             m_stateTexts << title << subtitle;
@@ -176,13 +183,14 @@ void ActivityDetailsWithQuery::showError(const QString &message)
 {
     m_waiting = false;
     const QString title = QStringLiteral("Error loading activity data");
-    QWidget *box = detailsStateBox(materialIcon("error_outline"), currentTheme().error, title, message, this,
-                                   [this] { retry(); }, &m_retry);
+    QWidget *box = detailsStateBox(
+        materialIcon("error_outline"), [] { return currentTheme().error; }, title, message, this,
+        [this] { retry(); }, &m_retry);
     m_stateTexts = {title, message};
     show(box);
     emit settled();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_activity_details_with_query.cpp"

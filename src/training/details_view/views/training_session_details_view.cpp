@@ -13,6 +13,7 @@
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "data/database.h"
 #include "navigation/views/zavoriz_page_stack.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
 #include "settings/settings_provider.h"
 #include "training/components/views/details_section.h"
 #include "training/components/views/session_laps_table.h"
@@ -47,6 +48,16 @@ DetailsFactories &detailsFactories()
 {
     static DetailsFactories factories;
     return factories;
+}
+
+// The athlete settings the page shows its zones and units in: the application's, as the settings
+// pages change them. The controller loaded its own once, and it is kept for the session across
+// openings; they stand in only without the application's (a view shown alone).
+AthleteSettings shownAthleteSettings(const TrainingSessionDetailsController &controller)
+{
+    if (auto *notifier = ServiceRegistry::instance().find<AthleteSettingsNotifier>())
+        return notifier->settings();
+    return controller.athleteSettings().value_or(AthleteSettings::defaultSettings());
 }
 
 QString userDatePattern()
@@ -294,8 +305,9 @@ void TrainingSessionDetails::showSettingsBlocks()
         return;
     const TrainingSession &session = m_controller.session();
     fillBlock(m_figures,
-              figureGrid(sessionSummaryFigures(session, m_controller.speedUnit(), userDatePattern()), 4,
-                         m_figures));
+              figureGrid(sessionSummaryFigures(session, shownAthleteSettings(m_controller).speedUnit,
+                                               userDatePattern()),
+                         4, m_figures));
     fillBlock(m_zones, buildZones(m_zones));
 }
 
@@ -311,8 +323,7 @@ QWidget *TrainingSessionDetails::buildZones(QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     const TrainingDuration total = std::chrono::seconds(session.startTime.secsTo(session.endTime));
-    const AthleteSettings settings =
-        m_controller.athleteSettings().value_or(AthleteSettings::defaultSettings());
+    const AthleteSettings settings = shownAthleteSettings(m_controller);
     auto graphOrState = [this, box](ZoneGraphKind kind, std::vector<ZoneBar> bars) -> QWidget * {
         if (m_controller.isLoadingAthleteSettings()) {
             auto *busy = new ZavorizIconSvgAnimated(ZavorizSvgVariant::Bike, std::nullopt, box);
