@@ -12,6 +12,7 @@
 #include "fakes/fake_polar_access_link.h"
 #include "fakes/fake_provider_backend.h"
 #include "support/log_capture.h"
+#include "utils/fetch_failed_error.h"
 
 #include <gtest/gtest.h>
 
@@ -309,10 +310,12 @@ TEST_F(PolarDailySyncs, ActivityWithoutTokenOrPolarUserAsksNothingElse)
     EXPECT_EQ(backend.requests().size(), 1u);
 }
 
-TEST_F(PolarDailySyncs, AFailedActivityFetchIsLoggedAndTheSyncCompletes)
+TEST_F(PolarDailySyncs, AFailedActivityFetchIsLoggedAndFailsTheSyncWithItsMessage)
 {
     LogCapture log;
-    EXPECT_EQ(errorOf(syncPolarActivity(services(), std::nullopt)), "");
+    QFuture<void> sync = syncPolarActivity(services(), std::nullopt);
+    EXPECT_EQ(errorOf(sync), "No access token provided");
+    EXPECT_THROW(sync.waitForFinished(), FetchFailedError);
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to sync Polar activities: No access token provided")));
     EXPECT_TRUE(activityRows().empty());
 }

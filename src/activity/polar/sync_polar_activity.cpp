@@ -6,6 +6,7 @@
 #include "data/table_statements.h"
 #include "data/tables/polar_activity.h"
 #include "providers/api_error_handler.h"
+#include "utils/fetch_failed_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -231,7 +232,8 @@ QFuture<void> syncPolarActivity(const PolarDailySyncServices &services, const st
         uiThread(), [](const Result<ValueList> &fetched) {
             if (fetched.isFailure()) {
                 polarActivitySyncLog().error(QStringLiteral("Failed to sync Polar activities: ") + fetched.message());
-                return;
+                // The run shows the step as failed and does not count the range as synced.
+                throw FetchFailedError(fetched.message().toStdString());
             }
             QStringList dates;
             for (const Value &document : fetched.value())
