@@ -260,19 +260,24 @@ TEST_F(PolarDailySyncs, ActivityFailuresGiveTheirMessagesAndLeaveTheTransactionU
         QString message;
     };
     const Case cases[] = {
-        {"create refused", [this](FakePolarAccessLink &link, int) { backend.setStatus("POST", link.transactionsPath(), 403); },
+        {"create refused",
+         [this](FakePolarAccessLink &link, int) { backend.setStatus("POST", link.transactionsPath(), 403); },
          "Failed to create transaction"},
         {"list refused",
-         [this](FakePolarAccessLink &link, int) { backend.setStatus("GET", link.transactionsPath() + "/*", 404); },
+         [this](FakePolarAccessLink &link, int) {
+             backend.setStatus("GET", link.transactionsPath() + "/*", 404);
+         },
          "Failed to get activity list from transaction"},
         {"foreign URI",
          [](FakePolarAccessLink &link, int t) {
              link.setListBody(t, R"({"activity-log":["https://elsewhere.example/v3/../api/users/me"]})");
          },
          ""},
-        {"document without active-steps",
-         [](FakePolarAccessLink &, int) {},
-         ""},
+        {"document without active-steps", [](FakePolarAccessLink &, int) {}, ""},
+        {"activity log not a list",
+         [](FakePolarAccessLink &link, int t) { link.setListBody(t, R"({"activity-log":"none"})"); }, ""},
+        {"list body not an object",
+         [](FakePolarAccessLink &link, int t) { link.setListBody(t, R"([{"activity-log":[]}])"); }, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,7 +97,11 @@ Result<ValueList> fetchOnWorker(const PolarDailySyncServices &services, const st
                 break;
             if (listed.response().statusCode != 200)
                 return Failure{QStringLiteral("Failed to get activity list from transaction")};
-            const Value &log = listed.response().data["activity-log"];
+            // Only a missing or null list is an empty one: a list of another shape fails the call
+            // before the commit, which would make Polar drop the transaction's activities unread.
+            const Value &log = provider_json::at(listed.response().data, "activity-log");
+            if (!log.isNull() && !log.isList())
+                throw ProviderDocumentError("\"activity-log\" is not a list");
             const ValueList entries = log.isList() ? log.asList() : ValueList{};
             more = entries.size() >= 50;
             QStringList datesOfTransaction;
