@@ -284,6 +284,9 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
                               try {
                                   stress.waitForFinished();
                               } catch (...) {
+                                  // The later windows go on, but the range is not stored as
+                                  // synced: the next synchronisation fetches this stress again.
+                                  run->incomplete = true;
                                   const QString text = syncErrorText(std::current_exception());
                                   baseSyncLog().warning(QStringLiteral("Failed to sync Oura stress data: ") +
                                                         text);

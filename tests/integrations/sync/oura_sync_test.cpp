@@ -119,13 +119,15 @@ TEST_F(OuraRun, AFailedSleepFetchIsShownAndTheWindowGoesOn)
     EXPECT_EQ(steps.callsOf(QStringLiteral("stress")).size(), 1);
 }
 
-TEST_F(OuraRun, AFailedStressStepMarksOnlyStress)
+TEST_F(OuraRun, AFailedStressStepMarksOnlyStressAndTheRangeIsNotStoredAsSynced)
 {
     steps.failing = QStringLiteral("stress");
     ASSERT_EQ(run({at(2024, 2, 5), at(2024, 3, 5)}), "");
     EXPECT_EQ(steps.callsOf(QStringLiteral("sleep")).size(), 2);   // the next window still runs
     EXPECT_TRUE(reports.reports.contains(QStringLiteral("oura stress failed 0 Failed to sync stress data: step failed")));
-    EXPECT_TRUE(progress.lastSyncTime(QStringLiteral("oura")));
+    EXPECT_EQ(reports.containing(QStringLiteral("Activity summaries sync completed for this period")).size(),
+              2);
+    EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("oura")));
 }
 
 TEST_F(OuraRun, AFailingJointStepEndsTheRunAfterAllFourEnded)
