@@ -5,6 +5,7 @@
 #include "integrations/sync_loading_controller.h"
 #include "utils/iso_date_time.h"
 #include "utils/documents_not_saved_error.h"
+#include "utils/fetch_failed_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -180,7 +181,7 @@ struct OuraRunState {
     std::vector<std::pair<QDateTime, QDateTime>> windows;
     int savedSleeps = 0;
     ValueList sleeps;
-    std::optional<QString> activityNotSaved; // this window's documents that could not be saved
+    std::optional<QString> activityFailed;   // why this window's activity step failed, for the user
     bool incomplete = false;                 // some data of the range was not stored
 
     void report(DomainType domain, int count, const QString &message,
@@ -240,13 +241,22 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
                 const OuraSyncSteps &steps = run->steps;
                 const QList<QFuture<void>> together = {
                     guarded([&steps, s, e, token] { return steps.continuousHr(s, e, token); }),
-                    // Documents that could not be saved end only this step: the rest of the
-                    // window goes on, and the step and the run are not reported as done.
-                    onFailedIn(guarded([&steps, s, e, token] { return steps.activity(s, e, token); }),
-                               uiThread(),
-                               [run](const DocumentsNotSavedError &error) {
-                                   run->activityNotSaved = QString::fromUtf8(error.what());
-                               }),
+                    // A refused fetch or documents that could not be saved end only this step:
+                    // the rest of the window goes on, and the step and the run are not reported
+                    // as done.
+                    onFailedIn(
+                        onFailedIn(guarded([&steps, s, e, token] { return steps.activity(s, e, token); }),
+                                   uiThread(),
+                                   [run](const DocumentsNotSavedError &error) {
+                                       run->activityFailed =
+                                           QStringLiteral("Failed to save activity summaries: ") +
+                                           QString::fromUtf8(error.what());
+                                   }),
+                        uiThread(),
+                        [run](const FetchFailedError &error) {
+                            run->activityFailed = QStringLiteral("Failed to fetch activity summaries: ") +
+                                                  QString::fromUtf8(error.what());
+                        }),
                     guarded([&steps, s, e, token] { return steps.tags(s, e, token); }),
                     guarded([&steps, s, e, token] { return steps.sensing(s, e, token); }),
                 };
@@ -256,12 +266,10 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
             run->report(DomainType::Sensing, 1,
                         QStringLiteral("Continuous HR sync completed for this period"),
                         SyncDataTypeStatus::Completed);
-            if (run->activityNotSaved) {
+            if (run->activityFailed) {
                 run->incomplete = true;
-                run->report(DomainType::Activity, 0,
-                            QStringLiteral("Failed to save activity summaries: ") + *run->activityNotSaved,
-                            SyncDataTypeStatus::Failed);
-                run->activityNotSaved.reset();
+                run->report(DomainType::Activity, 0, *run->activityFailed, SyncDataTypeStatus::Failed);
+                run->activityFailed.reset();
             } else {
                 run->report(DomainType::Activity, 1,
                             QStringLiteral("Activity summaries sync completed for this period"),
@@ -276,6 +284,9 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
                               try {
                                   stress.waitForFinished();
                               } catch (...) {
+                                  // The later windows go on, but the range is not stored as
+                                  // synced: the next synchronisation fetches this stress again.
+                                  run->incomplete = true;
                                   const QString text = syncErrorText(std::current_exception());
                                   baseSyncLog().warning(QStringLiteral("Failed to sync Oura stress data: ") +
                                                         text);

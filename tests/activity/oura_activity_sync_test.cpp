@@ -8,6 +8,7 @@
 #include "fakes/fake_provider_backend.h"
 #include "integrations/integration_test_support.h"
 #include "support/log_capture.h"
+#include "utils/fetch_failed_error.h"
 
 #include <gtest/gtest.h>
 
@@ -112,13 +113,16 @@ TEST_F(OuraActivitySync, RealFieldsTakeAnyNumberAndTheSameIdKeepsItsHeartRates)
     EXPECT_EQ(rows()[0].averageHeartRate, 61);
 }
 
-TEST_F(OuraActivitySync, ARefusedStatusSavesNothingAndCompletes)
+TEST_F(OuraActivitySync, ARefusedStatusSavesNothingAndFailsTheCallWithTheUsersMessage)
 {
     answer(R"({"data":[)" + ouraActivityDocument("a", "2024-02-03", R"(,"contributors":{})") + "]}");
     LogCapture log;
-    sync(QStringLiteral("wrong-token"));
+    QFuture<void> refused = start(QStringLiteral("wrong-token"));
+    EXPECT_EQ(failureOf(refused), "Your Oura connection has expired. Please reconnect.");
+    EXPECT_THROW(refused.waitForFinished(), FetchFailedError);
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(log.contains(QStringLiteral("Oura activity sync received invalid status code: 401")));
+    // An answer without a data list saves nothing and is no failure.
     backend.route("GET", ouraActivityPath, FakeResponse::json(200, R"({"other":1})"));
     sync();
     EXPECT_TRUE(rows().empty());

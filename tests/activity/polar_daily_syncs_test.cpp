@@ -12,6 +12,7 @@
 #include "fakes/fake_polar_access_link.h"
 #include "fakes/fake_provider_backend.h"
 #include "support/log_capture.h"
+#include "utils/fetch_failed_error.h"
 
 #include <gtest/gtest.h>
 
@@ -259,19 +260,24 @@ TEST_F(PolarDailySyncs, ActivityFailuresGiveTheirMessagesAndLeaveTheTransactionU
         QString message;
     };
     const Case cases[] = {
-        {"create refused", [this](FakePolarAccessLink &link, int) { backend.setStatus("POST", link.transactionsPath(), 403); },
+        {"create refused",
+         [this](FakePolarAccessLink &link, int) { backend.setStatus("POST", link.transactionsPath(), 403); },
          "Failed to create transaction"},
         {"list refused",
-         [this](FakePolarAccessLink &link, int) { backend.setStatus("GET", link.transactionsPath() + "/*", 404); },
+         [this](FakePolarAccessLink &link, int) {
+             backend.setStatus("GET", link.transactionsPath() + "/*", 404);
+         },
          "Failed to get activity list from transaction"},
         {"foreign URI",
          [](FakePolarAccessLink &link, int t) {
              link.setListBody(t, R"({"activity-log":["https://elsewhere.example/v3/../api/users/me"]})");
          },
          ""},
-        {"document without active-steps",
-         [](FakePolarAccessLink &, int) {},
-         ""},
+        {"document without active-steps", [](FakePolarAccessLink &, int) {}, ""},
+        {"activity log not a list",
+         [](FakePolarAccessLink &link, int t) { link.setListBody(t, R"({"activity-log":"none"})"); }, ""},
+        {"list body not an object",
+         [](FakePolarAccessLink &link, int t) { link.setListBody(t, R"([{"activity-log":[]}])"); }, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,10 +315,12 @@ TEST_F(PolarDailySyncs, ActivityWithoutTokenOrPolarUserAsksNothingElse)
     EXPECT_EQ(backend.requests().size(), 1u);
 }
 
-TEST_F(PolarDailySyncs, AFailedActivityFetchIsLoggedAndTheSyncCompletes)
+TEST_F(PolarDailySyncs, AFailedActivityFetchIsLoggedAndFailsTheSyncWithItsMessage)
 {
     LogCapture log;
-    EXPECT_EQ(errorOf(syncPolarActivity(services(), std::nullopt)), "");
+    QFuture<void> sync = syncPolarActivity(services(), std::nullopt);
+    EXPECT_EQ(errorOf(sync), "No access token provided");
+    EXPECT_THROW(sync.waitForFinished(), FetchFailedError);
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to sync Polar activities: No access token provided")));
     EXPECT_TRUE(activityRows().empty());
 }

@@ -78,6 +78,24 @@ Decoded decode(const QByteArray &bytes)
     return d;
 }
 
+// The builder's 12-byte header (protocol 2.3, profile 21.60, ".FIT", no header CRC) giving the
+// length of the records that follow it; the CRC over the whole file, its own two bytes included,
+// is zero.
+void expectWholeFitFile(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    ASSERT_GE(size, 14u);
+    EXPECT_EQ(data[0], 12);
+    EXPECT_EQ(data[1], 0x23);
+    EXPECT_EQ(data[2] | (data[3] << 8), 2160);
+    const uint32_t recordsLength =
+        uint32_t(data[4]) | (uint32_t(data[5]) << 8) | (uint32_t(data[6]) << 16) | (uint32_t(data[7]) << 24);
+    EXPECT_EQ(recordsLength, size - 12 - 2);
+    EXPECT_EQ(bytes.mid(8, 4), QByteArray(".FIT"));
+    EXPECT_EQ(fit::crc16({data, size}), 0);
+}
+
 Decoded exported(const std::vector<WorkoutStep> &steps)
 {
     QString error;
@@ -111,8 +129,7 @@ TEST(FitWorkoutExport, TenMinutesAtHeartRate140To150)
             "intensityTarget": {"unit": "heartRate", "value": 140, "minValue": 140, "maxValue": 150}})")}),
         &error);
     ASSERT_TRUE(bytes.has_value()) << error.toStdString();
-    // The CRC over the whole file, its own two bytes included, is zero.
-    EXPECT_EQ(fit::crc16({reinterpret_cast<const uint8_t *>(bytes->constData()), size_t(bytes->size())}), 0);
+    expectWholeFitFile(*bytes);
     const Decoded d = decode(*bytes);
     ASSERT_TRUE(d.fileId && d.workout && d.schedule);
     EXPECT_EQ(d.fileId->type(), 5);
@@ -319,6 +336,7 @@ TEST(FitWorkoutExport, BasicFileHasOneOpenStep)
     s.notes = QStringLiteral("easy day");
     const auto bytes = GarminFitWorkoutExporter::createBasicWorkoutFitFile(s, nullptr);
     ASSERT_TRUE(bytes.has_value());
+    expectWholeFitFile(*bytes);
     const Decoded d = decode(*bytes);
     EXPECT_EQ(d.workout->workoutName(), "Planned Training Session");
     EXPECT_EQ(d.workout->getText(17), "easy day");
@@ -350,8 +368,13 @@ TEST(FitWorkoutExport, ExportWritesEachSessionAndLeavesFailuresOut)
     EXPECT_EQ(result.files.value(orphan.id), QDir(folder).filePath("2025-03-09_0605_basic_workout_workout.fit"));
     EXPECT_FALSE(result.files.contains(failing.id));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to export session %1: ").arg(failing.id))) << log.messages().join('\n').toStdString();
-    for (const QString &path : result.files)
-        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    for (const QString &path : result.files) {
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray bytes = written.readAll();
+        expectWholeFitFile(bytes);
+        EXPECT_EQ(decode(bytes).steps.size(), 1u) << path.toStdString();
+    }
 }
 
 TEST(FitWorkoutExport, AFolderThatCannotBeCreatedIsReported)

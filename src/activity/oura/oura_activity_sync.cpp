@@ -5,6 +5,8 @@
 #include "activity/provider_json.h"
 #include "activity/save_in_order.h"
 #include "platform/http_client.h"
+#include "providers/api_error_handler.h"
+#include "utils/fetch_failed_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -42,7 +44,11 @@ QFuture<void> syncOuraActivitySummaries(const OuraDailySyncServices &services, c
                           ouraActivitySyncLog().warning(
                               QStringLiteral("Oura activity sync received invalid status code: ") +
                               QString::number(response.statusCode));
-                          return QtFuture::makeReadyFuture();
+                          // Nothing of the range was saved: the run must not count it as synced.
+                          throw FetchFailedError(
+                              getUserFriendlyMessage(errorCodeForStatus(response.statusCode),
+                                                     QStringLiteral("Oura"))
+                                  .toStdString());
                       }
                       const Value &data = provider_json::at(response.data, "data");
                       if (data.isNull()) {

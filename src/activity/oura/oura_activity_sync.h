@@ -23,9 +23,11 @@ struct OuraDailySyncServices {
 };
 
 // Fetches the daily activity documents of [start, end] (calendar dates as given) in one request
-// and upserts each; a document that fails is logged by id and skipped. A refused status or an
-// answer without "data" is logged and saves nothing. Fails only when the request itself fails
-// or the answer's "data" is not a list.
+// and upserts each; a document that fails is logged by id and skipped, and once the others are
+// stored the call fails with DocumentsNotSavedError. A refused status is logged, saves nothing
+// and fails the call with FetchFailedError (the user's message for the status). An answer
+// without "data" is logged and saves nothing. Fails otherwise only when the request itself
+// fails or the answer's "data" is not a list.
 QFuture<void> syncOuraActivitySummaries(const OuraDailySyncServices &services, const QDateTime &start,
                                         const QDateTime &end, const QString &token);
 

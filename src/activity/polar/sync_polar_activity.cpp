@@ -6,6 +6,7 @@
 #include "data/table_statements.h"
 #include "data/tables/polar_activity.h"
 #include "providers/api_error_handler.h"
+#include "utils/fetch_failed_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -96,7 +97,11 @@ Result<ValueList> fetchOnWorker(const PolarDailySyncServices &services, const st
                 break;
             if (listed.response().statusCode != 200)
                 return Failure{QStringLiteral("Failed to get activity list from transaction")};
-            const Value &log = listed.response().data["activity-log"];
+            // Only a missing or null list is an empty one: a list of another shape fails the call
+            // before the commit, which would make Polar drop the transaction's activities unread.
+            const Value &log = provider_json::at(listed.response().data, "activity-log");
+            if (!log.isNull() && !log.isList())
+                throw ProviderDocumentError("\"activity-log\" is not a list");
             const ValueList entries = log.isList() ? log.asList() : ValueList{};
             more = entries.size() >= 50;
             QStringList datesOfTransaction;
@@ -231,7 +236,8 @@ QFuture<void> syncPolarActivity(const PolarDailySyncServices &services, const st
         uiThread(), [](const Result<ValueList> &fetched) {
             if (fetched.isFailure()) {
                 polarActivitySyncLog().error(QStringLiteral("Failed to sync Polar activities: ") + fetched.message());
-                return;
+                // The run shows the step as failed and does not count the range as synced.
+                throw FetchFailedError(fetched.message().toStdString());
             }
             QStringList dates;
             for (const Value &document : fetched.value())

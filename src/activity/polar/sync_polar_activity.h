@@ -42,8 +42,8 @@ QString polarZoneSamplesText(const Value &zoneDocument);
 QFuture<void> savePolarActivitySummaryJson(ZavorizDatabase &database, const Value &document);
 
 // One chunk of the Polar run: fetches and saves with savePolarActivitySummaryJson, then logs
-// "Fetched <n> Polar activities for days: <dates>" or "Failed to sync Polar activities: <message>".
-// Never fails.
+// "Fetched <n> Polar activities for days: <dates>" or "Failed to sync Polar activities: <message>";
+// after the latter it fails with FetchFailedError carrying the message for the user.
 QFuture<void> syncPolarActivity(const PolarDailySyncServices &services, const std::optional<QString> &token);
 
 }  // namespace zavoriz

@@ -34,6 +34,9 @@ struct PolarRunState {
     // Sleep nights of some chunk could not be fetched or saved: sleep stays reported as failed
     // and the run stores no sync time.
     bool sleepNotSaved = false;
+    // The activity transaction of some chunk failed: activity stays reported as failed and the
+    // run stores no sync time.
+    bool activityFailed = false;
 
     void report(DomainType domain, int count, const QString &message,
                 SyncDataTypeStatus status = SyncDataTypeStatus::InProgress)
@@ -44,6 +47,17 @@ struct PolarRunState {
     {
         sleepNotSaved = true;
         report(DomainType::Sleep, 0, message, SyncDataTypeStatus::Failed);
+    }
+    void failActivity(const QString &message)
+    {
+        activityFailed = true;
+        report(DomainType::Activity, 0, message, SyncDataTypeStatus::Failed);
+    }
+    // A failure of this domain stays on show until the run ends.
+    bool hasFailed(DomainType domain) const
+    {
+        return (domain == DomainType::Sleep && sleepNotSaved) ||
+               (domain == DomainType::Activity && activityFailed);
     }
 };
 
@@ -66,7 +80,7 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
     const auto step = [run](DomainType domain, int count, const QString &message,
                             std::function<QFuture<void>()> work) {
         return [run, domain, count, message, work] {
-            if (domain != DomainType::Sleep || !run->sleepNotSaved) // a sleep failure stays on show
+            if (!run->hasFailed(domain))
                 run->report(domain, count, message);
             return work();
         };
@@ -115,7 +129,14 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
                          [&steps, s, e, t] { return steps.sensing(s, e, t); })),
                 uiThread(),
                 step(DomainType::Activity, j, QStringLiteral("Syncing activity summaries..."),
-                     [&steps, t] { return steps.activity(t); })),
+                     [&steps, t, run] {
+                         // A failed transaction ends only this step; the chunk goes on.
+                         return onFailedIn(
+                             steps.activity(t), uiThread(), [run](const FetchFailedError &error) {
+                                 run->failActivity(QStringLiteral("Failed to sync activity summaries: ") +
+                                                   QString::fromUtf8(error.what()));
+                             });
+                     })),
             uiThread(),
             step(DomainType::Sensing, j, QStringLiteral("Syncing continuous HR data..."),
                  [&steps, s, e, t] { return steps.hr247(s, e, t); })),
@@ -123,7 +144,7 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
             const bool last = j + 1 == n;
             for (DomainType domain : {DomainType::Sleep, DomainType::Training, DomainType::Sensing,
                                       DomainType::Activity, DomainType::Stress}) {
-                if (domain == DomainType::Sleep && run->sleepNotSaved)
+                if (run->hasFailed(domain))
                     continue;
                 const QString name = memberName(domain);
                 if (last)
@@ -193,8 +214,10 @@ SyncRun polarBaseSync(PolarSyncSteps steps, ProviderSyncContext context)
             thenIn(forEachInTurn(int(run->chunks.size()), [run](int j) { return syncChunk(run, j); }),
                    uiThread(),
                    [run] {
-                       // A range with nights that were not saved is not stored as synced.
-                       run->context.progress->finishSync(AvailableIntegration::polar(), !run->sleepNotSaved);
+                       // A range with nights or activity summaries that were not saved is not
+                       // stored as synced.
+                       run->context.progress->finishSync(AvailableIntegration::polar(),
+                                                         !run->sleepNotSaved && !run->activityFailed);
                    }),
             uiThread(), [run] {
                 const std::exception_ptr error = std::current_exception();

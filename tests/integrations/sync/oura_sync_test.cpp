@@ -4,10 +4,14 @@
 #include "common_components/toast_service.h"
 #include "integrations/sync/run_test_support.h"
 #include "support/log_capture.h"
+#include "utils/documents_not_saved_error.h"
+#include "utils/fetch_failed_error.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+
+#include <functional>
 
 using namespace zavoriz;
 using namespace zavoriz::testing;
@@ -25,7 +29,8 @@ protected:
     int sleepsPerWindow = 0;
     std::optional<QString> sleepFailure;
     int saved = 0;
-    int activityNotSavedWindow = -1;   // the window (from 0) whose activity documents are not all saved
+    int activityFailingWindow = -1; // the window (from 0) whose activity step fails with activityError
+    std::function<std::exception_ptr()> activityError;
     int activityCalls = 0;
 
     void SetUp() override
@@ -54,8 +59,8 @@ protected:
         s.activity = [this, recorded = steps.range("activity")](const QDateTime &start, const QDateTime &end,
                                                                   const QString &token) {
             QFuture<void> call = recorded(start, end, token);
-            if (activityCalls++ == activityNotSavedWindow)
-                return failedFuture(std::make_exception_ptr(DocumentsNotSavedError("1 of 3 activity summaries were not saved")));
+            if (activityCalls++ == activityFailingWindow)
+                return failedFuture(activityError());
             return call;
         };
         s.tags = steps.range("tags");
@@ -114,13 +119,15 @@ TEST_F(OuraRun, AFailedSleepFetchIsShownAndTheWindowGoesOn)
     EXPECT_EQ(steps.callsOf(QStringLiteral("stress")).size(), 1);
 }
 
-TEST_F(OuraRun, AFailedStressStepMarksOnlyStress)
+TEST_F(OuraRun, AFailedStressStepMarksOnlyStressAndTheRangeIsNotStoredAsSynced)
 {
     steps.failing = QStringLiteral("stress");
     ASSERT_EQ(run({at(2024, 2, 5), at(2024, 3, 5)}), "");
     EXPECT_EQ(steps.callsOf(QStringLiteral("sleep")).size(), 2);   // the next window still runs
     EXPECT_TRUE(reports.reports.contains(QStringLiteral("oura stress failed 0 Failed to sync stress data: step failed")));
-    EXPECT_TRUE(progress.lastSyncTime(QStringLiteral("oura")));
+    EXPECT_EQ(reports.containing(QStringLiteral("Activity summaries sync completed for this period")).size(),
+              2);
+    EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("oura")));
 }
 
 TEST_F(OuraRun, AFailingJointStepEndsTheRunAfterAllFourEnded)
@@ -136,17 +143,44 @@ TEST_F(OuraRun, AFailingJointStepEndsTheRunAfterAllFourEnded)
     EXPECT_TRUE(log.contains(QStringLiteral("Error syncing Oura data: step failed")));
 }
 
-TEST_F(OuraRun, ActivityDocumentsThatWereNotSavedFailTheStepAndTheRangeIsNotStoredAsSynced)
+struct ActivityFailureCase {
+    const char *name;
+    std::function<std::exception_ptr()> error; // what the newest window's activity step fails with
+    const char *report;                        // the activity entry's report
+};
+
+class OuraRunActivityFailure : public OuraRun, public ::testing::WithParamInterface<ActivityFailureCase> {};
+
+TEST_P(OuraRunActivityFailure, FailsTheStepAndTheRangeIsNotStoredAsSynced)
 {
-    activityNotSavedWindow = 0;
+    activityFailingWindow = 0;
+    activityError = GetParam().error;
     ASSERT_EQ(run({at(2024, 2, 5), at(2024, 3, 5)}), "");
     EXPECT_EQ(steps.callsOf(QStringLiteral("stress")).size(), 2);   // the window and the next one go on
-    EXPECT_TRUE(reports.reports.contains(QStringLiteral(
-        "oura activity failed 0 Failed to save activity summaries: 1 of 3 activity summaries were not saved")));
-    // The second window's documents were all saved: that window's step is done.
+    EXPECT_TRUE(reports.reports.contains(QString::fromUtf8(GetParam().report)));
+    // The second window's activity step succeeded: that window's step is done.
     EXPECT_EQ(reports.containing(QStringLiteral("Activity summaries sync completed for this period")).size(), 1);
     EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("oura")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, OuraRunActivityFailure,
+    ::testing::Values(ActivityFailureCase{"documentsNotSaved",
+                                          [] {
+                                              return std::make_exception_ptr(DocumentsNotSavedError(
+                                                  "1 of 3 activity summaries were not saved"));
+                                          },
+                                          "oura activity failed 0 Failed to save activity summaries: 1 of 3 "
+                                          "activity summaries were not saved"},
+                      ActivityFailureCase{"fetchRefused",
+                                          [] {
+                                              return std::make_exception_ptr(FetchFailedError(
+                                                  "Your Oura connection has expired. Please reconnect."));
+                                          },
+                                          "oura activity failed 0 Failed to fetch activity summaries: Your "
+                                          "Oura connection has expired. Please "
+                                          "reconnect."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OuraRun, WithoutATokenNothingIsFetched)
 {

@@ -149,6 +149,33 @@ INSTANTIATE_TEST_SUITE_P(
             "Failed to fetch sleep data: Too many requests to Polar. Please try again in a few moments."}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(PolarRun, AFailedActivityTransactionFailsTheStepAndTheRangeIsNotStoredAsSynced)
+{
+    PolarSyncSteps polar = polarSteps();
+    int chunk = 0;
+    polar.activity = [recorded = polar.activity, &chunk](const QString &token) {
+        QFuture<void> call = recorded(token);
+        if (chunk++ == 0) // the newest chunk
+            return failedFuture(std::make_exception_ptr(FetchFailedError("Failed to create transaction")));
+        return call;
+    };
+    EXPECT_EQ(failureOf(polarBaseSync(polar, contextWith(progress, nullptr, QStringLiteral("tok")))(
+                  {at(2024, 1, 1), at(2024, 3, 5)})),
+              "");
+    EXPECT_EQ(steps.callsOf(QStringLiteral("hr247")).size(), 3); // the chunk and the older ones go on
+    const std::optional<SyncDataTypeProgress> activity =
+        progress.progress(QStringLiteral("polar"), DomainType::Activity);
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->status, SyncDataTypeStatus::Failed);
+    EXPECT_EQ(activity->statusMessage,
+              std::optional<QString>(
+                  QStringLiteral("Failed to sync activity summaries: Failed to create transaction")));
+    EXPECT_TRUE(reports.containing(QStringLiteral("All activity data synced successfully")).isEmpty());
+    EXPECT_FALSE(reports.containing(QStringLiteral("All sleep data synced successfully")).isEmpty());
+    EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("polar")));
+    EXPECT_FALSE(progress.isSyncing());
+}
+
 struct MessageCase {
     const char *error;
     const char *message;
