@@ -2,6 +2,8 @@
 #include "data/migration.h"
 #include "data/schema.h"
 #include "data/schema_history.h"
+#include "data/table_statements.h"
+#include "data/tables/garmin_daily_activity.h"
 #include "support/kill_trial.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +185,151 @@ TEST(Upgrade, AddedColumnsGoToTheEndOfStoredTables)
               Value("hrv_average"));
 }
 
+// The stored column order of a daily-data table: upgraded from an older file (added columns
+// follow the stored ones) or made new at version 22 (the declared order).
+struct DailyOrderCase {
+    const char *name;
+    int fromVersion; // 0: a new database
+    const char *table;
+    std::vector<int> positionsOf; // the stored position (cid) of each column below
+    std::vector<const char *> columns;
+};
+
+class DailyTableOrder : public testing::TestWithParam<DailyOrderCase> {};
+
+TEST_P(DailyTableOrder, FollowsTheFilesHistory)
+{
+    const DailyOrderCase &c = GetParam();
+    QTemporaryDir tmp;
+    const QString path = QDir(tmp.path()).filePath(getDatabaseFileName());
+    if (c.fromVersion > 0)
+        buildHistoricalFile(path, c.fromVersion);
+    {
+        ZavorizDatabase db(tmp.path());
+        db.open().waitForFinished();
+    }
+    Connection connection;
+    connection.open(path);
+    QStringList stored;
+    for (const ValueMap &row : connection.query("SELECT name FROM pragma_table_info(?) ORDER BY cid",
+                                                {QString::fromLatin1(c.table)}))
+        stored << row.value("name").toQString();
+    for (size_t i = 0; i < c.columns.size(); ++i)
+        EXPECT_EQ(stored.value(c.positionsOf[i]), QString::fromLatin1(c.columns[i])) << c.columns[i];
+    EXPECT_EQ(connection.query("SELECT * FROM \"" + QString::fromLatin1(c.table) + "\"").size(),
+              c.fromVersion > 0 ? 2u : 0u);
+}
+
+// A daily summary written into a table of the version-7 column order reads back whole, each
+// value under its own column, and so do the rows the old file held.
+TEST(Upgrade, GarminDailySummariesOfTheOldColumnOrderReadBackWhole)
+{
+    QTemporaryDir tmp;
+    const QString path = QDir(tmp.path()).filePath(getDatabaseFileName());
+    buildHistoricalFile(path, 7);
+    {
+        ZavorizDatabase db(tmp.path());
+        db.open().waitForFinished();
+    }
+    Connection connection;
+    connection.open(path);
+    GarminDailyActivity row;
+    row.summaryId = QStringLiteral("garmin_uds_2024-03-31");
+    row.day = QDateTime::fromSecsSinceEpoch(1711836000);
+    row.activityType = QStringLiteral("WALKING");
+    row.steps = 8000;
+    row.floorsClimbed = 12;
+    row.maxStressLevel = 77;
+    row.moderateIntensityDurationInSeconds = 1200;
+    row.vigorousIntensityDurationInSeconds = 600;
+    row.stressDurationInSeconds = 3000;
+    row.timeOffsetHeartRateSamples = QStringLiteral("{}");
+    row.stressQualifier = QStringLiteral("calm");
+    upsert(connection, garminDailyActivityEntitiesTable(), GarminDailyActivityEntitiesCompanion::insert(row));
+    const std::vector<GarminDailyActivity> stored =
+        selectRows(connection, garminDailyActivityEntitiesTable(), QStringLiteral("WHERE summary_id = ?"),
+                   {row.summaryId});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front(), row)
+        << garminDailyActivityEntitiesTable().toString(stored.front()).toStdString();
+    EXPECT_EQ(connection.queryValue("SELECT vigorous_intensity_duration_in_seconds FROM "
+                                    "garmin_daily_activity_entities WHERE summary_id = ?",
+                                    {row.summaryId}),
+              Value(600));
+    EXPECT_EQ(selectRows(connection, garminDailyActivityEntitiesTable()).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, DailyTableOrder,
+    testing::Values(
+        DailyOrderCase{"polar_activity_from_13",
+                       13,
+                       "polar_activity_summary",
+                       {6, 7, 8, 9, 16, 17, 19},
+                       {"active_steps", "step_samples", "zone_samples", "inactivity_alert_count",
+                        "equivalent_walking_distance_meters", "average_heart_rate", "min_heart_rate"}},
+        DailyOrderCase{"polar_activity_new",
+                       0,
+                       "polar_activity_summary",
+                       {6, 7, 14, 15, 17, 18, 19},
+                       {"active_steps", "inactivity_alert_count", "equivalent_walking_distance_meters",
+                        "average_heart_rate", "min_heart_rate", "step_samples", "zone_samples"}},
+        DailyOrderCase{
+            "oura_activity_from_15",
+            15,
+            "oura_activity_summary",
+            {26, 27, 31, 32, 34},
+            {"contribution_training_volume", "class5min", "day", "average_heart_rate", "min_heart_rate"}},
+        DailyOrderCase{
+            "oura_activity_new",
+            0,
+            "oura_activity_summary",
+            {26, 27, 29, 30, 34},
+            {"contribution_training_volume", "average_heart_rate", "min_heart_rate", "class5min", "day"}},
+        DailyOrderCase{"garmin_daily_from_7",
+                       7,
+                       "garmin_daily_activity_entities",
+                       {11, 12, 13, 23, 29},
+                       {"start_time_offset_in_seconds", "moderate_intensity_duration_in_seconds",
+                        "vigorous_intensity_duration_in_seconds", "max_stress_level", "stress_qualifier"}},
+        DailyOrderCase{"garmin_daily_from_20",
+                       20,
+                       "garmin_daily_activity_entities",
+                       {12, 13},
+                       {"moderate_intensity_duration_in_seconds", "vigorous_intensity_duration_in_seconds"}},
+        DailyOrderCase{"garmin_daily_new",
+                       0,
+                       "garmin_daily_activity_entities",
+                       {11, 12, 21, 22, 23},
+                       {"start_time_offset_in_seconds", "floors_climbed", "max_stress_level",
+                        "moderate_intensity_duration_in_seconds", "vigorous_intensity_duration_in_seconds"}},
+        DailyOrderCase{"apple_activities_from_20",
+                       20,
+                       "apple_health_activities",
+                       {9, 10},
+                       {"source_devices", "source_name"}},
+        DailyOrderCase{"apple_activities_from_21",
+                       21,
+                       "apple_health_activities",
+                       {9, 10},
+                       {"source_devices", "source_name"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Upgrade, AppleHealthActivitiesGainANullSourceName)
+{
+    QTemporaryDir tmp;
+    const QString path = QDir(tmp.path()).filePath(getDatabaseFileName());
+    buildHistoricalFile(path, 21);
+    {
+        ZavorizDatabase db(tmp.path());
+        db.open().waitForFinished();
+    }
+    Connection connection;
+    connection.open(path);
+    EXPECT_EQ(connection.queryValue("SELECT COUNT(*) FROM apple_health_activities WHERE source_name IS NULL"),
+              Value(2));
+}
+
 TEST(Upgrade, FailedStepLeavesTheFileAtThePreviousVersion)
 {
     QTemporaryDir tmp;
@@ -229,7 +376,8 @@ TEST(Upgrade, FileOfAForeignSchemaIsLeftAsItWas)
             db.open().waitForFinished();
             ADD_FAILURE() << "a foreign schema was upgraded";
         } catch (const DatabaseError &e) {
-            EXPECT_TRUE(e.message().contains("does not hold the schema of that version")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("does not hold the schema of that version"))
+                << e.message().toStdString();
         }
     }
     Connection c;

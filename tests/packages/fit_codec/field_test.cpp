@@ -101,6 +101,64 @@ TEST(Field, FixedFieldDoesNotGrow)
     EXPECT_EQ(g.size(), 3);
 }
 
+// The two refusals of a fixed field, with their texts: a value past its end, and a text longer
+// than its bytes.
+TEST(Field, FixedFieldRefusalsNameTheirReason)
+{
+    const auto messageOf = [](const auto &store) {
+        try {
+            store();
+        } catch (const fit_codec::FitError &e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    Field number(0, "n", BaseType::UInt16, {}, {}, 2, false);
+    EXPECT_EQ(messageOf([&] { number.setEncodedValue(1, int64_t(3)); }), "Field is not growable.");
+    Field text(0, "s", BaseType::String, {}, {}, 4, false);
+    EXPECT_EQ(messageOf([&] { text.setEncodedValue(0, std::string("abc")); }), "no error");
+    EXPECT_EQ(text.calculateSize(), 4);
+    EXPECT_EQ(messageOf([&] { text.setEncodedValue(0, std::string("abcdef")); }),
+              "Size exceeds fixed field size of 4 bytes. Consider making field growable.");
+    // A text field gains entries even when it is not growable, while its bytes hold them.
+    Field texts(0, "s", BaseType::String, {}, {}, 8, false);
+    EXPECT_EQ(messageOf([&] { texts.setEncodedValue(1, std::string("ab")); }), "no error");
+    EXPECT_EQ(texts.values().size(), 2u);
+    EXPECT_EQ(texts.calculateSize(), 3);
+    // A negative index stores nothing.
+    texts.setEncodedValue(-1, std::string("zz"));
+    EXPECT_EQ(texts.values().size(), 2u);
+}
+
+TEST(Field, StringFromBytesDropsTheLastByteAndValuesKeepNone)
+{
+    Field s(0, "s", BaseType::String, {}, {}, 4, false);
+    EXPECT_EQ(std::get<std::string>(
+                  s.getEncodedValueFromBytes(std::vector<uint8_t>{'a', 'b', 'c', 0}, Endian::Little)),
+              "abc");
+    Field n(0, "n", BaseType::UInt8, {}, {}, 2, false);
+    const std::vector<std::optional<fit_codec::Value>> none = n.getValues();
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_FALSE(none[0]);
+    EXPECT_FALSE(none[1]);
+    n.clear();
+    EXPECT_EQ(n.size(), 0);
+    EXPECT_TRUE(n.values().empty());
+}
+
+TEST(Field, ScalingARealRawValueIsATypeError)
+{
+    Field f(0, "f", BaseType::Float32, {}, 10.0, 4, false);
+    try {
+        f.decodeValue(fit_codec::RawValue(2.5));
+        FAIL();
+    } catch (const fit_codec::FitError &e) {
+        EXPECT_EQ(e.kind(), fit_codec::ErrorKind::Type);
+    }
+    EXPECT_EQ(Field(0, "g", BaseType::Float32, {}, {}, 4, false).decodeValue(fit_codec::RawValue(2.5)),
+              fit_codec::Value(2.5));
+}
+
 TEST(BaseTypeExtension, UnknownCodeFails)
 {
     EXPECT_EQ(fit_codec::BaseTypeExtension::fromValue(0x8C), BaseType::UInt32z);
