@@ -75,8 +75,13 @@ TrackballLabel getLabelForFloatingTrackball(const TrackballPoint &point, const C
                                                normalizeYearsToSameYear, userDateFormat);
     }
     const QColor color = series.color.isValid() ? series.color : QColor::fromRgba(0xFF9E9E9E);
+    // A 100% series holds each value's share of its position's total: a quotient, so 1 and 0
+    // read "1.00" and "0.00" like every other share, not as counts.
+    const bool share =
+        series.kind == ChartSeriesKind::StackedColumn100 || series.kind == ChartSeriesKind::StackedArea100;
     auto row = [&](double value) {
-        const bool integer = std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15;
+        const bool integer =
+            !share && std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15;
         label.rows.push_back(
             {getIconForSeries(series.kind), color, series.name, formatTrackballValue(value, integer), {}});
     };

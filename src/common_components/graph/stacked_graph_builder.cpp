@@ -346,10 +346,11 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
         const double size = calculateMarkerSize(in.screenWidth);
         for (const auto &[tagId, color] : getUniqueTags(rows)) {
             ChartSeries markers = ChartSeries::ofKind(ChartSeriesKind::Scatter, tagId, color);
-            // With a split the diamonds are filled at full opacity, so that a faint tag colour
-            // still stands out against the category columns; without one, in the tag's colour.
+            // With a split, and always on the stacked areas, the diamonds are filled at full
+            // opacity so that a faint tag colour still stands out against the bands; the
+            // columns and 100% graphs without a split fill them in the tag's own colour.
             QColor fill = color;
-            if (split)
+            if (split || type == SeriesType::StackedArea)
                 fill.setAlpha(255);
             markers.marker = {MarkerShape::Diamond, size, 2, fill, color};
             markers.inTrackball = false;

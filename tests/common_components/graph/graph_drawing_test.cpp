@@ -748,6 +748,26 @@ const std::vector<DrawCase> kStackedCases{
      [](const GraphBuild &b) {
          EXPECT_EQ(series(b, QStringLiteral("club")).marker.fill, QColor::fromRgba(0xFF22AA44));
      }},
+    {"AreaFillsTagMarkersAtFullOpacity", BaseGraphType::StackedArea,
+     [](GraphAsk &s) { s.tagColor = QStringLiteral("0x8022AA44"); },
+     [](const GraphBuild &b) {
+         const ChartSeries &tag = series(b, QStringLiteral("club"));
+         EXPECT_EQ(tag.color, QColor::fromRgba(0x8022AA44));
+         EXPECT_EQ(tag.marker.fill, QColor::fromRgba(0xFF22AA44));
+     }},
+    {"AreaSplitFillsTagMarkersAtFullOpacity", BaseGraphType::StackedArea,
+     [](GraphAsk &s) {
+         splitByType(s);
+         s.tagColor = QStringLiteral("0x8022AA44");
+     },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(series(b, QStringLiteral("club")).marker.fill, QColor::fromRgba(0xFF22AA44));
+     }},
+    {"Area100FillsTagMarkersInTheTagColour", BaseGraphType::StackedArea100,
+     [](GraphAsk &s) { s.tagColor = QStringLiteral("0x8022AA44"); },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(series(b, QStringLiteral("club")).marker.fill, QColor::fromRgba(0x8022AA44));
+     }},
     {"Bar100EmptyData", BaseGraphType::StackedBar100, [](GraphAsk &s) { s.sessions = 0; },
      [](const GraphBuild &b) { EXPECT_TRUE(b.chart.series.empty()); }},
 

@@ -279,6 +279,40 @@ INSTANTIATE_TEST_SUITE_P(
             "range_no_high", ChartSeriesKind::RangeArea, {0, 0, 0, kNoValue, kNoValue, 50}, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The floating label's value text of one series' point: a count stays whole, a share of a 100%
+// graph is a quotient and always shows two decimals.
+struct FloatingValueCase {
+    const char *name;
+    ChartSeriesKind kind;
+    double y;
+    const char *text;
+};
+class FloatingTrackballValue : public ::testing::TestWithParam<FloatingValueCase> {};
+
+TEST_P(FloatingTrackballValue, FormatsTheValueOfItsKind)
+{
+    const FloatingValueCase &c = GetParam();
+    const ChartSeries series = ChartSeries::ofKind(c.kind, "a.b.c.sum", QColor(0xFF5B8FF9));
+    const double x = double(QDateTime(QDate(2024, 3, 4), QTime(0, 0)).toMSecsSinceEpoch());
+    const TrackballLabel label =
+        getLabelForFloatingTrackball({0, 0, x, c.y}, series, {}, GraphXAxisType::Date, false, {});
+    ASSERT_EQ(label.rows.size(), 1u);
+    EXPECT_EQ(label.rows[0].value, QString::fromLatin1(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FloatingTrackballValue,
+    ::testing::Values(FloatingValueCase{"line_whole", ChartSeriesKind::Line, 72, "72"},
+                      FloatingValueCase{"line_fraction", ChartSeriesKind::Line, 3.14159, "3.14"},
+                      FloatingValueCase{"stacked_column_whole", ChartSeriesKind::StackedColumn, 40, "40"},
+                      FloatingValueCase{"column100_whole_share", ChartSeriesKind::StackedColumn100, 1,
+                                        "1.00"},
+                      FloatingValueCase{"column100_no_share", ChartSeriesKind::StackedColumn100, 0, "0.00"},
+                      FloatingValueCase{"column100_share", ChartSeriesKind::StackedColumn100, 0.25, "0.25"},
+                      FloatingValueCase{"area100_whole_share", ChartSeriesKind::StackedArea100, 1, "1.00"},
+                      FloatingValueCase{"area100_no_share", ChartSeriesKind::StackedArea100, 0, "0.00"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(GraphModel, RangeGraphsDrawAsBasicWithTheirSeriesNamed)
 {
     GraphInputs in;
