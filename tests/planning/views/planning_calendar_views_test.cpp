@@ -5,6 +5,7 @@
 
 #include "app/await_future.h"
 #include "common_components/theme/theme_colors.h"
+#include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
 #include "data/table_statements.h"
@@ -186,6 +187,9 @@ TEST_F(PlanningCalendarViews, TheFrameFadesOnlyOnAModeSwitchAndCrossFadesItsTitl
     const QString may = frame.titleText();
     EXPECT_EQ(may, calendar->displayTitle());
     EXPECT_TRUE(frame.fadingTitleText().isEmpty());
+    // The button of the shown mode stands out: semi-bold in the primary colour over a tint.
+    EXPECT_EQ(frame.monthButton()->labelWeight(), 600);
+    EXPECT_EQ(frame.weekButton()->labelWeight(), 400);
 
     // "Month" while the month view stands: no fade, nothing changes.
     MonthCalendarView *view = frame.monthView();
@@ -222,6 +226,8 @@ TEST_F(PlanningCalendarViews, TheFrameFadesOnlyOnAModeSwitchAndCrossFadesItsTitl
     ASSERT_TRUE(shown.wait(2000));
     EXPECT_EQ(calendar->viewMode(), CalendarViewMode::Week);
     EXPECT_NE(frame.weekView(), nullptr);
+    EXPECT_EQ(frame.monthButton()->labelWeight(), 400);
+    EXPECT_EQ(frame.weekButton()->labelWeight(), 600);
     EXPECT_EQ(frame.titleText(), calendar->displayTitle());
 }
 

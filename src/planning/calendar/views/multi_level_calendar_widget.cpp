@@ -165,9 +165,7 @@ void MultiLevelCalendarWidget::render()
         button->setBackgroundColor(active ? std::optional<QColor>(withOpacity(theme.primary, 0.1))
                                           : std::nullopt);
         button->setCustomLabelColor(active ? std::optional<QColor>(theme.primary) : std::nullopt);
-        QFont f = button->font();
-        f.setWeight(active ? QFont::DemiBold : QFont::Normal);
-        button->setFont(f);
+        button->setCustomLabelWeight(active ? 600 : 400);
     }
     QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::Bold);
