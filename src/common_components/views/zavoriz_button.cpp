@@ -74,6 +74,20 @@ void KitButton::setCustomLabelColor(const std::optional<QColor> &color)
     update();
 }
 
+void KitButton::setCustomLabelWeight(std::optional<int> weight)
+{
+    if (weight == m_customLabelWeight)
+        return;
+    m_customLabelWeight = weight;
+    updateGeometry();
+    update();
+}
+
+int KitButton::labelWeight() const
+{
+    return m_customLabelWeight.value_or(600);
+}
+
 void KitButton::setTooltipText(const QString &text)
 {
     m_tooltipText = text;
@@ -178,7 +192,7 @@ int KitButton::iconPixelSize() const
 
 QFont KitButton::labelFont() const
 {
-    return textFont(TextStyle::SmallLabel, metrics().fontSize, 600);
+    return textFont(TextStyle::SmallLabel, metrics().fontSize, labelWeight());
 }
 
 QColor KitButton::labelColor() const

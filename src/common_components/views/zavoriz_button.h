@@ -41,6 +41,9 @@ public:
     void setCustomBorderColor(const std::optional<QColor> &color);
     void setCustomIconColor(const std::optional<QColor> &color);
     void setCustomLabelColor(const std::optional<QColor> &color);
+    // The label's font weight (CSS-like, 100..900); none: the kit's 600.
+    void setCustomLabelWeight(std::optional<int> weight);
+    int labelWeight() const; // the weight the label is drawn at
     void setTooltipText(const QString &text);
     void setEnabledFlag(bool enabled);
     void setCustomPadding(const std::optional<QMargins> &padding);
@@ -85,6 +88,7 @@ private:
     std::optional<QColor> m_customBorder;
     std::optional<QColor> m_customIconColor;
     std::optional<QColor> m_customLabelColor;
+    std::optional<int> m_customLabelWeight;
     std::optional<QMargins> m_customPadding;
     QString m_tooltipText;
     bool m_shortenable = false;

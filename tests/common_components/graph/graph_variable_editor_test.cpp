@@ -2,6 +2,8 @@
 // each change and rebuilds the editors as the metrics explorer does.
 
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/graph/graph_editor_rules.h"
 #include "common_components/graph/views/graph_data_selector.h"
 #include "common_components/graph/views/graph_limit_editor.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -61,37 +64,84 @@ TEST_P(VariableRowRules, ShowExactlyTheRowKindsControls)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, VariableRowRules,
     ::testing::Values(
-        RowCase{"plain_row", BaseGraphType::Basic, GraphCoordinatesType::Box, GraphType::Line, false, false,
-                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker, C::CalculationType,
-                 C::SeriesType, C::YAxis, C::XAxis, C::Color, C::Visualizations, C::ExtraVisualizations, C::TimeRangeButton,
+        RowCase{"plain_row",
+                BaseGraphType::Basic,
+                GraphCoordinatesType::Box,
+                GraphType::Line,
+                false,
+                false,
+                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker,
+                 C::CalculationType, C::SeriesType, C::YAxis, C::XAxis, C::Color, C::Visualizations,
+                 C::ExtraVisualizations, C::TimeRangeButton, C::FilterButton}},
+        RowCase{"plain_row_with_range_and_filters",
+                BaseGraphType::StackedBar,
+                GraphCoordinatesType::Box,
+                GraphType::Bar,
+                false,
+                true,
+                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker,
+                 C::CalculationType, C::YAxis, C::XAxis, C::Color, C::Visualizations, C::ExtraVisualizations,
+                 C::TimeRangeButton, C::TimeRangePicker, C::FilterButton, C::FilterChips}},
+        RowCase{"range_parent",
+                BaseGraphType::Range,
+                GraphCoordinatesType::Box,
+                GraphType::Line,
+                false,
+                false,
+                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::Color,
                  C::FilterButton}},
-        RowCase{"plain_row_with_range_and_filters", BaseGraphType::StackedBar, GraphCoordinatesType::Box, GraphType::Bar, false, true,
-                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker, C::CalculationType,
-                 C::YAxis, C::XAxis, C::Color, C::Visualizations, C::ExtraVisualizations, C::TimeRangeButton, C::TimeRangePicker,
-                 C::FilterButton, C::FilterChips}},
-        RowCase{"range_parent", BaseGraphType::Range, GraphCoordinatesType::Box, GraphType::Line, false, false,
-                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::Color, C::FilterButton}},
-        RowCase{"range_parent_in_basic_graph", BaseGraphType::Basic, GraphCoordinatesType::Box, GraphType::Range, false, false,
-                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::SeriesType, C::Color, C::FilterButton}},
-        RowCase{"range_row", BaseGraphType::Range, GraphCoordinatesType::Box, GraphType::Range, true, false,
-                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker, C::CalculationType}},
-        RowCase{"range_row_with_range_and_filters", BaseGraphType::Range, GraphCoordinatesType::Box, GraphType::Range, true, true,
-                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker, C::CalculationType,
-                 C::TimeRangePicker, C::FilterChips}},
-        RowCase{"polar_row", BaseGraphType::Basic, GraphCoordinatesType::Polar, GraphType::Line, false, false,
-                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker, C::CalculationType,
-                 C::Category, C::Color, C::Visualizations, C::ExtraVisualizations, C::TimeRangeButton, C::FilterButton}},
-        RowCase{"stacked_area_100", BaseGraphType::StackedArea100, GraphCoordinatesType::Box, GraphType::Line, false, false,
-                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker, C::CalculationType,
-                 C::YAxis, C::XAxis, C::Color, C::Visualizations, C::TimeRangeButton, C::FilterButton}}),
+        RowCase{"range_parent_in_basic_graph",
+                BaseGraphType::Basic,
+                GraphCoordinatesType::Box,
+                GraphType::Range,
+                false,
+                false,
+                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::SeriesType,
+                 C::Color, C::FilterButton}},
+        RowCase{"range_row",
+                BaseGraphType::Range,
+                GraphCoordinatesType::Box,
+                GraphType::Range,
+                true,
+                false,
+                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker,
+                 C::CalculationType}},
+        RowCase{"range_row_with_range_and_filters",
+                BaseGraphType::Range,
+                GraphCoordinatesType::Box,
+                GraphType::Range,
+                true,
+                true,
+                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker,
+                 C::CalculationType, C::TimeRangePicker, C::FilterChips}},
+        RowCase{"polar_row",
+                BaseGraphType::Basic,
+                GraphCoordinatesType::Polar,
+                GraphType::Line,
+                false,
+                false,
+                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker,
+                 C::CalculationType, C::Category, C::Color, C::Visualizations, C::ExtraVisualizations,
+                 C::TimeRangeButton, C::FilterButton}},
+        RowCase{"stacked_area_100",
+                BaseGraphType::StackedArea100,
+                GraphCoordinatesType::Box,
+                GraphType::Line,
+                false,
+                false,
+                {C::Position, C::MoveButtons, C::CopyButton, C::RemoveButton, C::DisplayName, C::MetricPicker,
+                 C::CalculationType, C::YAxis, C::XAxis, C::Color, C::Visualizations, C::TimeRangeButton,
+                 C::FilterButton}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(VariableEditorRules, IntraDayAxesOfferNoCumulativeAndOnlyIntraDayEntries)
 {
     EXPECT_EQ(availableCalculationTypes(GraphXAxisType::Hour),
-              (std::vector<CalculationType>{CalculationType::Average, CalculationType::Min, CalculationType::Max, CalculationType::Sum}));
+              (std::vector<CalculationType>{CalculationType::Average, CalculationType::Min,
+                                            CalculationType::Max, CalculationType::Sum}));
     EXPECT_EQ(availableCalculationTypes(GraphXAxisType::Date).back(), CalculationType::Cumulative);
-    const std::vector<ZavorizQuerableMetric> catalogue{{"a.day", "", false, false}, {"b.hr", "", true, false}, {"b.hr", "", true, false}};
+    const std::vector<ZavorizQuerableMetric> catalogue{
+        {"a.day", "", false, false}, {"b.hr", "", true, false}, {"b.hr", "", true, false}};
     const auto list = variableMetricList(catalogue, GraphXAxisType::IntraDay, {"custom.x", "custom.x"});
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].variable, "b.hr");
@@ -110,7 +160,7 @@ TEST(VariableEditorRules, VisualizationCountFollowsWhatTheGraphOffers)
     v.showAverage = true;
     GraphConfiguration scatter;
     scatter.baseGraphType = BaseGraphType::Scatter;
-    EXPECT_EQ(visualizationCount(v, scatter), 2);   // "Show average" is not offered there
+    EXPECT_EQ(visualizationCount(v, scatter), 2); // "Show average" is not offered there
     EXPECT_EQ(countedTitle("Extra Visualizations", 0), "Extra Visualizations");
 }
 
@@ -232,7 +282,7 @@ TEST_F(VariableRowTest, VisualizationSwitchesHandUpTheirNegationAndCount)
     EXPECT_TRUE(stored.showAverage);
     EXPECT_EQ(stored.stackedColumn, QString());
     EXPECT_EQ(row->visualizationsButton()->text(), "Visualizations (3)");
-    QApplication::processEvents();   // the old check boxes go
+    QApplication::processEvents(); // the old check boxes go
 }
 
 TEST_F(VariableRowTest, ATransparentColourIsShownOpaqueAndCancelHandsNothingUp)
@@ -243,7 +293,7 @@ TEST_F(VariableRowTest, ATransparentColourIsShownOpaqueAndCancelHandsNothingUp)
     EXPECT_EQ(row->savedColor(), 0xFF12AB34u);
     row->changeColor(QColor(0, 0, 0, 0));
     EXPECT_EQ(row->pickedColor(), 0xFF000000u);
-    EXPECT_EQ(handUps, 0);   // only Save hands up
+    EXPECT_EQ(handUps, 0); // only Save hands up
     EXPECT_EQ(row->savedColor(), 0xFF12AB34u);
     row->changeColor(QColor(0x80, 0x10, 0x20, 0x40));
     row->saveColor();
@@ -291,7 +341,7 @@ TEST_F(VariableRowTest, RangeVariablesAreAddedUpToTwoAndMovedWithinTheList)
     EXPECT_EQ(stored.rangeVariables[1].position, 1);
     row->rangeRows()[0]->inputs().onCopy(stored.rangeVariables[0]);
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(copies[0].key, stored.key);   // the parent is copied
+    EXPECT_EQ(copies[0].key, stored.key); // the parent is copied
     QApplication::processEvents();
 }
 
@@ -350,16 +400,19 @@ TEST_F(VariableRowTest, MobileSheetFitsAPhonesWidth)
     ASSERT_NE(row->editSheet(), nullptr);
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
-    const QList<ZavorizDropdownButton *> dropdowns = row->editSheet()->findChildren<ZavorizDropdownButton *>();
+    const QList<ZavorizDropdownButton *> dropdowns =
+        row->editSheet()->findChildren<ZavorizDropdownButton *>();
     ASSERT_FALSE(dropdowns.isEmpty());
     for (ZavorizDropdownButton *dropdown : dropdowns) {
         if (!dropdown->isVisible())
             continue;
         QWidget *formRow = dropdown->parentWidget();
-        EXPECT_LE(dropdown->geometry().right(), formRow->width() - 1) << dropdown->width() << " in " << formRow->width();
+        EXPECT_LE(dropdown->geometry().right(), formRow->width() - 1)
+            << dropdown->width() << " in " << formRow->width();
         for (QWidget *part : dropdown->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             if (part->isVisible())
-                EXPECT_LE(part->geometry().right(), dropdown->width() - 1) << part->width() << " in " << dropdown->width();
+                EXPECT_LE(part->geometry().right(), dropdown->width() - 1)
+                    << part->width() << " in " << dropdown->width();
     }
     QLabel *label = nullptr;
     for (QLabel *l : row->editSheet()->findChildren<QLabel *>())
@@ -427,7 +480,8 @@ TEST_F(VariableRowTest, Screenshots)
         ZavorizVariable v = variable();
         v.showLabel = true;
         v.limits = {{"a", 10, 0xFFFF5252u, LimitType::MoreThan}};
-        v.filters = {ZavorizFilter("training.type", QuerableItemFilterComparison::Equal, {Value(QStringLiteral("running"))}, "f1")};
+        v.filters = {ZavorizFilter("training.type", QuerableItemFilterComparison::Equal,
+                                   {Value(QStringLiteral("running"))}, "f1")};
         make(v, GraphConfiguration());
         row->extraVisualizationsPopover().show();
         QApplication::processEvents();
@@ -441,7 +495,8 @@ TEST_F(VariableRowTest, Screenshots)
         row->addRangeVariable();
         row->addRangeVariable();
         QApplication::processEvents();
-        EXPECT_FALSE(testing::saveScreenshot(*m_window, "graph_editors_variable_row_range_" + theme).isEmpty());
+        EXPECT_FALSE(
+            testing::saveScreenshot(*m_window, "graph_editors_variable_row_range_" + theme).isEmpty());
     }
 }
 
@@ -449,7 +504,8 @@ class VariableListTest : public ::testing::Test {
 protected:
     void SetUp() override { applyApplicationTheme(true); }
 
-    GraphVariableList *make(std::vector<ZavorizVariable> variables, std::vector<ZavorizVariableWithData> data = {})
+    GraphVariableList *make(std::vector<ZavorizVariable> variables,
+                            std::vector<ZavorizVariableWithData> data = {})
     {
         stored = variables;
         m_data = std::move(data);
@@ -507,11 +563,12 @@ TEST_F(VariableListTest, EditingOneVariableReplacesItInPlace)
 {
     make(three());
     GraphDataSelector *second = list->rows()[1];
-    second->inputs().onChanged(second->inputs().graphVariable.copyWith({.name = QString("Sleep"), .stackedColumn = QString()}));
+    second->inputs().onChanged(
+        second->inputs().graphVariable.copyWith({.name = QString("Sleep"), .stackedColumn = QString()}));
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(variableKeys(stored), variableKeys(three()));
     EXPECT_EQ(stored[1].name, "Sleep");
-    EXPECT_EQ(list->rows()[1], second);   // the row kept its identity
+    EXPECT_EQ(list->rows()[1], second); // the row kept its identity
 }
 
 TEST_F(VariableListTest, RemovingKeepsTheOtherPositions)
@@ -550,15 +607,38 @@ TEST_F(VariableListTest, SuggestionRowsComeFromTheFirstMatchingEntry)
     EXPECT_TRUE(list->rows()[1]->inputs().variableRows.empty());
 }
 
+TEST_F(VariableListTest, TheDividersFollowAThemeSwitch)
+{
+    make(three());
+    const QList<QFrame *> dividers = list->findChildren<QFrame *>(QStringLiteral("variableDivider"));
+    ASSERT_EQ(dividers.size(), 3);
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        const QString expected = cssColor(withOpacity(currentTheme().onSurface, 0.12));
+        for (QFrame *line : dividers)
+            EXPECT_TRUE(line->styleSheet().contains(expected))
+                << dark << " " << line->styleSheet().toStdString();
+    }
+}
+
+TEST_F(VariableListTest, AnEmptyListShowsNothing)
+{
+    make({});
+    EXPECT_TRUE(list->rows().empty());
+    EXPECT_TRUE(list->findChildren<GraphDataSelector *>().empty());
+}
+
 TEST_F(VariableListTest, Screenshots)
 {
     for (bool dark : {false, true}) {
         applyApplicationTheme(dark);
         make(three());
-        EXPECT_FALSE(testing::saveScreenshot(*m_window, QStringLiteral("graph_editors_variable_list_%1").arg(dark ? "dark" : "light")).isEmpty());
+        EXPECT_FALSE(
+            testing::saveScreenshot(
+                *m_window, QStringLiteral("graph_editors_variable_list_%1").arg(dark ? "dark" : "light"))
+                .isEmpty());
     }
 }
-
 
 TEST_F(VariableRowTest, TheFilterEditorHandsUpEveryEditAndFollowsTheVariable)
 {
@@ -569,11 +649,11 @@ TEST_F(VariableRowTest, TheFilterEditorHandsUpEveryEditAndFollowsTheVariable)
     ASSERT_EQ(stored.filters.size(), 1u);
     EXPECT_EQ(stored.filters[0].dataField(), "training.type");
     FilterInput *editor = row->filterInput();
-    EXPECT_EQ(editor->filters(), stored.filters);   // its own edit kept the same editor
+    EXPECT_EQ(editor->filters(), stored.filters); // its own edit kept the same editor
     row->setInputs(inputs(stored.copyWith({.filters = ZavorizFilters{}})));
     QApplication::processEvents();
     ASSERT_NE(row->filterInput(), nullptr);
-    EXPECT_TRUE(row->filterInput()->filters().empty());   // an outside change shows a fresh editor
+    EXPECT_TRUE(row->filterInput()->filters().empty()); // an outside change shows a fresh editor
 }
 
 TEST_F(VariableRowTest, TheTimeRangePickerShowsTheOwnRangeAndHandsUpAChoice)
@@ -594,7 +674,8 @@ TEST_F(VariableRowTest, TheTimeRangePickerShowsTheOwnRangeAndHandsUpAChoice)
 TEST_F(VariableRowTest, TheMobileFilterSheetEditsTheCopyAndUseGlobalFiltersEmptiesIt)
 {
     ZavorizVariable v = variable();
-    v.filters = {ZavorizFilter("training.type", QuerableItemFilterComparison::Equal, {Value(QStringLiteral("running"))}, "f1")};
+    v.filters = {ZavorizFilter("training.type", QuerableItemFilterComparison::Equal,
+                               {Value(QStringLiteral("running"))}, "f1")};
     make(v, GraphConfiguration(), std::nullopt, 420);
     row->showEditBottomSheet();
     EXPECT_EQ(row->editSheet()->findChildren<ZavorizFilterChip *>().size(), 1);
@@ -612,7 +693,7 @@ TEST_F(VariableRowTest, TheMobileFilterSheetEditsTheCopyAndUseGlobalFiltersEmpti
     EXPECT_TRUE(stored.filters.empty());
     ASSERT_TRUE(row->sheetCopy());
     EXPECT_TRUE(row->sheetCopy()->filters.empty());
-    EXPECT_NE(ZavorizDialog::topmost(row), sheet);   // only the filter sheet closed
+    EXPECT_NE(ZavorizDialog::topmost(row), sheet); // only the filter sheet closed
 }
 
 struct ValueTextsCase {
@@ -636,14 +717,16 @@ Value rowOf(Value value)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FieldValueTexts,
-    ::testing::Values(ValueTextsCase{"none", {}, {}},
-                      ValueTextsCase{"nulls_left_out", {rowOf(Value()), rowOf(Value(QStringLiteral("run")))}, {"run"}},
-                      ValueTextsCase{"first_appearance",
-                                     {rowOf(Value(QStringLiteral("b"))), rowOf(Value(QStringLiteral("a"))), rowOf(Value(QStringLiteral("b")))},
-                                     {"b", "a"}},
-                      ValueTextsCase{"numbers_as_shown", {rowOf(Value(int64_t(3))), rowOf(Value(1.5))}, {"3", "1.5"}},
-                      ValueTextsCase{"missing_field", {Value(ValueMap{})}, {}}),
+    ::testing::Values(
+        ValueTextsCase{"none", {}, {}},
+        ValueTextsCase{"nulls_left_out", {rowOf(Value()), rowOf(Value(QStringLiteral("run")))}, {"run"}},
+        ValueTextsCase{"first_appearance",
+                       {rowOf(Value(QStringLiteral("b"))), rowOf(Value(QStringLiteral("a"))),
+                        rowOf(Value(QStringLiteral("b")))},
+                       {"b", "a"}},
+        ValueTextsCase{"numbers_as_shown", {rowOf(Value(int64_t(3))), rowOf(Value(1.5))}, {"3", "1.5"}},
+        ValueTextsCase{"missing_field", {Value(ValueMap{})}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

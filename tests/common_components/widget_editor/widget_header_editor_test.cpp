@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -76,12 +77,34 @@ TEST(WidgetHeaderEditor, UntickingHidesTheFieldAndStoresTheFlag)
     EXPECT_EQ(h.dashboard.stored("w1")->name, "Weekly distance");
 }
 
+// What the section shows: its rows and the lines between them.
+int shownPartsOfTheSection(const WidgetHeaderEditor &editor)
+{
+    const auto *panel = editor.findChild<QWidget *>(QStringLiteral("sectionPanel"));
+    int shown = 0;
+    for (const QWidget *part : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        shown += part->isVisibleTo(&editor) ? 1 : 0;
+    return shown;
+}
+
 TEST(WidgetHeaderEditor, AHiddenHeaderOpensUntickedWithoutTheField)
 {
     Harness h(true);
     EXPECT_FALSE(h.editor.showTitleBox()->state());
     EXPECT_FALSE(h.editor.isTitleFieldShown());
     EXPECT_FALSE(h.editor.titleField()->isVisibleTo(&h.editor));
+    // Only the checkbox row: no line over it where the title row would be.
+    EXPECT_EQ(shownPartsOfTheSection(h.editor), 1);
+}
+
+TEST(WidgetHeaderEditor, TheLineUnderTheTitleGoesAndComesWithIt)
+{
+    Harness h(false);
+    EXPECT_EQ(shownPartsOfTheSection(h.editor), 3); // title row, line, checkbox row
+    h.editor.showTitleBox()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPartsOfTheSection(h.editor) == 1; }, 2000));
+    h.editor.showTitleBox()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPartsOfTheSection(h.editor) == 3; }, 2000));
 }
 
 TEST(WidgetHeaderEditor, AConfirmedTitleIsStoredEvenEmptyAndTypingAloneStoresNothing)

@@ -5,6 +5,7 @@
 
 #include "app/await_future.h"
 #include "common_components/theme/theme_colors.h"
+#include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
 #include "data/table_statements.h"
@@ -25,11 +26,13 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -54,9 +57,12 @@ protected:
     void SetUp() override
     {
         for (const TrainingSessionTemplate &t :
-             {templateOf("tempo", "Tempo Run", WorkoutType::Run, 1), templateOf("ride", "Long Endurance Ride", WorkoutType::Bike, 3),
-              templateOf("swim", "Swim Technique", WorkoutType::Swim, 0.75), templateOf("core", "Strength & Core", WorkoutType::Strength, 0.5),
-              templateOf("walk", "Recovery Walk", WorkoutType::Walk, 0.5), templateOf("intervals", "VO2max Intervals", WorkoutType::Run, 1.2)})
+             {templateOf("tempo", "Tempo Run", WorkoutType::Run, 1),
+              templateOf("ride", "Long Endurance Ride", WorkoutType::Bike, 3),
+              templateOf("swim", "Swim Technique", WorkoutType::Swim, 0.75),
+              templateOf("core", "Strength & Core", WorkoutType::Strength, 0.5),
+              templateOf("walk", "Recovery Walk", WorkoutType::Walk, 0.5),
+              templateOf("intervals", "VO2max Intervals", WorkoutType::Run, 1.2)})
             templates.saveTemplate(t).waitForFinished();
         PlanningState::Services services;
         services.templates = &templates;
@@ -65,7 +71,9 @@ protected:
         services.settingsEnvironment = storage.environment();
         planning = std::make_unique<PlanningState>(std::move(services));
         awaitFuture(planning->refresh());
-        device = insertCompanion(db, devicesTable(), DevicesCompanion::insert(DeviceEntity{0, "1", "garmin", "fr", "watch"})).result();
+        device = insertCompanion(db, devicesTable(),
+                                 DevicesCompanion::insert(DeviceEntity{0, "1", "garmin", "fr", "watch"}))
+                     .result();
     }
 
     PlannedTrainingSession plan(const char *templateId, const QDateTime &when)
@@ -90,7 +98,8 @@ protected:
     }
     std::unique_ptr<CalendarState> calendarOn(const QDateTime &focused, bool showAll = true)
     {
-        auto state = std::make_unique<CalendarState>(CalendarState::Services{&sessions, &linking, &db}, showAll, nullptr, focused);
+        auto state = std::make_unique<CalendarState>(CalendarState::Services{&sessions, &linking, &db},
+                                                     showAll, nullptr, focused);
         awaitFuture(state->reloadCurrentView());
         awaitFuture(planning->refresh());
         return state;
@@ -112,7 +121,8 @@ protected:
             if (day < today && day.dayOfWeek() != 5) {
                 const QString id = QStringLiteral("rec-%1").arg(d);
                 const bool ride = day.dayOfWeek() == 6;
-                record(id, ride ? "cycling" : "running", QDateTime(day, QTime(day.dayOfWeek() == 6 ? 8 : 7, 10)), ride ? 175 : 52,
+                record(id, ride ? "cycling" : "running",
+                       QDateTime(day, QTime(day.dayOfWeek() == 6 ? 8 : 7, 10)), ride ? 175 : 52,
                        ride ? 84200 : 10400);
                 if (day.day() % 3 != 0)
                     linking.createManualLink(p.id, id).waitForFinished();
@@ -146,11 +156,13 @@ TEST_F(PlanningCalendarViews, Screenshots)
     seedSeason();
     const QDateTime now = QDateTime::currentDateTime();
     std::unique_ptr<CalendarState> month = calendarOn(now);
-    testing::savePlanningScreenshots("calendar_month", [&] { return new MonthCalendarView(*planning, *month); }, QSize(1100, 780));
+    testing::savePlanningScreenshots(
+        "calendar_month", [&] { return new MonthCalendarView(*planning, *month); }, QSize(1100, 780));
     std::unique_ptr<CalendarState> week = calendarOn(now);
     week->setViewMode(CalendarViewMode::Week);
     awaitFuture(week->reloadCurrentView());
-    testing::savePlanningScreenshots("calendar_week", [&] { return new WeekCalendarView(*planning, *week); }, QSize(1100, 820));
+    testing::savePlanningScreenshots(
+        "calendar_week", [&] { return new WeekCalendarView(*planning, *week); }, QSize(1100, 820));
     testing::savePlanningScreenshots(
         "calendar_frame",
         [&] {
@@ -160,6 +172,63 @@ TEST_F(PlanningCalendarViews, Screenshots)
             return frame;
         },
         QSize(1100, 860));
+}
+
+TEST_F(PlanningCalendarViews, TheFrameFadesOnlyOnAModeSwitchAndCrossFadesItsTitle)
+{
+    // A fixed month long before today, so that tapping the title visibly goes somewhere else.
+    std::unique_ptr<CalendarState> calendar = calendarOn(QDateTime(QDate(2024, 5, 15), QTime(10, 0)));
+    MultiLevelCalendarWidget frame(*planning, *calendar);
+    frame.resize(1100, 860);
+    frame.show();
+    QSignalSpy shown(&frame, &MultiLevelCalendarWidget::viewShown);
+    ASSERT_TRUE(shown.wait(2000));
+    ASSERT_TRUE(frame.isViewShown());
+    const QString may = frame.titleText();
+    EXPECT_EQ(may, calendar->displayTitle());
+    EXPECT_TRUE(frame.fadingTitleText().isEmpty());
+    // The button of the shown mode stands out: semi-bold in the primary colour over a tint.
+    EXPECT_EQ(frame.monthButton()->labelWeight(), 600);
+    EXPECT_EQ(frame.weekButton()->labelWeight(), 400);
+
+    // "Month" while the month view stands: no fade, nothing changes.
+    MonthCalendarView *view = frame.monthView();
+    frame.switchView(int(CalendarViewMode::Month));
+    EXPECT_TRUE(frame.isViewShown());
+    EXPECT_EQ(frame.monthView(), view);
+
+    // "next": the view below changes at once; the old title fades out over the new one.
+    // (The calendar state tells its change once the new month's data is loaded.)
+    QTest::mouseClick(frame.findChild<QWidget *>(QStringLiteral("nextPeriodButton")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.titleText() != may; }, 2000));
+    EXPECT_EQ(frame.titleText(), calendar->displayTitle());
+    EXPECT_EQ(frame.fadingTitleText(), may);
+    EXPECT_TRUE(frame.isViewShown());
+    EXPECT_EQ(frame.monthView()->firstShownDay(), QDate(2024, 5, 27));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.fadingTitleText().isEmpty(); }, 2000));
+
+    // A tap on the title brings the calendar to today, in the same mode.
+    QWidget *title = nullptr;
+    for (QLabel *label : frame.findChildren<QLabel *>())
+        if (label->text() == frame.titleText())
+            title = label;
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_EQ(calendar->focusedDate().date(), QDate::currentDate());
+    EXPECT_EQ(calendar->viewMode(), CalendarViewMode::Month);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.titleText() == calendar->displayTitle(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.fadingTitleText().isEmpty(); }, 2000));
+
+    // "Week" fades the month out first, then switches; the title cross-fades with it.
+    frame.switchView(int(CalendarViewMode::Week));
+    EXPECT_FALSE(frame.isViewShown());
+    EXPECT_EQ(calendar->viewMode(), CalendarViewMode::Month);
+    ASSERT_TRUE(shown.wait(2000));
+    EXPECT_EQ(calendar->viewMode(), CalendarViewMode::Week);
+    EXPECT_NE(frame.weekView(), nullptr);
+    EXPECT_EQ(frame.monthButton()->labelWeight(), 400);
+    EXPECT_EQ(frame.weekButton()->labelWeight(), 600);
+    EXPECT_EQ(frame.titleText(), calendar->displayTitle());
 }
 
 TEST_F(PlanningCalendarViews, AMonthDayShowsTwoPlannedTwoRecordedAndTheRest)
@@ -202,7 +271,8 @@ TEST_F(PlanningCalendarViews, TheMoreMarkerStandsBelowTheBlocksOfItsDay)
         ASSERT_TRUE(marker) << height;
         for (const QRectF &block : view.dayBlockRects(day))
             EXPECT_LE(block.bottom(), marker->top()) << "view height " << height;
-        EXPECT_EQ(view.moreMarker(day), QStringLiteral("+%1 more").arg(5 - view.dayBlockRects(day).size())) << height;
+        EXPECT_EQ(view.moreMarker(day), QStringLiteral("+%1 more").arg(5 - view.dayBlockRects(day).size()))
+            << height;
     }
 }
 
@@ -251,7 +321,8 @@ TEST_F(PlanningCalendarViews, ATemplateDroppedOnAMonthDayAsksToScheduleItAtNine)
     EXPECT_EQ(requests[0][1].value<std::optional<TrainingSessionTemplate>>()->id, QStringLiteral("swim"));
 
     // A day outside the month and a planned session (not a template) are refused.
-    sendDrop(&view, templateDragData(*planning->templateById(QStringLiteral("swim"))), view.dayRect(QDate(2026, 2, 24))->center().toPoint());
+    sendDrop(&view, templateDragData(*planning->templateById(QStringLiteral("swim"))),
+             view.dayRect(QDate(2026, 2, 24))->center().toPoint());
     sendDrop(&view, plannedSessionDragData(plan("tempo", QDateTime(day, QTime(7, 0)))), inside);
     EXPECT_EQ(requests.count(), 1);
 }
@@ -307,7 +378,8 @@ protected:
     WeekDayColumn *column(int weekday) { return view->columns().at(weekday - 1); }
     QPoint slotPoint(int hour) const
     {
-        return QPoint(20, int((hour * 60 / view->timeSlotInfo().minutesPerSlot + 0.5) * view->timeSlotInfo().slotHeight));
+        return QPoint(20, int((hour * 60 / view->timeSlotInfo().minutesPerSlot + 0.5) *
+                              view->timeSlotInfo().slotHeight));
     }
 
     const QDate monday{2026, 3, 2};
@@ -380,6 +452,5 @@ TEST_F(WeekDrops, TwoSessionsInOneSlotAreDrawnSideBySide)
     EXPECT_LE(a->right(), b->left());
 }
 
-}  // namespace
-}  // namespace zavoriz
-
+} // namespace
+} // namespace zavoriz

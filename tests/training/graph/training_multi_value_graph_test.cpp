@@ -30,6 +30,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -481,6 +483,19 @@ TEST_P(SessionSampleChart, FullScreenDialogFollowsTheWindowAndKeepsTheLapColours
         labelled.push_back(label.background);
     EXPECT_EQ(labelled, laps);
     EXPECT_FALSE(saveScreenshot(dialog, shot("fullscreen_long_title")).isEmpty());
+
+    // One chart per variable for every variable: taller than the dialog, which keeps its size
+    // and lets the charts scroll.
+    dialog.controller().setHiddenVariables({});
+    dialog.controller().toggleMultipleGraphs(true);
+    settle();
+    EXPECT_EQ(dialog.graph().chartAreaHeight(), 800);
+    EXPECT_EQ(dialog.size(), QSize(1152, 652));
+    auto *scroll = dialog.findChild<QScrollArea *>(QStringLiteral("fullScreenChartScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(scroll->mapTo(&dialog, QPoint(0, scroll->height())).y(), dialog.height());
+    EXPECT_FALSE(saveScreenshot(dialog, shot("fullscreen_multiple")).isEmpty());
 }
 
 TEST_P(SessionSampleChart, MobileWindowShowsSelectDataAndIgnoresThePointer)

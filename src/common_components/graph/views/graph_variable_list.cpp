@@ -9,7 +9,18 @@
 
 namespace zavoriz {
 
-GraphVariableList::GraphVariableList(Inputs inputs, QWidget *parent) : QWidget(parent), m_inputs(std::move(inputs))
+namespace {
+
+void styleDivider(QFrame *line)
+{
+    line->setStyleSheet(
+        QStringLiteral("color: %1;").arg(cssColor(withOpacity(currentTheme().onSurface, 0.12))));
+}
+
+} // namespace
+
+GraphVariableList::GraphVariableList(Inputs inputs, QWidget *parent)
+    : QWidget(parent), m_inputs(std::move(inputs))
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -71,19 +82,17 @@ GraphDataSelector::Inputs GraphVariableList::rowInputs(const ZavorizVariable &v)
         }
         callHandler(m_inputs.onVariablesChanged, next);
     };
-    in.onCopy = [this](const ZavorizVariable &copied) {
-        callHandler(m_inputs.onCopy, copied);
-    };
-    in.onMoveUp = [this, v] {
-        callHandler(m_inputs.onMoveUp, v);
-    };
-    in.onMoveDown = [this, v] {
-        callHandler(m_inputs.onMoveDown, v);
-    };
-    in.onClearTimeRange = [this, key] {
-        callHandler(m_inputs.onClearVariableTimeRange, key);
-    };
+    in.onCopy = [this](const ZavorizVariable &copied) { callHandler(m_inputs.onCopy, copied); };
+    in.onMoveUp = [this, v] { callHandler(m_inputs.onMoveUp, v); };
+    in.onMoveDown = [this, v] { callHandler(m_inputs.onMoveDown, v); };
+    in.onClearTimeRange = [this, key] { callHandler(m_inputs.onClearVariableTimeRange, key); };
     return in;
+}
+
+void GraphVariableList::refreshKitStyle()
+{
+    for (QFrame *line : findChildren<QFrame *>(QStringLiteral("variableDivider")))
+        styleDivider(line);
 }
 
 void GraphVariableList::render()
@@ -96,7 +105,7 @@ void GraphVariableList::render()
         if (!keys.contains(it->first)) {
             m_rows.erase(it->first);
             it->second->hide();
-            it->second->deleteLater();   // its remove button may be the sender
+            it->second->deleteLater(); // its remove button may be the sender
             it = m_blocks.erase(it);
         } else {
             ++it;
@@ -116,8 +125,9 @@ void GraphVariableList::render()
             column->addWidget(row);
             column->addSpacing(10);
             auto *line = new QFrame(block);
+            line->setObjectName(QStringLiteral("variableDivider"));
             line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withOpacity(currentTheme().onSurface, 0.12))));
+            styleDivider(line);
             column->addWidget(line);
             m_blocks[v.key] = block;
             m_rows[v.key] = row;
@@ -129,6 +139,6 @@ void GraphVariableList::render()
     m_layout->addStretch(1);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_graph_variable_list.cpp"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common_components/graph/views/graph_data_selector.h"
+#include "common_components/theme/views/application_theme.h"
 #include "core/metric_statistics.h"
 
 #include <QWidget>
@@ -17,7 +18,7 @@ namespace zavoriz {
 // changes of the whole list: an edit replaces the variable of the same key, a removal drops it;
 // moves, copies and clearing a time range go to the host. Rows are kept by key, so a row keeps
 // its state (its saved colour, its open popovers) while the host rebuilds the list. UI thread.
-class GraphVariableList final : public QWidget {
+class GraphVariableList final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     struct Inputs {
@@ -39,6 +40,8 @@ public:
     GraphDataSelector *rowOf(const QString &key) const;
 
     void setInputs(Inputs inputs);
+    // The dividers between the rows in the theme's colours (after a theme switch).
+    void refreshKitStyle() override;
 
 private:
     void render();
@@ -46,8 +49,8 @@ private:
 
     Inputs m_inputs;
     QVBoxLayout *m_layout = nullptr;
-    std::map<QString, QWidget *> m_blocks;   // by key
+    std::map<QString, QWidget *> m_blocks; // by key
     std::map<QString, GraphDataSelector *> m_rows;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -26,13 +26,14 @@ WidgetHeaderEditor::WidgetHeaderEditor(AbstractZavorizWidgetController *controll
     auto *rowLayout = new QVBoxLayout(m_titleRow);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     m_titleField = new ZavorizTextFieldWithSave(
-        m_widget.name, [this](const QString &text) { saveTitle(text); }, QStringLiteral("Title"), QStringLiteral("Title"),
-        ZavorizTextFieldType::Text);
+        m_widget.name, [this](const QString &text) { saveTitle(text); }, QStringLiteral("Title"),
+        QStringLiteral("Title"), ZavorizTextFieldType::Text);
     // The rows are settings rows and the section keeps its usual inset, so the title field and
     // the checkbox line up with the rows of the sections under the header.
     rowLayout->addWidget(editorRow({}, m_titleField));
 
-    m_showTitle = new ZavorizCheckbox(!hidden, [this](bool ticked) { saveHideHeader(!ticked); }, QStringLiteral("Show title"));
+    m_showTitle = new ZavorizCheckbox(
+        !hidden, [this](bool ticked) { saveHideHeader(!ticked); }, QStringLiteral("Show title"));
 
     auto *section =
         new IosSettingsSection(QStringLiteral("Header"), {m_titleRow, editorRow({}, m_showTitle)});
@@ -58,7 +59,8 @@ WidgetHeaderEditor::WidgetHeaderEditor(AbstractZavorizWidgetController *controll
     });
     showTitleRow(m_showTitleField, false);
     if (m_controller)
-        connect(m_controller, &AbstractZavorizWidgetController::widgetChanged, this, &WidgetHeaderEditor::followController);
+        connect(m_controller, &AbstractZavorizWidgetController::widgetChanged, this,
+                &WidgetHeaderEditor::followController);
 }
 
 void WidgetHeaderEditor::saveTitle(const QString &title)
@@ -76,9 +78,21 @@ void WidgetHeaderEditor::saveHideHeader(bool hide)
         m_registry, m_widget, [&](ZavorizWidget &w) { w.hideHeader = hide; }, m_controller);
 }
 
+// The section's line between the title row and the checkbox: it goes with the title row, so
+// that a hidden title leaves no line over the checkbox at the section's top edge.
+QWidget *WidgetHeaderEditor::titleRowSeparator() const
+{
+    QLayout *rows = m_titleRow->parentWidget() ? m_titleRow->parentWidget()->layout() : nullptr;
+    const int at = rows ? rows->indexOf(m_titleRow) : -1;
+    QLayoutItem *next = at >= 0 ? rows->itemAt(at + 1) : nullptr;
+    return next ? next->widget() : nullptr;
+}
+
 void WidgetHeaderEditor::showTitleRow(bool shown, bool animated)
 {
     m_rowAnimation->stop();
+    if (QWidget *separator = titleRowSeparator())
+        separator->setVisible(shown);
     if (!animated || !isVisible()) {
         m_titleRow->setVisible(shown);
         m_titleRow->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -104,6 +118,6 @@ void WidgetHeaderEditor::followController()
     showTitleRow(ticked, true);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_widget_header_editor.cpp"

@@ -20,8 +20,8 @@ class ZavorizTextFieldWithSave;
 class WidgetHeaderEditor final : public QWidget {
     Q_OBJECT
 public:
-    WidgetHeaderEditor(AbstractZavorizWidgetController *controller, ZavorizWidget widget, ServiceRegistry &registry,
-                       QWidget *parent = nullptr);
+    WidgetHeaderEditor(AbstractZavorizWidgetController *controller, ZavorizWidget widget,
+                       ServiceRegistry &registry, QWidget *parent = nullptr);
 
     bool isTitleFieldShown() const { return m_showTitleField; }
     ZavorizTextFieldWithSave *titleField() const { return m_titleField; }
@@ -31,6 +31,7 @@ private:
     void saveTitle(const QString &title);
     void saveHideHeader(bool hide);
     void showTitleRow(bool shown, bool animated);
+    QWidget *titleRowSeparator() const;
     void followController();
 
     QPointer<AbstractZavorizWidgetController> m_controller;
@@ -43,4 +44,4 @@ private:
     QVariantAnimation *m_rowAnimation = nullptr;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -29,8 +29,10 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
     auto *modes = new QHBoxLayout;
     modes->setSpacing(8);
     modes->addStretch();
-    m_monthButton = new ZavorizOutlinedButton(QStringLiteral("Month"), [this] { switchView(int(CalendarViewMode::Month)); }, this);
-    m_weekButton = new ZavorizOutlinedButton(QStringLiteral("Week"), [this] { switchView(int(CalendarViewMode::Week)); }, this);
+    m_monthButton = new ZavorizOutlinedButton(
+        QStringLiteral("Month"), [this] { switchView(int(CalendarViewMode::Month)); }, this);
+    m_weekButton = new ZavorizOutlinedButton(
+        QStringLiteral("Week"), [this] { switchView(int(CalendarViewMode::Week)); }, this);
     modes->addWidget(m_monthButton);
     modes->addWidget(m_weekButton);
     modes->addStretch();
@@ -39,7 +41,8 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
 
     auto *navigation = new QHBoxLayout;
     navigation->setContentsMargins(16, 0, 16, 0);
-    auto *previous = new ZavorizIconButton(materialIcon("chevron_left"), [this] { m_calendar.navigatePrevious(); }, 16, this);
+    auto *previous = new ZavorizIconButton(
+        materialIcon("chevron_left"), [this] { m_calendar.navigatePrevious(); }, 16, this);
     previous->setObjectName(QStringLiteral("previousPeriodButton"));
     navigation->addWidget(previous);
     m_title = new QLabel(this);
@@ -50,7 +53,25 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     navigation->addWidget(m_title, 1);
-    auto *next = new ZavorizIconButton(materialIcon("chevron_right"), [this] { m_calendar.navigateNext(); }, 16, this);
+    // A new title fades in over 300 ms while the old one, laid over it, fades out.
+    m_titleFade = new QGraphicsOpacityEffect(m_title);
+    m_titleFade->setEnabled(false);
+    m_title->setGraphicsEffect(m_titleFade);
+    m_titleFadeIn = new QPropertyAnimation(m_titleFade, "opacity", this);
+    m_titleFadeIn->setDuration(300);
+    m_titleFadeIn->setEasingCurve(QEasingCurve::InOutCubic);
+    m_titleFadeIn->setStartValue(0.0);
+    m_titleFadeIn->setEndValue(1.0);
+    connect(m_titleFadeIn, &QPropertyAnimation::finished, this, [this] {
+        m_titleFade->setEnabled(false);
+        if (m_oldTitle) {
+            m_oldTitle->hide();
+            m_oldTitle->deleteLater();
+            m_oldTitle = nullptr;
+        }
+    });
+    auto *next = new ZavorizIconButton(
+        materialIcon("chevron_right"), [this] { m_calendar.navigateNext(); }, 16, this);
     next->setObjectName(QStringLiteral("nextPeriodButton"));
     navigation->addWidget(next);
     layout->addLayout(navigation);
@@ -67,10 +88,11 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
     m_fadeAnimation->setEasingCurve(QEasingCurve::InOutCubic);
     // The fade draws the view through a picture of it; once the view stands, it paints itself
     // again (a picture kept from before would show the old view's grid through the new one).
-    connect(m_fadeAnimation, &QPropertyAnimation::stateChanged, this, [this](QAbstractAnimation::State state) {
-        if (state == QAbstractAnimation::Running)
-            m_fade->setEnabled(true);
-    });
+    connect(m_fadeAnimation, &QPropertyAnimation::stateChanged, this,
+            [this](QAbstractAnimation::State state) {
+                if (state == QAbstractAnimation::Running)
+                    m_fade->setEnabled(true);
+            });
     connect(m_fadeAnimation, &QPropertyAnimation::finished, this, [this] {
         if (m_fade->opacity() >= 1.0) {
             m_fade->setEnabled(false);
@@ -96,6 +118,11 @@ QString MultiLevelCalendarWidget::titleText() const
     return m_title->text();
 }
 
+QString MultiLevelCalendarWidget::fadingTitleText() const
+{
+    return m_oldTitle ? m_oldTitle->text() : QString();
+}
+
 bool MultiLevelCalendarWidget::isViewShown() const
 {
     return !m_switching && !m_fade->isEnabled() && m_fade->opacity() >= 1.0;
@@ -107,8 +134,11 @@ bool MultiLevelCalendarWidget::eventFilter(QObject *watched, QEvent *event)
         m_calendar.goToToday();
         return true;
     }
-    if (watched == m_title && event->type() == QEvent::Resize)
+    if (watched == m_title && event->type() == QEvent::Resize) {
         fitTitle();
+        if (m_oldTitle)
+            m_oldTitle->setGeometry(m_title->geometry());
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -132,19 +162,52 @@ void MultiLevelCalendarWidget::render()
     const bool month = m_calendar.viewMode() == CalendarViewMode::Month;
     for (KitButton *button : {m_monthButton, m_weekButton}) {
         const bool active = (button == m_monthButton) == month;
-        button->setBackgroundColor(active ? std::optional<QColor>(withOpacity(theme.primary, 0.1)) : std::nullopt);
+        button->setBackgroundColor(active ? std::optional<QColor>(withOpacity(theme.primary, 0.1))
+                                          : std::nullopt);
         button->setCustomLabelColor(active ? std::optional<QColor>(theme.primary) : std::nullopt);
-        QFont f = button->font();
-        f.setWeight(active ? QFont::DemiBold : QFont::Normal);
-        button->setFont(f);
+        button->setCustomLabelWeight(active ? 600 : 400);
     }
     QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::Bold);
     m_title->setFont(titleFont);
+    const QString oldText = m_title->text();
     m_title->setText(m_calendar.displayTitle());
     fitTitle();
+    if (!oldText.isEmpty() && oldText != m_title->text())
+        crossFadeTitle(oldText);
     if (!m_switching && ((month && !m_month) || (!month && !m_week)))
         showCurrentView();
+}
+
+void MultiLevelCalendarWidget::crossFadeTitle(const QString &oldText)
+{
+    // The old title as it stood, laid over the new one; it takes no clicks, so a click on the
+    // title still goes to today during the fade.
+    QFont oldFont = m_title->font();
+    if (m_oldTitle) {
+        oldFont = m_oldTitle->font();
+        delete m_oldTitle;
+    }
+    m_oldTitle = new QLabel(oldText, this);
+    m_oldTitle->setObjectName(QStringLiteral("fadingCalendarTitle"));
+    m_oldTitle->setAlignment(m_title->alignment());
+    m_oldTitle->setFont(oldFont);
+    m_oldTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_oldTitle->setGeometry(m_title->geometry());
+    auto *fadeOut = new QGraphicsOpacityEffect(m_oldTitle);
+    m_oldTitle->setGraphicsEffect(fadeOut);
+    auto *out = new QPropertyAnimation(fadeOut, "opacity", m_oldTitle);
+    out->setDuration(m_titleFadeIn->duration());
+    out->setEasingCurve(m_titleFadeIn->easingCurve());
+    out->setStartValue(1.0);
+    out->setEndValue(0.0);
+    m_oldTitle->show();
+    m_oldTitle->raise();
+    m_titleFadeIn->stop();
+    m_titleFade->setOpacity(0.0);
+    m_titleFade->setEnabled(true);
+    out->start();
+    m_titleFadeIn->start();
 }
 
 void MultiLevelCalendarWidget::showCurrentView()
@@ -190,6 +253,6 @@ void MultiLevelCalendarWidget::switchView(int mode)
     m_fadeAnimation->start();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_multi_level_calendar_widget.cpp"

@@ -24,12 +24,14 @@ class WeekCalendarView;
 class MultiLevelCalendarWidget final : public QWidget, public KitControl {
     Q_OBJECT
 public:
-    MultiLevelCalendarWidget(PlanningState &planning, CalendarState &calendar, PlanningPageHoverState *hover = nullptr,
-                             QWidget *parent = nullptr);
+    MultiLevelCalendarWidget(PlanningState &planning, CalendarState &calendar,
+                             PlanningPageHoverState *hover = nullptr, QWidget *parent = nullptr);
 
     MonthCalendarView *monthView() const { return m_month; }
     WeekCalendarView *weekView() const { return m_week; }
     QString titleText() const;
+    // The title that is fading out after a change of the title, or empty once the new one stands.
+    QString fadingTitleText() const;
     // The current view stands fully faded in, no switch under way.
     bool isViewShown() const;
     KitButton *monthButton() const { return m_monthButton; }
@@ -50,6 +52,7 @@ protected:
 
 private:
     void fitTitle();
+    void crossFadeTitle(const QString &oldText);
     void render();
     void showCurrentView();
 
@@ -59,6 +62,9 @@ private:
     KitButton *m_monthButton = nullptr;
     KitButton *m_weekButton = nullptr;
     QLabel *m_title = nullptr;
+    QGraphicsOpacityEffect *m_titleFade = nullptr;
+    QPropertyAnimation *m_titleFadeIn = nullptr;
+    QLabel *m_oldTitle = nullptr; // the previous title while it fades out over the new one
     QWidget *m_body = nullptr;
     MonthCalendarView *m_month = nullptr;
     WeekCalendarView *m_week = nullptr;
@@ -67,4 +73,4 @@ private:
     bool m_switching = false;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

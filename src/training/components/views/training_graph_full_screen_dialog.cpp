@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -69,14 +70,16 @@ TrainingGraphFullScreenDialog::TrainingGraphFullScreenDialog(const TrainingSessi
     start->setObjectName(QStringLiteral("fullScreenStart"));
     titles->addWidget(start);
     header->addLayout(titles, 1);
-    auto *close = new ZavorizIconButton(materialIcon("close"), [this] { accept(); }, 18, this);
+    auto *close = new ZavorizIconButton(
+        materialIcon("close"), [this] { accept(); }, 18, this);
     close->setObjectName(QStringLiteral("closeFullScreen"));
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
 
     auto *figures = new QHBoxLayout;
     if (!session.type.isEmpty())
-        figures->addWidget(new LabeledData(QStringLiteral("Type"), session.type, {}, DataOrientation::Vertical, this));
+        figures->addWidget(
+            new LabeledData(QStringLiteral("Type"), session.type, {}, DataOrientation::Vertical, this));
     figures->addWidget(new LabeledData(QStringLiteral("Duration"), formatDuration(session.duration), {},
                                        DataOrientation::Vertical, this));
     figures->addStretch(1);
@@ -89,8 +92,16 @@ TrainingGraphFullScreenDialog::TrainingGraphFullScreenDialog(const TrainingSessi
     options.lapColors = std::move(lapColors);
     TrainingSessionDetailsController *controller = m_controller;
     options.onTimeChanged = [controller](const QDateTime &time) { controller->updateCurrentTime(time); };
-    m_graph = new TrainingMultiValueGraph(*m_controller, std::move(options), this);
-    column->addWidget(m_graph, 1);
+    m_graph = new TrainingMultiValueGraph(*m_controller, std::move(options));
+    // The chart takes the rest of the height; where it needs more (one chart per variable, up
+    // to 800 pixels), it scrolls, so the dialog keeps the window's size less the margin.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("fullScreenChartScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_graph);
+    column->addWidget(scroll, 1);
     // The dialog fills the window less a margin, and follows it when it is resized.
     m_window = parent ? parent->window() : nullptr;
     if (m_window)
