@@ -12,6 +12,11 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
 namespace zavoriz {
 namespace {
 
@@ -23,6 +28,25 @@ Logger routesLog()
 QString text(const Value &v)
 {
     return v.isString() ? v.toString() : QString();
+}
+
+// A coordinate as the text's number reading takes it. What the stored columns hold (a plain
+// decimal, perhaps with an exponent) is read in place; anything else (blanks, a sign "+", words
+// such as "NaN") goes through the text reading itself, so every text reads as it always has.
+std::optional<double> readCoordinate(std::string_view text)
+{
+    const bool plain = !text.empty() && text.size() < 64 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
+    }) && text.front() != '+';
+    if (plain) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size())
+            return value;
+    }
+    bool ok = false;
+    const double value = QString::fromUtf8(text.data(), qsizetype(text.size())).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
 }
 
 QDateTime secondsToTime(const Value &v)
@@ -101,23 +125,39 @@ QString generateRouteHash(const TrainingSessionWithRoute &session)
            QString::number(start->longitude, 'f', 5);
 }
 
-std::vector<GeoPoint> parsePositionSamplesText(const QString &samples)
+std::vector<GeoPoint> parsePositionSamples(std::string_view samples)
 {
+    // Items "<time>;<lat>x<lng>" joined by ","; an item is read only when it holds exactly one
+    // ";" and its value exactly one "x". The separators are ASCII, so the UTF-8 bytes split where
+    // the text would.
     std::vector<GeoPoint> points;
-    for (const QString &item : samples.split(QLatin1Char(','))) {
-        const QStringList parts = item.split(QLatin1Char(';'));
-        if (parts.size() != 2)
+    size_t begin = 0;
+    while (begin <= samples.size()) {
+        size_t end = samples.find(',', begin);
+        if (end == std::string_view::npos)
+            end = samples.size();
+        const std::string_view item = samples.substr(begin, end - begin);
+        begin = end + 1;
+        const size_t semicolon = item.find(';');
+        if (semicolon == std::string_view::npos || item.find(';', semicolon + 1) != std::string_view::npos)
             continue;
-        const QStringList coordinates = parts[1].split(QLatin1Char('x'));
-        if (coordinates.size() != 2)
+        const std::string_view value = item.substr(semicolon + 1);
+        const size_t cross = value.find('x');
+        if (cross == std::string_view::npos || value.find('x', cross + 1) != std::string_view::npos)
             continue;
-        bool latOk = false, lngOk = false;
-        const double lat = coordinates[0].toDouble(&latOk);
-        const double lng = coordinates[1].toDouble(&lngOk);
-        if (latOk && lngOk)
-            points.push_back({lat, lng});
+        const std::optional<double> lat = readCoordinate(value.substr(0, cross));
+        if (!lat)
+            continue;
+        if (const std::optional<double> lng = readCoordinate(value.substr(cross + 1)))
+            points.push_back({*lat, *lng});
     }
     return points;
+}
+
+std::vector<GeoPoint> parsePositionSamplesText(const QString &samples)
+{
+    const QByteArray bytes = samples.toUtf8();
+    return parsePositionSamples(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDatabase &database,
@@ -169,6 +209,9 @@ QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDa
     QFuture<std::vector<TrainingSessionWithRoute>> read =
         database.read<std::vector<TrainingSessionWithRoute>>([sql, parameters, extraColumns](Connection &c) {
         std::vector<TrainingSessionWithRoute> out;
+        static const QString lapRoutes =
+            QStringLiteral("SELECT id, position_samples FROM training_session_laps "
+                           "WHERE session_id = ? AND position_samples IS NOT NULL");
         try {
             for (const ValueMap &row : c.query(sql, parameters)) {
                 TrainingSessionWithRoute s;
@@ -184,15 +227,17 @@ QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDa
                 for (const QString &column : extraColumns)
                     if (const Value &v = row.value(column); !v.isNull())
                         s.extraData.insert(column, v);
-                const SqlRows laps =
-                    c.query(QStringLiteral("SELECT id, position_samples FROM training_session_laps "
-                                           "WHERE session_id = ? AND position_samples IS NOT NULL"),
-                            {s.id});
-                for (const ValueMap &lap : laps) {
-                    std::vector<GeoPoint> points =
-                        parsePositionSamplesText(text(lap.value(QStringLiteral("position_samples"))));
-                    if (!points.empty())
-                        s.routePoints.emplace_back(text(lap.value(QStringLiteral("id"))), std::move(points));
+                // One prepared statement for every session's laps; the columns are read as the
+                // bytes SQLite holds, without a text object per lap.
+                Connection::CachedStatement laps = c.cached(lapRoutes);
+                laps->bind(1, s.id);
+                while (laps->step()) {
+                    std::vector<GeoPoint> points = parsePositionSamples(laps->columnText(1));
+                    if (!points.empty()) {
+                        const std::string_view id = laps->columnText(0);
+                        s.routePoints.emplace_back(QString::fromUtf8(id.data(), qsizetype(id.size())),
+                                                   std::move(points));
+                    }
                 }
                 if (s.routePoints.empty())
                     continue;

@@ -4,6 +4,7 @@
 #include "training/routes/training_session_with_route.h"
 
 #include "data/database.h"
+#include "training/model/sample_text.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "training/data/save_training_session.h"
 
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 using namespace zavoriz;
 
@@ -288,6 +291,80 @@ TEST(RouteRecords, PositionTextSkipsItemsThatCannotBeRead)
         parsePositionSamplesText(QStringLiteral("2024-05-01 07:30:00.000;47.1x8.2,broken,t;axb,t;47.3x8.4"));
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[1], (GeoPoint{47.3, 8.4}));
+}
+
+// The points as the column's text was first read: split into texts, each coordinate read by the
+// text's own number reading. The reader works on the stored bytes now; it must give the same.
+std::vector<GeoPoint> pointsReadAsTexts(const QString &samples)
+{
+    std::vector<GeoPoint> points;
+    for (const QString &item : samples.split(QLatin1Char(','))) {
+        const QStringList parts = item.split(QLatin1Char(';'));
+        if (parts.size() != 2)
+            continue;
+        const QStringList coordinates = parts[1].split(QLatin1Char('x'));
+        if (coordinates.size() != 2)
+            continue;
+        bool latOk = false, lngOk = false;
+        const double lat = coordinates[0].toDouble(&latOk);
+        const double lng = coordinates[1].toDouble(&lngOk);
+        if (latOk && lngOk)
+            points.push_back({lat, lng});
+    }
+    return points;
+}
+
+bool sameBits(const std::vector<GeoPoint> &a, const std::vector<GeoPoint> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i].latitude, &b[i].latitude, sizeof(double)) != 0 ||
+            std::memcmp(&a[i].longitude, &b[i].longitude, sizeof(double)) != 0)
+            return false;
+    return true;
+}
+
+TEST(RouteRecords, PositionTextGivesThePointsOfTheTextReading)
+{
+    const QStringList cases{
+        QString(),
+        QStringLiteral("2024-05-01 07:30:00.000Z;47.376887x8.541694"),
+        QStringLiteral("t;-33.8688x151.2093,t;0.0x-0.0,t;-0.0x0.0"),
+        QStringLiteral("t;1e-7x1e+21,t;5.x.5,t;-.5x+5,t;+1x2"),
+        QStringLiteral("t; 47.1 x 8.2 ,t;47.1x 8.2,t;\t47x8"),
+        QStringLiteral("t;NaNxInfinity,t;-Infinityx1,t;nanxinf,t;infx-inf,t;0x1e400,t;1e-400x2"),
+        QStringLiteral("t;47.1x8.2x9,t;47.1,;47x8,t;47x8;9,47x8,t;x,t;1x,t;x1,t;0x0x"),
+        QStringLiteral("t;0x12,t;0X12,t;1,5x2,t;0x1p3,t;١٢x3,t;47.1x8.2\n"),
+        QStringLiteral(",,,t;1x2,,"),
+        QStringLiteral("t;1ex2,t;1-2x3,t;1.2.3x4,t;--1x2,t;1e5e5x1,t;1e+x2,t;-x1,t;.x1,t;1x2-,t;3.5E-3x-2e2"),
+        QStringLiteral("t;00012.5000x-0003,t;123456789012345678901234567890x1,t;0.1234567890123456789x1"),
+    };
+    for (const QString &text : cases)
+        EXPECT_TRUE(sameBits(parsePositionSamplesText(text), pointsReadAsTexts(text))) << text.toStdString();
+
+    // Columns as the sessions' laps store them, and random bytes from their alphabet.
+    std::mt19937 random(7);
+    for (int n = 0; n < 300; ++n) {
+        QString text;
+        const int items = int(random() % 40);
+        for (int i = 0; i < items; ++i) {
+            if (i > 0)
+                text += QLatin1Char(',');
+            if (random() % 8 == 0) {
+                static const char alphabet[] = "0123456789.-+eExX;, NaIinfity";
+                const int length = int(random() % 12);
+                for (int c = 0; c < length; ++c)
+                    text += QLatin1Char(alphabet[random() % (sizeof alphabet - 1)]);
+                continue;
+            }
+            const double lat = (double(random()) / double(random.max()) - 0.5) * 180.0;
+            const double lng = double(int32_t(random())) * (180.0 / 2147483648.0);
+            text += QStringLiteral("2024-05-01 07:30:%1.000Z;").arg(i % 60, 2, 10, QLatin1Char('0')) +
+                    formatSampleReal(lat) + QLatin1Char('x') + formatSampleReal(lng);
+        }
+        ASSERT_TRUE(sameBits(parsePositionSamplesText(text), pointsReadAsTexts(text))) << text.toStdString();
+    }
 }
 
 TEST_F(StoredRoutes, SimilarSessionsAreTheOtherRunsOnTheSameLoopNewestFirst)
