@@ -1,6 +1,9 @@
 // The session maps at their sizes: repainting a 6-hour route coloured by heart rate (900x400
 // view, target 16 ms), a move of the chart cursor on that map (2 ms), the nearest sample of a
-// tap (50 ms), and grouping 500 sessions by route similarity (500 ms).
+// tap (50 ms), and grouping 500 sessions by route similarity (500 ms). And the multi-session map's
+// read of stored routes (BM_ReadStoredRoutes: sessions of one hour, a position every second)
+// beside its anchor, SQLite stepping over the same session and lap rows and touching every byte of
+// their position columns (BM_ReadStoredRoutesAnchor), at 100 and 1,000 sessions.
 
 #include "training/components/map/multi_session_map_model.h"
 #include "training/components/map/session_route_drawing.h"
@@ -8,16 +11,23 @@
 #include "training/components/map/views/tile_map_widget.h"
 #include "training/components/map/views/training_session_map.h"
 #include "training/details_view/training_session_details_controller.h"
+#include "training/data/save_training_session.h"
+#include "training/routes/training_session_with_route.h"
+#include "data/database.h"
 #include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <map>
 #include <memory>
 
 using namespace zavoriz;
@@ -143,6 +153,115 @@ void BM_GroupFiveHundredSessions(benchmark::State &state)
     state.counters["groups"] = double(groups);
 }
 
+// A database holding `count` one-hour runs, a day apart, each one lap with a position every
+// second, stored by the app's own save. Made once per size for the process.
+struct StoredRoutesDatabase {
+    explicit StoredRoutesDatabase(int count) : database(std::make_unique<ZavorizDatabase>(directory.path()))
+    {
+        database->open().waitForFinished();
+        for (int n = 0; n < count; ++n) {
+            const QString id = QStringLiteral("run-%1").arg(n);
+            const qint64 start = benchStart + qint64(n) * 86400000;
+            TrainingSubSession sub{.id = id + QStringLiteral("-sub"), .sessionId = id};
+            Lap lap{.id = id + QStringLiteral("-lap"), .subSessionId = sub.id, .sessionId = id};
+            lap.startTime = QDateTime::fromMSecsSinceEpoch(start);
+            lap.endTime = lap.startTime.addSecs(3600);
+            for (int i = 0; i < 3600; ++i) {
+                const double a = i / 3600.0 * 2 * M_PI + n;
+                lap.positionSamples.set(
+                    start + qint64(i) * 1000,
+                    GeoPosition{47.37 + 0.02 * std::sin(a) + 1e-7 * i, 8.54 + 0.03 * std::cos(a)});
+            }
+            sub.startTime = lap.startTime;
+            sub.endTime = lap.endTime;
+            sub.laps.push_back(std::move(lap));
+            TrainingSession session{.id = id,
+                                    .type = QStringLiteral("running"),
+                                    .startTime = sub.startTime,
+                                    .endTime = sub.endTime};
+            session.sessions = {std::move(sub)};
+            saveTrainingSession(*database, session, true).waitForFinished();
+        }
+        path = database->filePath();
+        begin = QDateTime::fromMSecsSinceEpoch(benchStart - 86400000);
+        end = QDateTime::fromMSecsSinceEpoch(benchStart + qint64(count + 1) * 86400000);
+    }
+    QTemporaryDir directory;
+    std::unique_ptr<ZavorizDatabase> database;
+    QString path;
+    QDateTime begin, end;
+};
+
+StoredRoutesDatabase &storedRoutes(int count)
+{
+    static std::map<int, std::unique_ptr<StoredRoutesDatabase>> made;
+    auto &slot = made[count];
+    if (!slot)
+        slot = std::make_unique<StoredRoutesDatabase>(count);
+    return *slot;
+}
+
+void BM_ReadStoredRoutes(benchmark::State &state)
+{
+    StoredRoutesDatabase &stored = storedRoutes(int(state.range(0)));
+    size_t points = 0;
+    for (auto _ : state) {
+        const std::vector<TrainingSessionWithRoute> sessions =
+            querySessionsWithRoutes(*stored.database, stored.begin, stored.end, {}, std::nullopt).result();
+        points = 0;
+        for (const TrainingSessionWithRoute &s : sessions)
+            for (const auto &lap : s.routePoints)
+                points += lap.second.size();
+    }
+    state.counters["points"] = double(points);
+}
+
+// The anchor: the same statement for the sessions and one prepared lap statement stepped for each,
+// through the SQLite C API on a connection of its own, every byte of the position texts read.
+void BM_ReadStoredRoutesAnchor(benchmark::State &state)
+{
+    StoredRoutesDatabase &stored = storedRoutes(int(state.range(0)));
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(stored.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *sessions = nullptr;
+    sqlite3_stmt *laps = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "SELECT DISTINCT ts.id, ts.start_time, ts.end_time, ts.type, ts.integration, ts.total_distance, "
+        "ts.duration_seconds FROM training_sessions ts INNER JOIN training_session_sessions tss ON "
+        "tss.session_id = ts.id WHERE ts.start_time BETWEEN ? AND ? ORDER BY ts.start_time DESC",
+        -1, &sessions, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT id, position_samples FROM training_session_laps WHERE session_id = ? AND "
+                       "position_samples IS NOT NULL",
+                       -1, &laps, nullptr);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        sqlite3_bind_int64(sessions, 1, stored.begin.toSecsSinceEpoch());
+        sqlite3_bind_int64(sessions, 2, stored.end.toSecsSinceEpoch());
+        while (sqlite3_step(sessions) == SQLITE_ROW) {
+            sqlite3_bind_text(laps, 1, reinterpret_cast<const char *>(sqlite3_column_text(sessions, 0)),
+                              sqlite3_column_bytes(sessions, 0), SQLITE_TRANSIENT);
+            while (sqlite3_step(laps) == SQLITE_ROW) {
+                const auto *text = sqlite3_column_text(laps, 1);
+                const int size = sqlite3_column_bytes(laps, 1);
+                unsigned sum = 0;
+                for (int i = 0; i < size; ++i)
+                    sum += text[i];
+                benchmark::DoNotOptimize(sum);
+                bytes += size_t(size);
+            }
+            sqlite3_reset(laps);
+        }
+        sqlite3_reset(sessions);
+    }
+    sqlite3_finalize(laps);
+    sqlite3_finalize(sessions);
+    sqlite3_close(db);
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+
 } // namespace
 
 BENCHMARK(BM_RepaintHeartRateRoute)->Unit(benchmark::kMillisecond);
@@ -165,3 +284,5 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
+BENCHMARK(BM_ReadStoredRoutes)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(100)->Arg(1000);
+BENCHMARK(BM_ReadStoredRoutesAnchor)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(1000);
