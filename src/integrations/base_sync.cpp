@@ -218,6 +218,9 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
             thenIn(run->steps.fetchSleep(s, e, token), uiThread(),
                    [run](const Result<ValueList> &sleeps) -> QFuture<void> {
                        if (sleeps.isFailure()) {
+                           // The window goes on, but the range is not stored as synced: the
+                           // next synchronisation fetches these nights again.
+                           run->incomplete = true;
                            const QString message = sleeps.message();
                            baseSyncLog().error(QStringLiteral("Failed to fetch Oura sleep data: ") + message);
                            run->report(DomainType::Sleep, run->savedSleeps,

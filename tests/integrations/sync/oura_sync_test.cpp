@@ -109,7 +109,7 @@ TEST_F(OuraRun, TwentyNineDaysAreTwoWindowsWithEveryStepEach)
     EXPECT_EQ(steps.calls.last(), QStringLiteral("stress 2024-01-09..2024-02-06 tok"));
 }
 
-TEST_F(OuraRun, AFailedSleepFetchIsShownAndTheWindowGoesOn)
+TEST_F(OuraRun, AFailedSleepFetchIsShownAndTheWindowGoesOnButTheRangeIsNotStoredAsSynced)
 {
     sleepFailure = QStringLiteral("Oura is down");
     ASSERT_EQ(run({at(2024, 2, 6), at(2024, 3, 5)}), "");
@@ -117,6 +117,8 @@ TEST_F(OuraRun, AFailedSleepFetchIsShownAndTheWindowGoesOn)
     EXPECT_EQ(shown[0], (Toast{QStringLiteral("Error"), QStringLiteral("Oura is down"), SnackbarType::Error, 5000}));
     EXPECT_TRUE(reports.reports.contains(QStringLiteral("oura sleep failed 0 Failed to fetch sleep data: Oura is down")));
     EXPECT_EQ(steps.callsOf(QStringLiteral("stress")).size(), 1);
+    // The nights of the range were never fetched: the next synchronisation asks for them again.
+    EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("oura")));
 }
 
 TEST_F(OuraRun, AFailedStressStepMarksOnlyStressAndTheRangeIsNotStoredAsSynced)
