@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QWidget>
 
 namespace zavoriz {
 
@@ -59,6 +60,28 @@ QString radioIndicatorCss(const QColor &ring, const QColor &checked)
                "border: 2px solid %2; background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, "
                "fy:0.5, stop:0 %2, stop:0.55 %2, stop:0.6 transparent); }")
         .arg(cssColor(ring), cssColor(checked));
+}
+
+void FocusRingState::focusIn(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        m_fromKeyboard = true;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break; // the focus returns as it was
+    default:
+        m_fromKeyboard = false; // a click, or focus set by the program
+        break;
+    }
+}
+
+bool FocusRingState::shows(const QWidget &control) const
+{
+    return m_fromKeyboard && control.hasFocus();
 }
 
 } // namespace zavoriz
