@@ -526,7 +526,7 @@ GraphNoDataView::GraphNoDataView(QWidget *parent) : QWidget(parent)
     // Centred by the stretches above and below; the text spans the whole width.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(kNoDataGap);
+    layout->setSpacing(0);
     m_icon = new ZavorizIconSvg(ZavorizSvgVariant::Bike, std::nullopt, this);
     m_text = new QLabel(QString::fromUtf8(kNoDataText), this);
     m_text->setAlignment(Qt::AlignCenter);
@@ -535,6 +535,7 @@ GraphNoDataView::GraphNoDataView(QWidget *parent) : QWidget(parent)
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addStretch(1);
     layout->addWidget(m_icon, 0, Qt::AlignHCenter);
+    layout->addSpacing(kNoDataGap);
     layout->addWidget(m_text);
     layout->addStretch(1);
 }
@@ -551,8 +552,7 @@ void GraphNoDataView::resizeEvent(QResizeEvent *event)
     const QString full = QString::fromUtf8(kNoDataText);
     const QRect room = contentsRect() - layout()->contentsMargins();
     const QFontMetrics metrics(m_text->font());
-    // The stretches add a gap each to the height the text must share.
-    const int lineRoom = (room.height() - side - 3 * kNoDataGap) / std::max(1, metrics.lineSpacing());
+    const int lineRoom = (room.height() - side - kNoDataGap) / std::max(1, metrics.lineSpacing());
     const QStringList lines = elidedLines(full, m_text->font(), room.width(), std::clamp(lineRoom, 1, 3));
     const QString shown = lines.join(QLatin1Char('\n'));
     m_text->setText(shown);
