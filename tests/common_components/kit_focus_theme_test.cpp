@@ -399,5 +399,26 @@ TEST_F(KitFocusTest, AFocusRingShowsOnlyForKeyboardFocus)
     }
 }
 
+// A button that turns itself off when clicked (a form while it sends) hands its focus on to the
+// next control; that came from the mouse, so it shows no ring either.
+TEST_F(KitFocusTest, FocusHandedOnAfterAClickShowsNoRing)
+{
+    ZavorizButton *next = nullptr;
+    ZavorizButton *sending = new ZavorizButton("Sign In", {}, page.get());
+    sending->setPressHandler([&sending] { sending->setEnabled(false); });
+    next = new ZavorizButton(
+        "Create an account", [] {}, page.get());
+    page->layout()->addWidget(sending);
+    page->layout()->addWidget(next);
+    QApplication::processEvents();
+    QTest::mouseClick(sending, Qt::LeftButton);
+    ASSERT_TRUE(next->hasFocus());
+    EXPECT_FALSE(next->showsFocusRing());
+    QTest::keyClick(next, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(next->hasFocus());
+    EXPECT_TRUE(next->showsFocusRing());
+}
+
 }  // namespace
 }  // namespace zavoriz

@@ -2,7 +2,10 @@
 
 #include "common_components/theme/theme_fonts.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -62,13 +65,66 @@ QString radioIndicatorCss(const QColor &ring, const QColor &checked)
         .arg(cssColor(ring), cssColor(checked));
 }
 
+namespace {
+
+// Whether the application's latest input was a key rather than a click or a touch. Focus moved
+// on "as by Tab" by a control that turned itself off after a click came from the mouse.
+class LastInputWatcher final : public QObject {
+public:
+    bool keyboard = false;
+
+    static LastInputWatcher &instance()
+    {
+        // Made with the application (as its child) and again for a new one; UI thread only.
+        static QPointer<LastInputWatcher> watcher;
+        if (!QCoreApplication::instance()) {
+            static LastInputWatcher none(nullptr);
+            return none;
+        }
+        if (!watcher) {
+            watcher = new LastInputWatcher(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watcher);
+        }
+        return *watcher;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            keyboard = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            keyboard = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace
+
+FocusRingState::FocusRingState()
+{
+    // Watching from the first kit control on, so the first Tab of a run already counts.
+    LastInputWatcher::instance();
+}
+
 void FocusRingState::focusIn(Qt::FocusReason reason)
 {
     switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
-        m_fromKeyboard = true;
+        m_fromKeyboard = LastInputWatcher::instance().keyboard;
         break;
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:

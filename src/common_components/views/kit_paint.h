@@ -29,6 +29,7 @@ void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const 
 // hands the focus back as it was. UI thread.
 class FocusRingState {
 public:
+    FocusRingState();
     void focusIn(Qt::FocusReason reason);
     void keyPressed() { m_fromKeyboard = true; }
     bool shows(const QWidget &control) const;
