@@ -27,7 +27,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace zavoriz {
 namespace {
@@ -325,6 +327,97 @@ TEST_F(KitFocusTest, SheetMenuRowsMoveInAndSettleUndistorted)
                 return false;
         return true;
     }, 10000));
+}
+
+// A control clicked with the mouse takes the focus without a ring; the ring shows only where
+// the focus came from the keyboard, and a click takes it away again.
+TEST_F(KitFocusTest, AFocusRingShowsOnlyForKeyboardFocus)
+{
+    struct Case {
+        const char *name;
+        std::function<QAbstractButton *(QWidget *)> make;
+        std::function<bool(QAbstractButton *)> ring;
+    };
+    const auto kitRing = [](QAbstractButton *b) { return static_cast<KitButton *>(b)->showsFocusRing(); };
+    const std::vector<Case> cases = {
+        {"primary",
+         [](QWidget *p) {
+             return new ZavorizButton(
+                 "Save", [] {}, p);
+         },
+         kitRing},
+        {"outlined",
+         [](QWidget *p) {
+             return new ZavorizOutlinedButton(
+                 "Edit", [] {}, p);
+         },
+         kitRing},
+        {"ghost",
+         [](QWidget *p) {
+             return new ZavorizTextButton(
+                 "More", [] {}, p);
+         },
+         kitRing},
+        {"destructive",
+         [](QWidget *p) {
+             return new ZavorizButtonDestructive(
+                 "Delete", [] {}, p);
+         },
+         kitRing},
+        {"checkbox",
+         [](QWidget *p) {
+             return new ZavorizCheckbox(
+                 false, [](bool) {}, "Show", p);
+         },
+         [](QAbstractButton *b) { return static_cast<ZavorizCheckbox *>(b)->showsFocusRing(); }},
+    };
+    for (const Case &c : cases) {
+        QAbstractButton *first = c.make(page.get());
+        QAbstractButton *second = c.make(page.get());
+        page->layout()->addWidget(first);
+        page->layout()->addWidget(second);
+        QApplication::processEvents();
+
+        QTest::mouseClick(first, Qt::LeftButton);
+        ASSERT_TRUE(first->hasFocus()) << c.name;
+        EXPECT_FALSE(c.ring(first)) << c.name << ": a click leaves no ring";
+
+        QTest::keyClick(first, Qt::Key_Tab);
+        ASSERT_TRUE(second->hasFocus()) << c.name;
+        EXPECT_TRUE(c.ring(second)) << c.name << ": Tab shows the ring";
+
+        QTest::mouseClick(first, Qt::LeftButton);
+        EXPECT_FALSE(c.ring(first)) << c.name;
+        EXPECT_FALSE(c.ring(second)) << c.name << ": a control without focus has no ring";
+
+        QTest::keyClick(first, Qt::Key_Space);
+        EXPECT_TRUE(c.ring(first)) << c.name << ": a key pressed on it shows the ring";
+
+        delete first;
+        delete second;
+        QApplication::processEvents();
+    }
+}
+
+// A button that turns itself off when clicked (a form while it sends) hands its focus on to the
+// next control; that came from the mouse, so it shows no ring either.
+TEST_F(KitFocusTest, FocusHandedOnAfterAClickShowsNoRing)
+{
+    ZavorizButton *next = nullptr;
+    ZavorizButton *sending = new ZavorizButton("Sign In", {}, page.get());
+    sending->setPressHandler([&sending] { sending->setEnabled(false); });
+    next = new ZavorizButton(
+        "Create an account", [] {}, page.get());
+    page->layout()->addWidget(sending);
+    page->layout()->addWidget(next);
+    QApplication::processEvents();
+    QTest::mouseClick(sending, Qt::LeftButton);
+    ASSERT_TRUE(next->hasFocus());
+    EXPECT_FALSE(next->showsFocusRing());
+    QTest::keyClick(next, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(next->hasFocus());
+    EXPECT_TRUE(next->showsFocusRing());
 }
 
 }  // namespace

@@ -30,6 +30,12 @@ public:
     // and takes the room its row leaves, as in a box layout; the row's other items keep their
     // sizes, and they wrap only where the expanding item would go below its least width.
     void setFillRows(bool fill) { m_fillRows = fill; invalidate(); }
+    // The gap between the items of a row.
+    void setItemSpacing(int spacing)
+    {
+        m_spacing = spacing;
+        invalidate();
+    }
 
 private:
     int arrange(const QRect &rect, bool apply) const;

@@ -2,10 +2,14 @@
 
 #include "common_components/theme/theme_fonts.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QWidget>
 
 namespace zavoriz {
 
@@ -59,6 +63,81 @@ QString radioIndicatorCss(const QColor &ring, const QColor &checked)
                "border: 2px solid %2; background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, "
                "fy:0.5, stop:0 %2, stop:0.55 %2, stop:0.6 transparent); }")
         .arg(cssColor(ring), cssColor(checked));
+}
+
+namespace {
+
+// Whether the application's latest input was a key rather than a click or a touch. Focus moved
+// on "as by Tab" by a control that turned itself off after a click came from the mouse.
+class LastInputWatcher final : public QObject {
+public:
+    bool keyboard = false;
+
+    static LastInputWatcher &instance()
+    {
+        // Made with the application (as its child) and again for a new one; UI thread only.
+        static QPointer<LastInputWatcher> watcher;
+        if (!QCoreApplication::instance()) {
+            static LastInputWatcher none(nullptr);
+            return none;
+        }
+        if (!watcher) {
+            watcher = new LastInputWatcher(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watcher);
+        }
+        return *watcher;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            keyboard = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            keyboard = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace
+
+FocusRingState::FocusRingState()
+{
+    // Watching from the first kit control on, so the first Tab of a run already counts.
+    LastInputWatcher::instance();
+}
+
+void FocusRingState::focusIn(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        m_fromKeyboard = LastInputWatcher::instance().keyboard;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break; // the focus returns as it was
+    default:
+        m_fromKeyboard = false; // a click, or focus set by the program
+        break;
+    }
+}
+
+bool FocusRingState::shows(const QWidget &control) const
+{
+    return m_fromKeyboard && control.hasFocus();
 }
 
 } // namespace zavoriz

@@ -7,6 +7,7 @@
 #include "common_components/views/kit_paint.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -303,7 +304,7 @@ void KitButton::paintEvent(QPaintEvent *)
     if (isDown() && isEnabled())
         p.setOpacity(0.85);
     paintRoundedBox(p, box, radius, fillColor(), borderColor(), borderColor().alpha() ? 1.0 : 0.0);
-    if (hasFocus() && m_kind != Kind::Icon)
+    if (showsFocusRing() && m_kind != Kind::Icon)
         paintRoundedBox(p, box.adjusted(1, 1, -1, -1), radius, Qt::transparent, withOpacity(currentTheme().primary, 0.6), 1.0);
     if (!isEnabled())
         p.setOpacity(0.5);
@@ -351,11 +352,19 @@ void KitButton::showEvent(QShowEvent *event)
 
 void KitButton::keyPressEvent(QKeyEvent *event)
 {
+    m_focusRing.keyPressed();
+    update();
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
         click();
         return;
     }
     QAbstractButton::keyPressEvent(event);
+}
+
+void KitButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(event->reason());
+    QAbstractButton::focusInEvent(event);
 }
 
 void KitButton::enterEvent(QEnterEvent *event)
@@ -392,6 +401,19 @@ void ZavorizCheckbox::setState(bool state)
     update();
 }
 
+void ZavorizCheckbox::keyPressEvent(QKeyEvent *event)
+{
+    m_focusRing.keyPressed();
+    update();
+    QAbstractButton::keyPressEvent(event);
+}
+
+void ZavorizCheckbox::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
 QSize ZavorizCheckbox::sizeHint() const
 {
     const int labelWidth = text().isEmpty() ? 0 : 8 + QFontMetrics(textFont(TextStyle::MediumLabel)).horizontalAdvance(text());
@@ -407,7 +429,7 @@ void ZavorizCheckbox::paintEvent(QPaintEvent *)
     paintRoundedBox(p, box, 4, m_state ? t.kitPrimary : QColor(Qt::transparent), t.kitPrimary, 1.0);
     if (m_state)
         drawIconGlyph(p, box, materialIcon(u"check"), t.kitPrimaryForeground, 14);
-    if (hasFocus())
+    if (showsFocusRing())
         paintRoundedBox(p, box.adjusted(-2, -2, 2, 2), 5, Qt::transparent, withOpacity(t.primary, 0.6), 1.0);
     if (!text().isEmpty()) {
         p.setFont(textFont(TextStyle::MediumLabel));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/kit_paint.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -32,6 +33,7 @@ public:
     QColor borderColor() const;          // the border drawn now (transparent when none)
     QColor iconColor() const;            // the icon colour drawn now
     double glyphRotation() const { return m_glyphRotation; }
+    bool showsFocusRing() const { return m_focusRing.shows(*this); }
 
     void setPressHandler(PressHandler onPressed);
     void setGlyph(QChar glyph);
@@ -67,6 +69,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     struct Metrics {
@@ -100,6 +103,7 @@ private:
     bool m_hovered = false;
     int m_requestedIconSize = 16;
     double m_glyphRotation = 0;
+    FocusRingState m_focusRing;
 };
 
 // Primary kit button; enabled exactly when a press handler is given and the flag is on.
@@ -166,6 +170,7 @@ public:
 
     bool state() const { return m_state; }
     void setState(bool state);
+    bool showsFocusRing() const { return m_focusRing.shows(*this); }
 
     QSize sizeHint() const override;
     void refreshKitStyle() override { update(); }
@@ -173,10 +178,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void nextCheckState() override {}
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     bool m_state;
     std::function<void(bool)> m_onChanged;
+    FocusRingState m_focusRing;
 };
 
 }  // namespace zavoriz

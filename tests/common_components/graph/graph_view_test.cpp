@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -593,6 +594,39 @@ bool moveTrackballToDay(GraphView &graph, GraphTrackballSync &sync, int day)
     QSignalSpy mirrored(&sync, &GraphTrackballSync::trackballsMirrored);
     QApplication::sendEvent(plot, &move);
     return mirrored.wait(10000);
+}
+
+// The no-data notice keeps its text to three lines of its width; where they cannot hold it,
+// the third ends in "…" instead of the text being cut off unmarked.
+TEST(GraphViews, TheNoDataNoticeFitsItsTextInThreeLinesEndingInAnEllipsis)
+{
+    const QString full = QString::fromUtf8(kNoDataText);
+    struct Case {
+        QSize size;
+        bool whole;
+    };
+    for (const Case &c : {Case{{900, 260}, true}, Case{{600, 260}, true}, Case{{220, 160}, true},
+                          Case{{130, 110}, false}, Case{{90, 90}, false}}) {
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(c.size);
+        auto *notice = new GraphNoDataView(&host);
+        notice->setGeometry(QRect(QPoint(0, 0), c.size));
+        host.show();
+        QApplication::processEvents();
+        const QLabel *text = notice->textLabel();
+        const QStringList lines = text->text().split(QLatin1Char('\n'));
+        const QFontMetrics metrics(text->font());
+        EXPECT_LE(lines.size(), 3) << c.size.width();
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), text->width()) << line.toStdString();
+        EXPECT_EQ(lines.join(QLatin1Char(' ')) == full, c.whole) << text->text().toStdString();
+        if (!c.whole)
+            EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…"))) << text->text().toStdString();
+        EXPECT_GE(text->height(), metrics.lineSpacing() * int(lines.size()) - metrics.leading())
+            << "every line shown at " << c.size.width() << "x" << c.size.height();
+        EXPECT_EQ(text->toolTip(), c.whole ? QString() : full);
+    }
 }
 
 TEST(GraphViews, LeaderTrackballMovesTheOtherGraphAndLeavingHidesAll)

@@ -9,6 +9,9 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/date_format_helper.h"
+#include "common_components/views/eliding_label.h"
+#include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_icon.h"
 
@@ -381,6 +384,42 @@ TEST_P(SleepViews, CardsThatCannotReadSayWhy)
     delete early;
     delete earlyCard;
     testing::settleBackgroundWork();
+}
+
+// A card as narrow as a dashboard slot beside the open sidebar keeps its whole date and every
+// comparison inside its edges; a wide card keeps its roomy spacing.
+TEST_P(SleepViews, ANarrowCardKeepsItsWholeDateAndEveryComparison)
+{
+    const QString date = DateFormatHelper::formatDate(sleepUserDatePattern(), demoSleep().date);
+    for (const QSize size : {QSize(158, 220), QSize(190, 220), QSize(240, 200), QSize(620, 150)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(size);
+        auto *card = new SleepCard(demoSleep(), db, &host);
+        card->resize(host.size());
+        host.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 10000));
+        QApplication::processEvents();
+        const QList<ElidingLabel *> titles = card->findChildren<ElidingLabel *>();
+        ASSERT_FALSE(titles.isEmpty());
+        EXPECT_EQ(titles.front()->fullText(), date);
+        EXPECT_EQ(titles.front()->shownText(), date);
+        const auto inside = [card](const QWidget *w) {
+            return card->rect().contains(QRect(w->mapTo(card, QPoint(0, 0)), w->size()));
+        };
+        for (const ElidingLabel *title : titles)
+            EXPECT_TRUE(inside(title)) << title->fullText().toStdString();
+        EXPECT_TRUE(inside(card->openButton()));
+        const QList<LabeledData *> figures = card->findChildren<LabeledData *>();
+        ASSERT_EQ(figures.size(), 4);
+        for (LabeledData *figure : figures) {
+            const QRect box(figure->mapTo(card, QPoint(0, 0)), figure->size());
+            EXPECT_TRUE(figure->isVisible() && card->rect().contains(box))
+                << figure->name().toStdString() << " at " << box.x() << "," << box.y() << " " << box.width()
+                << "x" << box.height();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SleepViews, ::testing::Values(false, true),

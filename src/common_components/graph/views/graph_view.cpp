@@ -1,4 +1,5 @@
 #include "common_components/graph/views/graph_view.h"
+#include "common_components/views/eliding_label.h"
 
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
@@ -522,17 +523,21 @@ void GraphView::refreshKitStyle()
 
 GraphNoDataView::GraphNoDataView(QWidget *parent) : QWidget(parent)
 {
+    // Centred by the stretches above and below; the text spans the whole width.
     auto *layout = new QVBoxLayout(this);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->setSpacing(8);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(0);
     m_icon = new ZavorizIconSvg(ZavorizSvgVariant::Bike, std::nullopt, this);
-    auto *text = new QLabel(QString::fromUtf8(kNoDataText), this);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setFont(textFont(TextStyle::SmallTitle));
-    text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 3 + 2);
+    m_text = new QLabel(QString::fromUtf8(kNoDataText), this);
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setFont(textFont(TextStyle::SmallTitle));
+    // Its lines are broken here to the room there is, so the text never asks for more width.
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addStretch(1);
     layout->addWidget(m_icon, 0, Qt::AlignHCenter);
-    layout->addWidget(text);
+    layout->addSpacing(kNoDataGap);
+    layout->addWidget(m_text);
+    layout->addStretch(1);
 }
 
 void GraphNoDataView::resizeEvent(QResizeEvent *event)
@@ -540,6 +545,18 @@ void GraphNoDataView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int side = std::clamp(int(height() * 0.4), 40, 80);
     m_icon->setFixedSize(side, side);
+
+    // At most three lines, fewer where the notice is too low for them (a dashboard widget of
+    // one slot); the last carries the rest of the text, cut with "…", the whole text then in
+    // the tooltip.
+    const QString full = QString::fromUtf8(kNoDataText);
+    const QRect room = contentsRect() - layout()->contentsMargins();
+    const QFontMetrics metrics(m_text->font());
+    const int lineRoom = (room.height() - side - kNoDataGap) / std::max(1, metrics.lineSpacing());
+    const QStringList lines = elidedLines(full, m_text->font(), room.width(), std::clamp(lineRoom, 1, 3));
+    const QString shown = lines.join(QLatin1Char('\n'));
+    m_text->setText(shown);
+    m_text->setToolTip(lines.join(QLatin1Char(' ')) == full ? QString() : full);
 }
 
 }  // namespace zavoriz

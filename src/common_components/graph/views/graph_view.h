@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+
 namespace zavoriz {
 
 class ChartView;
@@ -71,11 +73,16 @@ class GraphNoDataView final : public QWidget {
 public:
     explicit GraphNoDataView(QWidget *parent = nullptr);
 
+    // The text as shown: broken into the lines that fit the notice.
+    const QLabel *textLabel() const { return m_text; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr int kNoDataGap = 8; // between the illustration and the text
     QWidget *m_icon = nullptr;
+    QLabel *m_text = nullptr;
 };
 
 }  // namespace zavoriz

@@ -222,6 +222,8 @@ void TargetProgressBar::paintEvent(QPaintEvent *)
         return;
     const QFont small = textFont(TextStyle::SmallBody);
     p.setFont(small);
+    // White at 70 % on the dark theme; on the light theme's white page and pale track white
+    // would vanish, so there the theme's text colour at the same opacity.
     p.setPen(isDarkTheme() ? withAlpha(Qt::white, 0.7) : withAlpha(currentTheme().onSurface, 0.7));
     const QRectF textRow(trackRect.left(), trackRect.bottom() + 6, trackRect.width(),
                          QFontMetricsF(small).height());

@@ -43,9 +43,12 @@ QString sleepCardCap(const QString &text)
     return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1).toLower();
 }
 
+// A card narrower than this draws compact (see applyCompact).
+constexpr int kCompactCardWidth = 240;
+
 // Drawn smaller on a narrow card, then shortened with "…" (its tooltip whole); a date keeps
 // its ten characters.
-QLabel *sleepCardTitle(const QString &text, QWidget *parent)
+ElidingLabel *sleepCardTitle(const QString &text, QWidget *parent)
 {
     auto *label = new ElidingLabel(text, parent);
     label->setFont(textFont(TextStyle::LargeTitle));
@@ -72,16 +75,19 @@ SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *par
     column->setSpacing(12);
 
     auto *header = new QHBoxLayout;
+    m_header = header;
     header->setSpacing(12);
     m_icon = new ZavorizIcon(materialIcon("bedtime"), 22, currentTheme().primary, this);
     header->addWidget(m_icon, 0, Qt::AlignTop);
     // Date, duration and source wrap onto further lines on a narrow card.
     auto *titles = new QWidget(this);
     auto *titleFlow = new FlowLayout(titles, 12, 4);
-    titleFlow->addWidget(sleepCardTitle(DateFormatHelper::formatDate(sleepUserDatePattern(), sleep.date), titles));
-    titleFlow->addWidget(sleepCardTitle(durationText(), titles));
-    m_source = sleepCardTitle(sleepCardCap(sleep.integration), titles);
-    titleFlow->addWidget(m_source);
+    m_titles << sleepCardTitle(DateFormatHelper::formatDate(sleepUserDatePattern(), sleep.date), titles)
+             << sleepCardTitle(durationText(), titles)
+             << sleepCardTitle(sleepCardCap(sleep.integration), titles);
+    m_source = m_titles.last();
+    for (ElidingLabel *title : m_titles)
+        titleFlow->addWidget(title);
     header->addWidget(titles, 1);
     m_open = new ZavorizIconButton(materialIcon("open_in_new"), [this] {
         if (m_openAction) {
@@ -139,7 +145,8 @@ void SleepCard::showAverages(const ValueMap *averages)
     } else {
         next = new QWidget(this);
         // The comparisons wrap onto further rows on a narrow card.
-        auto *row = new FlowLayout(next, 32, 8);
+        auto *row = new FlowLayout(next, m_compact ? 16 : 32, 8);
+        m_comparisonFlow = row;
         const auto add = [&](const QString &label, const QString &value, const QString &key) {
             const QString average = sleepCardAverage(*averages, key);
             row->addWidget(new LabeledData(label, value, average, DataOrientation::Vertical, next));
@@ -158,6 +165,28 @@ void SleepCard::showAverages(const ValueMap *averages)
     m_comparison = next;
     m_loaded = true;
     emit averagesShown();
+}
+
+void SleepCard::resizeEvent(QResizeEvent *event)
+{
+    applyCompact(width() < kCompactCardWidth);
+    QWidget::resizeEvent(event);
+}
+
+void SleepCard::applyCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->setContentsMargins(compact ? QMargins(8, 8, 8, 8) : QMargins(16, 12, 16, 16));
+    column->setSpacing(compact ? 6 : 12);
+    m_header->setSpacing(compact ? 4 : 12);
+    // The comparisons keep 8 of space at each side instead of 16.
+    if (m_comparisonFlow)
+        m_comparisonFlow->setItemSpacing(compact ? 16 : 32);
+    for (ElidingLabel *title : m_titles)
+        title->setShrinkToFit(compact ? 0.5 : 0.6, 10);
 }
 
 SleepCardWithFuture::SleepCardWithFuture(ZavorizDatabase &database, QWidget *parent)

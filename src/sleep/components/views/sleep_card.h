@@ -10,10 +10,13 @@
 #include <functional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace zavoriz {
 
+class ElidingLabel;
+class FlowLayout;
 class ZavorizDatabase;
 class ZavorizIcon;
 class ZavorizIconButton;
@@ -47,8 +50,15 @@ public:
 signals:
     void averagesShown();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showAverages(const ValueMap *averages);
+    // A card narrower than a roomy one (a dashboard slot beside the open sidebar) draws with
+    // tighter margins and gaps, and lets its titles shrink further, so that the whole date and
+    // every figure stay on it.
+    void applyCompact(bool compact);
 
     Sleep m_sleep;
     ZavorizDatabase &m_database;
@@ -57,6 +67,10 @@ private:
     QLabel *m_source = nullptr;
     QStringList m_comparisons;
     ZavorizIconButton *m_open = nullptr;
+    QHBoxLayout *m_header = nullptr;
+    QList<ElidingLabel *> m_titles;
+    FlowLayout *m_comparisonFlow = nullptr;
+    bool m_compact = false;
     bool m_loaded = false;
     std::function<void(const Sleep &)> m_openAction;
 };
