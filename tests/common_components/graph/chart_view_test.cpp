@@ -619,7 +619,7 @@ TEST(ChartView, TrackballLabelBoxFollowsThePointerInBothThemes)
 
 // A line chart whose trackball label holds one row: `name`, then a value of `blocks` solid
 // blocks in `valueColor` (none: the text colour), on a yellow box.
-ChartSpec oneRowTrackballSpec(const QString &name, int blocks, QColor valueColor)
+ChartSpec oneRowTrackballChart(const QString &name, int blocks, QColor valueColor)
 {
     ChartSpec spec = dateSpec();
     spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
@@ -640,7 +640,7 @@ TEST(ChartView, TrackballValueTakesTheRowsOwnColour)
         ChartTheme theme(false);
         const QColor blue(0, 0, 255);
         const ChartSpec spec =
-            oneRowTrackballSpec(QStringLiteral("Activity:"), 8, coloured ? blue : QColor());
+            oneRowTrackballChart(QStringLiteral("Activity:"), 8, coloured ? blue : QColor());
         auto chart = shownChart(spec);
         chart->showTrackballAt(*chart->pointToPixel(day(2), 2));
         const QImage image = chart->plotWidget()->grab().toImage();
@@ -661,7 +661,7 @@ TEST(ChartView, ALongSeriesNameLeavesTheValueInsideTheLabel)
 {
     ChartTheme theme(false);
     const QColor blue(0, 0, 255);
-    const ChartSpec spec = oneRowTrackballSpec(
+    const ChartSpec spec = oneRowTrackballChart(
         QStringLiteral("multisport.garmin.training.distance.average.of.every.lap"), 6, blue);
     auto chart = shownChart(spec, {1200, 320});
     const QPointF at = *chart->pointToPixel(day(2), 2);
