@@ -58,23 +58,9 @@ ValueList orderAndCutTableRows(ValueList rows, const std::optional<QString> &ord
             // A key no row holds (the ready-made session lists order by "startTime", which the
             // query's rows name by their variable strings) would leave the rows in no order at
             // all, and the cut would then keep any of them. They go in their own time order
-            // instead, so "newest first" keeps the newest; rows without a time go last.
-            std::vector<std::pair<std::optional<qint64>, size_t>> keyed;
-            keyed.reserve(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const std::optional<QDateTime> at = getSuitableDateTimeFromDataPoint(rows[i]);
-                keyed.emplace_back(at ? std::optional<qint64>(at->toMSecsSinceEpoch()) : std::nullopt, i);
-            }
-            std::stable_sort(keyed.begin(), keyed.end(), [direction](const auto &a, const auto &b) {
-                if (!a.first || !b.first)
-                    return a.first.has_value() && !b.first.has_value();
-                return direction == OrderType::Ascending ? *a.first < *b.first : *a.first > *b.first;
-            });
-            ValueList ordered;
-            ordered.reserve(rows.size());
-            for (const auto &entry : keyed)
-                ordered.push_back(std::move(rows[entry.second]));
-            rows = std::move(ordered);
+            // instead, as the table's date column sorts them, so "newest first" keeps the newest.
+            sortTableRows(rows, TableSortKind::Date, QString(), direction == OrderType::Ascending,
+                          QDateTime::currentDateTime());
         }
     }
     if (maxItems && *maxItems >= 0 && qint64(rows.size()) > *maxItems)
