@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -63,7 +64,9 @@ ZipFixture exportWithEverything()
     using namespace wellness;
     fitwrite::FileIdParams second;
     second.timeCreated = fitwrite::kStartMs + 86400000;
-    const int64_t nightStart = localMs(2024, 3, 4, 23, 0);
+    // The night is the JSON night's own instants (FIT times are UTC), so it overlaps it in every
+    // zone, whatever local date its start falls on.
+    const int64_t nightStart = QDateTime(QDate(2024, 3, 4), QTime(23, 0), Qt::UTC).toMSecsSinceEpoch();
     const int64_t dayTime = localMs(2024, 3, 5, 8, 0);
     const QByteArray uploaded =
         ZipFixture()
@@ -275,7 +278,7 @@ TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
     ids.sort();
     EXPECT_EQ(ids, (QStringList{QStringLiteral("1001"), QStringLiteral("2015-10-13-08-43-15")}));
 
-    // The FIT night (starting 23:00 local on the 4th) joins the JSON night of the 5th it overlaps.
+    // The FIT night (starting 23:00 UTC on the 4th) joins the JSON night of the 5th it overlaps.
     const std::vector<GarminSleep> nights = selectRows(m_db, garminSleepsTable()).result();
     ASSERT_EQ(nights.size(), 1u);
     EXPECT_EQ(nights[0].summaryId, QStringLiteral("garmin_sleep_2024-03-05"));
@@ -770,6 +773,8 @@ TEST_F(ManyActivities, AnImportOntoAFullDiskExitsWithAnErrorAndCountsWhatFailed)
 // imports the export into a database, then queries it as the app's graphs do.
 TEST_F(GarminHistoryImportTest, ToolQueriesTheImportedDailySummariesAndNights)
 {
+    // A night is dated by its local start: the GMT times below are those of a zone near UTC.
+    const zavoriz::testing::LocalZoneForTest zone("UTC");
     const QString path = m_work.filePath(QStringLiteral("daily.zip"));
     ZipFixture()
         .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_2024-03-01_2024-06-09.json"),
