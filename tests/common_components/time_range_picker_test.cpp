@@ -106,7 +106,7 @@ TEST_F(TimeRangePickerTest, CustomKindsReportTheLastThirtyDaysAndANewKindWithEqu
     picker->chooseInDropdown(Q::CustomDynamicFromCurrentDate);
     picker->chooseInDropdown(Q::CustomDynamicFromCurrentDate);
     ASSERT_EQ(reported.size(), 2u);
-    EXPECT_EQ(reported[0].start, fixedNow.addDays(-30));
+    EXPECT_EQ(reported[0].start, fixedNow.addSecs(-30LL * 86400));
     EXPECT_EQ(reported[0].quickSelection, Q::Custom);
     EXPECT_EQ(reported[1], reported[0]);
     EXPECT_EQ(reported[1].quickSelection, Q::CustomDynamicFromCurrentDate);

@@ -146,7 +146,8 @@ TEST(ToolExecutionResult, JsonFormWritesDateTimesAndOptionalKeys)
     EXPECT_TRUE(json["error"].isNull());
     EXPECT_TRUE(json["success"].toBool());
     const QString iso = formatIsoDateTime(Value(at).toDateTime());
-    EXPECT_TRUE(iso.startsWith("2025-03-04T")) << iso.toStdString();
+    // Written as the local time of that instant.
+    EXPECT_TRUE(iso.startsWith(at.toLocalTime().date().toString(Qt::ISODate) + 'T')) << iso.toStdString();
     EXPECT_EQ(json["result"]["when"].toQString(), iso);
     EXPECT_EQ(json["result"]["list"].at(0).toQString(), iso);
     EXPECT_FALSE(json["timestamp"].toQString().endsWith('Z'));
