@@ -159,5 +159,78 @@ TEST_F(OuraSleepStore, ARowThatCannotBeConvertedIsLeftOutOfRangeReads)
     EXPECT_THROW(getOuraSleepById(db, QStringLiteral("bad")).result(), RecordReadError);
 }
 
+// A period of one night or nap, by its id, type and wake-up time.
+Value ouraPeriodEnding(const char *id, const char *type, const char *bedtimeEnd)
+{
+    Value period = ouraPeriod();
+    period["id"] = QString::fromLatin1(id);
+    period["type"] = QString::fromLatin1(type);
+    period["bedtime_end"] = QString::fromLatin1(bedtimeEnd);
+    return period;
+}
+
+TEST_F(OuraSleepStore, RangeReadTakesPeriodsEndingUpToADayAfterItsEndNewestFirst)
+{
+    for (const Value &period : {ouraPeriodEnding("before", "long_sleep", "2024-02-29T23:59:00+00:00"),
+                                ouraPeriodEnding("first", "long_sleep", "2024-03-01T07:00:00+00:00"),
+                                ouraPeriodEnding("nap", "sleep", "2024-03-04T15:00:00+00:00"),
+                                ouraPeriodEnding("last", "long_sleep", "2024-03-07T07:00:00+00:00"),
+                                ouraPeriodEnding("after", "long_sleep", "2024-03-08T07:00:00+00:00")}) {
+        Value p = period;
+        p["bedtime_start"] = QDateTime::fromString(p["bedtime_end"].toQString(), Qt::ISODate)
+                                 .addSecs(-8 * 3600)
+                                 .toString(Qt::ISODateWithMs);
+        saveOuraSleepJson(db, p).waitForFinished();
+    }
+    const QDateTime start(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime end(QDate(2024, 3, 7), QTime(0, 0), Qt::UTC);
+    const auto ids = [](const std::vector<Sleep> &sleeps) {
+        QStringList out;
+        for (const Sleep &s : sleeps)
+            out << s.id;
+        return out;
+    };
+    EXPECT_EQ(ids(getOuraSleepForRange(db, start, end).result()),
+              (QStringList{QStringLiteral("last"), QStringLiteral("nap"), QStringLiteral("first")}));
+    EXPECT_EQ(ids(getOuraSleepForRange(db, start, end, true).result()),
+              (QStringList{QStringLiteral("last"), QStringLiteral("first")}));
+}
+
+TEST_F(OuraSleepStore, SeriesWithoutCountingItemsStoreTheAverages)
+{
+    Value period = ouraPeriod();
+    period["heart_rate"]["items"] = Value(ValueList{Value(), Value(), Value(qint64(255))});
+    period.asMap().remove(QStringLiteral("hrv"));
+    period.asMap().remove(QStringLiteral("average_hrv"));
+    saveOuraSleepJson(db, period).waitForFinished();
+    const std::vector<OuraSleep> rows = selectRows(db, ouraSleepsTable()).result();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].minHeartRate, 52.5);
+    EXPECT_EQ(rows[0].maxHeartRate, 52.5);
+    EXPECT_EQ(rows[0].minHrv, 0);
+    EXPECT_EQ(rows[0].maxHrv, 0);
+    EXPECT_FALSE(rows[0].hrv.has_value());
+    EXPECT_FALSE(rows[0].hrvStart.has_value());
+    EXPECT_FALSE(rows[0].averageHrv.has_value());
+}
+
+TEST_F(OuraSleepStore, ASavedAgainPeriodIsOverwrittenNullsIncluded)
+{
+    saveOuraSleepJson(db, ouraPeriod()).waitForFinished();
+    Value again = ouraPeriod();
+    again.asMap().remove(QStringLiteral("readiness"));
+    again.asMap().remove(QStringLiteral("sleep_score"));
+    again["total_sleep_duration"] = qint64(24000);
+    saveOuraSleepJson(db, again).waitForFinished();
+    const std::vector<OuraSleep> rows = selectRows(db, ouraSleepsTable()).result();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].totalSleepDuration, 24000);
+    EXPECT_FALSE(rows[0].readinessScore.has_value());
+    EXPECT_FALSE(rows[0].readinessScoreHrvBalance.has_value());
+    EXPECT_FALSE(rows[0].temperatureDeviation.has_value());
+    EXPECT_FALSE(rows[0].sleepScore.has_value());
+    EXPECT_EQ(rows[0].sleepScoreDeepSleep, 90);
+}
+
 } // namespace
 } // namespace zavoriz

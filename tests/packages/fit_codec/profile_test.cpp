@@ -575,7 +575,83 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"met_calories", 10, {{2, 2, 0x84}}, le16(125), 2, real(12.5), ""},
         DecodeCase{"met_fat_calories", 10, {{3, 1, 0x02}}, {25}, 3, real(2.5), ""},
         DecodeCase{"speed_zone", 53, {{0, 2, 0x84}}, le16(4167), 0, real(4.167), ""},
-        DecodeCase{"power_zone", 9, {{1, 2, 0x84}}, le16(250), 1, integer(250), ""}),
+        DecodeCase{"power_zone", 9, {{1, 2, 0x84}}, le16(250), 1, integer(250), ""},
+        DecodeCase{"length_start_time_zero", 101, {{2, 4, 0x86}}, le32(0), 2, integer(631065600000), ""},
+        DecodeCase{"length_start_time_step", 101, {{2, 4, 0x86}}, le32(1), 2, integer(631065601000), ""},
+        DecodeCase{"length_start_time_invalid", 101, {{2, 4, 0x86}}, le32(0xFFFFFFFF), 2, std::nullopt, ""},
+        DecodeCase{"length_elapsed_time", 101, {{3, 4, 0x86}}, le32(45500), 3, real(45.5), ""},
+        DecodeCase{"length_avg_speed", 101, {{6, 2, 0x84}}, le16(1250), 6, real(1.25), ""},
+        DecodeCase{"length_swim_stroke", 101, {{7, 1, 0x00}}, {2}, 7, integer(2), ""},
+        DecodeCase{"length_swim_stroke_invalid", 101, {{7, 1, 0x00}}, {0xFF}, 7, std::nullopt, ""},
+        DecodeCase{"length_enhanced_respiration", 101, {{22, 2, 0x84}}, le16(1550), 22, real(15.5), ""},
+        DecodeCase{"length_respiration", 101, {{24, 1, 0x02}}, {15}, 24, integer(15), ""},
+        DecodeCase{"wind_speed", 128, {{4, 2, 0x84}}, le16(5000), 4, real(5.0), ""},
+        DecodeCase{"observed_latitude_north", 128, {{10, 4, 0x85}}, le32(536870912), 10, real(45.0), ""},
+        DecodeCase{"observed_latitude_south",
+                   128,
+                   {{10, 4, 0x85}},
+                   le32(uint32_t(-1073741824)),
+                   10,
+                   real(-90.0),
+                   ""},
+        DecodeCase{"temperature_below_zero", 128, {{1, 1, 0x01}}, {uint8_t(int8_t(-5))}, 1, integer(-5), ""},
+        DecodeCase{"observed_at_time", 128, {{9, 4, 0x86}}, le32(1000000000), 9, integer(1631065600000), ""},
+        DecodeCase{"fractional_timestamp", 162, {{0, 2, 0x84}}, le16(16384), 0, real(0.5), ""},
+        DecodeCase{"system_timestamp_zero", 162, {{1, 4, 0x86}}, le32(0), 1, integer(631065600000), ""},
+        DecodeCase{
+            "correlation_local_timestamp", 162, {{3, 4, 0x86}}, le32(1000000000), 3, integer(1000000000), ""},
+        DecodeCase{"tank_pressure", 319, {{1, 2, 0x84}}, le16(20750), 1, real(207.5), ""},
+        DecodeCase{"tank_volume_used", 323, {{3, 4, 0x86}}, le32(1234), 3, real(12.34), ""},
+        DecodeCase{"tank_sensor_zero", 323, {{0, 4, 0x8C}}, le32(0), 0, std::nullopt, ""},
+        DecodeCase{"software_version_hundredths", 35, {{3, 2, 0x84}}, le16(1234), 3, real(12.34), ""},
+        DecodeCase{"orientation_matrix", 167, {{5, 4, 0x85}}, le32(65535), 5, real(1.0), ""},
+        DecodeCase{"max_per_file",
+                   38,
+                   {{2, 1, 0x00}, {3, 2, 0x84}},
+                   cat({{1}, le16(2)}),
+                   3,
+                   integer(2),
+                   "max_per_file"},
+        DecodeCase{
+            "count_type_three", 38, {{2, 1, 0x00}, {3, 2, 0x84}}, cat({{3}, le16(2)}), 3, integer(2), ""},
+        DecodeCase{"count_without_type", 38, {{3, 2, 0x84}}, le16(2), 3, integer(2), ""},
+        DecodeCase{"favero",
+                   106,
+                   {{0, 2, 0x84}, {1, 2, 0x84}},
+                   cat({le16(263), le16(2)}),
+                   1,
+                   integer(2),
+                   "favero_product"},
+        DecodeCase{"slave_garmin",
+                   106,
+                   {{0, 2, 0x84}, {1, 2, 0x84}},
+                   cat({le16(13), le16(2)}),
+                   1,
+                   integer(2),
+                   "garmin_product"},
+        DecodeCase{
+            "slave_other", 106, {{0, 2, 0x84}, {1, 2, 0x84}}, cat({le16(2), le16(2)}), 1, integer(2), ""},
+        DecodeCase{
+            "digital_layout", 159, {{0, 1, 0x00}, {1, 1, 0x0D}}, {0, 2}, 1, integer(2), "digital_layout"},
+        DecodeCase{
+            "analog_layout", 159, {{0, 1, 0x00}, {1, 1, 0x0D}}, {1, 2}, 1, integer(2), "analog_layout"},
+        DecodeCase{
+            "baro", 210, {{0, 1, 0x00}, {1, 4, 0x86}}, cat({{3}, le32(2)}), 1, integer(2), "baro_cal_factor"},
+        DecodeCase{"one_d_other", 210, {{0, 1, 0x00}, {1, 4, 0x86}}, cat({{0}, le32(2)}), 1, integer(2), ""},
+        DecodeCase{"accel",
+                   167,
+                   {{0, 1, 0x00}, {1, 4, 0x86}},
+                   cat({{0}, le32(2)}),
+                   1,
+                   integer(2),
+                   "accel_cal_factor"},
+        DecodeCase{"gyro",
+                   167,
+                   {{0, 1, 0x00}, {1, 4, 0x86}},
+                   cat({{1}, le32(2)}),
+                   1,
+                   integer(2),
+                   "gyro_cal_factor"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A lap record that defines a few fields still lists all 123; a field sized for several values
@@ -616,6 +692,37 @@ TEST(WellnessProfile, LapListsEveryFieldAndReadsWhatItsDefinitionGives)
     EXPECT_EQ(odd->getField(13)->getValue(), std::nullopt);
     EXPECT_DOUBLE_EQ(*fit_codec::valueAsReal(odd->getField(7)->getValue()), 3600.0);
     EXPECT_THROW({ fit_codec::LapAvgSpeedField field(3); }, fit_codec::FitError);
+}
+
+// The getters of the length, weather-alert and tank messages, and a field of several values.
+TEST(WellnessProfile, LengthWeatherAlertAndSensorGetters)
+{
+    const auto *length = decodeRecord<fit_codec::LengthMessage>(
+        101, {{253, 4, 0x86}, {2, 4, 0x86}, {3, 4, 0x86}}, cat({le32(1), le32(0), le32(45500)}));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length->name(), "length");
+    EXPECT_EQ(length->fields().size(), 22u);
+    EXPECT_EQ(length->timestamp(), 631065601000);
+    size_t absent = 0;
+    for (const fit_codec::Field *f : length->fields())
+        absent += f->size() == 0 && f->getValue() == std::nullopt ? 1 : 0;
+    EXPECT_EQ(absent, 19u);
+    EXPECT_EQ(length->getField(24)->units(), "");
+
+    const auto *alert = decodeRecord<fit_codec::WeatherAlertMessage>(129, {{253, 4, 0x86}}, le32(0));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->type(), std::nullopt);
+    EXPECT_EQ(alert->timestamp(), 631065600000);
+
+    Bytes nine;
+    for (int i = 1; i <= 9; ++i)
+        nine = cat({nine, le32(uint32_t(65535 * i))});
+    const auto *calibration =
+        decodeRecord<fit_codec::ThreeDSensorCalibrationMessage>(167, {{5, 36, 0x85}}, nine);
+    ASSERT_NE(calibration, nullptr);
+    EXPECT_EQ(calibration->getField(5)->valueCount(), 9u);
+    EXPECT_DOUBLE_EQ(*fit_codec::valueAsReal(calibration->getField(5)->getValue()), 1.0);
+    EXPECT_THROW({ fit_codec::LengthTotalStrokesField field(3); }, fit_codec::FitError);
 }
 
 TEST(WellnessProfile, SerialNumberZeroIsNone)

@@ -1,6 +1,8 @@
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/codec/messages/blood_pressure_message.h"
+#include "training/fit/codec/messages/activity_message.h"
 #include "training/fit/codec/messages/camera_event_message.h"
+#include "training/fit/codec/messages/course_point_message.h"
 #include "training/fit/codec/messages/capabilities_message.h"
 #include "training/fit/codec/messages/climb_pro_message.h"
 #include "training/fit/codec/messages/field_capabilities_message.h"
@@ -14,6 +16,8 @@
 #include "training/fit/codec/messages/hrv_status_summary_message.h"
 #include "training/fit/codec/messages/hrv_value_message.h"
 #include "training/fit/codec/messages/lap_message.h"
+#include "training/fit/codec/messages/length_message.h"
+#include "training/fit/codec/messages/ohr_settings_message.h"
 #include "training/fit/codec/messages/session_message.h"
 #include "training/fit/codec/messages/workout_step_message.h"
 #include "training/fit/fit_bytes.h"
@@ -366,7 +370,34 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"workouts_supported", 1, {{21, 4, 0x8C}}, {7, 0, 0, 0}, 21, 7.0},
         ReadCase{"workouts_supported_zero", 1, {{21, 4, 0x8C}}, {0, 0, 0, 0}, 21, std::nullopt},
         ReadCase{"file_max_size_unscaled", 37, {{4, 4, 0x86}}, {0x00, 0x00, 0x10, 0x00}, 4, 1048576.0},
-        ReadCase{"field_mesg_num", 39, {{1, 2, 0x84}}, {20, 0}, 1, 20.0}),
+        ReadCase{"field_mesg_num", 39, {{1, 2, 0x84}}, {20, 0}, 1, 20.0},
+        ReadCase{"lap_after_a_number_of_no_field", 19, {{27, 1, 0x02}, {32, 2, 0x84}}, {9, 4, 0}, 32, 4.0},
+        ReadCase{"lap_distance_zero_is_a_value", 19, {{9, 4, 0x86}}, {0, 0, 0, 0}, 9, 0.0},
+        ReadCase{"activity_timer_time", 34, {{0, 4, 0x86}}, {0x74, 0xF0, 0x36, 0x00}, 0, 3600.5},
+        ReadCase{"activity_local_timestamp_unshifted", 34, {{5, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B}, 5, 1e9},
+        ReadCase{"length_avg_speed", 101, {{6, 2, 0x84}}, {0xE2, 0x04}, 6, 1.25},
+        ReadCase{"length_enhanced_respiration", 101, {{22, 2, 0x84}}, {0x3A, 0x07}, 22, 18.5},
+        ReadCase{"length_respiration_unscaled", 101, {{24, 1, 0x02}}, {18}, 24, 18.0},
+        ReadCase{"length_start_time", 101, {{2, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B}, 2, 1631065600000.0},
+        ReadCase{"length_calories_invalid", 101, {{11, 2, 0x84}}, {0xFF, 0xFF}, 11, std::nullopt},
+        ReadCase{"course_capabilities_zero", 31, {{6, 4, 0x8C}}, {0, 0, 0, 0}, 6, std::nullopt},
+        ReadCase{"course_capabilities_all", 31, {{6, 4, 0x8C}}, {0xFF, 0xFF, 0xFF, 0xFF}, 6, 4294967295.0},
+        ReadCase{"course_point_distance", 32, {{4, 4, 0x86}}, {0x40, 0xE2, 0x01, 0x00}, 4, 1234.56},
+        ReadCase{"course_point_longitude", 32, {{3, 4, 0x85}}, {0x00, 0x00, 0x00, 0xE0}, 3, -45.0},
+        ReadCase{"course_point_favorite", 32, {{8, 1, 0x02}}, {1}, 8, 1.0},
+        ReadCase{"course_point_favorite_invalid", 32, {{8, 1, 0x02}}, {255}, 8, std::nullopt},
+        ReadCase{"software_version", 35, {{3, 2, 0x84}}, {0xD2, 0x04}, 3, 12.34},
+        ReadCase{"software_version_invalid", 35, {{3, 2, 0x84}}, {0xFF, 0xFF}, 3, std::nullopt},
+        ReadCase{"fractional_timestamp", 162, {{0, 2, 0x84}}, {0x00, 0x40}, 0, 0.5},
+        ReadCase{"system_timestamp", 162, {{1, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B}, 1, 1631065600000.0},
+        ReadCase{"correlation_local_timestamp", 162, {{3, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B}, 3, 1e9},
+        ReadCase{"orientation_matrix_one", 167, {{5, 4, 0x85}}, {0xFF, 0xFF, 0x00, 0x00}, 5, 1.0},
+        ReadCase{"orientation_matrix_minus_one", 167, {{5, 4, 0x85}}, {0x01, 0x00, 0xFF, 0xFF}, 5, -1.0},
+        ReadCase{
+            "orientation_matrix_invalid", 167, {{5, 4, 0x85}}, {0xFF, 0xFF, 0xFF, 0x7F}, 5, std::nullopt},
+        ReadCase{"obdii_start_timestamp", 174, {{6, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B}, 6, 1631065600000.0},
+        ReadCase{"memo_data_zero", 145, {{4, 1, 0x0A}}, {0}, 4, std::nullopt},
+        ReadCase{"memo_data", 145, {{4, 1, 0x0A}}, {7}, 4, 7.0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PositionAndMotionMessages, ListTheirTablesAndReadTheirTimestamp)
@@ -448,6 +479,98 @@ TEST(PositionAndCapabilityMessages, AFieldSizeThatIsNoMultipleOfItsTypeReadsAbse
         EXPECT_FALSE(m.getInteger(c.unevenField)) << c.global;
         EXPECT_EQ(m.getInteger(c.nextField), 9) << c.global;
     }
+}
+
+// Device and sensor messages whose field reads under a sub-field chosen by another field of the
+// same record; every such sub-field keeps the field's scale, so the number read never changes.
+struct SubFieldCase {
+    const char *name;
+    uint16_t global;
+    std::vector<fittest::Def> definition;
+    Bytes content;
+    uint8_t field;
+    const char *subField; // "": read under the field's own name
+};
+class DeviceSubField : public testing::TestWithParam<SubFieldCase> {};
+
+TEST_P(DeviceSubField, ReferenceFieldChoosesTheName)
+{
+    const SubFieldCase &c = GetParam();
+    const fit::DataMessage m = decodeDefinition(c.global, c.definition, c.content);
+    const fit::SubField *sub = m.getField(c.field)->getValidSubField(m.fields());
+    EXPECT_EQ(sub ? std::string(sub->name) : std::string(), c.subField);
+    EXPECT_EQ(m.getInteger(c.field), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, DeviceSubField,
+    testing::Values(
+        SubFieldCase{"favero", 106, {{0, 2, 0x84}, {1, 2, 0x84}}, {0x07, 0x01, 2, 0}, 1, "favero_product"},
+        SubFieldCase{"garmin", 106, {{0, 2, 0x84}, {1, 2, 0x84}}, {1, 0, 2, 0}, 1, "garmin_product"},
+        SubFieldCase{"dynastream", 106, {{0, 2, 0x84}, {1, 2, 0x84}}, {15, 0, 2, 0}, 1, "garmin_product"},
+        SubFieldCase{"dynastream_oem", 106, {{0, 2, 0x84}, {1, 2, 0x84}}, {13, 0, 2, 0}, 1, "garmin_product"},
+        SubFieldCase{"tacx", 106, {{0, 2, 0x84}, {1, 2, 0x84}}, {89, 0, 2, 0}, 1, "garmin_product"},
+        SubFieldCase{"other_maker", 106, {{0, 2, 0x84}, {1, 2, 0x84}}, {2, 0, 2, 0}, 1, ""},
+        SubFieldCase{"no_maker", 106, {{1, 2, 0x84}}, {2, 0}, 1, ""},
+        SubFieldCase{"num_per_file", 38, {{2, 1, 0x00}, {3, 2, 0x84}}, {0, 2, 0}, 3, "num_per_file"},
+        SubFieldCase{"max_per_file", 38, {{2, 1, 0x00}, {3, 2, 0x84}}, {1, 2, 0}, 3, "max_per_file"},
+        SubFieldCase{
+            "max_per_file_type", 38, {{2, 1, 0x00}, {3, 2, 0x84}}, {2, 2, 0}, 3, "max_per_file_type"},
+        SubFieldCase{"count_type_three", 38, {{2, 1, 0x00}, {3, 2, 0x84}}, {3, 2, 0}, 3, ""},
+        SubFieldCase{"no_count_type", 38, {{3, 2, 0x84}}, {2, 0}, 3, ""},
+        SubFieldCase{"digital_layout", 159, {{0, 1, 0x00}, {1, 1, 0x0D}}, {0, 2}, 1, "digital_layout"},
+        SubFieldCase{"analog_layout", 159, {{0, 1, 0x00}, {1, 1, 0x0D}}, {1, 2}, 1, "analog_layout"},
+        SubFieldCase{"mode_invalid", 159, {{0, 1, 0x00}, {1, 1, 0x0D}}, {255, 2}, 1, ""},
+        SubFieldCase{"accel", 167, {{0, 1, 0x00}, {1, 4, 0x86}}, {0, 2, 0, 0, 0}, 1, "accel_cal_factor"},
+        SubFieldCase{"gyro", 167, {{0, 1, 0x00}, {1, 4, 0x86}}, {1, 2, 0, 0, 0}, 1, "gyro_cal_factor"},
+        SubFieldCase{"three_d_compass", 167, {{0, 1, 0x00}, {1, 4, 0x86}}, {2, 2, 0, 0, 0}, 1, ""},
+        SubFieldCase{"baro", 210, {{0, 1, 0x00}, {1, 4, 0x86}}, {3, 2, 0, 0, 0}, 1, "baro_cal_factor"},
+        SubFieldCase{"one_d_accel", 210, {{0, 1, 0x00}, {1, 4, 0x86}}, {0, 2, 0, 0, 0}, 1, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The accessors of the activity, length, course-point and sensor messages: absent without their
+// field or with its invalid value, Unix milliseconds for times, raw numbers for enumerations.
+TEST(SummaryCourseAndSensorMessages, AccessorsReadTheirOwnFields)
+{
+    const Bytes time{0x00, 0xCA, 0x9A, 0x3B};
+    const int64_t ms = 1631065600000;
+    const fit::DataMessage activity =
+        decodeDefinition(34, {{253, 4, 0x86}, {2, 1, 0x00}}, concat({time, {1}}));
+    EXPECT_EQ(activity.as<fit::ActivityMessage>()->timestamp(), ms);
+    EXPECT_EQ(activity.as<fit::ActivityMessage>()->type(), 1);
+    EXPECT_FALSE(decodeDefinition(34, {{2, 1, 0x00}}, {255}).as<fit::ActivityMessage>()->type());
+    const fit::DataMessage untyped = decodeDefinition(34, {{253, 4, 0x86}}, time);
+    EXPECT_FALSE(untyped.as<fit::ActivityMessage>()->type());
+    EXPECT_EQ(untyped.getField(2)->size(), 0);
+    EXPECT_FALSE(decodeDefinition(34, {{2, 1, 0x00}}, {1}).as<fit::ActivityMessage>()->timestamp());
+
+    EXPECT_EQ(decodeDefinition(101, {{253, 4, 0x86}}, time).as<fit::LengthMessage>()->timestamp(), ms);
+    const fit::DataMessage length = decodeDefinition(101, {{253, 4, 0x86}, {2, 4, 0x86}, {3, 4, 0x86}},
+                                                     concat({time, time, {0xBC, 0xB1, 0x00, 0x00}}));
+    EXPECT_EQ(length.fields().size(), 22u);
+    EXPECT_DOUBLE_EQ(*length.getReal(3), 45.5);
+
+    const fit::DataMessage point = decodeDefinition(32, {{1, 4, 0x86}, {5, 1, 0x00}}, concat({time, {3}}));
+    EXPECT_EQ(point.as<fit::CoursePointMessage>()->timestamp(), ms);
+    EXPECT_EQ(point.as<fit::CoursePointMessage>()->type(), 3);
+    const fit::DataMessage stamped =
+        decodeDefinition(32, {{253, 4, 0x86}, {5, 1, 0x00}}, concat({time, {255}}));
+    EXPECT_FALSE(stamped.as<fit::CoursePointMessage>()->timestamp());
+    EXPECT_FALSE(stamped.as<fit::CoursePointMessage>()->type());
+
+    const fit::DataMessage exercise = decodeDefinition(264, {{2, 4, 0x07}}, {'s', 'q', 't', 0});
+    EXPECT_EQ(exercise.getText(2), std::optional<std::string>("sqt"));
+    EXPECT_EQ(exercise.getField(254)->size(), 0);
+    EXPECT_FALSE(exercise.getInteger(254));
+
+    EXPECT_FALSE(decodeDefinition(188, {{0, 1, 0x00}}, {1}).as<fit::OhrSettingsMessage>()->timestamp());
+    EXPECT_EQ(decodeDefinition(145, {{0, 16, 0x0D}}, Bytes(16, 'm')).getValues(0).size(), 16u);
+    EXPECT_EQ(decodeDefinition(31, {{4, 1, 0x00}}, {1}).getField(5)->size(), 0);
+    EXPECT_FALSE(decodeDefinition(31, {{4, 1, 0x00}}, {1}).getText(5));
+
+    const fit::DataMessage lap = decodeDefinition(19, {{27, 1, 0x02}, {32, 2, 0x84}}, {9, 4, 0});
+    EXPECT_FALSE(lap.getField(27));
+    EXPECT_EQ(lap.fields().size(), 123u);
 }
 
 } // namespace
