@@ -147,7 +147,7 @@ QFuture<std::optional<QDate>> ZavorizDatePickers::showDatePicker(QWidget *contex
                    });
 }
 
-QFuture<std::optional<QTime>> ZavorizDatePickers::showTimePicker(QWidget *context, const QTime &initial, const QString &title)
+QTimeEdit *ZavorizDatePickers::timeField(const QTime &initial, const QString &displayFormat, QWidget *parent)
 {
     auto *edit = new KitThemed<QTimeEdit>(
         [](QTimeEdit *e) {
@@ -155,9 +155,16 @@ QFuture<std::optional<QTime>> ZavorizDatePickers::showTimePicker(QWidget *contex
             e->setStyleSheet(QStringLiteral("QTimeEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px; color: %2; background: transparent; }")
                                  .arg(cssColor(t.outline), cssColor(t.onSurface)));
         },
-        initial.isValid() ? initial : QTime(12, 0));
+        initial, parent);
+    edit->setDisplayFormat(displayFormat);
+    return edit;
+}
+
+QFuture<std::optional<QTime>> ZavorizDatePickers::showTimePicker(QWidget *context, const QTime &initial,
+                                                                 const QString &title)
+{
+    QTimeEdit *edit = timeField(initial.isValid() ? initial : QTime(12, 0), QStringLiteral("HH:mm"));
     edit->setObjectName(QStringLiteral("timePicker"));
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
     edit->setFont(monoFont(20, 400));
     edit->setMinimumHeight(48);
     QPointer<QTimeEdit> guard(edit);

@@ -13,6 +13,7 @@
 #include <utility>
 
 class QCalendarWidget;
+class QTimeEdit;
 
 namespace zavoriz {
 
@@ -30,6 +31,10 @@ public:
                                                         SelectableDay selectable = {});
     static QFuture<std::optional<QTime>> showTimePicker(QWidget *context, const QTime &initial,
                                                         const QString &title = QStringLiteral("Select time"));
+    // The kit's time field, as the time picker shows it: outlined, in the theme's text colour,
+    // restyled on every theme switch. `displayFormat` as QTimeEdit takes it ("HH:mm", "hh:mm:ss").
+    static QTimeEdit *timeField(const QTime &initial, const QString &displayFormat,
+                                QWidget *parent = nullptr);
     // The first click picks the start, the second the end (swapped when earlier).
     static QFuture<std::optional<std::pair<QDate, QDate>>> showDateRangePicker(
         QWidget *context, const QDate &start, const QDate &end, const QDate &first, const QDate &last,

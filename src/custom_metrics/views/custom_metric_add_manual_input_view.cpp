@@ -78,8 +78,7 @@ AddManualInputView::AddManualInputView(CustomMetricAddManualInputController &con
     dateRows->addLayout(dateRow);
     auto *timeRow = new QHBoxLayout;
     timeRow->addWidget(customMetricLabel(QStringLiteral("Time: "), TextStyle::MediumBody, &ThemeColors::onSurface, dateTime));
-    m_time = new QTimeEdit(dateTime);
-    m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    m_time = ZavorizDatePickers::timeField(QTime(0, 0), QStringLiteral("HH:mm:ss"), dateTime);
     m_time->setFont(textFont(TextStyle::MediumBody));
     timeRow->addWidget(m_time);
     timeRow->addStretch();

@@ -1,6 +1,7 @@
 #include "planning/views/planning_page.h"
 
 #include "app/await_future.h"
+#include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "data/database.h"
 #include "planning/calendar/calendar_state.h"
@@ -41,6 +42,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QFile>
 #include <QLabel>
+#include <QTimeEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
@@ -443,6 +445,15 @@ TEST_F(PlanningPageTest, AssignmentWithoutTemplateWaitsForAPickAndKeepsTheDay)
     TemplateAssignmentDialog dialog(planning, options);
     EXPECT_FALSE(dialog.selectedTemplate());
     dialog.selectTemplate(QStringLiteral("swim"));
+    // The time is the kit's outlined time field, and what it shows is what gets scheduled.
+    auto *field = dialog.findChild<QTimeEdit *>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_NE(dynamic_cast<KitControl *>(field), nullptr);
+    EXPECT_TRUE(field->styleSheet().contains(cssColor(currentTheme().outline)))
+        << field->styleSheet().toStdString();
+    EXPECT_EQ(field->time(), QTime(14, 0));
+    field->setTime(QTime(7, 15));
+    EXPECT_EQ(dialog.selectedDateTime(), QDateTime(QDate(2026, 3, 4), QTime(7, 15)));
     dialog.setTime(QTime(6, 45, 10));
     EXPECT_EQ(dialog.selectedDateTime(), QDateTime(QDate(2026, 3, 4), QTime(6, 45)));
     ASSERT_TRUE(awaitFuture(dialog.scheduleSession()));

@@ -5,6 +5,7 @@
 #include "utils/uuid_generator.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_date_pickers.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_icon.h"
@@ -92,8 +93,8 @@ TemplateAssignmentDialog::TemplateAssignmentDialog(PlanningState &planning, Opti
     layout->addWidget(dateBox);
 
     layout->addWidget(assignmentLabel(QStringLiteral("Time"), this));
-    m_time = new QTimeEdit(m_selectedDateTime.time(), this);
-    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_time = ZavorizDatePickers::timeField(m_selectedDateTime.time(), QStringLiteral("HH:mm"), this);
+    m_time->setMinimumHeight(40);
     connect(m_time, &QTimeEdit::timeChanged, this, [this](const QTime &time) { setTime(time); });
     layout->addWidget(m_time);
 

@@ -3,6 +3,7 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_date_pickers.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
@@ -183,10 +184,11 @@ ZavorizDropdownButton *phaseSelect(QObject *context, const QString &objectName, 
 
 QTimeEdit *pickerFor(int seconds, const QString &objectName)
 {
-    auto *picker = new QTimeEdit(QTime(0, 0).addSecs(seconds));
-    picker->setDisplayFormat(QStringLiteral("hh:mm:ss"));
+    QTimeEdit *picker =
+        ZavorizDatePickers::timeField(QTime(0, 0).addSecs(seconds), QStringLiteral("hh:mm:ss"));
     picker->setObjectName(objectName);
     picker->setFixedWidth(110);
+    picker->setMinimumHeight(32); // as tall as the selects beside it
     return picker;
 }
 
