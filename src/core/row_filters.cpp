@@ -56,6 +56,19 @@ std::optional<QDate> filterDate(const QString &text)
     return date;
 }
 
+// The number a filter value's text spells as a decimal literal: optional sign, digits with an
+// optional fraction, an optional exponent, surrounding blanks ignored. Words the C library reads
+// as numbers ("inf", "nan") are no numbers here, so a numeric comparison with them is false.
+std::optional<double> decimalLiteral(const QString &trimmed)
+{
+    static const QRegularExpression literal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!literal.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double parsed = trimmed.toDouble(&ok);
+    return ok ? std::optional<double>(parsed) : std::nullopt;
+}
+
 // A filter value read once for all rows: its date, its number and its lower-cased text.
 struct PreparedFilterValue {
     std::optional<QDate> date;
@@ -69,15 +82,13 @@ PreparedFilterValue prepareFilterValue(const Value &filterValue)
     const QString text = filterValue.toString();
     const QString trimmed = text.trimmed();
     prepared.date = filterDate(trimmed);
-    bool ok = false;
-    const double parsed = trimmed.toDouble(&ok);
-    if (ok)
-        prepared.number = parsed;
+    prepared.number = decimalLiteral(trimmed);
     prepared.lowerText = text.toLower();
     return prepared;
 }
 
-bool preparedMatches(const Value &rowValue, QuerableItemFilterComparison comparison, const PreparedFilterValue &wanted)
+bool preparedMatches(const Value &rowValue, QuerableItemFilterComparison comparison,
+                     const PreparedFilterValue &wanted)
 {
     if (rowValue.isDateTime() && wanted.date) {
         const QDateTime row = rowValue.toDateTime();
@@ -123,7 +134,7 @@ void pruneToIntegration(ValueList &rows, const ZavorizFilter &filter)
         }
         if (drop.empty())
             continue;
-        ValueMap &map = row.asMap();   // detaches this copy from the caller's row
+        ValueMap &map = row.asMap(); // detaches this copy from the caller's row
         for (const QString &key : drop)
             map.remove(key);
     }
@@ -146,7 +157,7 @@ ValueList applyFiltersToMaps(const ValueList &rows, const ZavorizFilters &filter
 {
     if (filters.empty())
         return rows;
-    ValueList kept = rows;   // shares every row until one is pruned
+    ValueList kept = rows; // shares every row until one is pruned
     const auto integration = std::find_if(filters.cbegin(), filters.cend(), [](const ZavorizFilter &f) {
         return f.dataField().contains(QStringLiteral("integration"));
     });
@@ -166,9 +177,10 @@ ValueList applyFiltersToMaps(const ValueList &rows, const ZavorizFilters &filter
             const Value *value = testedValue(std::as_const(row).asMap(), filter.dataField(), bySubstring);
             if (value == nullptr || value->isNull())
                 continue;
-            const bool passes = std::any_of(wanted.cbegin(), wanted.cend(), [&](const PreparedFilterValue &w) {
-                return preparedMatches(*value, filter.comparison(), w);
-            });
+            const bool passes =
+                std::any_of(wanted.cbegin(), wanted.cend(), [&](const PreparedFilterValue &w) {
+                    return preparedMatches(*value, filter.comparison(), w);
+                });
             if (passes)
                 next.push_back(std::move(row));
         }

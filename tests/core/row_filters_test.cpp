@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"date_day_before_is_more", jan5At1430, Cmp::MoreThan, "4.1.2024", true},
         CompareCase{"date_same_day_not_less", jan5At1430, Cmp::LessThan, "5.1.2024", false},
         CompareCase{"date_not_equal_other_day", jan5At1430, Cmp::NotEqual, "6.1.2024", true},
-        CompareCase{"date_rolls_over", QDateTime(QDate(2024, 3, 2), QTime(8, 0)), Cmp::Equal, "31.02.2024", true},
+        CompareCase{"date_rolls_over", QDateTime(QDate(2024, 3, 2), QTime(8, 0)), Cmp::Equal, "31.02.2024",
+                    true},
         CompareCase{"iso_text_compares_as_text_equal", jan5At1430, Cmp::Equal, "2024-01-05", false},
         CompareCase{"iso_text_compares_as_text_more", jan5At1430, Cmp::MoreThan, "2024-01-05", true},
         CompareCase{"int_equals_real_text", 5, Cmp::Equal, "5.0", true},
@@ -50,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"real_less_than_exponent", 2.5, Cmp::LessThan, " 1e1 ", true},
         CompareCase{"number_against_word", 5, Cmp::NotEqual, "five", false},
         CompareCase{"number_filter_value", 5, Cmp::Equal, 5, true},
+        CompareCase{"signed_fraction_literal", 5, Cmp::MoreThan, "-.5", true},
+        CompareCase{"infinity_word_is_no_number", 5, Cmp::LessThan, "inf", false},
+        CompareCase{"minus_infinity_word_is_no_number", 5, Cmp::MoreThan, "-inf", false},
+        CompareCase{"nan_word_is_no_number", 5, Cmp::NotEqual, "nan", false},
+        CompareCase{"hex_is_no_number", 5, Cmp::LessThan, "0x10", false},
         CompareCase{"text_any_case", "Running", Cmp::Equal, "running", true},
         CompareCase{"text_not_equal", "run", Cmp::NotEqual, "RUN", false},
         CompareCase{"text_prefix_sorts_first", "run", Cmp::LessThan, "running", true},
@@ -62,11 +68,19 @@ INSTANTIATE_TEST_SUITE_P(
 ValueList sessionRows()
 {
     return {
-        Value::map({{"id", "a"}, {"domainType", "training"}, {"oura.training.type", "Run"},
-                    {"garmin.training.distance", 10.0}, {"garmin.training.integration", "garmin"}}),
-        Value::map({{"id", "b"}, {"domainType", "training"}, {"oura.training.type", "running"},
-                    {"garmin.training.distance", 3}, {"garmin.training.integration", "garmin"}}),
-        Value::map({{"id", "c"}, {"domainType", "training"}, {"oura.training.type", "cycling"},
+        Value::map({{"id", "a"},
+                    {"domainType", "training"},
+                    {"oura.training.type", "Run"},
+                    {"garmin.training.distance", 10.0},
+                    {"garmin.training.integration", "garmin"}}),
+        Value::map({{"id", "b"},
+                    {"domainType", "training"},
+                    {"oura.training.type", "running"},
+                    {"garmin.training.distance", 3},
+                    {"garmin.training.integration", "garmin"}}),
+        Value::map({{"id", "c"},
+                    {"domainType", "training"},
+                    {"oura.training.type", "cycling"},
                     {"garmin.training.distance", nullptr}}),
     };
 }
@@ -102,8 +116,8 @@ TEST(RowFilters, ValuesCombineWithOrAndFiltersWithAnd)
     EXPECT_EQ(ids(applyFiltersToMaps(rows, {filter("type", Cmp::NotEqual, {"run", "cycling"})})),
               QStringList({"a", "b", "c"}));
     // A null value drops the row; two filters must both hold.
-    EXPECT_EQ(ids(applyFiltersToMaps(rows, {filter("distance", Cmp::MoreThan, {"1"}),
-                                            filter("type", Cmp::NotEqual, {"run"})})),
+    EXPECT_EQ(ids(applyFiltersToMaps(
+                  rows, {filter("distance", Cmp::MoreThan, {"1"}), filter("type", Cmp::NotEqual, {"run"})})),
               QStringList({"b"}));
 }
 
@@ -122,8 +136,8 @@ TEST(RowFilters, IntegrationPruningChangesCopiesNeverTheCallersRows)
     const ValueList kept = applyFiltersToMaps(rows, {filter("integration", Cmp::Equal, {"garmin"})});
     EXPECT_EQ(rows, before);
     ASSERT_EQ(ids(kept), QStringList({"a", "b"}));
-    EXPECT_EQ(kept[0].asMap().keys(),
-              (std::vector<QString>{"id", "domainType", "garmin.training.distance", "garmin.training.integration"}));
+    EXPECT_EQ(kept[0].asMap().keys(), (std::vector<QString>{"id", "domainType", "garmin.training.distance",
+                                                            "garmin.training.integration"}));
     // Case-sensitive: "Garmin" prunes the lower-case keys too, and then no key holds the value.
     EXPECT_TRUE(applyFiltersToMaps(rows, {filter("integration", Cmp::Equal, {"Garmin"})}).empty());
 }
