@@ -157,6 +157,7 @@ QTimeEdit *ZavorizDatePickers::timeField(const QTime &initial, const QString &di
         },
         initial, parent);
     edit->setDisplayFormat(displayFormat);
+    edit->setMinimumHeight(32); // as tall as the kit's selects and buttons beside it
     return edit;
 }
 

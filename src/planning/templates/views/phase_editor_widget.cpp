@@ -188,7 +188,6 @@ QTimeEdit *pickerFor(int seconds, const QString &objectName)
         ZavorizDatePickers::timeField(QTime(0, 0).addSecs(seconds), QStringLiteral("hh:mm:ss"));
     picker->setObjectName(objectName);
     picker->setFixedWidth(110);
-    picker->setMinimumHeight(32); // as tall as the selects beside it
     return picker;
 }
 
