@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -246,6 +247,9 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     ASSERT_EQ(hr->chart()->spec().series.size(), 2u);
     EXPECT_EQ(hr->chart()->spec().series[0].name, QStringLiteral("hr"));
     EXPECT_EQ(hr->chart()->spec().series[1].name, QStringLiteral("hr_avg"));
+    // The line grows in quickly, its mean line slowly after it.
+    EXPECT_EQ(hr->chart()->spec().series[0].animationMs, 100);
+    EXPECT_EQ(hr->chart()->spec().series[1].animationMs, 1500);
     ASSERT_EQ(hr->averageTexts().size(), 1);
     EXPECT_TRUE(hr->averageTexts().front().startsWith(QStringLiteral("Heart Rate avg: ")));
     // The legend names both lines and stands below the chart, inside the view.
@@ -264,6 +268,55 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
         << labels.join(QLatin1Char(',')).toStdString();
     testing::saveScreenshot(hrHost, shot(QStringLiteral("chart_hr")));
     expectFontsHold(hrHost);
+}
+
+// The trackball's vertical line is drawn in the theme's primary colour at half opacity (not the
+// grey of the chart's dividers), and its label box in the card colour at 90%.
+TEST_P(SleepViews, TheTrackballLineIsInThePrimaryColour)
+{
+    const Sleep sleep = demoSleep();
+    SleepChartsController controller;
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(900, 360);
+    auto *hr = new SleepMultiTypeChart(sleep, QStringLiteral("hr_line_test"), &controller,
+                                       {QStringLiteral("hr")}, &host);
+    hr->resize(host.size());
+    host.show();
+    ASSERT_TRUE(hr->chart());
+    ChartView *chart = hr->chart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->isAnimating(); }, 10000));
+    EXPECT_EQ(chart->spec().trackball.labelBackground, withOpacity(currentTheme().card, 0.9));
+    QWidget *plot = chart->plotWidget();
+    const QImage before = plot->grab().toImage();
+    const double moment = double(sleep.startTime.addSecs(2 * 3600).toMSecsSinceEpoch());
+    const std::optional<QPointF> at = chart->pointToPixel(moment, 60);
+    ASSERT_TRUE(at);
+    chart->showTrackballAt(*at);
+    ASSERT_TRUE(chart->isTrackballVisible());
+    ASSERT_FALSE(chart->trackballInfo().points.empty());
+    const TrackballPoint &found = chart->trackballInfo().points.front();
+    const std::optional<QPointF> marker = chart->drawnPointPixel(found.series, found.point);
+    ASSERT_TRUE(marker);
+    const QImage after = plot->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    const int primaryHue = currentTheme().primary.hslHue();
+    int lineSamples = 0, primarySamples = 0;
+    for (int x = int(marker->x()) - 1; x <= int(marker->x()) + 1; ++x)
+        for (int y = 0; y < after.height(); ++y) {
+            if (x < 0 || x >= after.width() || std::abs(y - marker->y()) < 12)
+                continue;
+            const QColor was = before.pixelColor(x, y);
+            const QColor now = after.pixelColor(x, y);
+            // Only where the plot was background or grid (no series) and the line changed it.
+            if (was == now || was.hslSaturationF() > 0.1)
+                continue;
+            ++lineSamples;
+            if (now.hslSaturationF() > 0.1 && std::abs(now.hslHue() - primaryHue) < 25)
+                ++primarySamples;
+        }
+    EXPECT_GT(lineSamples, 20);
+    EXPECT_GE(primarySamples * 10, lineSamples * 8) << primarySamples << " of " << lineSamples;
 }
 
 // The largest difference of any channel between a pixel of the image and its top-left pixel.

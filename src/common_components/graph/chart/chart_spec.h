@@ -237,6 +237,7 @@ struct TrackballLabel {
 struct ChartTrackballSpec {
     bool enabled = false;
     bool showLine = true;
+    QColor lineColor;             // invalid: the divider colour at 50%
     ChartMarker marker;           // drawn on each found point
     int hideDelayMs = 1000;       // after the pointer leaves
     QColor labelBackground;       // invalid: the theme's card colour at 95%
