@@ -399,6 +399,31 @@ TEST_F(GraphCardTest, MobileFullScreenPushesAGraphPage)
     EXPECT_EQ(ZavorizDialog::topmost(m_window.get()), nullptr);
 }
 
+// The graph's own time range on a phone-size window: the picker under "Graph-specific time range"
+// shows its whole range button and its quick-selection button, none of it cut off.
+TEST_F(GraphCardTest, MobileTimeRangeBlockShowsThePickerWhole)
+{
+    for (int width : {420, 800}) {
+        GraphConfiguration g = graph(1);
+        g.datetimerange =
+            ZavorizWidgetTimeRange::defaultTimeRange(QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
+        make(g, {}, width);
+        ASSERT_TRUE(card->isMobileLayout());
+        auto *picker =
+            card->mobileSections()->findChild<ZavorizWidgetTimeRangePicker *>("graphTimeRangePicker");
+        ASSERT_NE(picker, nullptr);
+        QApplication::processEvents();
+        for (QWidget *button : {static_cast<QWidget *>(picker->dateRangeButton()),
+                                static_cast<QWidget *>(picker->quickMenuButton())}) {
+            const QRect shown(button->mapTo(picker, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(picker->rect().contains(shown))
+                << width << ": " << button->objectName().toStdString();
+            EXPECT_FALSE(button->visibleRegion().isEmpty()) << width;
+            EXPECT_EQ(button->visibleRegion().boundingRect().size(), button->size()) << width;
+        }
+    }
+}
+
 TEST_F(GraphCardTest, Screenshots)
 {
     for (bool dark : {false, true}) {

@@ -307,7 +307,11 @@ void DataGraphWithControlButtons::openFullScreen()
     QWidget *content = graphArea(nullptr);
     // A phone-size window has no room for a dialog round the graph: it gets a page of its own.
     if (isMobileSize(this)) {
-        MobileNavigationHelper::to(content, QStringLiteral("Graph"));
+        auto *page = new QWidget;
+        auto *margins = new QVBoxLayout(page);
+        margins->setContentsMargins(16, 8, 16, 16);
+        margins->addWidget(content);
+        MobileNavigationHelper::to(page, QStringLiteral("Graph"));
         return;
     }
     content->setMinimumSize(qMax(200, window()->width() - 64 - 48), qMax(200, window()->height() - 64 - 96));
@@ -449,7 +453,10 @@ DataGraphWithControlButtons::makeTimeRangePicker(const ZavorizWidgetTimeRange &r
     };
     auto *picker = new ZavorizWidgetTimeRangePicker(options, parent);
     picker->setObjectName(QStringLiteral("graphTimeRangePicker"));
-    picker->setMaximumWidth(300);
+    // Beside the toolbar 300 wide at most; in a settings row of the phone-size card the row's
+    // width, which keeps the range and its buttons on one line in the larger text.
+    if (!m_mobile)
+        picker->setMaximumWidth(300);
     return picker;
 }
 
