@@ -36,6 +36,14 @@ namespace {
 
 const QDate kViewNight(2024, 3, 5);
 
+// Waits until every chart under `root` has drawn its series to their values (a sleep chart's
+// mean lines grow in over 1.5 s), so a screenshot shows the finished drawing.
+void waitForChartsToSettle(QWidget &root)
+{
+    for (ChartView *chart : root.findChildren<ChartView *>())
+        EXPECT_TRUE(QTest::qWaitFor([chart] { return !chart->isAnimating(); }, 10000));
+}
+
 class SleepViews : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -77,6 +85,7 @@ TEST_P(SleepViews, DetailsChartsFollowTheHypnogramsTrackball)
     ASSERT_TRUE(details->hypnogram()->chart());
     ASSERT_TRUE(details->variableChart(QStringLiteral("hr")));
     EXPECT_EQ(details->variableChart(QStringLiteral("breathing")), nullptr);
+    waitForChartsToSettle(host);
     testing::saveScreenshot(host, shot(QStringLiteral("details")));
     expectFontsHold(host);
 
@@ -266,6 +275,7 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     EXPECT_TRUE(labels.contains(QStringLiteral("05.03 02:00")) ||
                 labels.contains(QStringLiteral("05.03 03:00")))
         << labels.join(QLatin1Char(',')).toStdString();
+    waitForChartsToSettle(hrHost);
     testing::saveScreenshot(hrHost, shot(QStringLiteral("chart_hr")));
     expectFontsHold(hrHost);
 }
