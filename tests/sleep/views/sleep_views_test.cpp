@@ -36,6 +36,15 @@ namespace {
 
 const QDate kViewNight(2024, 3, 5);
 
+// `view` (a child of `host`) shown off screen at `size`.
+void showAtSize(QWidget &host, QWidget *view, QSize size)
+{
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(size);
+    view->resize(size);
+    host.show();
+}
+
 // Waits until every chart under `root` has drawn its series to their values (a sleep chart's
 // mean lines grow in over 1.5 s), so a screenshot shows the finished drawing.
 void waitForChartsToSettle(QWidget &root)
@@ -231,12 +240,9 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     const Sleep sleep = demoSleep();
     SleepChartsController controller;
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(900, 320);
     auto *hypnogram =
         new SleepHypnogramChart(sleep, QStringLiteral("sleep_hypnogram_test"), &controller, &host);
-    hypnogram->resize(host.size());
-    host.show();
+    showAtSize(host, hypnogram, {900, 320});
     QApplication::processEvents();
     ASSERT_TRUE(hypnogram->chart());
     EXPECT_TRUE(controller.hasTrackball(QStringLiteral("sleep_hypnogram_test")));
@@ -245,12 +251,9 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     testing::saveScreenshot(host, shot(QStringLiteral("hypnogram")));
 
     QWidget hrHost;
-    hrHost.setAttribute(Qt::WA_DontShowOnScreen);
-    hrHost.resize(900, 360);
     auto *hr = new SleepMultiTypeChart(sleep, QStringLiteral("hr_test"), &controller, {QStringLiteral("hr")},
                                        &hrHost);
-    hr->resize(hrHost.size());
-    hrHost.show();
+    showAtSize(hrHost, hr, {900, 360});
     QApplication::processEvents();
     ASSERT_TRUE(hr->chart());
     ASSERT_EQ(hr->chart()->spec().series.size(), 2u);
@@ -287,12 +290,9 @@ TEST_P(SleepViews, TheTrackballLineIsInThePrimaryColour)
     const Sleep sleep = demoSleep();
     SleepChartsController controller;
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(900, 360);
     auto *hr = new SleepMultiTypeChart(sleep, QStringLiteral("hr_line_test"), &controller,
                                        {QStringLiteral("hr")}, &host);
-    hr->resize(host.size());
-    host.show();
+    showAtSize(host, hr, {900, 360});
     ASSERT_TRUE(hr->chart());
     ChartView *chart = hr->chart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->isAnimating(); }, 10000));
