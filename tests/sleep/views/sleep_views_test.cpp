@@ -284,7 +284,8 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
 }
 
 // The trackball's vertical line is drawn in the theme's primary colour at half opacity (not the
-// grey of the chart's dividers), and its label box in the card colour at 90%.
+// grey of the chart's dividers), and its label box in the card colour at 90%, its rows without
+// the series' dots.
 TEST_P(SleepViews, TheTrackballLineIsInThePrimaryColour)
 {
     const Sleep sleep = demoSleep();
@@ -327,6 +328,23 @@ TEST_P(SleepViews, TheTrackballLineIsInThePrimaryColour)
         }
     EXPECT_GT(lineSamples, 20);
     EXPECT_GE(primarySamples * 10, lineSamples * 8) << primarySamples << " of " << lineSamples;
+
+    // The label's rows carry no series dot: where the dot of the first row would stand (the
+    // label opens right of the line at the plot's top), nothing is in the line's colour.
+    EXPECT_FALSE(chart->trackballLabel().showIcons);
+    ASSERT_FALSE(chart->trackballLabel().rows.empty());
+    const QColor lineColour = chart->spec().series.front().color;
+    const int left = int(marker->x()) + 10;
+    int dotPixels = 0;
+    for (int x = left; x < left + 30 && x < after.width(); ++x)
+        for (int y = 0; y < 70 && y < after.height(); ++y) {
+            const QColor c = after.pixelColor(x, y);
+            if (std::abs(c.red() - lineColour.red()) + std::abs(c.green() - lineColour.green()) +
+                    std::abs(c.blue() - lineColour.blue()) <
+                60)
+                ++dotPixels;
+        }
+    EXPECT_EQ(dotPixels, 0);
 }
 
 // The largest difference of any channel between a pixel of the image and its top-left pixel.

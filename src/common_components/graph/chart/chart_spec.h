@@ -231,6 +231,7 @@ struct TrackballLabelRow {
 struct TrackballLabel {
     QString header;
     std::vector<TrackballLabelRow> rows;
+    bool showIcons = true; // false: the rows without their series' dot or icon
     bool isEmpty() const { return header.isEmpty() && rows.empty(); }
 };
 

@@ -194,6 +194,7 @@ void SleepMultiTypeChart::rebuild()
     spec.trackball.marker = ChartMarker{MarkerShape::Circle, 10, 2, {}, {}};
     spec.trackball.labelBuilder = [firstMsecs, dark, series = spec.series](const TrackballInfo &info) {
         TrackballLabel label;
+        label.showIcons = false; // the rows name their variable without its series' dot
         if (info.points.empty())
             return label;
         label.header = sleepChartTimeLabel(qint64(info.points.front().x), firstMsecs);
