@@ -247,7 +247,6 @@ public:
 private:
     static QFont hintFont() { return textFont(TextStyle::SmallBody); }
 
-private:
     TagDisplayOverlay *m_markers = new TagDisplayOverlay(this);
     TagSidebar *m_sidebar = new TagSidebar(this);
     const GraphBuild *m_build = nullptr;
