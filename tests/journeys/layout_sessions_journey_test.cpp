@@ -36,6 +36,7 @@
 #include "training/session_explorer/views/session_explorer_side_list.h"
 #include "training/session_explorer/views/session_item_delegate.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -216,6 +217,13 @@ TEST_P(SessionsLayout, TagSimilarSessionsAfterATagIsAssigned)
     ASSERT_NO_FATAL_FAILURE(click(similar));
     QWidget *dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
+    // One title, the panel's own.
+    QStringList titles;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        if (label->isVisibleTo(dialog) &&
+            label->text().compare(QStringLiteral("Tag Similar Sessions"), Qt::CaseInsensitive) == 0)
+            titles << label->text();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Tag Similar Sessions")});
     checkView(QStringLiteral("sessions_tag_similar"), dialog);
     closeDialogs();
     const auto tagCount = [&] {

@@ -276,14 +276,15 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
             toGraph.push_back(configured);
     std::vector<ChartSeries> averages;
     for (const ZavorizVariable &variable : toGraph) {
+        // A range metric without its two metrics asks for them, whether or not it has data.
+        if (variable.type == GraphType::Range && variable.rangeVariables.empty())
+            build.hint = QStringLiteral("Select range metrics");
         const ZavorizVariableWithData *record = recordFor(in.variablesWithData, variable.key);
         if (!record) {
             getLogger().debug(QStringLiteral("Skipping variable %1 - no data available for key %2")
                                   .arg(variable.variable, variable.key));
             continue;
         }
-        if (variable.type == GraphType::Range && variable.rangeVariables.empty())
-            build.hint = QStringLiteral("Select range metrics");
         if (record->seriesData.empty())
             continue;
         AxisExtremes *extremes = config.startYAxisFromZero               ? nullptr

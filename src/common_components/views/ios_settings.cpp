@@ -5,6 +5,7 @@
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
+#include "common_components/views/kit_themed.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -257,16 +258,8 @@ IosSettingsSection::IosSettingsSection(const QString &header, const QList<QWidge
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(margin.value_or(QMargins(16, 8, 16, 8)));
     layout->setSpacing(0);
-    if (!header.isEmpty()) {
-        auto *label = new QLabel(m_header, this);
-        label->setObjectName(QStringLiteral("sectionHeader"));
-        label->setContentsMargins(16, 16, 16, 8);
-        QFont font = uiFont(13);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.08);
-        label->setFont(font);
-        layout->addWidget(label);
-        m_texts.append(label);
-    }
+    if (!header.isEmpty())
+        layout->addWidget(iosSectionHeader(header, this));
     auto *panel = new SectionPanel(this);
     panel->setObjectName(QStringLiteral("sectionPanel"));
     panel->setMinimumHeight(rows.isEmpty() ? 10 : 0);
@@ -291,6 +284,21 @@ IosSettingsSection::IosSettingsSection(const QString &header, const QList<QWidge
         m_texts.append(label);
     }
     refreshKitStyle();
+}
+
+QLabel *iosSectionHeader(const QString &header, QWidget *parent)
+{
+    auto *label = new KitThemed<QLabel>(
+        [](QLabel *l) {
+            l->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(currentTheme().groupedSecondaryText)));
+        },
+        header.toUpper(), parent);
+    label->setObjectName(QStringLiteral("sectionHeader"));
+    label->setContentsMargins(16, 16, 16, 8);
+    QFont font = uiFont(13);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.08);
+    label->setFont(font);
+    return label;
 }
 
 void IosSettingsSection::refreshKitStyle()

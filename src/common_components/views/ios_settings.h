@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+
 namespace zavoriz {
 
 // Grouped settings lists of the mobile-size pages: sections with an upper-case header and an
@@ -67,6 +69,10 @@ protected:
 private:
     std::function<void()> m_onTap;
 };
+
+// The upper-case caption of a section ("GRAPH TYPE"), in the theme's secondary grouped text
+// colour; also for a group whose content is not a panel of rows.
+QLabel *iosSectionHeader(const QString &header, QWidget *parent = nullptr);
 
 class IosSettingsSection final : public QWidget, public KitControl {
     Q_OBJECT

@@ -190,7 +190,22 @@ void SimilarSessionsDialogView::render()
 void SimilarSessionsDialogView::renderButton()
 {
     m_assign->setEnabledFlag(m_controller.canAssign());
-    m_assign->setText(m_controller.isAssigning() ? QStringLiteral("Assigning...") : QStringLiteral("Assign Tags"));
+    // While storing, a spinner stands in place of the label; the label stays, unseen, so the
+    // button keeps its width.
+    const bool assigning = m_controller.isAssigning();
+    m_assign->setCustomLabelColor(assigning ? std::optional<QColor>(QColor(Qt::transparent)) : std::nullopt);
+    if (assigning && !m_spinner) {
+        m_spinner = new ZavorizProgressSpinner(16, 2, withOpacity(currentTheme().kitPrimaryForeground, 0.5),
+                                               m_assign);
+        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *centre = new QHBoxLayout(m_assign);
+        centre->setContentsMargins(0, 0, 0, 0);
+        centre->addWidget(m_spinner, 0, Qt::AlignCenter);
+        m_spinner->show();
+    } else if (!assigning && m_spinner) {
+        delete m_assign->layout();
+        delete m_spinner;
+    }
     // Keep the check boxes in step with the selection.
     for (int i = 0; i < m_rowsLayout->count(); ++i) {
         if (QWidget *row = m_rowsLayout->itemAt(i)->widget())

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "core/value.h"
 #include "tags/tag_model.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +30,8 @@ public:
 
     SimilarSessionsController &controller() const { return m_controller; }
     KitButton *assignButton() const { return m_assign; }
+    // The spinner standing in place of the label of "Assign Tags" while the tags are stored.
+    ZavorizProgressSpinner *assignSpinner() const { return m_spinner; }
     KitButton *cancelButton() const { return m_cancel; }
     QLabel *emptyLabel() const { return m_empty; }
     int rowCount() const;
@@ -48,6 +52,7 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     KitButton *m_cancel = nullptr;
     KitButton *m_assign = nullptr;
+    QPointer<ZavorizProgressSpinner> m_spinner; // shown in place of the label while storing
 };
 
 // The panel "Tag Similar Sessions" over given entries (the assign-tag dialog's search hits).

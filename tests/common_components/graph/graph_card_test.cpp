@@ -10,8 +10,11 @@
 #include "common_components/views/anchored_popover.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "filter/views/filter_input.h"
+#include "navigation/views/zavoriz_page_stack.h"
 #include "platform/preferences_store.h"
 #include "support/test_support.h"
 
@@ -339,6 +342,11 @@ TEST_F(GraphCardTest, MobileFormGroupsTheSettingsUnderTheGraph)
     make(g, {}, 420);
     EXPECT_TRUE(card->isMobileLayout());
     EXPECT_EQ(card->metricsTitle(), "Metrics (0)");
+    // The metrics are the fifth group, under its own section title.
+    auto *metricsSection = qobject_cast<QLabel *>(card->metricsSectionTitle());
+    ASSERT_NE(metricsSection, nullptr);
+    EXPECT_FALSE(metricsSection->isHidden());
+    EXPECT_EQ(metricsSection->text(), "METRICS");
     QList<IosSettingsSection *> sections = card->mobileSections()->findChildren<IosSettingsSection *>();
     ASSERT_EQ(sections.size(), 4);
     EXPECT_EQ(sections[0]->shownHeader(), "GRAPH TYPE");
@@ -350,6 +358,69 @@ TEST_F(GraphCardTest, MobileFormGroupsTheSettingsUnderTheGraph)
         make(graph(2), {}, 420);
         QApplication::processEvents();
         EXPECT_FALSE(testing::saveScreenshot(*m_window, QStringLiteral("graph_editors_graph_card_mobile_%1").arg(dark ? "dark" : "light")).isEmpty());
+    }
+}
+
+TEST_F(GraphCardTest, TheDesktopCardHasNoMetricsSectionTitle)
+{
+    make(graph(1));
+    ASSERT_FALSE(card->isMobileLayout());
+    EXPECT_TRUE(card->metricsSectionTitle()->isHidden());
+    EXPECT_EQ(card->metricsTitle(), "Metrics");
+}
+
+// On a phone-size window each dropdown of the "Graph Type" and "Display Options" rows takes its
+// row's whole width (the row's 16-pixel margins aside).
+TEST_F(GraphCardTest, MobileDropdownRowsGiveTheDropdownTheWholeRow)
+{
+    GraphConfiguration g = graph(2);
+    g.xAxisType = GraphXAxisType::Category;
+    make(g, {}, 420);
+    ASSERT_TRUE(card->isMobileLayout());
+    const QList<ZavorizDropdownButton *> dropdowns =
+        card->mobileSections()->findChildren<ZavorizDropdownButton *>();
+    ASSERT_GE(dropdowns.size(), 3);
+    for (ZavorizDropdownButton *dropdown : dropdowns) {
+        auto *row = qobject_cast<IosFormRow *>(dropdown->parentWidget());
+        ASSERT_NE(row, nullptr);
+        EXPECT_GE(dropdown->width(), row->width() - 32) << dropdown->shownText().toStdString();
+    }
+}
+
+// "Open full screen" on a phone-size window pushes a page titled "Graph" instead of a dialog.
+TEST_F(GraphCardTest, MobileFullScreenPushesAGraphPage)
+{
+    ZavorizPageStack stack;
+    make(graph(1), {}, 420);
+    ASSERT_TRUE(card->isMobileLayout());
+    card->openFullScreen();
+    EXPECT_EQ(stack.depth(), 1);
+    EXPECT_EQ(stack.topTitle(), QStringLiteral("Graph"));
+    EXPECT_EQ(ZavorizDialog::topmost(m_window.get()), nullptr);
+}
+
+// The graph's own time range on a phone-size window: the picker under "Graph-specific time range"
+// shows its whole range button and its quick-selection button, none of it cut off.
+TEST_F(GraphCardTest, MobileTimeRangeBlockShowsThePickerWhole)
+{
+    for (int width : {420, 800}) {
+        GraphConfiguration g = graph(1);
+        g.datetimerange =
+            ZavorizWidgetTimeRange::defaultTimeRange(QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
+        make(g, {}, width);
+        ASSERT_TRUE(card->isMobileLayout());
+        auto *picker =
+            card->mobileSections()->findChild<ZavorizWidgetTimeRangePicker *>("graphTimeRangePicker");
+        ASSERT_NE(picker, nullptr);
+        QApplication::processEvents();
+        for (QWidget *button : {static_cast<QWidget *>(picker->dateRangeButton()),
+                                static_cast<QWidget *>(picker->quickMenuButton())}) {
+            const QRect shown(button->mapTo(picker, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(picker->rect().contains(shown))
+                << width << ": " << button->objectName().toStdString();
+            EXPECT_FALSE(button->visibleRegion().isEmpty()) << width;
+            EXPECT_EQ(button->visibleRegion().boundingRect().size(), button->size()) << width;
+        }
     }
 }
 

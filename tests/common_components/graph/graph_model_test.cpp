@@ -342,6 +342,33 @@ TEST(GraphModel, RangeGraphsDrawAsBasicWithTheirSeriesNamed)
     EXPECT_EQ(build.legend[0].blocks.size(), 2u);
 }
 
+// A range metric without its two metrics asks for them over the chart, also where it has no data
+// of its own (no metric chosen yet) beside a metric that has.
+TEST(GraphModel, ARangeVariableWithoutRangeVariablesAsksForThemWithOrWithoutData)
+{
+    for (bool withRecord : {true, false}) {
+        GraphInputs in;
+        ZavorizVariable range =
+            var(withRecord ? QStringLiteral("x.sleep.hr") : QString(), CalculationType::Average);
+        range.key = QStringLiteral("r");
+        range.type = GraphType::Range;
+        const ZavorizVariable line = var("x.training.distance");
+        in.configuration.variables = {range, line};
+        ZavorizVariableWithData drawn;
+        drawn.variable = line;
+        drawn.seriesData = dateRows(line);
+        drawn.seriesData.append(QDateTime(QDate(2024, 3, 1), QTime()), Value(5.0));
+        ZavorizVariableWithData own;
+        own.variable = range;
+        own.seriesData = dateRows(range);
+        if (withRecord)
+            in.variablesWithData = {own, drawn};
+        else
+            in.variablesWithData = {drawn};
+        EXPECT_EQ(buildGraph(in).hint, QStringLiteral("Select range metrics")) << withRecord;
+    }
+}
+
 // A range variable needs two range variables: with one it draws an invisible placeholder named
 // as invalid, and the graph still builds.
 TEST(GraphModel, ARangeVariableWithOneRangeVariableIsAnInvisiblePlaceholder)

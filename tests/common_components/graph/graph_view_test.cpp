@@ -6,6 +6,7 @@
 
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/day_menu_test_support.h"
 #include "support/test_support.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QDateTime>
 #include <QMouseEvent>
@@ -372,6 +374,43 @@ TEST(GraphViews, RangeGraph)
         row["garmin.sleep.hr_max"] = row["garmin.sleep.hr_max"].toDouble() + 60,
         row["garmin.sleep.hr_min"] = row["garmin.sleep.hr_min"].toDouble() + 45;
     shoot(inputsFor(config, rows), "range");
+}
+
+// A range metric without its two metrics: the hint over the chart reads "Select range metrics"
+// in one line where it fits, else in two, the second cut with an ellipsis only where two are too
+// narrow.
+TEST(GraphViews, TheRangeHintTakesUpToTwoLines)
+{
+    GraphConfiguration config;
+    config.id = QStringLiteral("range_hint");
+    const ZavorizVariable range =
+        variable("r", "garmin.sleep.hr", 0xFF6F5EF9, GraphType::Range, CalculationType::Average);
+    config.variables = {range, variable("d", "garmin.training.distance", 0xFF5B8FF9)};
+    const GraphInputs inputs = inputsFor(config, dailyRows({"garmin.training.distance", "garmin.sleep.hr"}));
+    const QString full = QStringLiteral("Select range metrics");
+    struct Case {
+        int width;
+        int lines;
+        bool whole;
+    };
+    for (const Case &c : {Case{900, 1, true}, Case{150, 2, true}, Case{120, 2, false}}) {
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(c.width, 300);
+        auto *graph = new GraphView(&host);
+        graph->setGeometry(0, 0, c.width, 300);
+        host.show();
+        graph->setInputs(inputs);
+        QApplication::processEvents();
+        const QStringList lines = graph->rangeHintLines();
+        EXPECT_EQ(lines.size(), c.lines) << c.width << ": " << lines.join('|').toStdString();
+        EXPECT_EQ(lines.join(QLatin1Char(' ')) == full, c.whole) << lines.join('|').toStdString();
+        if (!c.whole && !lines.isEmpty())
+            EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…"))) << lines.join('|').toStdString();
+        const QFontMetricsF metrics(textFont(TextStyle::SmallBody));
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width - 56) << line.toStdString();
+    }
 }
 
 TEST(GraphViews, ScatterGraph)

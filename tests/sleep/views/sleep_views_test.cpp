@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -34,6 +35,23 @@ namespace zavoriz {
 namespace {
 
 const QDate kViewNight(2024, 3, 5);
+
+// `view` (a child of `host`) shown off screen at `size`.
+void showAtSize(QWidget &host, QWidget *view, QSize size)
+{
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(size);
+    view->resize(size);
+    host.show();
+}
+
+// Waits until every chart under `root` has drawn its series to their values (a sleep chart's
+// mean lines grow in over 1.5 s), so a screenshot shows the finished drawing.
+void waitForChartsToSettle(QWidget &root)
+{
+    for (ChartView *chart : root.findChildren<ChartView *>())
+        EXPECT_TRUE(QTest::qWaitFor([chart] { return !chart->isAnimating(); }, 10000));
+}
 
 class SleepViews : public ::testing::TestWithParam<bool> {
 protected:
@@ -76,6 +94,7 @@ TEST_P(SleepViews, DetailsChartsFollowTheHypnogramsTrackball)
     ASSERT_TRUE(details->hypnogram()->chart());
     ASSERT_TRUE(details->variableChart(QStringLiteral("hr")));
     EXPECT_EQ(details->variableChart(QStringLiteral("breathing")), nullptr);
+    waitForChartsToSettle(host);
     testing::saveScreenshot(host, shot(QStringLiteral("details")));
     expectFontsHold(host);
 
@@ -221,12 +240,9 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     const Sleep sleep = demoSleep();
     SleepChartsController controller;
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(900, 320);
     auto *hypnogram =
         new SleepHypnogramChart(sleep, QStringLiteral("sleep_hypnogram_test"), &controller, &host);
-    hypnogram->resize(host.size());
-    host.show();
+    showAtSize(host, hypnogram, {900, 320});
     QApplication::processEvents();
     ASSERT_TRUE(hypnogram->chart());
     EXPECT_TRUE(controller.hasTrackball(QStringLiteral("sleep_hypnogram_test")));
@@ -235,17 +251,17 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     testing::saveScreenshot(host, shot(QStringLiteral("hypnogram")));
 
     QWidget hrHost;
-    hrHost.setAttribute(Qt::WA_DontShowOnScreen);
-    hrHost.resize(900, 360);
     auto *hr = new SleepMultiTypeChart(sleep, QStringLiteral("hr_test"), &controller, {QStringLiteral("hr")},
                                        &hrHost);
-    hr->resize(hrHost.size());
-    hrHost.show();
+    showAtSize(hrHost, hr, {900, 360});
     QApplication::processEvents();
     ASSERT_TRUE(hr->chart());
     ASSERT_EQ(hr->chart()->spec().series.size(), 2u);
     EXPECT_EQ(hr->chart()->spec().series[0].name, QStringLiteral("hr"));
     EXPECT_EQ(hr->chart()->spec().series[1].name, QStringLiteral("hr_avg"));
+    // The line grows in quickly, its mean line slowly after it.
+    EXPECT_EQ(hr->chart()->spec().series[0].animationMs, 100);
+    EXPECT_EQ(hr->chart()->spec().series[1].animationMs, 1500);
     ASSERT_EQ(hr->averageTexts().size(), 1);
     EXPECT_TRUE(hr->averageTexts().front().startsWith(QStringLiteral("Heart Rate avg: ")));
     // The legend names both lines and stands below the chart, inside the view.
@@ -262,8 +278,73 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     EXPECT_TRUE(labels.contains(QStringLiteral("05.03 02:00")) ||
                 labels.contains(QStringLiteral("05.03 03:00")))
         << labels.join(QLatin1Char(',')).toStdString();
+    waitForChartsToSettle(hrHost);
     testing::saveScreenshot(hrHost, shot(QStringLiteral("chart_hr")));
     expectFontsHold(hrHost);
+}
+
+// The trackball's vertical line is drawn in the theme's primary colour at half opacity (not the
+// grey of the chart's dividers), and its label box in the card colour at 90%, its rows without
+// the series' dots.
+TEST_P(SleepViews, TheTrackballLineIsInThePrimaryColour)
+{
+    const Sleep sleep = demoSleep();
+    SleepChartsController controller;
+    QWidget host;
+    auto *hr = new SleepMultiTypeChart(sleep, QStringLiteral("hr_line_test"), &controller,
+                                       {QStringLiteral("hr")}, &host);
+    showAtSize(host, hr, {900, 360});
+    ASSERT_TRUE(hr->chart());
+    ChartView *chart = hr->chart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->isAnimating(); }, 10000));
+    EXPECT_EQ(chart->spec().trackball.labelBackground, withOpacity(currentTheme().card, 0.9));
+    QWidget *plot = chart->plotWidget();
+    const QImage before = plot->grab().toImage();
+    const double moment = double(sleep.startTime.addSecs(2 * 3600).toMSecsSinceEpoch());
+    const std::optional<QPointF> at = chart->pointToPixel(moment, 60);
+    ASSERT_TRUE(at);
+    chart->showTrackballAt(*at);
+    ASSERT_TRUE(chart->isTrackballVisible());
+    ASSERT_FALSE(chart->trackballInfo().points.empty());
+    const TrackballPoint &found = chart->trackballInfo().points.front();
+    const std::optional<QPointF> marker = chart->drawnPointPixel(found.series, found.point);
+    ASSERT_TRUE(marker);
+    const QImage after = plot->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    const int primaryHue = currentTheme().primary.hslHue();
+    int lineSamples = 0, primarySamples = 0;
+    for (int x = int(marker->x()) - 1; x <= int(marker->x()) + 1; ++x)
+        for (int y = 0; y < after.height(); ++y) {
+            if (x < 0 || x >= after.width() || std::abs(y - marker->y()) < 12)
+                continue;
+            const QColor was = before.pixelColor(x, y);
+            const QColor now = after.pixelColor(x, y);
+            // Only where the plot was background or grid (no series) and the line changed it.
+            if (was == now || was.hslSaturationF() > 0.1)
+                continue;
+            ++lineSamples;
+            if (now.hslSaturationF() > 0.1 && std::abs(now.hslHue() - primaryHue) < 25)
+                ++primarySamples;
+        }
+    EXPECT_GT(lineSamples, 20);
+    EXPECT_GE(primarySamples * 10, lineSamples * 8) << primarySamples << " of " << lineSamples;
+
+    // The label's rows carry no series dot: where the dot of the first row would stand (the
+    // label opens right of the line at the plot's top), nothing is in the line's colour.
+    EXPECT_FALSE(chart->trackballLabel().showIcons);
+    ASSERT_FALSE(chart->trackballLabel().rows.empty());
+    const QColor lineColour = chart->spec().series.front().color;
+    const int left = int(marker->x()) + 10;
+    int dotPixels = 0;
+    for (int x = left; x < left + 30 && x < after.width(); ++x)
+        for (int y = 0; y < 70 && y < after.height(); ++y) {
+            const QColor c = after.pixelColor(x, y);
+            if (std::abs(c.red() - lineColour.red()) + std::abs(c.green() - lineColour.green()) +
+                    std::abs(c.blue() - lineColour.blue()) <
+                60)
+                ++dotPixels;
+        }
+    EXPECT_EQ(dotPixels, 0);
 }
 
 // The largest difference of any channel between a pixel of the image and its top-left pixel.

@@ -459,9 +459,16 @@ TEST_F(TagDialogs, AFailedAssignToSimilarSessionsIsShownAndStoresNothing)
     EXPECT_EQ(view->rowTitle(1), QStringLiteral("Invalid Session Data"));
     view->toggleRow(0);
     const testing::LogCapture log;
+    EXPECT_EQ(view->assignSpinner(), nullptr);
     view->assignButton()->click();
+    // Storing has begun (its answer needs the event loop): a spinner stands in the label's place.
+    ASSERT_NE(view->assignSpinner(), nullptr);
+    EXPECT_FALSE(view->assignSpinner()->isHidden());
+    EXPECT_FALSE(view->assignButton()->isEnabled());
     ZavorizToaster *toaster = ZavorizToaster::of(host.window.get());
     ASSERT_TRUE(eventually([&] { return toaster->title() == QStringLiteral("Error"); }, 10000));
+    EXPECT_EQ(view->assignSpinner(), nullptr); // the label is back, so Assign Tags can be pressed again
+    EXPECT_TRUE(view->assignButton()->isEnabled());
     EXPECT_TRUE(toaster->description().startsWith(QStringLiteral("Failed to assign tags: ")))
         << toaster->description().toStdString();
     EXPECT_TRUE(toaster->description().contains(QStringLiteral("disk full"))) << toaster->description().toStdString();

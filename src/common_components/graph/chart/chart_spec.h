@@ -231,12 +231,14 @@ struct TrackballLabelRow {
 struct TrackballLabel {
     QString header;
     std::vector<TrackballLabelRow> rows;
+    bool showIcons = true; // false: the rows without their series' dot or icon
     bool isEmpty() const { return header.isEmpty() && rows.empty(); }
 };
 
 struct ChartTrackballSpec {
     bool enabled = false;
     bool showLine = true;
+    QColor lineColor;             // invalid: the divider colour at 50%
     ChartMarker marker;           // drawn on each found point
     int hideDelayMs = 1000;       // after the pointer leaves
     QColor labelBackground;       // invalid: the theme's card colour at 95%

@@ -10,12 +10,14 @@
 #include "common_components/material_icons.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/flow_layout.h"
+#include "common_components/views/ios_settings.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "filter/views/filter_input.h"
+#include "navigation/views/zavoriz_page_stack.h"
 #include "core/short_id.h"
 #include "common_components/graph/random_color.h"
 #include "utils/call_handler.h"
@@ -105,6 +107,11 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs,
     graphLayout->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_graphHolder);
 
+    // On a phone-size window the metrics are the last of the grouped sections under the graph.
+    QLabel *metricsSection = iosSectionHeader(QStringLiteral("Metrics"), card);
+    metricsSection->setContentsMargins(32, 16, 16, 0); // in line with the headers of the sections above
+    m_metricsSectionTitle = metricsSection;
+    m_column->addWidget(m_metricsSectionTitle);
     m_metricsHeader = new QWidget(card);
     auto *header = new QHBoxLayout(m_metricsHeader);
     header->setContentsMargins(0, 0, 0, 0);
@@ -298,6 +305,15 @@ void DataGraphWithControlButtons::useGlobalFilters()
 void DataGraphWithControlButtons::openFullScreen()
 {
     QWidget *content = graphArea(nullptr);
+    // A phone-size window has no room for a dialog round the graph: it gets a page of its own.
+    if (isMobileSize(this)) {
+        auto *page = new QWidget;
+        auto *margins = new QVBoxLayout(page);
+        margins->setContentsMargins(16, 8, 16, 16);
+        margins->addWidget(content);
+        MobileNavigationHelper::to(page, QStringLiteral("Graph"));
+        return;
+    }
     content->setMinimumSize(qMax(200, window()->width() - 64 - 48), qMax(200, window()->height() - 64 - 96));
     ZavorizDialogOptions options;
     options.maxWidth = window()->width() - 64;
@@ -364,17 +380,18 @@ void DataGraphWithControlButtons::arrange(bool mobile)
     m_arranged = true;
     m_mobile = mobile;
     const QList<QWidget *> order =
-        mobile
-            ? QList<QWidget *>{m_graphHolder, m_chips, m_mobileSections, m_metricsHeader, m_list, m_listGap}
-            : QList<QWidget *>{m_toolbar,       m_timeRangeBox, m_chips,  m_graphHolder,
-                               m_metricsHeader, m_list,         m_listGap};
+        mobile ? QList<QWidget *>{m_graphHolder,   m_chips, m_mobileSections, m_metricsSectionTitle,
+                                  m_metricsHeader, m_list,  m_listGap}
+               : QList<QWidget *>{m_toolbar,       m_timeRangeBox, m_chips,  m_graphHolder,
+                                  m_metricsHeader, m_list,         m_listGap};
     for (QWidget *w : QList<QWidget *>{m_toolbar, m_timeRangeBox, m_chips, m_graphHolder, m_mobileSections,
-                                       m_metricsHeader, m_list, m_listGap})
+                                       m_metricsSectionTitle, m_metricsHeader, m_list, m_listGap})
         m_column->removeWidget(w);
     for (QWidget *w : order)
         m_column->addWidget(w);
     m_toolbar->setVisible(!mobile);
     m_mobileSections->setVisible(mobile);
+    m_metricsSectionTitle->setVisible(mobile);
 }
 
 void DataGraphWithControlButtons::render()
@@ -436,7 +453,10 @@ DataGraphWithControlButtons::makeTimeRangePicker(const ZavorizWidgetTimeRange &r
     };
     auto *picker = new ZavorizWidgetTimeRangePicker(options, parent);
     picker->setObjectName(QStringLiteral("graphTimeRangePicker"));
-    picker->setMaximumWidth(300);
+    // Beside the toolbar 300 wide at most; in a settings row of the phone-size card the row's
+    // width, which keeps the range and its buttons on one line in the larger text.
+    if (!m_mobile)
+        picker->setMaximumWidth(300);
     return picker;
 }
 

@@ -77,6 +77,7 @@ public:
     // The mobile-size form: the graph first, then grouped settings rows instead of the toolbar.
     bool isMobileLayout() const { return m_mobile; }
     QWidget *mobileSections() const { return m_mobileSections; }
+    QWidget *metricsSectionTitle() const { return m_metricsSectionTitle; }
     QString metricsTitle() const;
 
     void setInputs(Inputs inputs);
@@ -122,6 +123,7 @@ private:
     bool m_arranged = false;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_mobileSections = nullptr;
+    QWidget *m_metricsSectionTitle = nullptr; // "METRICS" above the header, phone size only
     QWidget *m_metricsHeader = nullptr;
     QWidget *m_toolbar = nullptr;
     FlowLayout *m_toolbarFlow = nullptr;

@@ -109,6 +109,10 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
         b->setTooltipText(tooltip);
         return b;
     };
+    // The settings rows of the phone-size card give each dropdown the row's whole width.
+    const auto dropdownWidth = [this](int toolbarWidth) {
+        return m_mobile ? ZavorizDropdownButton::fillWidth : toolbarWidth;
+    };
     const QStringList graphTypeNames = namesOf<BaseGraphType>();
     const QStringList axisNames = namesOf<GraphXAxisType>();
     QWidget *w = nullptr;
@@ -122,7 +126,7 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
             {items, QVariant(int(g.baseGraphType)),
              [this](const QVariant &v) { chooseGraphType(BaseGraphType(v.toInt())); },
              [graphTypeNames](const QVariant &v) { return enumItemText(v, graphTypeNames); },
-             QStringLiteral("Graph type"), QStringLiteral("Graph type"), 180, true},
+             QStringLiteral("Graph type"), QStringLiteral("Graph type"), dropdownWidth(180), true},
             parent);
         break;
     }
@@ -137,8 +141,8 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
                                            handUpConfiguration(c);
                                        },
                                        [axisNames](const QVariant &v) { return enumItemText(v, axisNames); },
-                                       QStringLiteral("x-axis-type"), QStringLiteral("X-axis-type"), 140,
-                                       true},
+                                       QStringLiteral("x-axis-type"), QStringLiteral("X-axis-type"),
+                                       dropdownWidth(140), true},
                                       parent);
         break;
     }
@@ -156,7 +160,7 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
                                        {},
                                        QStringLiteral("Category"),
                                        QStringLiteral("Category"),
-                                       280,
+                                       dropdownWidth(280),
                                        true},
                                       parent);
         break;
@@ -189,7 +193,7 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
                                        {},
                                        QStringLiteral("Stacked column"),
                                        QStringLiteral("Stacked column"),
-                                       160,
+                                       dropdownWidth(160),
                                        true},
                                       parent);
         break;

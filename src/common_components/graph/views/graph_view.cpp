@@ -217,21 +217,36 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const ThemeColors &theme = currentTheme();
-        if (!m_build->hint.isEmpty()) {
-            const QFont font = textFont(TextStyle::SmallBody);
-            const QFontMetricsF fm(font);
-            const QRectF box(16, 16, width() - 32, fm.height() + 24);   // over the chart's top
+        const QStringList lines = hintLines();
+        if (!lines.isEmpty()) {
+            const QFontMetricsF fm(hintFont());
+            // Over the chart's top, 16 from its edges, 12 of padding round the text.
+            const QRectF box(16, 16, width() - 32, fm.height() * lines.size() + 24);
             painter.setPen(QPen(theme.outline, 1));
             painter.setBrush(theme.surfaceContainerHighest.isValid() ? theme.surfaceContainerHighest : theme.surface);
             painter.drawRoundedRect(box, 8, 8);
-            painter.setFont(font);
+            painter.setFont(hintFont());
             painter.setPen(theme.onSurface);
-            painter.drawText(box.adjusted(12, 12, -12, -12), Qt::AlignLeft | Qt::AlignVCenter,
-                             fm.elidedText(m_build->hint, Qt::ElideRight, box.width() - 24));
+            for (int i = 0; i < lines.size(); ++i)
+                painter.drawText(
+                    QRectF(box.left() + 12, box.top() + 12 + i * fm.height(), box.width() - 24, fm.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
         }
     }
 
+public:
+    // The range hint as drawn: at most two lines of the box's width, the second cut with an
+    // ellipsis; none without a hint.
+    QStringList hintLines() const
+    {
+        if (!m_build || m_build->hint.isEmpty())
+            return {};
+        return elidedLines(m_build->hint, hintFont(), width() - 32 - 24, 2);
+    }
+
 private:
+    static QFont hintFont() { return textFont(TextStyle::SmallBody); }
+
     TagDisplayOverlay *m_markers = new TagDisplayOverlay(this);
     TagSidebar *m_sidebar = new TagSidebar(this);
     const GraphBuild *m_build = nullptr;
@@ -389,6 +404,10 @@ std::optional<QDateTime> GraphView::findNearestDateFromTap(QPointF pixel) const
 }
 
 const GraphBuild &GraphView::build() const { return m->build; }
+QStringList GraphView::rangeHintLines() const
+{
+    return m->overlay->hintLines();
+}
 const std::vector<TagPosition> &GraphView::tagPositions() const { return m->tagPositions; }
 ChartView *GraphView::chart() const { return m->chart; }
 QString GraphView::graphKey() const

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QPointF>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -33,6 +34,9 @@ public:
     ~GraphView() override;
 
     const GraphBuild &build() const;
+    // The lines the hint laid over the chart is drawn in (a range metric without its two
+    // metrics: "Select range metrics"); empty without a hint.
+    QStringList rangeHintLines() const;
     // Where the tag markers of the last build stand, in the view's coordinates.
     const std::vector<TagPosition> &tagPositions() const;
     ChartView *chart() const;

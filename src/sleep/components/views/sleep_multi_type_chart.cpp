@@ -161,6 +161,7 @@ void SleepMultiTypeChart::rebuild()
         ChartSeries line = ChartSeries::ofKind(ChartSeriesKind::Line, key, color);
         line.lineWidth = 2;
         line.tappable = false;
+        line.animationMs = 100;
         for (const SleepChartRow &r : rows)
             line.points.push_back({double(r.time), r.value});
         spec.series.push_back(std::move(line));
@@ -172,6 +173,7 @@ void SleepMultiTypeChart::rebuild()
             avg.lineWidth = 2;
             avg.inTrackball = false;
             avg.tappable = false;
+            avg.animationMs = 1500; // the mean line draws in slowly after its series
             avg.points = {{double(rows.front().time), *mean}, {double(rows.back().time), *mean}};
             averageLines.push_back(std::move(avg));
         }
@@ -187,9 +189,12 @@ void SleepMultiTypeChart::rebuild()
 
     spec.trackball.enabled = true;
     spec.trackball.hideDelayMs = 0;
+    spec.trackball.lineColor = withOpacity(currentTheme().primary, 0.5);
+    spec.trackball.labelBackground = withOpacity(currentTheme().card, 0.9);
     spec.trackball.marker = ChartMarker{MarkerShape::Circle, 10, 2, {}, {}};
     spec.trackball.labelBuilder = [firstMsecs, dark, series = spec.series](const TrackballInfo &info) {
         TrackballLabel label;
+        label.showIcons = false; // the rows name their variable without its series' dot
         if (info.points.empty())
             return label;
         label.header = sleepChartTimeLabel(qint64(info.points.front().x), firstMsecs);

@@ -408,9 +408,8 @@ void SessionExplorerPageSideList::assignTag(const TrainingSessionSearchResult &s
                          return;
                      auto *content =
                          new SimilarSessionsDialogWithQuery(self->m_state.database(), sessionId, {model});
-                     ZavorizDialogOptions options;
-                     options.title = QStringLiteral("Tag similar sessions");
-                     ZavorizDialog::show(content, self, options);
+                     // The panel brings its own title, "Tag Similar Sessions".
+                     ZavorizDialog::show(content, self, ZavorizDialogOptions{});
                  });
                  showZavorizSnackbar(this, QStringLiteral("Success"),
                                      QStringLiteral("Tag '%1' assigned to session").arg(kind.displayName()),

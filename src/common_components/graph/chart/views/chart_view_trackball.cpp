@@ -121,9 +121,11 @@ void ChartView::Impl::showTrackball(const TrackballInfo &info)
     const QColor background = spec.trackball.labelBackground.isValid()
                                   ? spec.trackball.labelBackground
                                   : withOpacity(currentTheme().card, 0.95);
-    overlay->setTrackball(spec.trackball.showLine ? std::optional<double>(px) : std::nullopt,
-                          plot->axisRect()->rect(), QPen(withOpacity(dividerColor(), 0.5), 1),
-                          std::move(markers), trackLabel, px, background, std::move(pointLabels));
+    overlay->setTrackball(
+        spec.trackball.showLine ? std::optional<double>(px) : std::nullopt, plot->axisRect()->rect(),
+        QPen(spec.trackball.lineColor.isValid() ? spec.trackball.lineColor : withOpacity(dividerColor(), 0.5),
+             1),
+        std::move(markers), trackLabel, px, background, std::move(pointLabels));
     trackVisible = true;
 }
 

@@ -126,7 +126,7 @@ QSizeF TrackballOverlay::labelSize(const TrackballLabel &label, double &textWidt
     double height = label.header.isEmpty() ? 0 : m_metrics[Header].height();
     m_rowHeight = std::max({m_metrics[Name].height(), m_metrics[Value].height(), kIconSize});
     for (const TrackballLabelRow &row : label.rows) {
-        double w = kIconSize + 6 + advance(Name, row.name) + kGap + advance(Value, row.value);
+        double w = iconRoom(label) + advance(Name, row.name) + kGap + advance(Value, row.value);
         if (!row.secondValue.isEmpty())
             w += kGap + advance(Value, row.secondValue);
         width = std::max(width, w);
@@ -192,6 +192,8 @@ void TrackballOverlay::paintLabel(QPainter &painter, const TrackballLabel &label
     // Row by row for the icons, then all names, then all values: one font change each.
     const double firstRow = y;
     for (const TrackballLabelRow &row : label.rows) {
+        if (!label.showIcons)
+            break;
         const QRectF iconRect(x, y + (m_rowHeight - kIconSize) / 2, kIconSize, kIconSize);
         if (row.icon.isNull()) {
             drawDot(painter, iconRect.adjusted(1, 1, -1, -1), row.iconColor);
@@ -206,7 +208,7 @@ void TrackballOverlay::paintLabel(QPainter &painter, const TrackballLabel &label
         y += m_rowHeight + 4;
     }
     painter.setPen(textColor);
-    const double nameX = x + kIconSize + 6;
+    const double nameX = x + iconRoom(label);
     // A name too long for the box is cut with an ellipsis so that the values stay inside it.
     std::vector<double> nameWidths;
     nameWidths.reserve(label.rows.size());
@@ -216,7 +218,7 @@ void TrackballOverlay::paintLabel(QPainter &painter, const TrackballLabel &label
         double values = advance(Value, row.value);
         if (!row.secondValue.isEmpty())
             values += kGap + advance(Value, row.secondValue);
-        const double room = std::max(0.0, textWidth - (kIconSize + 6) - kGap - values);
+        const double room = std::max(0.0, textWidth - iconRoom(label) - kGap - values);
         const double full = advance(Name, row.name);
         const QString name =
             full <= room ? row.name : m_metrics[Name].elidedText(row.name, Qt::ElideRight, room);

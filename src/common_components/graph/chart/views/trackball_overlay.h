@@ -67,6 +67,8 @@ protected:
 private:
     enum FontRole { Header, Name, Value, Glyph, FontRoleCount };
     static constexpr double kPadding = 8, kGap = 8, kIconSize = 12;
+    // The width a row's dot or icon and its gap take before the name.
+    static double iconRoom(const TrackballLabel &label) { return label.showIcons ? kIconSize + 6 : 0; }
 
     // What the trackball covers now: the line, the markers and the label with its shadow.
     QRegion shownRegion() const;
