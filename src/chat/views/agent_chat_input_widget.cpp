@@ -25,6 +25,7 @@ KitButton *roundButton(QChar glyph, const QString &tooltip, PressHandler onPress
     auto *button = new ZavorizIconButton(glyph, std::move(onPressed), 18);
     button->setTooltipText(tooltip);
     button->setBorderless(true);
+    button->setCircular(true);
     return button;
 }
 
