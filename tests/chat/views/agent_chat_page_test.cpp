@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QVariantAnimation>
 
 #include <nlohmann/json.hpp>
@@ -544,6 +545,33 @@ INSTANTIATE_TEST_SUITE_P(Themes, InputButtonFill,
                                            RoundButtonCase{"send_dark", true, false},
                                            RoundButtonCase{"cancel_light", false, true},
                                            RoundButtonCase{"cancel_dark", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The hint of the input is drawn in a light font, 12 pixels on a desktop-size window and 14 on a
+// mobile-size one; the typed text keeps the field's own font.
+struct HintCase {
+    const char *name;
+    int windowWidth;
+    int pixelSize;
+};
+
+class InputHintFont : public ChatPage, public ::testing::WithParamInterface<HintCase> {};
+
+TEST_P(InputHintFont, TheHintIsLightAndSized)
+{
+    const HintCase c = GetParam();
+    auto app = makeApp();
+    app->resize(c.windowWidth, 800);
+    QCoreApplication::processEvents();
+    QPlainTextEdit *editor = app->page()->input()->editor();
+    const QFont hint = editor->viewport()->font();
+    EXPECT_EQ(hint.pixelSize(), c.pixelSize);
+    EXPECT_EQ(hint.weight(), QFont::Light);
+    EXPECT_NE(editor->document()->defaultFont().weight(), QFont::Light);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, InputHintFont,
+                         ::testing::Values(HintCase{"desktop", 1000, 12}, HintCase{"mobile", 400, 14}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class PageScreenshots : public ChatPage, public ::testing::WithParamInterface<bool> {};
