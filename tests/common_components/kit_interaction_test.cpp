@@ -557,7 +557,7 @@ TEST_F(KitTest, ChipShowsItsDropdownOnlyWhileSelected)
 
 // ---- text fields
 
-TEST_F(KitTest, ValidationMessageShowsUnderTheFieldAndAddsTwentyPixels)
+TEST_F(KitTest, ValidationMessageShowsUnderTheFieldOnOneLineOrWrapped)
 {
     auto w = window(1000);
     ZavorizTextFieldOptions options;
@@ -574,6 +574,19 @@ TEST_F(KitTest, ValidationMessageShowsUnderTheFieldAndAddsTwentyPixels)
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(message->text(), "Must be positive");
     EXPECT_FALSE(plain->findChild<QLabel *>("fieldError")->isVisible());
+    // A message longer than the boxed field's width wraps onto more lines under it, each shown
+    // whole, and the field grows by them; none is cut at the field's edge.
+    withError->setErrorText("Script name \"calc\" must appear as a function name in the script content");
+    const QFontMetrics metrics(message->font());
+    const int textWidth =
+        message->width() - message->contentsMargins().left() - message->contentsMargins().right();
+    ASSERT_GT(metrics.horizontalAdvance(message->text()), textWidth); // more than one line's worth
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, message->text());
+    EXPECT_TRUE(message->wordWrap());
+    EXPECT_GE(message->height(), wrapped.height());
+    EXPECT_GT(withError->height(), plain->height() + 20);
+    EXPECT_EQ(withError->height(), plain->height() + message->height() + 2);
     withError->setErrorText({});
     EXPECT_EQ(withError->height(), plain->height());
 }

@@ -25,6 +25,7 @@ KitButton *roundButton(QChar glyph, const QString &tooltip, PressHandler onPress
     auto *button = new ZavorizIconButton(glyph, std::move(onPressed), 18);
     button->setTooltipText(tooltip);
     button->setBorderless(true);
+    button->setCircular(true);
     return button;
 }
 
@@ -110,6 +111,7 @@ AgentChatInputWidget::AgentChatInputWidget(Options options, QWidget *parent)
     m_sendSlotSize = widthAnimation(m_sendSlot, this);
     editor()->installEventFilter(this);
     connect(editor(), &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+    applyHintFont();
     refresh();
 }
 
@@ -160,8 +162,21 @@ void AgentChatInputWidget::submit()
         m_options.onSendMessage(text);
 }
 
+void AgentChatInputWidget::applyHintFont()
+{
+    // The hint is drawn with the viewport's font, the typed text with the document's: the hint
+    // takes the field's font in its light weight (12 pixels on a desktop-size window, 14 on a
+    // mobile-size one, as the field's text), and follows it when the kit changes it.
+    QFont hint = editor()->font();
+    hint.setWeight(QFont::Light);
+    if (editor()->viewport()->font() != hint)
+        editor()->viewport()->setFont(hint);
+}
+
 bool AgentChatInputWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == editor() && event->type() == QEvent::FontChange)
+        applyHintFont();
     if (watched == editor() && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

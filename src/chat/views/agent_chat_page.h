@@ -66,6 +66,7 @@ protected:
 
 private:
     void refresh();
+    void applyHintFont();
 
     Options m_options;
     KitTextField *m_field = nullptr;

@@ -12,6 +12,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 KitButton::KitButton(Kind kind, const QString &label, PressHandler onPressed, QWidget *parent)
@@ -118,6 +120,12 @@ void KitButton::setBorderless(bool borderless)
 {
     m_borderless = borderless;
     updateGeometry();
+    update();
+}
+
+void KitButton::setCircular(bool circular)
+{
+    m_circular = circular;
     update();
 }
 
@@ -239,6 +247,10 @@ QColor KitButton::fillColor() const
     case Kind::Outlined:
     case Kind::OutlinedIcon: return hot ? t.kitMuted : QColor(Qt::transparent);
     case Kind::Icon:
+        // A round icon button is filled with the background colour set on it (the chat's send
+        // and cancel buttons); a square one shows a fill only on hover.
+        if (m_circular && m_background)
+            return hot ? withOpacity(*m_background, 0.9) : *m_background;
         if (!hot)
             return Qt::transparent;
         return m_destructive ? withOpacity(t.error, 0.1) : t.focus;
@@ -300,7 +312,9 @@ void KitButton::paintEvent(QPaintEvent *)
     QRectF box = rect();
     if (m_kind == Kind::Icon && !m_borderless)
         box = QRectF((width() - m.box) / 2.0, (height() - m.box) / 2.0, m.box, m.box);
-    const qreal radius = (m_kind == Kind::Icon) ? 6 : 8;
+    const qreal radius = m_circular               ? std::min(box.width(), box.height()) / 2
+                         : (m_kind == Kind::Icon) ? 6
+                                                  : 8;
     if (isDown() && isEnabled())
         p.setOpacity(0.85);
     paintRoundedBox(p, box, radius, fillColor(), borderColor(), borderColor().alpha() ? 1.0 : 0.0);

@@ -51,6 +51,8 @@ public:
     void setCustomPadding(const std::optional<QMargins> &padding);
     void setRequestedIconSize(int size);
     void setBorderless(bool borderless);
+    // An icon button drawn as a circle and filled with its background colour, when one is set.
+    void setCircular(bool circular);
     void setDestructive(bool destructive);
     // A button whose label may be shortened with "…" where it has less room than its text
     // needs (the whole text is then its tooltip, on every window size); others keep their text.
@@ -97,6 +99,7 @@ private:
     bool m_shortenable = false;
     bool m_enabledFlag = true;
     bool m_borderless = false;
+    bool m_circular = false;
     bool m_destructive = false;
     bool m_mobile = false;
     bool m_keepsDesktopSize = false;

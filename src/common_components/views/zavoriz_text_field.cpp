@@ -291,8 +291,19 @@ void KitTextField::updateMultilineHeight()
     }
     const bool hasError = !m_options.error.isEmpty();
     if (m_variant == Variant::Dense && m_options.width)
-        setFixedSize(*m_options.width, height + (hasError ? 20 : 0));
+        setFixedSize(*m_options.width, height + (hasError ? boxedErrorHeight() + 2 : 0));
     updateGeometry();
+}
+
+int KitTextField::boxedErrorHeight() const
+{
+    // A boxed field cannot widen for its message: a longer one wraps, every line shown whole.
+    const QFontMetrics metrics(m_error->font());
+    const int width = std::max(1, *m_options.width - m_error->contentsMargins().left() -
+                                      m_error->contentsMargins().right());
+    const int wrapped =
+        metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, m_options.error).height();
+    return std::max(18, wrapped);
 }
 
 void KitTextField::setErrorText(const QString &error)
@@ -367,8 +378,10 @@ void KitTextField::refreshKitStyle()
     m_error->setVisible(hasError);
     m_error->setFont(textFont(TextStyle::SmallBody, 11, 400));
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.error)));
+    const bool boxed = m_variant == Variant::Dense && m_options.width;
+    m_error->setWordWrap(boxed);
     if (m_multi) {
-        m_error->setFixedHeight(18);
+        m_error->setFixedHeight(boxed ? boxedErrorHeight() : 18);
         setSizePolicy(QSizePolicy::Expanding,
                       m_options.fillsHeight ? QSizePolicy::Expanding : QSizePolicy::Fixed);
         updateMultilineHeight();
@@ -378,10 +391,11 @@ void KitTextField::refreshKitStyle()
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     } else {
         m_frame->setFixedHeight(*s.fixedHeight + inset);
-        m_error->setFixedHeight(18);
-        if (m_variant == Variant::Dense && m_options.width) {
-            // Boxed: the given width, and 20 more height while an error is shown.
-            setFixedSize(*m_options.width, m_frame->height() + (hasError ? 20 : 0));
+        m_error->setFixedHeight(boxed ? boxedErrorHeight() : 18);
+        if (boxed) {
+            // Boxed: the given width, and the message's height (20 for one line) more while an
+            // error is shown.
+            setFixedSize(*m_options.width, m_frame->height() + (hasError ? m_error->height() + 2 : 0));
         } else {
             setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         }

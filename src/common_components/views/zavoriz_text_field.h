@@ -83,6 +83,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int boxedErrorHeight() const; // the message under a boxed field, wrapped to its width
     struct Sizes {
         int textSize;
         int labelSize;

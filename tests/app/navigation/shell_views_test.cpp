@@ -251,6 +251,33 @@ TEST_P(ShellViews, ThePaletteOpensWithTheFocusInItsSearchField)
     EXPECT_EQ(host->focusWidget(), palette->searchField());
 }
 
+// A click on the palette beside its entries leaves the focus in the search field, so the arrows,
+// Enter and typing still reach the palette.
+TEST_P(ShellViews, AClickBesideTheEntriesKeepsTheKeysInThePalette)
+{
+    BaseNavigation *navigation = showMain(1400);
+    navigation->openCommandPalette();
+    QCoreApplication::processEvents();
+    CommandDialog *palette = openCommandDialog();
+    ASSERT_NE(palette, nullptr);
+    QTest::keyClicks(palette->searchField(), QStringLiteral("polar"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !palette->controller().isSearchPending(); }, 10000));
+    QCoreApplication::processEvents();
+    const int shown = int(palette->controller().shownCommands().size());
+    ASSERT_GE(shown, 2);
+    QWidget *list = palette->listView();
+    const QPoint below(list->width() / 2, list->height() - 4);
+    ASSERT_GT(below.y(), list->sizeHint().height()); // no entry there
+    QTest::mouseClick(list, Qt::LeftButton, {}, below);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(openCommandDialog(), palette); // still open
+    EXPECT_EQ(host->focusWidget(), palette->searchField());
+    QTest::keyClick(host->focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(palette->controller().selectedIndex(), 1);
+    QTest::keyClicks(host->focusWidget(), QStringLiteral(" flow"));
+    EXPECT_EQ(palette->searchField()->text(), QStringLiteral("polar flow"));
+}
+
 // Every way to the sign-in dialog on a desktop window (the sidebar's button through
 // showLoginView, the onboarding's and the settings page's request) gives one heading, the
 // view's "Sign In", in a dialog 500 to 600 wide.

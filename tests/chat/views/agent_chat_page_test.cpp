@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QVariantAnimation>
 
 #include <nlohmann/json.hpp>
@@ -494,6 +495,84 @@ TEST_F(ChatPage, AListAtItsEndStaysThereAsItGrows)
 INSTANTIATE_TEST_SUITE_P(Themes, PageLayout, ::testing::Values(false, true), [](const auto &info) {
     return info.param ? std::string("dark") : std::string("light");
 });
+
+// The send button that can be pressed is filled with the accent colour and the cancel button
+// with the error colour, so that their icons (the accent's own colour, white) can be read on
+// the page in either theme.
+struct RoundButtonCase {
+    const char *name;
+    bool dark;
+    bool cancel;
+};
+
+class InputButtonFill : public ChatPage, public ::testing::WithParamInterface<RoundButtonCase> {};
+
+TEST_P(InputButtonFill, TheButtonIsFilledAndRound)
+{
+    const RoundButtonCase c = GetParam();
+    applyApplicationTheme(c.dark);
+    auto app = makeApp();
+    AgentChatInputWidget *input = app->page()->input();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->notifier()->state().currentConversation.has_value(); }, 10000));
+    input->editor()->setPlainText(QStringLiteral("How did I sleep?"));
+    if (c.cancel)
+        app->notifier()->setLoading(true);
+    ASSERT_TRUE(animationEnds(input->sendSlotAnimation()));
+    ASSERT_TRUE(animationEnds(input->cancelAnimation()));
+    QCoreApplication::processEvents();
+    KitButton *button = c.cancel ? input->cancelButton() : input->sendButton();
+    ASSERT_TRUE(button->isVisible());
+    const QImage image = button->grab().toImage();
+    const QColor wanted = c.cancel ? currentTheme().error : currentTheme().primary;
+    const auto distance = [&wanted](const QColor &colour) {
+        return std::abs(colour.red() - wanted.red()) + std::abs(colour.green() - wanted.green()) +
+               std::abs(colour.blue() - wanted.blue());
+    };
+    // Beside the glyph, at the middle of the left edge: filled.
+    const QColor beside = image.pixelColor(3, image.height() / 2);
+    EXPECT_LE(distance(beside), 12) << beside.name().toStdString() << " wanted "
+                                    << wanted.name().toStdString();
+    // A circle: its corners show the page.
+    EXPECT_GT(distance(image.pixelColor(1, 1)), 100) << image.pixelColor(1, 1).name().toStdString();
+    if (c.cancel)
+        app->notifier()->setLoading(false);
+    applyApplicationTheme(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, InputButtonFill,
+                         ::testing::Values(RoundButtonCase{"send_light", false, false},
+                                           RoundButtonCase{"send_dark", true, false},
+                                           RoundButtonCase{"cancel_light", false, true},
+                                           RoundButtonCase{"cancel_dark", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The hint of the input is drawn in a light font, 12 pixels on a desktop-size window and 14 on a
+// mobile-size one; the typed text keeps the field's own font.
+struct HintCase {
+    const char *name;
+    int windowWidth;
+    int pixelSize;
+};
+
+class InputHintFont : public ChatPage, public ::testing::WithParamInterface<HintCase> {};
+
+TEST_P(InputHintFont, TheHintIsLightAndSized)
+{
+    const HintCase c = GetParam();
+    auto app = makeApp();
+    app->resize(c.windowWidth, 800);
+    QCoreApplication::processEvents();
+    QPlainTextEdit *editor = app->page()->input()->editor();
+    const QFont hint = editor->viewport()->font();
+    EXPECT_EQ(hint.pixelSize(), c.pixelSize);
+    EXPECT_EQ(hint.weight(), QFont::Light);
+    EXPECT_NE(editor->document()->defaultFont().weight(), QFont::Light);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, InputHintFont,
+                         ::testing::Values(HintCase{"desktop", 1000, 12}, HintCase{"mobile", 400, 14}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class PageScreenshots : public ChatPage, public ::testing::WithParamInterface<bool> {};
 

@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 
 namespace zavoriz {
 namespace {
@@ -138,6 +141,57 @@ TEST_F(AthleteSettingsViewTest, UnitSwitchKeepsUnsavedEditsAndRefreshDropsThem)
     EXPECT_EQ(view->row(Kind::HeartRate, 0).name->text(), QStringLiteral("Zone 1"));
     EXPECT_EQ(controller.speedUnit(), SpeedUnit::Miles);
 }
+
+// Removing a row with the mouse (its button takes the focus) or the keyboard keeps the page
+// where it is and the focus in that table: the page does not jump to a field further down.
+class RemovingARow : public AthleteSettingsViewTest, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(RemovingARow, KeepsThePageStillAndTheFocusInTheTable)
+{
+    const Kind kind = GetParam();
+    store(AthleteSettings::defaultSettings());
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    view = new AthleteSettingsView(controller);
+    scroll->setWidget(view);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    window->resize(900, 500);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 10000));
+    ASSERT_TRUE(eventually([&] { return !view->isLoading(); }));
+    const int before = view->rowCount(kind);
+    ASSERT_GE(before, 3);
+    KitButton *remove = view->row(kind, 1).remove;
+    QApplication::processEvents();
+    scroll->ensureWidgetVisible(remove, 0, 200);
+    QApplication::processEvents();
+    const int position = scroll->verticalScrollBar()->value();
+    remove->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(remove->hasFocus());
+    remove->click();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(view->rowCount(kind), before - 1);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
+    // The focus is on the remove button now in that place (the former third row).
+    EXPECT_EQ(QApplication::focusWidget(), view->row(kind, 1).remove);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, RemovingARow, ::testing::Values(Kind::HeartRate, Kind::Power, Kind::Pace),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case Kind::HeartRate:
+                                 return std::string("heart_rate");
+                             case Kind::Power:
+                                 return std::string("power");
+                             case Kind::Pace:
+                                 break;
+                             }
+                             return std::string("pace");
+                         });
 
 } // namespace
 } // namespace zavoriz

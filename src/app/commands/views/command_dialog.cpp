@@ -228,6 +228,15 @@ CommandDialog::CommandDialog(QList<Command> commands, bool mobile, QWidget *pare
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_list);
+    // The keys reach the palette through its search field: a click on the list beside the
+    // entries, on its scroll bar or on the panel's margin must not take the focus from it (nor
+    // leave it nowhere: the kit drops an editor's focus on a click elsewhere).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    for (QWidget *part :
+         {static_cast<QWidget *>(m_list), m_scroll->viewport(),
+          static_cast<QWidget *>(m_scroll->verticalScrollBar()), static_cast<QWidget *>(this)})
+        part->installEventFilter(this);
     column->addWidget(m_scroll, 1);
 
     connect(m_search, &QLineEdit::textChanged, m_controller, &CommandPaletteController::setQuery);
@@ -272,6 +281,12 @@ void CommandDialog::refreshKitStyle()
 
 bool CommandDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    // On desktop the field holds the focus while the palette is open (on a mobile-size window
+    // it takes it only when tapped).
+    if (event->type() == QEvent::MouseButtonPress && watched != m_search && !m_mobile) {
+        m_search->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
     if (watched == m_search && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->isAutoRepeat())

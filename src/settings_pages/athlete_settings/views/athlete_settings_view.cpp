@@ -12,9 +12,13 @@
 #include "common_components/views/zavoriz_text_field.h"
 #include "utils/when_done.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace zavoriz {
 namespace {
@@ -244,6 +248,28 @@ void AthleteSettingsView::renderTables()
 {
     // Tables are built in the order heart rate, power, pace.
     const ZoneKind kinds[] = {ZoneKind::HeartRate, ZoneKind::Power, ZoneKind::Pace};
+    // The focus on a row about to go (a remove button just pressed, a field) is parked on the
+    // card first: hiding the focused widget would pass the focus down the chain, and the page
+    // would scroll to wherever it lands. It comes back to the same place of the new rows.
+    struct FocusPlace {
+        ZoneKind kind;
+        int row;
+        int column; // name, lower, upper, remove
+    };
+    std::optional<FocusPlace> focus;
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        for (const ZoneKind kind : kinds) {
+            const QList<RowWidgets> &rows = m_rows.at(int(kind));
+            for (int i = 0; i < rows.size() && !focus; ++i) {
+                const QWidget *cells[] = {rows[i].name, rows[i].lower, rows[i].upper, rows[i].remove};
+                for (int c = 0; c < 4; ++c)
+                    if (cells[c] && (cells[c] == focused || cells[c]->isAncestorOf(focused)))
+                        focus = FocusPlace{kind, i, c};
+            }
+        }
+        if (focus)
+            setFocus(Qt::OtherFocusReason);
+    }
     for (int t = 0; t < 3; ++t) {
         const ZoneKind kind = kinds[t];
         QVBoxLayout *table = m_tables.at(t);
@@ -277,6 +303,16 @@ void AthleteSettingsView::renderTables()
             line->addWidget(w.remove);
             table->addLayout(line);
             widgets << w;
+        }
+    }
+    if (focus) {
+        const QList<RowWidgets> &rows = m_rows.at(int(focus->kind));
+        if (rows.isEmpty()) {
+            addButton(focus->kind)->setFocus(Qt::OtherFocusReason);
+        } else {
+            const RowWidgets &w = rows.at(std::min(focus->row, int(rows.size()) - 1));
+            QWidget *cells[] = {w.name, w.lower, w.upper, w.remove};
+            cells[focus->column]->setFocus(Qt::OtherFocusReason);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "home/widgets/data_table/views/data_table_widget_editor.h"
 #include "home/widgets/data_table/views/data_table_with_query.h"
 #include "home/widgets/data_table/views/zavoriz_data_table.h"
+#include "common_components/views/ordering_selector.h"
 #include "common_components/views/row_motion_effect.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "core/service_registry.h"
@@ -19,6 +20,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace zavoriz {
 namespace {
@@ -340,6 +342,37 @@ TEST(DataTableWidgetEditor, SavesAddUpAndClearTheMaximum)
     testing::saveScreenshot(editor, QStringLiteral("widget_trainingList_editor_light"));
     applyApplicationTheme(true);
     testing::saveScreenshot(editor, QStringLiteral("widget_trainingList_editor_dark"));
+}
+
+// Every section of the editor holds its controls the same way: "Order and Sort" and "Columns"
+// start at the same inset as "Filters", inside their rounded panel, not on its edge.
+TEST(DataTableWidgetEditor, EverySectionInsetsItsControlsAlike)
+{
+    WidgetDataSources none;
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("list");
+    widget.type = ZavorizWidgetType::TrainingList;
+    DataTableWithDataQueryController controller(DomainType::Training, widget, none);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *editor = new DataTableWidgetEditor(widget, DomainType::Training, controller, {});
+    layout->addWidget(editor);
+    window.resize(600, std::max(800, window.sizeHint().height()));
+    window.show();
+    QApplication::processEvents();
+    const auto left = [editor](const QWidget *w) { return w->mapTo(editor, QPoint(0, 0)).x(); };
+    const QWidget *filters = editor->findChild<QWidget *>(QStringLiteral("widgetEditorFilters"));
+    const QWidget *ordering = editor->findChild<OrderingSelector *>();
+    const QWidget *columns = editor->findChild<QWidget *>(QStringLiteral("columnSelector"));
+    ASSERT_TRUE(filters && ordering && columns);
+    EXPECT_EQ(left(ordering), left(filters));
+    EXPECT_EQ(left(columns), left(filters));
+    QList<int> headers;
+    for (const QWidget *header : editor->findChildren<QWidget *>(QStringLiteral("sectionHeader")))
+        headers << left(header);
+    ASSERT_GE(headers.size(), 4);
+    for (int x : headers)
+        EXPECT_EQ(x, headers.first());
 }
 
 }  // namespace

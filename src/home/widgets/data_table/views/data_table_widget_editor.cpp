@@ -40,14 +40,17 @@ DataTableWidgetEditor::DataTableWidgetEditor(const ZavorizWidget &widget, Domain
     options.onOrderByChanged = [this](const QString &orderBy) { saveOrderBy(orderBy); };
     options.onOrderTypeChanged = [this](OrderType orderType) { saveOrderType(orderType); };
     m_ordering = new OrderingSelector(options, this);
-    column->addWidget(
-        new IosSettingsSection(QStringLiteral("Order and Sort"), {m_ordering}, {}, QMargins(), this));
+    // Each section holds its control in a form row, as the filter and time-range sections do,
+    // so every control starts at the same inset inside its panel.
+    column->addWidget(new IosSettingsSection(QStringLiteral("Order and Sort"),
+                                             {new IosFormRow(QString(), m_ordering)}, {}, {}, this));
     IntegrationAwareColumnSelector::Options columns;
     columns.domain = domain;
     columns.columns = widget.columns;
     columns.onChanged = [this](const QStringList &chosen) { saveColumns(chosen); };
     m_columns = new IntegrationAwareColumnSelector(std::move(columns));
-    column->addWidget(new IosSettingsSection(QStringLiteral("Columns"), {m_columns}, {}, QMargins(), this));
+    column->addWidget(new IosSettingsSection(QStringLiteral("Columns"),
+                                             {new IosFormRow(QString(), m_columns)}, {}, {}, this));
     column->addStretch(1);
 }
 
