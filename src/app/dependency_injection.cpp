@@ -13,6 +13,7 @@
 #include "common_components/toast_service.h"
 #include "data/database.h"
 #include "core/shared_enums.h"
+#include "http_api/http_api_server.h"
 #include "http_logs/http_logs_controller.h"
 #include "integrations/app_sync.h"
 #include "integrations/apple_health/apple_health_integration_info_controller.h"
@@ -266,6 +267,10 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
         return std::make_shared<AthleteSettingsController>(StorageEnvironment::system(),
                                                            registry.find<AthleteSettingsNotifier>());
     });
+    // The local HTTP API's running state, the one process-wide object its server sets: the
+    // advanced settings follow it (row 17). It lives for the process; the registry never deletes it.
+    registry.registerNow<HttpApiServerStatus>(
+        std::shared_ptr<HttpApiServerStatus>(&httpApiServerRunningStream(), [](HttpApiServerStatus *) {}));
     // 17 AdvancedSettingsController, lazy: follows row 16, the settings notifier and the server's state.
     registry.registerLazy<AdvancedSettingsController>([&registry] { return std::make_shared<AdvancedSettingsController>(registry); });
     // 18 HttpLogsController, lazy.

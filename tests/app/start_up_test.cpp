@@ -17,6 +17,7 @@
 #include "platform/standard_directories.h"
 #include "planning/sessions/abstract_planned_training_session_repository.h"
 #include "planning/templates/abstract_training_session_template_repository.h"
+#include "settings_pages/settings_advanced_page.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,22 @@ TEST_F(StartUp, AnEnabledHttpApiOnATakenPortIsLoggedAndStartUpGoesOn)
     EXPECT_FALSE(isHttpApiServerRunning());
     // The assistant core is set up all the same.
     EXPECT_TRUE(QTest::qWaitFor([this] { return m_registry.isRegistered<MCPService>(); }, 30000));
+}
+
+// The advanced settings follow the running state that the local API's server publishes: a server
+// that runs shows its switch on, though the stored settings turned it off since.
+TEST_F(StartUp, TheAdvancedSettingsFollowTheLocalApisRunningState)
+{
+    ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
+    HttpApiServerStatus &published = httpApiServerRunningStream();
+    EXPECT_EQ(m_registry.find<HttpApiServerStatus>(), &published);
+    AdvancedSettingsController &advanced = m_registry.get<AdvancedSettingsController>();
+    EXPECT_FALSE(advanced.serverRunning());
+    EXPECT_FALSE(advanced.serverEnabled());
+    published.setRunning(true);
+    EXPECT_TRUE(advanced.serverRunning());
+    EXPECT_TRUE(advanced.serverEnabled());
+    published.setRunning(false); // the process-wide state as the other cases find it
 }
 
 // The device's locale and the one the app runs in.

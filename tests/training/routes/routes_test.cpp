@@ -225,6 +225,117 @@ TEST(SessionClustering, ByRouteMembersAreComparedWithTheOpenerOnly)
     EXPECT_TRUE(r1.noise.empty());
 }
 
+// A point `metres` north of (0, 0) along the meridian: near the equator one radian of latitude
+// is a(1 - e^2) metres of arc on the WGS-84 ellipsoid, to far below a millimetre over these lengths.
+GeoPoint northOfOrigin(double metres)
+{
+    constexpr double meridianRadiusAtEquator = 6378137.0 * (1 - 0.00669437999014);
+    return {metres / meridianRadiusAtEquator * 180.0 / M_PI, 0};
+}
+
+// One session per start point (a lap of that point and one 1 km east of it), named in order.
+std::vector<TrainingSessionWithTags> startingAt(const QStringList &names, const std::vector<GeoPoint> &starts)
+{
+    std::vector<TrainingSessionWithTags> sessions;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const GeoPoint &p = starts[size_t(i)];
+        sessions.push_back(withTags(sessionWith(names[i], {{p, {p.latitude, p.longitude + 0.009}}})));
+    }
+    return sessions;
+}
+
+struct ClusteringCase {
+    const char *name;
+    QStringList sessions;
+    std::vector<GeoPoint> starts;
+    double epsilonInMeters;
+    int minPoints;
+    bool byRoute;
+    std::vector<QStringList> clusters;
+    QStringList noise;
+};
+
+void PrintTo(const ClusteringCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SessionClusteringCases : public ::testing::TestWithParam<ClusteringCase> {};
+
+TEST_P(SessionClusteringCases, GroupAsTheScanSays)
+{
+    const ClusteringCase &c = GetParam();
+    const SessionDBScanner scanner(startingAt(c.sessions, c.starts), c.epsilonInMeters, c.minPoints);
+    const DBScanResult result = c.byRoute ? scanner.scanUsingRouteSimilarity() : scanner.scan();
+    std::vector<QStringList> clusters;
+    for (const auto &cluster : result.clusters)
+        clusters.push_back(ids(cluster));
+    EXPECT_EQ(clusters, c.clusters);
+    EXPECT_EQ(ids(result.noise), c.noise);
+}
+
+const QStringList kAB{QStringLiteral("A"), QStringLiteral("B")};
+const QStringList kABC{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, SessionClusteringCases,
+    ::testing::Values(
+        // Distances count in whole metres: 100.4 m is within 100 m, 100.6 m is not.
+        ClusteringCase{
+            "radius_rounds_down", kAB, {northOfOrigin(0), northOfOrigin(100.4)}, 100, 2, false, {kAB}, {}},
+        ClusteringCase{
+            "radius_rounds_up", kAB, {northOfOrigin(0), northOfOrigin(100.6)}, 100, 2, false, {}, kAB},
+        // Equal start points are one point that stands for the last of its sessions in a cluster;
+        // as noise every one of them is listed.
+        ClusteringCase{"equal_starts_cluster_as_the_last",
+                       kABC,
+                       {northOfOrigin(0), northOfOrigin(0), northOfOrigin(5000)},
+                       100,
+                       2,
+                       false,
+                       {{QStringLiteral("B")}},
+                       {QStringLiteral("C")}},
+        ClusteringCase{"equal_starts_all_noise",
+                       kABC,
+                       {northOfOrigin(0), northOfOrigin(0), northOfOrigin(5000)},
+                       100,
+                       3,
+                       false,
+                       {},
+                       kABC},
+        // B comes first and is no core point (A alone is near it); A is, and takes B in as a border
+        // point, C too, though C is no core point either.
+        ClusteringCase{"visited_border_point_joins_a_later_cluster",
+                       {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")},
+                       {northOfOrigin(-90), northOfOrigin(0), northOfOrigin(90)},
+                       100,
+                       3,
+                       false,
+                       {{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}},
+                       {}},
+        // Similarity exp(-mean / 1000) meets 0.7 up to a mean nearest distance of 356.7 m.
+        ClusteringCase{
+            "route_356_m_joins", kAB, {northOfOrigin(0), northOfOrigin(356)}, 0, 2, true, {kAB}, {}},
+        ClusteringCase{
+            "route_357_m_stays_apart", kAB, {northOfOrigin(0), northOfOrigin(357)}, 0, 2, true, {}, kAB},
+        ClusteringCase{"route_minimum_one_keeps_every_cluster",
+                       kAB,
+                       {northOfOrigin(0), northOfOrigin(5000)},
+                       0,
+                       1,
+                       true,
+                       {{QStringLiteral("A")}, {QStringLiteral("B")}},
+                       {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SessionClustering, OffsetsOfTheEdgeCasesAreTheirWholeMetres)
+{
+    EXPECT_EQ(geodesicDistance(northOfOrigin(0), northOfOrigin(100.4)), 100);
+    EXPECT_EQ(geodesicDistance(northOfOrigin(0), northOfOrigin(100.6)), 101);
+    EXPECT_EQ(geodesicDistance(northOfOrigin(0), northOfOrigin(356)), 356);
+    EXPECT_EQ(geodesicDistance(northOfOrigin(0), northOfOrigin(357)), 357);
+}
+
 class StoredRoutes : public ::testing::Test {
 protected:
     void save(const TrainingSession &s) { saveTrainingSession(db, s, true).waitForFinished(); }
@@ -257,9 +368,10 @@ TEST_F(StoredRoutes, FiltersNarrowTheStatementAndTheRowFilterDecides)
     save(heavy);
     save(light);
     save(sessionWith(QStringLiteral("ride"), {line(3)}, QStringLiteral("cycling"), 0));
-    const ZavorizFilters filters{
-        ZavorizFilter(QStringLiteral("garmin.training.type"), QuerableItemFilterComparison::Equal, {"running"}, "f1"),
-        ZavorizFilter(QStringLiteral("garmin.training.calories"), QuerableItemFilterComparison::MoreThan, {"500"}, "f2")};
+    const ZavorizFilters filters{ZavorizFilter(QStringLiteral("garmin.training.type"),
+                                               QuerableItemFilterComparison::Equal, {"running"}, "f1"),
+                                 ZavorizFilter(QStringLiteral("garmin.training.calories"),
+                                               QuerableItemFilterComparison::MoreThan, {"500"}, "f2")};
     ValueList tested;
     const RowFilter moreCalories = [&tested](const ValueList &rows, const ZavorizFilters &f) {
         tested = rows;
@@ -269,9 +381,10 @@ TEST_F(StoredRoutes, FiltersNarrowTheStatementAndTheRowFilterDecides)
                 kept.push_back(row);
         return kept;
     };
-    const auto sessions =
-        querySessionsWithRoutes(db, kStart.addDays(-2), kStart.addDays(1), filters, std::nullopt, moreCalories).result();
-    ASSERT_EQ(tested.size(), 2u);   // the ride never left the statement
+    const auto sessions = querySessionsWithRoutes(db, kStart.addDays(-2), kStart.addDays(1), filters,
+                                                  std::nullopt, moreCalories)
+                              .result();
+    ASSERT_EQ(tested.size(), 2u); // the ride never left the statement
     EXPECT_EQ(tested[0]["garmin.training.calories"], Value(100));
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].id, QStringLiteral("heavy"));
@@ -279,10 +392,14 @@ TEST_F(StoredRoutes, FiltersNarrowTheStatementAndTheRowFilterDecides)
 
     // Two values of one type filter, or two type filters, leave the decision to the row filter.
     const ZavorizFilters two{
-        ZavorizFilter(QStringLiteral("garmin.training.type"), QuerableItemFilterComparison::Equal, {"running", "cycling"}, "a"),
+        ZavorizFilter(QStringLiteral("garmin.training.type"), QuerableItemFilterComparison::Equal,
+                      {"running", "cycling"}, "a"),
         ZavorizFilter(QStringLiteral("type"), QuerableItemFilterComparison::NotEqual, {"walking"}, "b")};
     const RowFilter keepAll = [](const ValueList &rows, const ZavorizFilters &) { return rows; };
-    EXPECT_EQ(querySessionsWithRoutes(db, kStart.addDays(-2), kStart.addDays(1), two, std::nullopt, keepAll).result().size(), 3u);
+    EXPECT_EQ(querySessionsWithRoutes(db, kStart.addDays(-2), kStart.addDays(1), two, std::nullopt, keepAll)
+                  .result()
+                  .size(),
+              3u);
 }
 
 TEST(RouteRecords, PositionTextSkipsItemsThatCannotBeRead)
