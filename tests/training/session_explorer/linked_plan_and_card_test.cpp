@@ -80,6 +80,17 @@ protected:
         ASSERT_TRUE(links.createSessionLink(link).result());
     }
     void save(TrainingSession s) { saveTrainingSession(db, std::move(s)).waitForFinished(); }
+    // The panel over `controller` in `host`, shown at desktop width (its buttons carry tooltips).
+    static LinkedPlannedSessionWidget *showPanel(QWidget &host, LinkedPlannedSessionController &controller,
+                                                 LinkedPlannedSessionWidget::Callbacks callbacks = {})
+    {
+        auto *column = new QVBoxLayout(&host);
+        auto *panel = new LinkedPlannedSessionWidget(controller, std::move(callbacks));
+        column->addWidget(panel);
+        host.resize(900, 130);
+        host.show();
+        return panel;
+    }
 
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
@@ -103,11 +114,7 @@ TEST_F(LinkedPlanTest, ShowsTheLinkTogglesTheTemplateAndUnlinks)
         };
         callbacks.onUnlinked = [&] { unlinked = true; };
         QWidget host;
-        auto *column = new QVBoxLayout(&host);
-        auto *panel = new LinkedPlannedSessionWidget(controller, callbacks);
-        column->addWidget(panel);
-        host.resize(900, 130);   // desktop width: buttons carry tooltips
-        host.show();
+        auto *panel = showPanel(host, controller, callbacks);
         ASSERT_TRUE(finishes(controller.load()));
         ASSERT_TRUE(controller.isShown());
         EXPECT_EQ(controller.linkTypeLabel(), QStringLiteral("Auto"));
@@ -177,10 +184,7 @@ TEST_F(LinkedPlanTest, LoadingShowsASmallCircularSpinner)
 {
     LinkedPlannedSessionController controller(QStringLiteral("ride"), links, plans, templates);
     QWidget host;
-    auto *column = new QVBoxLayout(&host);
-    auto *panel = new LinkedPlannedSessionWidget(controller, {});
-    column->addWidget(panel);
-    host.show();
+    auto *panel = showPanel(host, controller);
     QFuture<void> loaded = controller.load(); // its answers come through the event loop
     ASSERT_TRUE(controller.isLoading());
     auto *spinner = panel->findChild<ZavorizProgressSpinner *>();
@@ -206,11 +210,7 @@ TEST_P(LinkedPlanIcons, ButtonShowsItsIcon)
 {
     LinkedPlannedSessionController controller(QStringLiteral("ride"), links, plans, templates);
     QWidget host;
-    auto *column = new QVBoxLayout(&host);
-    auto *panel = new LinkedPlannedSessionWidget(controller, {});
-    column->addWidget(panel);
-    host.resize(900, 130);
-    host.show();
+    auto *panel = showPanel(host, controller);
     ASSERT_TRUE(finishes(controller.load()));
     ASSERT_TRUE(controller.isShown());
     for (int i = 0; i < GetParam().toggles; ++i)
@@ -252,11 +252,7 @@ TEST_F(LinkedPlanTest, TheUnlinkButtonSaysSoWhenNothingWasUnlinked)
     LinkedPlannedSessionWidget::Callbacks callbacks;
     callbacks.onUnlinked = [&] { unlinked = true; };
     QWidget host;
-    auto *column = new QVBoxLayout(&host);
-    auto *panel = new LinkedPlannedSessionWidget(controller, callbacks);
-    column->addWidget(panel);
-    host.resize(900, 130);
-    host.show();
+    auto *panel = showPanel(host, controller, callbacks);
     ASSERT_TRUE(finishes(controller.load()));
     ASSERT_TRUE(links.deleteSessionLink(controller.link()->id).result());
     ZavorizToaster *toaster = ZavorizToaster::of(panel);
