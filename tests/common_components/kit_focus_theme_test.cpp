@@ -25,8 +25,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -185,6 +187,58 @@ TEST_F(KitFocusTest, AThemeSwitchGoesOnWhenARestyleDeletesAnotherWindow)
     delete first.data();
     delete second.data();
     applyApplicationTheme(false);
+}
+
+// A tooltip takes the theme it is shown in, whichever theme the first tooltip of the run was
+// shown in, and one that is up while the theme switches follows it (its text stays readable).
+TEST_F(KitFocusTest, TooltipsFollowALiveThemeSwitch)
+{
+    const auto tipLabel = []() -> QWidget * {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                return top;
+        return nullptr;
+    };
+    // The tip's text is drawn in the theme's text colour (its glyphs reach it) on the theme's
+    // surface.
+    const auto readable = [](QWidget *tip) {
+        const QImage image = tip->grab().toImage();
+        const ThemeColors &t = currentTheme();
+        if (image.pixelColor(3, image.height() / 2).rgb() != t.surface.rgb())
+            return false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - t.onSurface.red()) < 40 &&
+                    std::abs(c.green() - t.onSurface.green()) < 40 &&
+                    std::abs(c.blue() - t.onSurface.blue()) < 40)
+                    return true;
+            }
+        return false;
+    };
+    QToolTip::showText(page->mapToGlobal(QPoint(20, 20)), QStringLiteral("Unlink Session"), page.get());
+    struct Switch {
+        bool dark;
+        bool tipGoneMeanwhile; // else the tip is up while the theme switches
+    };
+    for (const Switch &change :
+         {Switch{true, false}, Switch{false, true}, Switch{true, true}, Switch{false, false}}) {
+        const bool dark = change.dark;
+        if (change.tipGoneMeanwhile) {
+            const QPointer<QWidget> shown = tipLabel();
+            QToolTip::hideText();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10000)); // deleted once hidden
+        }
+        applyApplicationTheme(dark);
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), currentTheme().card) << dark;
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), currentTheme().onSurface) << dark;
+        QToolTip::showText(page->mapToGlobal(QPoint(20, 20)), QStringLiteral("Unlink Session"), page.get());
+        QWidget *tip = tipLabel();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(readable(tip)) << dark;
+        EXPECT_EQ(tip->palette().color(QPalette::ToolTipText), currentTheme().onSurface) << dark;
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(KitFocusTest, OpenPickersFollowALiveThemeSwitch)

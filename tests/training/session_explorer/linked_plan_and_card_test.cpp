@@ -7,9 +7,11 @@
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/components/views/training_session_card.h"
 
+#include "common_components/material_icons.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -77,6 +80,17 @@ protected:
         ASSERT_TRUE(links.createSessionLink(link).result());
     }
     void save(TrainingSession s) { saveTrainingSession(db, std::move(s)).waitForFinished(); }
+    // The panel over `controller` in `host`, shown at desktop width (its buttons carry tooltips).
+    static LinkedPlannedSessionWidget *showPanel(QWidget &host, LinkedPlannedSessionController &controller,
+                                                 LinkedPlannedSessionWidget::Callbacks callbacks = {})
+    {
+        auto *column = new QVBoxLayout(&host);
+        auto *panel = new LinkedPlannedSessionWidget(controller, std::move(callbacks));
+        column->addWidget(panel);
+        host.resize(900, 130);
+        host.show();
+        return panel;
+    }
 
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
@@ -100,11 +114,7 @@ TEST_F(LinkedPlanTest, ShowsTheLinkTogglesTheTemplateAndUnlinks)
         };
         callbacks.onUnlinked = [&] { unlinked = true; };
         QWidget host;
-        auto *column = new QVBoxLayout(&host);
-        auto *panel = new LinkedPlannedSessionWidget(controller, callbacks);
-        column->addWidget(panel);
-        host.resize(900, 130);   // desktop width: buttons carry tooltips
-        host.show();
+        auto *panel = showPanel(host, controller, callbacks);
         ASSERT_TRUE(finishes(controller.load()));
         ASSERT_TRUE(controller.isShown());
         EXPECT_EQ(controller.linkTypeLabel(), QStringLiteral("Auto"));
@@ -169,6 +179,56 @@ TEST_F(LinkedPlanTest, TheSessionPageShowsTheLinkedPlanThroughThePlannersViews)
     registry.unregister<AbstractTrainingSessionTemplateRepository>();
 }
 
+// While the link loads the panel shows the kit's small circular spinner and nothing else.
+TEST_F(LinkedPlanTest, LoadingShowsASmallCircularSpinner)
+{
+    LinkedPlannedSessionController controller(QStringLiteral("ride"), links, plans, templates);
+    QWidget host;
+    auto *panel = showPanel(host, controller);
+    QFuture<void> loaded = controller.load(); // its answers come through the event loop
+    ASSERT_TRUE(controller.isLoading());
+    auto *spinner = panel->findChild<ZavorizProgressSpinner *>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->size(), QSize(20, 20));
+    EXPECT_EQ(panel->findChild<QProgressBar *>(), nullptr);
+    EXPECT_EQ(panel->findChild<KitButton *>(QStringLiteral("unlinkButton")), nullptr);
+    ASSERT_TRUE(finishes(loaded));
+    EXPECT_TRUE(eventually([&] { return panel->findChild<ZavorizProgressSpinner *>() == nullptr; }));
+}
+
+// Each button of the panel carries the icon of what it does: the unlink icon, and an eye that
+// is crossed out while the template graph is shown.
+struct PanelIconCase {
+    const char *name;
+    int toggles; // presses of the template-graph button before looking
+    const char *objectName;
+    const char *icon;
+};
+class LinkedPlanIcons : public LinkedPlanTest, public ::testing::WithParamInterface<PanelIconCase> {};
+
+TEST_P(LinkedPlanIcons, ButtonShowsItsIcon)
+{
+    LinkedPlannedSessionController controller(QStringLiteral("ride"), links, plans, templates);
+    QWidget host;
+    auto *panel = showPanel(host, controller);
+    ASSERT_TRUE(finishes(controller.load()));
+    ASSERT_TRUE(controller.isShown());
+    for (int i = 0; i < GetParam().toggles; ++i)
+        panel->toggleTemplateGraph();
+    auto *button = panel->findChild<KitButton *>(QString::fromLatin1(GetParam().objectName));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->glyph(), materialIcon(GetParam().icon));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, LinkedPlanIcons,
+    ::testing::Values(PanelIconCase{"unlink", 0, "unlinkButton", "link_off"},
+                      PanelIconCase{"unlink_while_the_graph_shows", 1, "unlinkButton", "link_off"},
+                      PanelIconCase{"show_graph", 0, "templateGraphButton", "visibility"},
+                      PanelIconCase{"hide_graph", 1, "templateGraphButton", "visibility_off"},
+                      PanelIconCase{"show_graph_again", 2, "templateGraphButton", "visibility"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(LinkedPlanTest, ADeleteThatRemovesNothingKeepsTheLink)
 {
     LinkedPlannedSessionController controller(QStringLiteral("ride"), links, plans, templates);
@@ -192,11 +252,7 @@ TEST_F(LinkedPlanTest, TheUnlinkButtonSaysSoWhenNothingWasUnlinked)
     LinkedPlannedSessionWidget::Callbacks callbacks;
     callbacks.onUnlinked = [&] { unlinked = true; };
     QWidget host;
-    auto *column = new QVBoxLayout(&host);
-    auto *panel = new LinkedPlannedSessionWidget(controller, callbacks);
-    column->addWidget(panel);
-    host.resize(900, 130);
-    host.show();
+    auto *panel = showPanel(host, controller, callbacks);
     ASSERT_TRUE(finishes(controller.load()));
     ASSERT_TRUE(links.deleteSessionLink(controller.link()->id).result());
     ZavorizToaster *toaster = ZavorizToaster::of(panel);

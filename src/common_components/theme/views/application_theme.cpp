@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -212,8 +213,14 @@ void applyApplicationTheme(bool dark)
     }
     QApplication::setPalette(paletteFor(t));
     const QList<ClassPalette> classPalettes = classPalettesFor(t);
-    for (const ClassPalette &entry : classPalettes)
+    for (const ClassPalette &entry : classPalettes) {
         QApplication::setPalette(entry.palette, entry.className);
+        // A tooltip label is made with QToolTip's own palette, which it keeps while it is
+        // reused, and which was the theme of the first tooltip: give it this theme's, so a
+        // tooltip shown after a switch draws in this theme.
+        if (qstrcmp(entry.className, "QTipLabel") == 0)
+            QToolTip::setPalette(entry.palette);
+    }
     // Qt tells the widgets of the new palette in no particular order, so a widget may take its
     // parent's palette before the parent has the new one: tell them again, each window from its
     // top down, parents before their children.
@@ -234,6 +241,10 @@ void applyApplicationTheme(bool dark)
         if (!styled)
             continue;
         widget->style()->unpolish(widget);
+        // A tooltip up during the switch: unpolishing gave it back the palette it was made
+        // with; it takes this theme's before its sheet reads it again.
+        if (widget->inherits("QTipLabel"))
+            widget->setPalette(QToolTip::palette());
         widget->style()->polish(widget);
         widget->update();
     }

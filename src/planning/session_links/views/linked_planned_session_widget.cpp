@@ -5,6 +5,7 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "planning/session_links/abstract_session_link_repository.h"
 #include "planning/sessions/abstract_planned_training_session_repository.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -91,11 +91,7 @@ void LinkedPlannedSessionWidget::render()
     }
     const ThemeColors &theme = currentTheme();
     if (m_controller.isLoading()) {
-        auto *spinner = new QProgressBar;
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(20, 20);
-        m_content = spinner;
+        m_content = new ZavorizProgressSpinner(20, 2);
     } else if (!m_controller.isShown()) {
         setVisible(false);
         return;
@@ -124,7 +120,8 @@ void LinkedPlannedSessionWidget::render()
                                  .arg(badgeColor.name(), withOpacity(badgeColor, 0.15).name(QColor::HexArgb)));
         first->addWidget(badge);
         first->addStretch(1);
-        auto *unlink = new ZavorizIconButton(materialIcon("close"), [this] { unlinkSession(); }, 16);
+        auto *unlink = new ZavorizIconButton(
+            materialIcon("link_off"), [this] { unlinkSession(); }, 16);
         unlink->setObjectName(QStringLiteral("unlinkButton"));
         unlink->setTooltipText(QStringLiteral("Unlink Session"));
         unlink->setEnabledFlag(!m_controller.isUnlinking());
