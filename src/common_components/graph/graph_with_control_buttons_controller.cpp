@@ -19,8 +19,10 @@ void GraphWithControlButtonsController::toggleVariableList()
     try {
         m_preferences.setString(QString::fromLatin1(expandedKey), m_expanded ? QStringLiteral("true") : QStringLiteral("false"));
     } catch (const std::exception &e) {
-        // The list stays as toggled; only the next start does not remember it.
-        getLogger(QStringLiteral("Graph")).warning(QStringLiteral("Could not remember the variable list's state: ") + QString::fromUtf8(e.what()));
+        // The list stays as toggled for the running program; only cards made after a restart
+        // do not remember it.
+        LogManager::logger().error(QStringLiteral("Error saving variable list expansion state: "),
+                                   QString::fromUtf8(e.what()));
     }
 }
 

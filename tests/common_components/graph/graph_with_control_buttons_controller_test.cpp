@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -63,6 +66,26 @@ TEST_F(ToolbarControllerTest, TurningCorrelationsOffEmptiesTheSelection)
     EXPECT_TRUE(state.showCorrelations);
     EXPECT_EQ(state.correlationMode, CorrelationMode::Heatmap);
     EXPECT_TRUE(state.selectedCorrelationMetrics.isEmpty());
+}
+
+// A flag that cannot be stored (a folder stands where the preferences file goes) is logged as
+// an error; the toggled state stays for the running program.
+TEST(ToolbarControllerSave, AFlagThatCannotBeStoredIsLoggedAndStaysToggled)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("prefs.ini"));
+    ASSERT_TRUE(QDir().mkpath(ini));
+    QSettingsPreferencesStore store(ini);
+    GraphWithControlButtonsController controller({}, store);
+    const zavoriz::testing::LogCapture log;
+    controller.toggleVariableList();
+    EXPECT_FALSE(controller.isVariableListExpanded());
+    const QStringList lines = log.messages();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+        return line.contains(QStringLiteral("ERROR ")) &&
+               line.contains(QStringLiteral("Error saving variable list expansion state: "));
+    })) << lines.join('\n').toStdString();
 }
 
 TEST_F(ToolbarControllerTest, AStoredTwoMetricModeIsKeptAndRepeatsSignalNothing)

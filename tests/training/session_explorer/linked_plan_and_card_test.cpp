@@ -3,6 +3,8 @@
 #include "planning/session_links/views/linked_planned_session_widget.h"
 #include "planning/session_links/views/session_plan_views.h"
 #include "planning/templates/views/training_template_graph_widget.h"
+#include "common_components/graph/chart/views/chart_view.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
 #include "training/components/views/session_metadata_header.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/components/views/training_session_card.h"
@@ -65,6 +67,8 @@ protected:
         workout.title = QStringLiteral("Sweet spot intervals");
         workout.workoutType = WorkoutType::Mtb;
         workout.createdDate = at(2025, 1, 1, 8, 0);
+        workout.structure = {*WorkoutStep::fromMap(*Value::parseJson(QByteArrayLiteral(
+            R"({"name": "Sweet spot", "length": {"value": 1200}, "intensityTarget": {"unit": "heartRate", "value": 150}})")))};
         const auto savedTemplate = templates.saveTemplate(workout).result();
         ASSERT_TRUE(savedTemplate.ok()) << savedTemplate.error.toStdString();
         PlannedTrainingSession planned;
@@ -228,6 +232,52 @@ INSTANTIATE_TEST_SUITE_P(
                       PanelIconCase{"hide_graph", 1, "templateGraphButton", "visibility_off"},
                       PanelIconCase{"show_graph_again", 2, "templateGraphButton", "visibility"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The planned workout's graph on a session's page reads the athlete settings provided to the
+// app: the athlete's heart-rate zones stand behind its heart-rate line as on the template editor.
+TEST_F(LinkedPlanTest, ThePlannedWorkoutGraphOnTheSessionPageDrawsTheAthletesZones)
+{
+    AthleteSettings settings = AthleteSettings::defaultSettings();
+    settings.heartRateZones = {HeartRateZone{"Zone 1", 100, 130}, HeartRateZone{"Zone 2", 130, 160}};
+    AthleteSettingsNotifier athlete(settings, StorageEnvironment{});
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    auto unowned = [](auto &object) {
+        return std::shared_ptr<std::remove_reference_t<decltype(object)>>(&object, [](auto *) {});
+    };
+    registry.registerNow<AbstractSessionLinkRepository>(unowned(links));
+    registry.registerNow<AbstractPlannedTrainingSessionRepository>(unowned(plans));
+    registry.registerNow<AbstractTrainingSessionTemplateRepository>(unowned(templates));
+    registry.registerNow<AthleteSettingsNotifier>(unowned(athlete));
+    installSessionPlanViews();
+    {
+        TrainingSessionDetailsWithQuery page(QStringLiteral("ride"), db);
+        page.resize(1100, 1400);
+        page.show();
+        ASSERT_TRUE(finishes(page.loaded()));
+        LinkedPlannedSessionWidget *panel = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            panel = page.findChild<LinkedPlannedSessionWidget *>();
+            return panel && panel->controller().isShown();
+        }));
+        panel->toggleTemplateGraph();
+        TrainingTemplateGraphWidget *graph = nullptr;
+        ASSERT_TRUE(
+            eventually([&] { return (graph = page.findChild<TrainingTemplateGraphWidget *>()) != nullptr; }));
+        ASSERT_NE(graph->chart(), nullptr);
+        EXPECT_EQ(graph->selectedUnit(), GraphUnit::HeartRate);
+        QStringList zoneBands;
+        for (const ChartBand &band : graph->chart()->spec().bands)
+            if (band.axis == QLatin1String(kPrimaryYAxis))
+                zoneBands << band.label;
+        EXPECT_EQ(zoneBands, (QStringList{"Zone 1", "Zone 2"}));
+    }
+    SessionMetadataHeader::setLinkedPlanFactory({});
+    TrainingSessionDetails::setPlannedWorkoutGraphFactory({});
+    registry.unregister<AthleteSettingsNotifier>();
+    registry.unregister<AbstractSessionLinkRepository>();
+    registry.unregister<AbstractPlannedTrainingSessionRepository>();
+    registry.unregister<AbstractTrainingSessionTemplateRepository>();
+}
 
 TEST_F(LinkedPlanTest, ADeleteThatRemovesNothingKeepsTheLink)
 {
