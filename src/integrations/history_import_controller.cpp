@@ -27,8 +27,10 @@ HistoryImportController::~HistoryImportController()
         m_cancelled->store(true);
 }
 
-bool HistoryImportController::startGarminImport(const QString &path, const QList<GarminHistoryFileType> &kinds,
-                                                bool shouldOverride)
+bool HistoryImportController::startGarminImport(const QString &path,
+                                                const QList<GarminHistoryFileType> &kinds,
+                                                bool shouldOverride, const std::optional<QDateTime> &start,
+                                                const std::optional<QDateTime> &end)
 {
     if (m_running)
         return false;
@@ -38,6 +40,8 @@ bool HistoryImportController::startGarminImport(const QString &path, const QList
     options.path = path;
     options.kinds = kinds;
     options.shouldOverride = shouldOverride;
+    options.start = start;
+    options.end = end;
     options.cancelled = m_cancelled.get();
     options.onProgress = std::move(callbacks.onProgress);
     options.onExtraction = std::move(callbacks.onExtraction);

@@ -43,8 +43,11 @@ public:
     const std::optional<QString> &error() const { return m_error; }    // of the last import
     const std::vector<HistoryImportFileResult> &fileResults() const { return m_fileResults; }
 
-    // Starts a Garmin import (a ZIP file or a folder); false while one runs.
-    bool startGarminImport(const QString &path, const QList<GarminHistoryFileType> &kinds, bool shouldOverride);
+    // Starts a Garmin import (a ZIP file or a folder) of the days from start to end, each bound
+    // optional; false while one runs.
+    bool startGarminImport(const QString &path, const QList<GarminHistoryFileType> &kinds,
+                           bool shouldOverride, const std::optional<QDateTime> &start = std::nullopt,
+                           const std::optional<QDateTime> &end = std::nullopt);
     // Starts a Polar import (the export's folder or ZIP file) of the days from start to end,
     // each bound optional; false while one runs.
     bool startPolarImport(const QString &path, const QList<PolarHistoryFileType> &kinds,

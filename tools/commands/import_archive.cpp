@@ -72,15 +72,15 @@ int importArchive(const QStringList &arguments)
             return 2;
         }
     }
-    if (!polar && (!from.isEmpty() || !to.isEmpty())) {
-        std::fprintf(stderr, "import-archive: --from and --to apply to Polar exports only\n");
-        return 2;
-    }
-
     GarminHistoryImportOptions garmin;
     PolarHistoryImportOptions polarOptions;
     garmin.path = polarOptions.path = path;
     garmin.shouldOverride = polarOptions.shouldOverride = shouldOverride;
+    if (!from.isEmpty())
+        garmin.start = polarOptions.start =
+            QDate::fromString(from, QStringLiteral("yyyy-MM-dd")).startOfDay();
+    if (!to.isEmpty())
+        garmin.end = polarOptions.end = QDate::fromString(to, QStringLiteral("yyyy-MM-dd")).startOfDay();
     const QStringList kindNames = kindsText.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (polar) {
         if (kindNames.isEmpty()) {
@@ -97,10 +97,6 @@ int importArchive(const QStringList &arguments)
             }
             polarOptions.kinds.append(*kind);
         }
-        if (!from.isEmpty())
-            polarOptions.start = QDate::fromString(from, QStringLiteral("yyyy-MM-dd")).startOfDay();
-        if (!to.isEmpty())
-            polarOptions.end = QDate::fromString(to, QStringLiteral("yyyy-MM-dd")).startOfDay();
     } else if (kindNames.isEmpty()) {
         garmin.kinds = {GarminHistoryFileType::TrainingSession, GarminHistoryFileType::DailyActivity,
                         GarminHistoryFileType::DailyWellness,   GarminHistoryFileType::HeartRateZones,

@@ -54,11 +54,14 @@ qint64 countOf(const HistoryImportCounts &counts, const char *kind)
 GarminArchiveImport garminArchiveImportThrough(std::function<HistoryImportController *()> imports)
 {
     return [imports](const QString &path, const QList<GarminHistoryFileType> &kinds, bool overrideExisting,
+                     const std::optional<QDateTime> &start, const std::optional<QDateTime> &end,
                      ImportProgress onProgress) -> RunningHistoryImport {
         HistoryImportController *controller = imports ? imports() : nullptr;
         QFuture<HistoryImportCounts> counts = awaitHistoryImport(
             controller,
-            [&](HistoryImportController &c) { return c.startGarminImport(path, kinds, overrideExisting); },
+            [&](HistoryImportController &c) {
+                return c.startGarminImport(path, kinds, overrideExisting, start, end);
+            },
             [onProgress](const HistoryImportController &c) {
                 if (onProgress)
                     onProgress({c.progress(), c.statusLine()});
@@ -128,10 +131,17 @@ QFuture<void> GarminIntegrationInfoController::importHistoricalData()
     if (isImporting() || !mayStartImport(QStringLiteral("Please select a Garmin Connect export zip file or folder")))
         return QtFuture::makeReadyFuture();
     beginImport(QStringLiteral("Importing historical data from Garmin Connect export folder, this might take a while."));
+    // The dialog's range limits what comes in, as it does for Polar: the days it shows.
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
+    if (!importAllDates()) {
+        start = importDateRange().start;
+        end = importDateRange().end;
+    }
     RunningHistoryImport running;
     try {
         running =
-            m_import ? m_import(*historyDataPath(), selectedKinds(), overrideExistingData(),
+            m_import ? m_import(*historyDataPath(), selectedKinds(), overrideExistingData(), start, end,
                                 [this](const ImportProgressReport &report) { reportProgress(report, false); })
                      : RunningHistoryImport{
                            QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::make_exception_ptr(

@@ -13,11 +13,12 @@ namespace zavoriz {
 
 class HistoryImportController;
 
-// Imports a Garmin Connect export (a ZIP file or a folder) with the chosen kinds; the future
-// ends with the counts by kind name, or fails when the import as a whole failed or was stopped.
-using GarminArchiveImport =
-    std::function<RunningHistoryImport(const QString &path, const QList<GarminHistoryFileType> &kinds,
-                                       bool overrideExisting, ImportProgress onProgress)>;
+// Imports a Garmin Connect export (a ZIP file or a folder) with the chosen kinds, of the days
+// from start to end (each optional); the future ends with the counts by kind name, or fails when
+// the import as a whole failed or was stopped.
+using GarminArchiveImport = std::function<RunningHistoryImport(
+    const QString &path, const QList<GarminHistoryFileType> &kinds, bool overrideExisting,
+    const std::optional<QDateTime> &start, const std::optional<QDateTime> &end, ImportProgress onProgress)>;
 
 // The archive import of the app: through the one HistoryImportController (which marks Garmin
 // as synchronising meanwhile). Progress is the share of the files done.

@@ -310,6 +310,41 @@ TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to process file: ") + brokenJson->file));
 }
 
+// The dialog's dates limit what comes in: a session by the day it starts, a night or a day by its
+// date, both ends' days included; the zones are not dated and come in all the same.
+TEST_F(GarminHistoryImportTest, TheChosenDatesLimitSessionsNightsAndDays)
+{
+    GarminHistoryImportOptions o = options(exportPath());
+    o.start = QDate(2024, 3, 6).startOfDay();
+    o.end = QDateTime(QDate(2024, 5, 1), QTime(0, 5)); // the end's whole day counts
+    const HistoryImportCounts counts = import(o);
+    const auto countOf = [&counts](const char *kind) {
+        const auto it = counts.find(QString::fromLatin1(kind));
+        return it == counts.end() ? 0 : it->second;
+    };
+    EXPECT_EQ(countOf("trainingSession"), 1);
+    EXPECT_EQ(countOf("dailyActivity"), 1);
+    EXPECT_EQ(countOf("sleepData"), 0);
+    EXPECT_EQ(countOf("heartRateZones"), 1);
+
+    const std::vector<TrainingSessionEntity> sessions = selectRows(m_db, trainingSessionsTable()).result();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id, QStringLiteral("1001")); // of 1 May; the other starts on 2 May
+    const HistoryImportFileResult *later = resultFor(QStringLiteral("2015-10-13-08-43-15.fit"));
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->result, HistoryImportFileResult::Result::Skipped);
+    EXPECT_EQ(later->detail, QStringLiteral("outside the chosen dates"));
+
+    const std::vector<GarminDailyActivity> days =
+        selectRows(m_db, garminDailyActivityEntitiesTable()).result();
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].summaryId, QStringLiteral("garmin_uds_2024-03-06"));
+    EXPECT_TRUE(selectRows(m_db, garminSleepsTable()).result().empty()); // the night of 5 March stays out
+
+    // Without dates, everything comes in as before.
+    EXPECT_EQ(import(options(exportPath())).at(QStringLiteral("dailyActivity")), 2);
+}
+
 TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
 {
     const QList<GarminHistoryFileType> sessionsOnly = {GarminHistoryFileType::TrainingSession};

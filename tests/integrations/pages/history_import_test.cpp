@@ -202,6 +202,30 @@ INSTANTIATE_TEST_SUITE_P(
         IncompleteImportCase{"polarNothingSaved", true, {{"failed", 2}}, "2 files could not be imported"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The dialog's range limits the Garmin import as it does Polar's; "Import all available dates"
+// hands no bounds.
+TEST_F(HistoryImport, GarminTakesTheRangeUnlessAllDates)
+{
+    garmin.setHistoryDataPath(QStringLiteral("/exports/garmin.zip"));
+    const QDateTime start(QDate(2023, 1, 1), QTime(0, 0));
+    const QDateTime end(QDate(2023, 6, 1), QTime(0, 0));
+    garmin.setImportDateRange({start, end});
+    auto done = garmin.importHistoricalData();
+    ASSERT_EQ(world.importer.calls.size(), 1u);
+    EXPECT_EQ(world.importer.calls[0].start, start);
+    EXPECT_EQ(world.importer.calls[0].end, end);
+    world.importer.succeed({});
+    waitFor(done);
+
+    garmin.setImportAllDates(true);
+    done = garmin.importHistoricalData();
+    ASSERT_EQ(world.importer.calls.size(), 2u);
+    EXPECT_FALSE(world.importer.calls[1].start.has_value());
+    EXPECT_FALSE(world.importer.calls[1].end.has_value());
+    world.importer.succeed({});
+    waitFor(done);
+}
+
 TEST_F(HistoryImport, GarminImportWithNothingNewAndAFailedImport)
 {
     garmin.setHistoryDataPath(QStringLiteral("/exports/garmin"));

@@ -119,11 +119,12 @@ struct FakeImporter {
     GarminArchiveImport garmin()
     {
         return [this](const QString &path, const QList<GarminHistoryFileType> &kinds, bool overrideExisting,
+                      const std::optional<QDateTime> &from, const std::optional<QDateTime> &to,
                       ImportProgress onProgress) {
             QStringList names;
             for (GarminHistoryFileType kind : kinds)
                 names << memberName(kind);
-            return start({path, names, overrideExisting, {}, {}}, std::move(onProgress));
+            return start({path, names, overrideExisting, from, to}, std::move(onProgress));
         };
     }
     PolarArchiveImport polar()

@@ -166,6 +166,11 @@ public:
 
 private:
     bool chosen(GarminHistoryFileType type) const { return m_options.kinds.contains(type); }
+    bool inDates(const QDate &day) const
+    {
+        return (!m_options.start || day >= m_options.start->date()) &&
+               (!m_options.end || day <= m_options.end->date());
+    }
     bool dailyChosen() const
     {
         return chosen(GarminHistoryFileType::DailyActivity) || chosen(GarminHistoryFileType::DailyWellness);
@@ -382,6 +387,10 @@ private:
             report(path, kind, Result::Skipped,
                    parsed->skipReason.isEmpty() ? QStringLiteral("not an activity file")
                                                 : parsed->skipReason);
+            return;
+        }
+        if (!inDates(parsed->session->startTime.date())) {
+            report(path, kind, Result::Skipped, QStringLiteral("outside the chosen dates"));
             return;
         }
         // Saved with the next files' sessions, one commit for a batch of them. As an import: the
@@ -636,6 +645,8 @@ private:
                 const QString date = dateAt(i);
                 cancelCheck();
                 step(stage, i, total);
+                if ((m_options.start || m_options.end) && !inDates(QDate::fromString(date, Qt::ISODate)))
+                    continue;
                 QStringList sources;
                 if (json.contains(date))
                     sources.append(QStringLiteral("json"));

@@ -5,6 +5,7 @@
 #include "integrations/history_import_results.h"
 #include "settings/settings_repository.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace zavoriz {
 
@@ -21,6 +23,11 @@ struct GarminHistoryImportOptions {
     QString path;                                 // a ZIP file or a folder
     QList<GarminHistoryFileType> kinds;
     bool shouldOverride = false;                  // for training sessions only
+    // The dates to import, as local calendar days from start's to end's, both included: a
+    // session by the day it starts, a night or a day's record by its date. The zones are not
+    // dated and always come in. None: that side is open.
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
     std::function<void(double)> onProgress;       // (i + 1) / N after each file of the work list
     std::function<void(uint64_t bytes)> onExtraction;   // bytes unpacked so far
     std::function<void(const HistoryImportFileResult &)> onFile;
