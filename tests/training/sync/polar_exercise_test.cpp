@@ -245,8 +245,9 @@ TEST_F(PolarExerciseSyncTest, SavedLapsWithoutHeartRateOfferNoHeartRateMetrics)
         ASSERT_TRUE(loading.wait(10000));
     ASSERT_TRUE(provider.isInitialized());
     const QHash<QString, bool> &available = provider.metricAvailability();
-    for (const char *variable : {"polar.training.hr_samples", "polar.training.hr_zone_1",
-                                 "polar.training.power_samples", "polar.training.position_samples"}) {
+    for (const char *variable :
+         {"polar.training.hr_samples", "polar.training.hr_zone_1", "polar.training.power_samples",
+          "polar.training.position_samples", "polar.training.rr_samples", "polar.training.cadence_samples"}) {
         ASSERT_TRUE(available.contains(QLatin1String(variable))) << variable;
         EXPECT_FALSE(available.value(QLatin1String(variable))) << variable;
     }
