@@ -21,7 +21,7 @@ namespace {
 // cancels has no rows to read: that is an error here, like a failed query.
 std::vector<ValueMap> rowsOf(QFuture<std::vector<ValueMap>> query)
 {
-    query.waitForFinished();   // rethrows the query's failure
+    query.waitForFinished(); // rethrows the query's failure
     if (query.resultCount() == 0)
         throw std::runtime_error("the query was cancelled");
     return query.result();
@@ -39,12 +39,14 @@ const QString kBySessionIntegration =
 std::vector<ConditionalTableCheck> lapChecks(const QString &integration, bool withRr)
 {
     auto lapCheck = [&integration](const char *column) {
-        return TableCheck{QStringLiteral("training_session_laps"), kBySessionIntegration, {integration},
+        return TableCheck{QStringLiteral("training_session_laps"),
+                          kBySessionIntegration,
+                          {integration},
                           {QLatin1String(column)}};
     };
     std::vector<ConditionalTableCheck> checks;
-    for (const char *column : {"hr_samples", "speed_samples", "cadence_samples", "power_samples", "distance_samples",
-                               "altitude_samples", "rr_samples", "position_samples"}) {
+    for (const char *column : {"hr_samples", "speed_samples", "cadence_samples", "power_samples",
+                               "distance_samples", "altitude_samples", "rr_samples", "position_samples"}) {
         if (!withRr && QLatin1String(column) == QLatin1String("rr_samples"))
             continue;
         checks.push_back({QLatin1String(column), std::nullopt, lapCheck(column)});
@@ -62,8 +64,10 @@ MetricAvailabilitySpec plain(const char *table)
 
 MetricAvailabilitySpec training(const char *integration, std::vector<ConditionalTableCheck> conditional)
 {
-    return {{TableCheck{QStringLiteral("training_sessions"), QStringLiteral("integration = ?"),
-                        {QString::fromLatin1(integration)}, {}}},
+    return {{TableCheck{QStringLiteral("training_sessions"),
+                        QStringLiteral("integration = ?"),
+                        {QString::fromLatin1(integration)},
+                        {}}},
             std::move(conditional)};
 }
 
@@ -77,11 +81,16 @@ bool runTableCheck(ReadOnlySql &database, const TableCheck &check)
         conditions << *check.whereClause;
         variables = check.args;
     }
+    // A lap is saved with an empty text for each kind of samples it lacks: only a non-empty one
+    // holds samples.
     for (const QString &column : check.notNullColumns)
-        conditions << column + QStringLiteral(" IS NOT NULL");
-    const QString where = conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+        conditions << column + QStringLiteral(" IS NOT NULL AND ") + column + QStringLiteral(" != ''");
+    const QString where = conditions.isEmpty()
+                              ? QString()
+                              : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
     // Table, condition and column names are the constant rules above, never outside text.
-    const QString sql = QStringLiteral("SELECT 1 FROM ") + check.table + QLatin1Char(' ') + where + QStringLiteral(" LIMIT 1");
+    const QString sql = QStringLiteral("SELECT 1 FROM ") + check.table + QLatin1Char(' ') + where +
+                        QStringLiteral(" LIMIT 1");
     try {
         return !rowsOf(database.select(sql, variables)).empty();
     } catch (const std::exception &e) {
@@ -95,9 +104,10 @@ bool runTableCheck(ReadOnlySql &database, const TableCheck &check)
 
 QStringList distinctSourceNames(ReadOnlySql &database, const char *table)
 {
-    const QString sql = QStringLiteral("SELECT DISTINCT source_name FROM %1 WHERE source_name IS NOT NULL AND "
-                                       "source_name != ''")
-                            .arg(QLatin1String(table));
+    const QString sql =
+        QStringLiteral("SELECT DISTINCT source_name FROM %1 WHERE source_name IS NOT NULL AND "
+                       "source_name != ''")
+            .arg(QLatin1String(table));
     QStringList names;
     try {
         for (const ValueMap &row : rowsOf(database.select(sql)))
@@ -121,7 +131,8 @@ std::vector<std::pair<QString, QStringList>> vitalsSourcesAndTypes(ReadOnlySql &
         for (const ValueMap &row : rows) {
             const QString source = row.value(QStringLiteral("source_name")).toQString().toLower();
             const QString type = row.value(QStringLiteral("data_type")).toQString();
-            auto it = std::find_if(sources.begin(), sources.end(), [&source](const auto &s) { return s.first == source; });
+            auto it = std::find_if(sources.begin(), sources.end(),
+                                   [&source](const auto &s) { return s.first == source; });
             if (it == sources.end()) {
                 sources.emplace_back(source, QStringList());
                 it = sources.end() - 1;
@@ -246,7 +257,8 @@ QFuture<void> QueryableMetricsProvider::initialize()
         try {
             return std::shared_ptr<Loaded>(loadAndProbe(database, catalogue, generators));
         } catch (const std::exception &e) {
-            availabilityLogger().error(QStringLiteral("Failed to load metrics: ") + QString::fromUtf8(e.what()));
+            availabilityLogger().error(QStringLiteral("Failed to load metrics: ") +
+                                       QString::fromUtf8(e.what()));
         }
         return std::shared_ptr<Loaded>();
     });
@@ -296,7 +308,8 @@ QueryableMetricsProvider::Loaded *loadAndProbe(ReadOnlySql *database, std::vecto
     try {
         loaded->all = querableDataFieldClasses(catalogue);
     } catch (const std::exception &e) {
-        availabilityLogger().error(QStringLiteral("Failed to build the metric catalogue"), QString::fromUtf8(e.what()));
+        availabilityLogger().error(QStringLiteral("Failed to build the metric catalogue"),
+                                   QString::fromUtf8(e.what()));
     }
     if (!database) {
         availabilityLogger().error(QStringLiteral("Failed to load metrics: no database"));
@@ -343,7 +356,8 @@ QueryableMetricsProvider::Loaded *loadAndProbe(ReadOnlySql *database, std::vecto
             continue;
         }
         const QString prefix = parts[0] + QLatin1Char('.') + parts[1];
-        auto spec = std::find_if(specs.begin(), specs.end(), [&prefix](const auto &s) { return s.first == prefix; });
+        auto spec =
+            std::find_if(specs.begin(), specs.end(), [&prefix](const auto &s) { return s.first == prefix; });
         if (spec == specs.end()) {
             loaded->availability.insert(v, true);
             continue;

@@ -235,6 +235,38 @@ TEST_F(GarminParsersTest, PowerZonesTakeTheCyclingFtpAndAnyNumber)
         file("f_powerZones.json", R"([{"sport": 3, "functionalThresholdPower": 250.0}])")));
 }
 
+// The log lines print an entry and an FTP as the values themselves: a real keeps its ".0", an
+// entry reads as its keys and values.
+struct PowerZoneLogCase {
+    const char *name;
+    const char *entries;
+    const char *logged;
+};
+
+class PowerZoneLogTest : public GarminParsersTest, public ::testing::WithParamInterface<PowerZoneLogCase> {};
+
+TEST_P(PowerZoneLogTest, NamesTheEntryAndItsFtpAsWritten)
+{
+    testing::LogCapture log;
+    parseGarminPowerZones(file("x_powerZones.json", GetParam().entries));
+    EXPECT_TRUE(log.contains(QString::fromUtf8(GetParam().logged)))
+        << log.messages().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Garmin, PowerZoneLogTest,
+    ::testing::Values(
+        PowerZoneLogCase{"whole_ftp",
+                         R"([{"sport": "CYCLING", "functionalThresholdPower": 250.0, "zone1Floor": 0.0,
+                         "zone2Floor": 138.0, "zone3Floor": 188.0, "zone4Floor": 225.0, "zone5Floor": 263.0,
+                         "zone6Floor": 300.0, "zone7Floor": 375.0}])",
+                         "Parsed power zones for CYCLING (FTP: 250.0): 7 zones"},
+        PowerZoneLogCase{"no_ftp", R"([{"sport": "CYCLING", "zone1Floor": 1.5}])",
+                         "Skipping entry missing sport or FTP: {sport: CYCLING, zone1Floor: 1.5}"},
+        PowerZoneLogCase{"no_floors", R"([{"sport": "RUNNING", "functionalThresholdPower": 300.0}])",
+                         "Skipping entry missing zone floors for sport: RUNNING"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct QualifierCase {
     const char *score;
     const char *qualifier;

@@ -1,8 +1,9 @@
 #include "training/polar/parse_polar_duration.h"
 #include "training/polar/sync_recent_polar_json.h"
 
-#include "platform/http_client.h"
+#include "core/queryable_metrics_provider.h"
 #include "data/database.h"
+#include "platform/http_client.h"
 #include "fakes/fake_provider_backend.h"
 #include "integrations/integration_test_support.h"
 #include "support/log_capture.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace zavoriz;
@@ -74,7 +76,7 @@ TEST(PolarExercise, ReadsSessionSubSessionAndLap)
     ASSERT_EQ(sub.laps.size(), 1u);
     const Lap &lap = sub.laps[0];
     EXPECT_EQ(lap.sessionId, QStringLiteral("E1"));
-    EXPECT_EQ(lap.type, QStringLiteral("RUNNING"));   // the lap keeps the sport
+    EXPECT_EQ(lap.type, QStringLiteral("RUNNING")); // the lap keeps the sport
     EXPECT_EQ(lap.totalDistance, 10500.5);
     // Heart rate truncated toward zero; speeds kept as km/h.
     EXPECT_EQ(lap.hrSamples, (SampleSeries<qint64>{{start, 120}, {start.addSecs(1), -3}}));
@@ -95,7 +97,7 @@ TEST(PolarExercise, ZeroZoneTimesLeaveTheSharesEmpty)
     EXPECT_TRUE(s.sessions[0].laps[0].hrPercentageInZones.isEmpty());
     EXPECT_EQ(s.hrZone(1), std::optional<qint64>(0));
     EXPECT_EQ(s.hrZone(2), std::optional<qint64>(0));
-    EXPECT_FALSE(s.device);   // no "device": no device at all
+    EXPECT_FALSE(s.device); // no "device": no device at all
     EXPECT_EQ(s.type, QString());
 }
 
@@ -104,7 +106,8 @@ TEST(PolarExercise, SamplePiecesThatAreNoNumberStoreNothingButTakeTheirTime)
     const QDateTime start(QDate(2024, 5, 1), QTime(7, 30), Qt::LocalTime);
     const SampleSeries<double> series =
         parsePolarSampleSimple(json(R"({"recording_rate":5,"data":"100, 101 ,,x,102"})"), start);
-    EXPECT_EQ(series, (SampleSeries<double>{{start, 100.0}, {start.addSecs(5), 101.0}, {start.addSecs(20), 102.0}}));
+    EXPECT_EQ(series,
+              (SampleSeries<double>{{start, 100.0}, {start.addSecs(5), 101.0}, {start.addSecs(20), 102.0}}));
 }
 
 struct BadExercise {
@@ -122,18 +125,19 @@ TEST_P(UnreadableExercise, FailsTheParseNamingWhy)
 #define POLAR_BASE R"("start_time":"2024-05-01T07:30:00","start_time_utc_offset":0)"
 INSTANTIATE_TEST_SUITE_P(
     Exercises, UnreadableExercise,
-    ::testing::Values(BadExercise{"no_id", "{" POLAR_BASE R"(,"samples":[]})"},
-                      BadExercise{"numeric_id", R"({"id":5,)" POLAR_BASE R"(,"samples":[]})"},
-                      BadExercise{"no_start", R"({"id":"x","start_time_utc_offset":0,"samples":[]})"},
-                      BadExercise{"bad_start", R"({"id":"x","start_time":"soon","start_time_utc_offset":0,"samples":[]})"},
-                      BadExercise{"no_offset", R"({"id":"x","start_time":"2024-05-01T07:30:00","samples":[]})"},
-                      BadExercise{"no_samples", R"({"id":"x",)" POLAR_BASE "}"},
-                      BadExercise{"fractional_calories", R"({"id":"x",)" POLAR_BASE R"(,"samples":[],"calories":1.5})"},
-                      BadExercise{"text_average",
-                                  R"({"id":"x",)" POLAR_BASE R"(,"samples":[],"heart_rate":{"average":"high"}})"},
-                      BadExercise{"sample_without_data", R"({"id":"x",)" POLAR_BASE R"(,"samples":[{"sample_type":"0"}]})"},
-                      BadExercise{"route_without_latitude",
-                                  R"({"id":"x",)" POLAR_BASE R"(,"samples":[],"route":[{"time":"PT1S","longitude":1}]})"}),
+    ::testing::Values(
+        BadExercise{"no_id", "{" POLAR_BASE R"(,"samples":[]})"},
+        BadExercise{"numeric_id", R"({"id":5,)" POLAR_BASE R"(,"samples":[]})"},
+        BadExercise{"no_start", R"({"id":"x","start_time_utc_offset":0,"samples":[]})"},
+        BadExercise{"bad_start", R"({"id":"x","start_time":"soon","start_time_utc_offset":0,"samples":[]})"},
+        BadExercise{"no_offset", R"({"id":"x","start_time":"2024-05-01T07:30:00","samples":[]})"},
+        BadExercise{"no_samples", R"({"id":"x",)" POLAR_BASE "}"},
+        BadExercise{"fractional_calories", R"({"id":"x",)" POLAR_BASE R"(,"samples":[],"calories":1.5})"},
+        BadExercise{"text_average",
+                    R"({"id":"x",)" POLAR_BASE R"(,"samples":[],"heart_rate":{"average":"high"}})"},
+        BadExercise{"sample_without_data", R"({"id":"x",)" POLAR_BASE R"(,"samples":[{"sample_type":"0"}]})"},
+        BadExercise{"route_without_latitude",
+                    R"({"id":"x",)" POLAR_BASE R"(,"samples":[],"route":[{"time":"PT1S","longitude":1}]})"}),
     [](const auto &info) { return std::string(info.param.name); });
 #undef POLAR_BASE
 
@@ -148,14 +152,15 @@ TEST_P(PolarDuration, ReadsHoursMinutesAndSeconds)
 {
     const std::optional<QString> text =
         GetParam().text ? std::optional<QString>(QString::fromUtf8(GetParam().text)) : std::nullopt;
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(parsePolarDuration(text)).count(), GetParam().ms);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(parsePolarDuration(text)).count(),
+              GetParam().ms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PolarDuration,
                          ::testing::Values(DurationCase{nullptr, 0}, DurationCase{"", 0},
-                                           DurationCase{"PT1H2M3.4567S", 3723457}, DurationCase{"PT45S", 45000},
-                                           DurationCase{"-PT1M", -60000}, DurationCase{"PT2H", 7200000},
-                                           DurationCase{"PT0.0005S", 1}));
+                                           DurationCase{"PT1H2M3.4567S", 3723457},
+                                           DurationCase{"PT45S", 45000}, DurationCase{"-PT1M", -60000},
+                                           DurationCase{"PT2H", 7200000}, DurationCase{"PT0.0005S", 1}));
 
 // The exercise sync against the fake backend, with the real save into a real database.
 class PolarExerciseSyncTest : public ::testing::Test {
@@ -167,16 +172,20 @@ protected:
 
     void TearDown() override { http.reset(); }
 
-    std::vector<TrainingSession> sync(std::optional<QString> token = QString::fromLatin1(FakeProviderBackend::defaultToken))
+    std::vector<TrainingSession>
+    sync(std::optional<QString> token = QString::fromLatin1(FakeProviderBackend::defaultToken))
     {
         PolarExerciseSync polar{http.get(), &database, backend.baseUrl(), token,
-                                [this](const TrainingSession &s) { return saveTrainingSession(database, s).then([](SaveOutcome) {}); }};
+                                [this](const TrainingSession &s) {
+                                    return saveTrainingSession(database, s).then([](SaveOutcome) {});
+                                }};
         return zavoriz::testing::finished(syncRecentPolarJson(polar)).result();
     }
 
     qint64 storedPolarSessions()
     {
-        return database.select(QStringLiteral("SELECT COUNT(*) AS n FROM training_sessions WHERE integration = 'polar'"))
+        return database
+            .select(QStringLiteral("SELECT COUNT(*) AS n FROM training_sessions WHERE integration = 'polar'"))
             .result()
             .at(0)
             .value(QStringLiteral("n"))
@@ -222,4 +231,28 @@ TEST_F(PolarExerciseSyncTest, WithoutATokenNothingIsSent)
     EXPECT_EQ(backend.requests().size(), 0u);
 }
 
-}  // namespace
+// A lap saved without a kind of samples holds no such samples: the metrics made from them are
+// not offered, while those of the samples it has are.
+TEST_F(PolarExerciseSyncTest, SavedLapsWithoutHeartRateOfferNoHeartRateMetrics)
+{
+    backend.setPolarExercises(R"([{"id":"S1","start_time":"2024-05-02T07:30:00","start_time_utc_offset":0,
+        "device":"Polar Pacer","samples":[{"sample_type":"1","data":"10.5,11"}]}])");
+    ASSERT_EQ(sync().size(), 1u);
+    QueryableMetricsProvider provider(&database);
+    QSignalSpy loading(&provider, &QueryableMetricsProvider::isLoadingChanged);
+    provider.initialize();
+    while (loading.count() < 2)
+        ASSERT_TRUE(loading.wait(10000));
+    ASSERT_TRUE(provider.isInitialized());
+    const QHash<QString, bool> &available = provider.metricAvailability();
+    for (const char *variable :
+         {"polar.training.hr_samples", "polar.training.hr_zone_1", "polar.training.power_samples",
+          "polar.training.position_samples", "polar.training.rr_samples", "polar.training.cadence_samples"}) {
+        ASSERT_TRUE(available.contains(QLatin1String(variable))) << variable;
+        EXPECT_FALSE(available.value(QLatin1String(variable))) << variable;
+    }
+    EXPECT_TRUE(available.value(QStringLiteral("polar.training.speed_samples"), false));
+    EXPECT_TRUE(available.value(QStringLiteral("polar.training.distance"), false));
+}
+
+} // namespace

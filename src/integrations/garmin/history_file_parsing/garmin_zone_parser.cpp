@@ -1,5 +1,6 @@
 #include "integrations/garmin/history_file_parsing/garmin_zone_parser.h"
 
+#include "core/value.h"
 #include "integrations/garmin/history_file_parsing/garmin_export_json.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -49,27 +50,31 @@ std::optional<GarminHeartRateZonesResult> parseGarminHeartRateZones(const QStrin
             floors[i] = strictInteger(first, floorKeys[i]);
         const std::optional<qint64> maximum = strictInteger(first, "maxHeartRateUsed");
         if (!maximum || std::any_of(std::begin(floors), std::end(floors), [](const auto &f) { return !f; })) {
-            garminZoneLog().warning(QStringLiteral("Missing required heart rate zone data in file: %1").arg(path));
+            garminZoneLog().warning(
+                QStringLiteral("Missing required heart rate zone data in file: %1").arg(path));
             return std::nullopt;
         }
         GarminHeartRateZonesResult result;
         result.maxHeartRateUsed = *maximum;
         for (int i = 0; i < 5; ++i)
-            result.zones.push_back({QStringLiteral("Zone %1").arg(i + 1), *floors[i], i < 4 ? *floors[i + 1] - 1 : *maximum,
-                                    garminHeartRateZoneColor});
-        garminZoneLog().info(
-            QStringLiteral("Successfully parsed heart rate zones from %1: Max HR: %2").arg(path).arg(*maximum));
+            result.zones.push_back({QStringLiteral("Zone %1").arg(i + 1), *floors[i],
+                                    i < 4 ? *floors[i + 1] - 1 : *maximum, garminHeartRateZoneColor});
+        garminZoneLog().info(QStringLiteral("Successfully parsed heart rate zones from %1: Max HR: %2")
+                                 .arg(path)
+                                 .arg(*maximum));
         return result;
     } catch (const std::exception &e) {
-        garminZoneLog().error(QStringLiteral("Failed to parse heart rate zones from %1").arg(path), QString::fromUtf8(e.what()));
+        garminZoneLog().error(QStringLiteral("Failed to parse heart rate zones from %1").arg(path),
+                              QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }
 
 std::optional<GarminPowerZonesResult> parseGarminPowerZones(const QString &path)
 {
-    static const char *const zoneNames[] = {"Z1 Active Recovery", "Z2 Endurance", "Z3 Tempo", "Z4 Threshold",
-                                            "Z5 VO2 Max", "Z6 Anaerobic", "Z7 Neuromuscular"};
+    static const char *const zoneNames[] = {"Z1 Active Recovery", "Z2 Endurance", "Z3 Tempo",
+                                            "Z4 Threshold",       "Z5 VO2 Max",   "Z6 Anaerobic",
+                                            "Z7 Neuromuscular"};
     static const char *const floorKeys[] = {"zone1Floor", "zone2Floor", "zone3Floor", "zone4Floor",
                                             "zone5Floor", "zone6Floor", "zone7Floor"};
     try {
@@ -87,11 +92,12 @@ std::optional<GarminPowerZonesResult> parseGarminPowerZones(const QString &path)
             const std::optional<double> ftp = optionalReal(entry, "functionalThresholdPower");
             if (!sport || !ftp) {
                 garminZoneLog().warning(
-                    QStringLiteral("Skipping entry missing sport or FTP: %1").arg(QString::fromUtf8(entry.toJsonText())));
+                    QStringLiteral("Skipping entry missing sport or FTP: %1").arg(entry.toString()));
                 continue;
             }
             if (!std::isfinite(*ftp))
-                throw ExportValueError(QStringLiteral("\"functionalThresholdPower\" must be a finite number"));
+                throw ExportValueError(
+                    QStringLiteral("\"functionalThresholdPower\" must be a finite number"));
             const qint64 entryFtp = qint64(std::trunc(*ftp));
             if (!chosenFtp || *sport == QLatin1String("CYCLING"))
                 chosenFtp = entryFtp;
@@ -102,7 +108,8 @@ std::optional<GarminPowerZonesResult> parseGarminPowerZones(const QString &path)
                 complete = complete && floors[i].has_value();
             }
             if (!complete) {
-                garminZoneLog().warning(QStringLiteral("Skipping entry missing zone floors for sport: %1").arg(*sport));
+                garminZoneLog().warning(
+                    QStringLiteral("Skipping entry missing zone floors for sport: %1").arg(*sport));
                 continue;
             }
             std::vector<PowerZone> zones;
@@ -118,7 +125,9 @@ std::optional<GarminPowerZonesResult> parseGarminPowerZones(const QString &path)
                 it->second = std::move(zones);
             else
                 result.zonesBySport.emplace_back(key, std::move(zones));
-            garminZoneLog().info(QStringLiteral("Parsed power zones for %1 (FTP: %2): 7 zones").arg(*sport).arg(*ftp));
+            // The FTP as read: a real keeps its fraction ("250.0").
+            garminZoneLog().info(QStringLiteral("Parsed power zones for %1 (FTP: %2): 7 zones")
+                                     .arg(*sport, formatDouble(*ftp)));
         }
         if (result.zonesBySport.empty() || !chosenFtp) {
             garminZoneLog().warning(QStringLiteral("No power zones found in %1").arg(path));
@@ -127,7 +136,8 @@ std::optional<GarminPowerZonesResult> parseGarminPowerZones(const QString &path)
         result.ftp = *chosenFtp;
         return result;
     } catch (const std::exception &e) {
-        garminZoneLog().error(QStringLiteral("Failed to parse power zones from %1").arg(path), QString::fromUtf8(e.what()));
+        garminZoneLog().error(QStringLiteral("Failed to parse power zones from %1").arg(path),
+                              QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }
