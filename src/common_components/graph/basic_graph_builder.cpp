@@ -68,9 +68,13 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ChartRows &rows,
             const ChartRows::Cells high = rows.cells(valueKey(ordered[0]));
             const ChartRows::Cells low = rows.cells(valueKey(ordered[1]));
             series.points.reserve(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i)
+            series.wholeNumbers = true;
+            for (size_t i = 0; i < rows.size(); ++i) {
                 series.points.push_back(
                     {xOf(i), kNoValue, finiteNumber(high.number(i)), finiteNumber(low.number(i))});
+                if ((high.number(i) && !high.integer(i)) || (low.number(i) && !low.integer(i)))
+                    series.wholeNumbers = false;
+            }
         } else {
             // Invisible: nothing to grow in.
             series.animationMs = 0;
@@ -115,8 +119,11 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ChartRows &rows,
     series.points.reserve(rows.size());
     const ChartRows::Cells values = rows.cells(key);
     const std::vector<GraphLimit> limits = limitsByValue(variable);
+    series.wholeNumbers = true;
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::optional<double> value = values.number(i);
+        if (value && !values.integer(i))
+            series.wholeNumbers = false;
         ChartPoint p{xOf(i), finiteNumber(value)};
         if (!limits.empty()) {
             const QColor pointColor = limitColor(limits, value, color);

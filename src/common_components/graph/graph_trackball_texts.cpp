@@ -13,6 +13,19 @@
 
 namespace zavoriz {
 
+namespace {
+
+// A point's value as its series was given it: a whole number stays an integer (a count prints
+// without decimals), every other value is a real.
+Value pointValue(const ChartSeries &series, double value)
+{
+    if (series.wholeNumbers && std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15)
+        return Value(qint64(value));
+    return Value(value);
+}
+
+} // namespace
+
 TrackballLabel getLabelForTrackball(const TrackballInfo &info, const std::vector<ChartSeries> &series,
                                     const QStringList &categories, GraphXAxisType type,
                                     bool normalizeYearsToSameYear, const QString &userDateFormat)
@@ -38,8 +51,8 @@ TrackballLabel getLabelForTrackball(const TrackballInfo &info, const std::vector
             // the sides' names may hold a "-".
             const QStringList parts = s.name.split(QStringLiteral(" <-> "));
             row.name = s.name;
-            row.value = graph_builders::formatted(parts.value(0), Value(p.high));
-            row.secondValue = graph_builders::formatted(parts.value(1), Value(p.low));
+            row.value = graph_builders::formatted(parts.value(0), pointValue(s, p.high));
+            row.secondValue = graph_builders::formatted(parts.value(1), pointValue(s, p.low));
             if (!hasValue(p.high) || p.high == 0)
                 continue;
         } else if (s.kind == ChartSeriesKind::Scatter) {
@@ -49,12 +62,12 @@ TrackballLabel getLabelForTrackball(const TrackballInfo &info, const std::vector
                 continue;
             row.icon = QChar();
             row.name = s.name;
-            row.value = graph_builders::formatted(s.name, Value(p.y));
+            row.value = graph_builders::formatted(s.name, pointValue(s, p.y));
         } else {
             if (!hasValue(p.y) || p.y == 0)
                 continue;
             row.name = s.name;
-            row.value = graph_builders::formatted(s.name, Value(p.y));
+            row.value = graph_builders::formatted(s.name, pointValue(s, p.y));
         }
         label.rows.push_back(row);
     }
@@ -182,6 +195,7 @@ void attachTrackball(ChartSpec &spec, GraphXAxisType type, bool normalize, const
     shared->categories = categories;
     for (const ChartSeries &s : spec.series) {
         ChartSeries light = ChartSeries::ofKind(s.kind, s.name, s.color);
+        light.wholeNumbers = s.wholeNumbers;
         shared->series.push_back(light);
     }
     ChartTrackballSpec trackball;

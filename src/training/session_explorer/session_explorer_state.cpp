@@ -430,51 +430,60 @@ QFuture<void> SessionExplorerState::loadTrainingSessions()
         return finishedFuture();
     m_loading = true;
     m_loadedChanges = m_storeWatch->changesSoFar();
+    // The entries already read when this load starts: one the load no longer finds was deleted
+    // since. Entries added while it runs may be newer than its read, so they are kept.
+    QSet<QString> workbenchBefore;
+    for (const TrainingSessionWorkbenchData &entry : m_workbench)
+        workbenchBefore.insert(entry.id);
     notify();
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     // The read's future is this call's alone, so its result is taken, never copied.
     whenSettled(m_database.read<LoadedSessions>(readSessions), this,
-             [this, done](std::exception_ptr error, QFuture<LoadedSessions> finished) {
-                 Outcome<LoadedSessions> outcome;
-                 if (error)
-                     outcome = Outcome<LoadedSessions>::failure(describeException(error));
-                 else if (finished.isCanceled() || finished.resultCount() == 0)
-                     outcome = Outcome<LoadedSessions>::failure(QStringLiteral("The work was cancelled"));
-                 else
-                     outcome = Outcome<LoadedSessions>::success(finished.takeResult());
-                 if (outcome.ok()) {
-                     LoadedSessions &loaded = *outcome.value;
-                     // Group in display order, then sort; the old lists go only now.
-                     SessionMonths months;
-                     std::unordered_map<int, size_t> monthIndex;
-                     for (size_t i = 0; i < loaded.sessions.size(); ++i) {
-                         const int month = loaded.months[i];
-                         if (month == noMonth)
-                             continue;
-                         const auto [it, added] = monthIndex.try_emplace(month, months.size());
-                         if (added)
-                             months.push_back(SessionMonth{monthKey(yearOfMonth(month), month - yearOfMonth(month) * 12 + 1), {}});
-                         months[it->second].sessions.push_back(int(i));
-                     }
-                     m_sessions = std::move(loaded.sessions);
-                     m_startMsecs = std::move(loaded.startMsecs);
-                     m_months = std::move(months);
-                     m_loadError.clear();
-                     sortMonths();
-                 } else {
-                     m_loadError = outcome.error;
-                     training_log::error(QStringLiteral("Error loading training sessions: ") + outcome.error);
-                 }
-                 m_loading = false;
-                 notify();
-                 done->finish();
-                 // Changes that came during the load may not be in it.
-                 if (m_reloadAfterLoad) {
-                     m_reloadAfterLoad = false;
-                     loadTrainingSessions();
-                 }
-             });
+                [this, done, workbenchBefore = std::move(workbenchBefore)](std::exception_ptr error,
+                                                                           QFuture<LoadedSessions> finished) {
+                    Outcome<LoadedSessions> outcome;
+                    if (error)
+                        outcome = Outcome<LoadedSessions>::failure(describeException(error));
+                    else if (finished.isCanceled() || finished.resultCount() == 0)
+                        outcome = Outcome<LoadedSessions>::failure(QStringLiteral("The work was cancelled"));
+                    else
+                        outcome = Outcome<LoadedSessions>::success(finished.takeResult());
+                    if (outcome.ok()) {
+                        LoadedSessions &loaded = *outcome.value;
+                        // Group in display order, then sort; the old lists go only now.
+                        SessionMonths months;
+                        std::unordered_map<int, size_t> monthIndex;
+                        for (size_t i = 0; i < loaded.sessions.size(); ++i) {
+                            const int month = loaded.months[i];
+                            if (month == noMonth)
+                                continue;
+                            const auto [it, added] = monthIndex.try_emplace(month, months.size());
+                            if (added)
+                                months.push_back(SessionMonth{
+                                    monthKey(yearOfMonth(month), month - yearOfMonth(month) * 12 + 1), {}});
+                            months[it->second].sessions.push_back(int(i));
+                        }
+                        m_sessions = std::move(loaded.sessions);
+                        m_startMsecs = std::move(loaded.startMsecs);
+                        m_months = std::move(months);
+                        m_loadError.clear();
+                        sortMonths();
+                        dropDeletedFromWorkbench(workbenchBefore);
+                    } else {
+                        m_loadError = outcome.error;
+                        training_log::error(QStringLiteral("Error loading training sessions: ") +
+                                            outcome.error);
+                    }
+                    m_loading = false;
+                    notify();
+                    done->finish();
+                    // Changes that came during the load may not be in it.
+                    if (m_reloadAfterLoad) {
+                        m_reloadAfterLoad = false;
+                        loadTrainingSessions();
+                    }
+                });
     return done->future();
 }
 
@@ -599,6 +608,22 @@ void SessionExplorerState::appendToWorkbench(std::vector<TrainingSessionWorkbenc
         m_workbench.push_back(std::move(entry));
     }
     notify();
+}
+
+void SessionExplorerState::dropDeletedFromWorkbench(const QSet<QString> &candidates)
+{
+    if (candidates.isEmpty())
+        return;
+    QSet<QString> stored;
+    for (const TrainingSessionSearchResult &session : m_sessions)
+        if (candidates.contains(session.id))
+            stored.insert(session.id);
+    std::erase_if(m_workbench, [&](const TrainingSessionWorkbenchData &entry) {
+        if (!candidates.contains(entry.id) || stored.contains(entry.id))
+            return false;
+        m_colors.remove(entry.id);
+        return true;
+    });
 }
 
 void SessionExplorerState::removeFromWorkbench(const QString &sessionId)

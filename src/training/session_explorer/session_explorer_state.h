@@ -32,7 +32,8 @@ using SessionMonths = std::vector<SessionMonth>;
 // colour each. Views read it and call its commands; every change that alters what they show
 // ends with one changed(). It follows the store: committed changes of sessions or tags (an
 // import, a sync, a tag added in a details view) load the sessions again, once more after a
-// load that was running when they came. Nothing is read until the first load is asked for (the
+// load that was running when they came; a workbench session such a load no longer finds was
+// deleted and leaves the workbench. Nothing is read until the first load is asked for (the
 // page asks when it is first shown): before that, changes of the store are not followed. Owned
 // by the explorer page; UI thread only. Database work continues on this object only while it
 // lives.
@@ -105,6 +106,9 @@ private:
     void sortMonths();
     void notify() { emit changed(); }
     QStringList pendingFree(const QStringList &ids) const;
+    // Drops the entries among `candidates` whose session the last load did not find, with their
+    // colours; the caller notifies.
+    void dropDeletedFromWorkbench(const QSet<QString> &candidates);
     void appendToWorkbench(std::vector<TrainingSessionWorkbenchData> entries,
                            std::vector<std::pair<QString, SessionSamples>> samples);
 

@@ -997,5 +997,57 @@ const std::vector<DrawCase> kScatterCases{
 };
 INSTANTIATE_TEST_SUITE_P(Scatter, GraphDrawing, ::testing::ValuesIn(kScatterCases), caseName);
 
+// The grouped trackball of a basic graph prints a value as the query gave it: a day's sum of
+// whole step counts is whole, a day's average is a mean (a real) and keeps two decimals, and
+// real values keep two decimals even where they happen to be whole.
+struct TrackballValueCase {
+    const char *name;
+    CalculationType calculation;
+    Value steps; // each day's single value
+    const char *text;
+};
+class BasicGraphTrackballValue : public ::testing::TestWithParam<TrackballValueCase> {};
+
+TEST_P(BasicGraphTrackballValue, PrintsTheDaysValueOfItsKind)
+{
+    const TrackballValueCase &c = GetParam();
+    const QString steps = QStringLiteral("garmin.activity.steps");
+    ZavorizVariable v = metric(QStringLiteral("a"), steps, 0xFF5B8FF9);
+    v.calculationType = c.calculation;
+    GraphInputs in;
+    in.configuration.baseGraphType = BaseGraphType::Basic;
+    in.configuration.xAxisType = GraphXAxisType::Date;
+    in.configuration.variables = {v};
+    in.queryStartDate = QDateTime(QDate(2024, 3, 4), QTime(0, 0));
+    in.queryEndDate = QDateTime(QDate(2024, 3, 5), QTime(23, 59));
+    in.now = kNow;
+    ValueList rows;
+    for (const QDate &day : {QDate(2024, 3, 4), QDate(2024, 3, 5)})
+        rows.push_back(
+            Value(ValueMap{{QStringLiteral("date"), Value(QDateTime(day, QTime(0, 0)))}, {steps, c.steps}}));
+    in.variablesWithData.push_back(SeriesDataProcessor::processVariableData(
+        DateTimeRange{*in.queryStartDate, *in.queryEndDate}, false, in.configuration, rows, v));
+    const GraphBuild b = buildGraph(in);
+    ASSERT_TRUE(b.chart.trackball.labelBuilder);
+    ASSERT_FALSE(b.chart.series.empty());
+    const ChartPoint &point = b.chart.series[0].points.at(0);
+    TrackballInfo info;
+    info.x = point.x;
+    info.points = {TrackballPoint{0, 0, point.x, point.y}};
+    const TrackballLabel label = b.chart.trackball.labelBuilder(info);
+    ASSERT_EQ(label.rows.size(), 1u);
+    EXPECT_EQ(label.rows[0].value, QString::fromLatin1(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BasicGraphTrackballValue,
+    ::testing::Values(
+        TrackballValueCase{"sum_of_counts", CalculationType::Sum, Value(qint64(7167)), "7167"},
+        TrackballValueCase{"max_of_counts", CalculationType::Max, Value(qint64(7167)), "7167"},
+        TrackballValueCase{"average_of_counts", CalculationType::Average, Value(qint64(7167)), "7167.00"},
+        TrackballValueCase{"sum_of_whole_reals", CalculationType::Sum, Value(7167.0), "7167.00"},
+        TrackballValueCase{"sum_of_reals", CalculationType::Sum, Value(7167.25), "7167.25"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace zavoriz

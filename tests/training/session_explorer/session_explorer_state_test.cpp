@@ -271,6 +271,23 @@ TEST_F(SessionExplorerStateTest, UnknownIdsAndFailedReadsAddNothing)
     EXPECT_TRUE(state.workbenchColors().isEmpty());
 }
 
+// A session deleted elsewhere (the dashboard's data table) leaves the workbench with the list
+// that follows the store; the sessions still stored stay, with their colours.
+TEST_F(SessionExplorerStateTest, DeletedSessionLeavesTheWorkbench)
+{
+    load();
+    ASSERT_TRUE(finishes(state.addMultipleToWorkbench({"may-run", "may-ride"})));
+    ASSERT_EQ(state.workbenchSessions().size(), 2u);
+    const QColor rideColour = state.workbenchColor("may-ride");
+
+    ASSERT_TRUE(finishes(deleteTrainingSession(db, QStringLiteral("may-run"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.sessions().size() == 4u && !state.isLoading(); }, 10000));
+    ASSERT_EQ(state.workbenchSessions().size(), 1u);
+    EXPECT_EQ(state.workbenchSessions().front().id, QStringLiteral("may-ride"));
+    EXPECT_FALSE(state.workbenchColors().contains(QStringLiteral("may-run")));
+    EXPECT_EQ(state.workbenchColor("may-ride"), rideColour);
+}
+
 TEST_F(SessionExplorerStateTest, TagBookkeepingInMemory)
 {
     load();

@@ -187,6 +187,9 @@ struct ChartSeries {
     int animationMs = 0;
     bool tooltip = false;         // hovering a point shows ChartSpec::tooltipBuilder's text
     bool inTrackball = true;      // listed by the trackball
+    // Every value was given as a whole number (a count such as steps), so a label prints it
+    // without decimals; a real that happens to be whole is not one.
+    bool wholeNumbers = false;
     bool tappable = true;         // reported by ChartView::pointTapped
     // Data labels: the text drawn at each point (empty: none).
     std::function<QString(int pointIndex)> dataLabel;
