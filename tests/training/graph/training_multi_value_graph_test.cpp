@@ -519,6 +519,53 @@ TEST_P(SessionSampleChart, MobileWindowShowsSelectDataAndIgnoresThePointer)
     settle();
 }
 
+// The sheet shows the controller's values after every change, not the clicks it received: a
+// refused untick stays ticked, a zone switch turns off again on its second click, and a zone
+// switch that shows its variable again ticks that variable's chip.
+TEST_P(SessionSampleChart, MobileSheetFollowsTheControllerAfterEveryChange)
+{
+    TrainingMultiValueGraph &chart = open(700, true);
+    chart.findChild<QAbstractButton *>(QStringLiteral("selectDataButton"))->click();
+    settle();
+    auto *sheet = chart.findChild<QWidget *>(QStringLiteral("variableSelectionSheet"));
+    ASSERT_NE(sheet, nullptr);
+    const auto ticked = [sheet](const char *key) {
+        auto *chip =
+            sheet->findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_") + QLatin1String(key));
+        EXPECT_NE(chip, nullptr) << key;
+        return chip && chip->checkbox()->state();
+    };
+    const auto clickChip = [sheet](const char *key) {
+        sheet->findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_") + QLatin1String(key))
+            ->checkbox()
+            ->click();
+        settle();
+    };
+    auto *hrZones = sheet->findChild<ZavorizCheckbox *>(QStringLiteral("Show HR Zones"));
+    ASSERT_NE(hrZones, nullptr);
+    ASSERT_TRUE(ticked("hr"));
+    ASSERT_TRUE(ticked("speed"));
+
+    clickChip("hr");
+    EXPECT_TRUE(controller->hiddenVariables().contains("hr"));
+    EXPECT_FALSE(ticked("hr"));
+    clickChip("speed"); // the only visible variable of the one chart stays shown
+    EXPECT_FALSE(controller->hiddenVariables().contains("speed"));
+    EXPECT_TRUE(ticked("speed"));
+
+    hrZones->click();
+    settle();
+    EXPECT_TRUE(controller->showHrZones());
+    EXPECT_TRUE(hrZones->state());
+    EXPECT_TRUE(ticked("hr"));
+    hrZones->click();
+    settle();
+    EXPECT_FALSE(controller->showHrZones());
+    EXPECT_FALSE(hrZones->state());
+    sheet->close();
+    settle();
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, SessionSampleChart, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Dark" : "Light"; });
 
