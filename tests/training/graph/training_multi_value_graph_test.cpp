@@ -22,10 +22,13 @@
 
 #include "support/log_capture.h"
 
+#include "common_components/views/zavoriz_dialog.h"
+
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -562,8 +565,19 @@ TEST_P(SessionSampleChart, MobileSheetFollowsTheControllerAfterEveryChange)
     settle();
     EXPECT_FALSE(controller->showHrZones());
     EXPECT_FALSE(hrZones->state());
-    sheet->close();
-    settle();
+
+    // A bottom sheet of the kit over the window, closed by "Done".
+    ZavorizDialog *dialog = ZavorizDialog::containing(sheet);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->form(), ZavorizDialogForm::MobileBottomSheet);
+    QPointer<ZavorizDialog> open(dialog);
+    QAbstractButton *done = nullptr;
+    for (QAbstractButton *button : sheet->findChildren<QAbstractButton *>())
+        if (button->text() == QLatin1String("Done"))
+            done = button;
+    ASSERT_NE(done, nullptr);
+    done->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SessionSampleChart, ::testing::Values(false, true),

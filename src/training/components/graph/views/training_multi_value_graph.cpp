@@ -11,6 +11,7 @@
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "training/components/graph/views/training_session_samples_graph.h"
@@ -18,8 +19,8 @@
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/training_log.h"
+#include "utils/when_done.h"
 
-#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -99,10 +100,10 @@ QWidget *statisticItem(const SessionStatistic &statistic, QWidget *parent)
 void openSessionChartVariableSheet(TrainingSessionDetailsController &controller, SessionAxisSides &sides,
                                    QWidget *parent, std::function<void()> onChange)
 {
-    auto *sheet = new QDialog(parent);
+    // The kit's modal bottom sheet on a narrow window (a drag handle on top; a tap outside or
+    // Escape closes it too), as tall as its content up to the whole window.
+    auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("variableSelectionSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setModal(true);
     auto *column = new QVBoxLayout(sheet);
     auto *title = new QLabel(QStringLiteral("Select Data to Show"), sheet);
     title->setFont(textFont(TextStyle::MediumTitle));
@@ -181,11 +182,20 @@ void openSessionChartVariableSheet(TrainingSessionDetailsController &controller,
                          [&controller, box, value] { box->setState((controller.*value)()); });
         column->addWidget(box);
     }
-    auto *done = new ZavorizButton(QStringLiteral("Done"), [sheet] { sheet->accept(); }, sheet);
+    auto *done = new ZavorizButton(
+        QStringLiteral("Done"),
+        [sheet] {
+            if (ZavorizDialog *dialog = ZavorizDialog::containing(sheet))
+                dialog->dismiss();
+        },
+        sheet);
     column->addWidget(done, 0, Qt::AlignHCenter);
-    QObject::connect(sheet, &QDialog::finished, parent, [onChange](int) { onChange(); });
-    sheet->resize(parent->width(), sheet->sizeHint().height());
-    sheet->open();
+    ZavorizDialogOptions options;
+    options.useBottomSheet = true;
+    options.maxHeight = parent->window()->height();
+    // However it closes, the chart is drawn once more.
+    whenDone(ZavorizDialog::show(sheet, parent, std::move(options)), parent,
+             [onChange](const ZavorizDialog::Result &) { onChange(); });
 }
 
 } // namespace
