@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -104,6 +105,14 @@ PlanningPage::~PlanningPage()
 {
     m_hover->clearHover();
     m_hover->dispose();
+}
+
+void PlanningPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A page switch, not the window coming back from being minimised.
+    if (!event->spontaneous() && m_calendar)
+        m_calendar->reloadCurrentView();
 }
 
 QString PlanningPage::datePattern() const

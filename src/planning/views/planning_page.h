@@ -71,6 +71,12 @@ public:
     void confirmTemplateDelete(const TrainingSessionTemplate &t);
     void openSettings();
 
+protected:
+    // Coming back to the page reads the shown range again: links and recorded sessions also
+    // change on other pages (a session unlinked from its details, a recorded session deleted),
+    // and the calendar state does not watch the stores.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void updateFace();
     void buildPlanner();

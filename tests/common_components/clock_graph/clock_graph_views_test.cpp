@@ -117,6 +117,11 @@ TEST(ClockGraphWidget, LegendBesideInAWideAreaAndBelowInATallOne)
     EXPECT_EQ(clock->clockRect().size(), QSize(280, 280));
     EXPECT_GE(clock->legendRect().top(), clock->clockRect().bottom());
     EXPECT_EQ(clock->legendTexts(), (QStringList{"Start Time (23:05 avg)", "End Time (06:40 avg)"}));
+    // Each entry's text is its tooltip too.
+    QStringList tips;
+    for (const QLabel *label : clock->findChildren<QLabel *>(QStringLiteral("legendText")))
+        tips << label->toolTip();
+    EXPECT_EQ(tips, clock->legendTexts());
 }
 
 // A theme switch while the clock is shown restyles its legend: the panel and the texts take the
@@ -194,6 +199,32 @@ TEST(ClockGraphWithQuery, NoPointsShowTheMessage)
     settleFuture(controller.updateWidget(w));
     EXPECT_EQ(view.shown(), ClockGraphWithQuery::Shown::NoData);
     EXPECT_EQ(view.messageText(), "No data to display.");
+}
+
+// A fetch shows the turning circle alone (no text), and the clock or the message after it.
+TEST(ClockGraphWithQuery, AFetchShowsTheBusyCircleWithoutText)
+{
+    ClockGraphWithQueryController controller(clockRecord(), sleepTimes());
+    ClockGraphWithQuery view(&controller);
+    view.resize(620, 300);
+    // What the view shows at each state the controller reports while it loads.
+    int loadingStates = 0;
+    QObject::connect(&controller, &ClockGraphWithQueryController::stateChanged, &view, [&] {
+        if (!controller.isLoading())
+            return;
+        ++loadingStates;
+        EXPECT_EQ(view.shown(), ClockGraphWithQuery::Shown::Loading);
+        EXPECT_TRUE(view.showsSpinner());
+        EXPECT_EQ(view.messageText(), QString());
+    });
+    settleFuture(controller.updateWidget(controller.widget()));
+    EXPECT_GT(loadingStates, 0);
+    EXPECT_EQ(view.shown(), ClockGraphWithQuery::Shown::Clock);
+    EXPECT_FALSE(view.showsSpinner());
+
+    ClockGraphWithQuery orphan(nullptr);
+    EXPECT_TRUE(orphan.showsSpinner());
+    EXPECT_EQ(orphan.messageText(), QString());
 }
 
 TEST(ClockGraphEditor, EditsBuildOnTheStoredSettings)

@@ -4,6 +4,9 @@
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/device_entity.h"
+#include "data/tables/training_session_entity.h"
 #include "planning/calendar/calendar_state.h"
 #include "planning/calendar/planning_drag_payload.h"
 #include "planning/calendar/views/month_calendar_view.h"
@@ -630,6 +633,47 @@ TEST_F(PlanningPageTest, TheSessionMenuLinksRetimesAndDeletesAfterConfirmation)
         [&] { return sessions.getPlannedSessions().result().isEmpty() && shownOnItsDay().isEmpty(); }, 10000));
     EXPECT_TRUE(sessions.getPlannedSessions().result().isEmpty());
     EXPECT_TRUE(shownOnItsDay().isEmpty());
+}
+
+// A link removed while another page is shown (unlinked from the recorded session's details, or
+// gone with the recorded session) no longer colours the block once the planning page is shown
+// again: the page reads its calendar anew when it comes back.
+TEST_F(PlanningPageTest, ComingBackToThePageShowsALinkRemovedElsewhere)
+{
+    const PlannedTrainingSession planned = sessions.getPlannedSessions().result().first();
+    const qint64 device =
+        insertCompanion(db, devicesTable(),
+                        DevicesCompanion::insert(DeviceEntity{0, "fr-1", "garmin", "fr", "w"}))
+            .result();
+    TrainingSessionEntity row;
+    row.id = QStringLiteral("run-1");
+    row.type = QStringLiteral("running");
+    row.integration = QStringLiteral("garmin");
+    row.startTime = planned.scheduledDate.addSecs(600);
+    row.endTime = row.startTime->addSecs(1800);
+    row.durationSeconds = 1800;
+    row.deviceId = device;
+    insertRow(db, trainingSessionsTable(), row).waitForFinished();
+    ASSERT_TRUE(linking.createManualLink(planned.id, row.id).result());
+
+    std::unique_ptr<PlanningPage> page = makePage();
+    const auto linkedOnItsDay = [&] {
+        const QList<CalendarPlannedSessionItem> day =
+            page->calendarState()->getPlannedSessionsForDate(planned.scheduledDate.date().startOfDay());
+        return !day.isEmpty() && day.first().isLinked;
+    };
+    ASSERT_TRUE(linkedOnItsDay());
+
+    // Another page takes the place of this one and removes the link there.
+    page->hide();
+    const std::vector<SessionLink> stored = links.getLinksForPlannedSession(planned.id).result();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_TRUE(links.deleteSessionLink(stored.front().id).result());
+    QApplication::processEvents();
+    EXPECT_TRUE(linkedOnItsDay()); // nothing tells the hidden page
+
+    page->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !linkedOnItsDay(); }, 10000));
 }
 
 TEST_F(PlanningPageTest, DeletingATemplateKeepsItsPlannedSessions)

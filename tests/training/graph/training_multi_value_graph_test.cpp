@@ -22,10 +22,13 @@
 
 #include "support/log_capture.h"
 
+#include "common_components/views/zavoriz_dialog.h"
+
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -517,6 +520,64 @@ TEST_P(SessionSampleChart, MobileWindowShowsSelectDataAndIgnoresThePointer)
     EXPECT_FALSE(saveScreenshot(*sheet, shot("mobile_sheet")).isEmpty());
     sheet->close();
     settle();
+}
+
+// The sheet shows the controller's values after every change, not the clicks it received: a
+// refused untick stays ticked, a zone switch turns off again on its second click, and a zone
+// switch that shows its variable again ticks that variable's chip.
+TEST_P(SessionSampleChart, MobileSheetFollowsTheControllerAfterEveryChange)
+{
+    TrainingMultiValueGraph &chart = open(700, true);
+    chart.findChild<QAbstractButton *>(QStringLiteral("selectDataButton"))->click();
+    settle();
+    auto *sheet = chart.findChild<QWidget *>(QStringLiteral("variableSelectionSheet"));
+    ASSERT_NE(sheet, nullptr);
+    const auto ticked = [sheet](const char *key) {
+        auto *chip =
+            sheet->findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_") + QLatin1String(key));
+        EXPECT_NE(chip, nullptr) << key;
+        return chip && chip->checkbox()->state();
+    };
+    const auto clickChip = [sheet](const char *key) {
+        sheet->findChild<ZavorizChipWithDropdown *>(QStringLiteral("chip_") + QLatin1String(key))
+            ->checkbox()
+            ->click();
+        settle();
+    };
+    auto *hrZones = sheet->findChild<ZavorizCheckbox *>(QStringLiteral("Show HR Zones"));
+    ASSERT_NE(hrZones, nullptr);
+    ASSERT_TRUE(ticked("hr"));
+    ASSERT_TRUE(ticked("speed"));
+
+    clickChip("hr");
+    EXPECT_TRUE(controller->hiddenVariables().contains("hr"));
+    EXPECT_FALSE(ticked("hr"));
+    clickChip("speed"); // the only visible variable of the one chart stays shown
+    EXPECT_FALSE(controller->hiddenVariables().contains("speed"));
+    EXPECT_TRUE(ticked("speed"));
+
+    hrZones->click();
+    settle();
+    EXPECT_TRUE(controller->showHrZones());
+    EXPECT_TRUE(hrZones->state());
+    EXPECT_TRUE(ticked("hr"));
+    hrZones->click();
+    settle();
+    EXPECT_FALSE(controller->showHrZones());
+    EXPECT_FALSE(hrZones->state());
+
+    // A bottom sheet of the kit over the window, closed by "Done".
+    ZavorizDialog *dialog = ZavorizDialog::containing(sheet);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->form(), ZavorizDialogForm::MobileBottomSheet);
+    QPointer<ZavorizDialog> open(dialog);
+    QAbstractButton *done = nullptr;
+    for (QAbstractButton *button : sheet->findChildren<QAbstractButton *>())
+        if (button->text() == QLatin1String("Done"))
+            done = button;
+    ASSERT_NE(done, nullptr);
+    done->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SessionSampleChart, ::testing::Values(false, true),

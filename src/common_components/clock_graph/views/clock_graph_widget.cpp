@@ -43,6 +43,7 @@ QWidget *legendEntry(const LegendItem &item)
     label->setWordWrap(true);
     label->setText(text);
     label->setProperty("fullText", text);
+    label->setToolTip(text);
     row->addWidget(dot);
     row->addWidget(label, 1);
     return entry;

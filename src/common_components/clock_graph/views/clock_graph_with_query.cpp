@@ -4,6 +4,7 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/clock_graph/clock_graph_with_query_controller.h"
 #include "common_components/clock_graph/views/clock_graph_widget.h"
+#include "common_components/views/zavoriz_progress_spinner.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,12 +20,21 @@ ClockGraphWithQuery::ClockGraphWithQuery(ClockGraphWithQueryController *controll
     m_message = new QLabel;
     m_message->setAlignment(Qt::AlignCenter);
     m_layout->addWidget(m_message);
+    // The busy indicator of every fetch: a circle turning in the middle, never wider than 200.
+    m_spinner = new ZavorizProgressSpinner(36, 4, {}, this);
+    m_spinner->setMaximumWidth(200);
+    m_layout->addWidget(m_spinner, 0, Qt::AlignCenter);
     if (m_controller)
         connect(m_controller, &ClockGraphWithQueryController::stateChanged, this, &ClockGraphWithQuery::render);
     render();
 }
 
 QString ClockGraphWithQuery::messageText() const { return m_message->isVisibleTo(this) ? m_message->text() : QString(); }
+
+bool ClockGraphWithQuery::showsSpinner() const
+{
+    return m_spinner->isVisibleTo(this);
+}
 
 void ClockGraphWithQuery::refreshKitStyle()
 {
@@ -42,11 +52,11 @@ void ClockGraphWithQuery::render()
     m_message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name()));
     if (!m_controller || m_controller->isLoading()) {
         m_shown = Shown::Loading;
-        m_message->setFont(textFont(TextStyle::MediumTitle));
-        m_message->setText(QStringLiteral("Loading\u2026"));
-        m_message->show();
+        m_message->hide();
+        m_spinner->show();
         return;
     }
+    m_spinner->hide();
     if (m_controller->timePoints().empty()) {
         m_shown = Shown::NoData;
         m_message->setFont(textFont(TextStyle::SmallTitle));

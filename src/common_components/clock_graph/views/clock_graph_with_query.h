@@ -12,6 +12,7 @@ namespace zavoriz {
 
 class ClockGraphWidget;
 class ClockGraphWithQueryController;
+class ZavorizProgressSpinner;
 
 // The clock-graph widget's content: a busy indicator while the controller loads, the clock
 // when there are points, else "No data to display.". A new clock (growing in again) after each
@@ -28,6 +29,7 @@ public:
     Shown shown() const { return m_shown; }
     ClockGraphWidget *clock() const { return m_clock; }
     QString messageText() const;
+    bool showsSpinner() const;
 
 private:
     void render();
@@ -35,6 +37,7 @@ private:
     QPointer<ClockGraphWithQueryController> m_controller;
     QVBoxLayout *m_layout = nullptr;
     QLabel *m_message = nullptr;
+    ZavorizProgressSpinner *m_spinner = nullptr;
     ClockGraphWidget *m_clock = nullptr;
     Shown m_shown = Shown::NoData;
 };

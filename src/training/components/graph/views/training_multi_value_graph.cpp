@@ -11,6 +11,7 @@
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "training/components/graph/views/training_session_samples_graph.h"
@@ -18,8 +19,8 @@
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/training_log.h"
+#include "utils/when_done.h"
 
-#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -99,17 +100,24 @@ QWidget *statisticItem(const SessionStatistic &statistic, QWidget *parent)
 void openSessionChartVariableSheet(TrainingSessionDetailsController &controller, SessionAxisSides &sides,
                                    QWidget *parent, std::function<void()> onChange)
 {
-    auto *sheet = new QDialog(parent);
+    // The kit's modal bottom sheet on a narrow window (a drag handle on top; a tap outside or
+    // Escape closes it too), as tall as its content up to the whole window.
+    auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("variableSelectionSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setModal(true);
     auto *column = new QVBoxLayout(sheet);
     auto *title = new QLabel(QStringLiteral("Select Data to Show"), sheet);
     title->setFont(textFont(TextStyle::MediumTitle));
     column->addWidget(title);
     const QStringList available = controller.availableVariables();
-    for (const QString &key : available)
-        column->addWidget(sideChip(
+    // The chips and switches show the controller's values, not what was clicked: a refused
+    // untick (the last visible variable of one chart) stays ticked, and a zone switch that shows
+    // its variable again ticks that variable's chip. A chip whose tick changed is made anew, so
+    // its axis dropdown shows the side chosen meanwhile.
+    auto *chips = new QWidget(sheet);
+    auto *chipColumn = new QVBoxLayout(chips);
+    chipColumn->setContentsMargins(0, 0, 0, 0);
+    const auto makeChip = [&controller, &sides, onChange, chips](const QString &key) {
+        return sideChip(
             key, !controller.hiddenVariables().contains(key), axisSideOf(sides, key),
             [&controller, key, onChange](bool) {
                 controller.toggleVariable(key);
@@ -119,37 +127,75 @@ void openSessionChartVariableSheet(TrainingSessionDetailsController &controller,
                 sides[key] = side;
                 onChange();
             },
-            sheet, sessionSeriesColor(key, !controller.showMultipleGraphs())));
+            chips, sessionSeriesColor(key, !controller.showMultipleGraphs()));
+    };
+    for (const QString &key : available)
+        chipColumn->addWidget(makeChip(key));
+    column->addWidget(chips);
+    QObject::connect(&controller, &TrainingSessionDetailsController::hiddenVariablesChanged, chips,
+                     [&controller, chipColumn, available, makeChip] {
+                         for (int i = 0; i < int(available.size()) && i < chipColumn->count(); ++i) {
+                             auto *chip =
+                                 qobject_cast<ZavorizChipWithDropdown *>(chipColumn->itemAt(i)->widget());
+                             const bool ticked = !controller.hiddenVariables().contains(available[i]);
+                             if (!chip || chip->checkbox()->state() == ticked)
+                                 continue;
+                             // The old chip may be the one whose click is being answered: it goes later.
+                             ZavorizChipWithDropdown *fresh = makeChip(available[i]);
+                             delete chipColumn->replaceWidget(chip, fresh);
+                             chip->hide();
+                             chip->deleteLater();
+                             fresh->show();
+                         }
+                     });
     struct SwitchRow {
         const char *variable;
         const char *label;
-        bool on;
+        bool (TrainingSessionDetailsController::*value)() const;
         void (TrainingSessionDetailsController::*toggle)(bool);
+        void (TrainingSessionDetailsController::*changed)();
     };
     const SwitchRow rows[] = {
-        {"hr", "Show HR Zones", controller.showHrZones(), &TrainingSessionDetailsController::toggleHRZones},
-        {"pace", "Show Pace Zones", controller.showPaceZones(), &TrainingSessionDetailsController::togglePaceZones},
-        {"power", "Show Power Zones", controller.showPowerZones(), &TrainingSessionDetailsController::togglePowerZones},
+        {"hr", "Show HR Zones", &TrainingSessionDetailsController::showHrZones,
+         &TrainingSessionDetailsController::toggleHRZones,
+         &TrainingSessionDetailsController::showHrZonesChanged},
+        {"pace", "Show Pace Zones", &TrainingSessionDetailsController::showPaceZones,
+         &TrainingSessionDetailsController::togglePaceZones,
+         &TrainingSessionDetailsController::showPaceZonesChanged},
+        {"power", "Show Power Zones", &TrainingSessionDetailsController::showPowerZones,
+         &TrainingSessionDetailsController::togglePowerZones,
+         &TrainingSessionDetailsController::showPowerZonesChanged},
     };
     for (const SwitchRow &row : rows) {
         if (!available.contains(QString::fromLatin1(row.variable)))
             continue;
         const auto toggle = row.toggle;
-        auto *box = new ZavorizCheckbox(
-            row.on,
-            [&controller, toggle, onChange](bool on) {
-                (controller.*toggle)(on);
-                onChange();
-            },
-            QString::fromLatin1(row.label), sheet);
+        const auto value = row.value;
+        auto *box = new ZavorizCheckbox((controller.*value)(),
+                                        [&controller, toggle, onChange](bool on) {
+                                            (controller.*toggle)(on);
+                                            onChange();
+                                        },
+                                        QString::fromLatin1(row.label), sheet);
         box->setObjectName(QString::fromLatin1(row.label));
+        QObject::connect(&controller, row.changed, box,
+                         [&controller, box, value] { box->setState((controller.*value)()); });
         column->addWidget(box);
     }
-    auto *done = new ZavorizButton(QStringLiteral("Done"), [sheet] { sheet->accept(); }, sheet);
+    auto *done = new ZavorizButton(
+        QStringLiteral("Done"),
+        [sheet] {
+            if (ZavorizDialog *dialog = ZavorizDialog::containing(sheet))
+                dialog->dismiss();
+        },
+        sheet);
     column->addWidget(done, 0, Qt::AlignHCenter);
-    QObject::connect(sheet, &QDialog::finished, parent, [onChange](int) { onChange(); });
-    sheet->resize(parent->width(), sheet->sizeHint().height());
-    sheet->open();
+    ZavorizDialogOptions options;
+    options.useBottomSheet = true;
+    options.maxHeight = parent->window()->height();
+    // However it closes, the chart is drawn once more.
+    whenDone(ZavorizDialog::show(sheet, parent, std::move(options)), parent,
+             [onChange](const ZavorizDialog::Result &) { onChange(); });
 }
 
 } // namespace
