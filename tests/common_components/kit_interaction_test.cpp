@@ -110,10 +110,12 @@ TEST_P(ConfirmDestructive, ReturnsTrueOnlyThroughTheConfirmingButton)
 {
     const ConfirmCase &c = GetParam();
     auto w = window(c.width);
-    QFuture<std::optional<bool>> result = ZavorizDialog::confirmDestructive(w.get(), "Delete", "Really?", "Delete");
+    QFuture<std::optional<bool>> result =
+        ZavorizDialog::confirmDestructive(w.get(), "Delete", "Really?", "Delete");
     ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->form(), c.width < 850 ? ZavorizDialogForm::MobileAlert : ZavorizDialogForm::DesktopAlert);
+    EXPECT_EQ(dialog->form(),
+              c.width < 850 ? ZavorizDialogForm::MobileAlert : ZavorizDialogForm::DesktopAlert);
     c.act(dialog);
     QApplication::processEvents();
     ASSERT_TRUE(result.isFinished());
@@ -124,13 +126,24 @@ TEST_P(ConfirmDestructive, ReturnsTrueOnlyThroughTheConfirmingButton)
 INSTANTIATE_TEST_SUITE_P(
     Actions, ConfirmDestructive,
     ::testing::Values(
-        ConfirmCase{"desktop_confirm", 1000, [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Delete"), Qt::LeftButton); }, true},
-        ConfirmCase{"desktop_cancel", 1000, [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton); }, false},
+        ConfirmCase{"desktop_confirm", 1000,
+                    [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Delete"), Qt::LeftButton); },
+                    true},
+        ConfirmCase{"desktop_cancel", 1000,
+                    [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton); },
+                    false},
         ConfirmCase{"desktop_barrier", 1000, clickBarrier, std::nullopt},
-        ConfirmCase{"desktop_escape", 1000, [](ZavorizDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }, std::nullopt},
-        ConfirmCase{"desktop_enter_on_focused_confirm", 1000, [](ZavorizDialog *d) { QTest::keyClick(buttonNamed(d, "Delete"), Qt::Key_Return); }, true},
-        ConfirmCase{"mobile_confirm", 600, [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Delete"), Qt::LeftButton); }, true},
-        ConfirmCase{"mobile_cancel", 600, [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton); }, false},
+        ConfirmCase{"desktop_escape", 1000, [](ZavorizDialog *d) { QTest::keyClick(d, Qt::Key_Escape); },
+                    std::nullopt},
+        ConfirmCase{"desktop_enter_on_focused_confirm", 1000,
+                    [](ZavorizDialog *d) { QTest::keyClick(buttonNamed(d, "Delete"), Qt::Key_Return); },
+                    true},
+        ConfirmCase{"mobile_confirm", 600,
+                    [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Delete"), Qt::LeftButton); },
+                    true},
+        ConfirmCase{"mobile_cancel", 600,
+                    [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton); },
+                    false},
         ConfirmCase{"mobile_barrier", 600, clickBarrier, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -165,7 +178,7 @@ TEST_F(KitTest, BottomSheetIgnoresActionsAndMessage)
     EXPECT_TRUE(dialog->actionButtons().isEmpty());
     for (QLabel *label : dialog->findChildren<QLabel *>())
         EXPECT_NE(label->text(), "not shown");
-    EXPECT_EQ(dialog->panel()->geometry().bottom(), w->height() - 1);   // anchored to the bottom
+    EXPECT_EQ(dialog->panel()->geometry().bottom(), w->height() - 1); // anchored to the bottom
     clickBarrier(dialog);
     EXPECT_FALSE(result.result().has_value());
 }
@@ -183,18 +196,19 @@ TEST_F(KitTest, ADraggableSheetOpensAtItsHeightAndDragsWithinItsLimits)
     ASSERT_NE(dialog, nullptr);
     const int h = w->height();
     EXPECT_EQ(dialog->panel()->height(), int(h * 0.7));
-    dialog->dragSheetBy(-h);   // up, past the top limit
+    dialog->dragSheetBy(-h); // up, past the top limit
     EXPECT_DOUBLE_EQ(dialog->sheetHeightFraction(), 0.95);
     EXPECT_EQ(dialog->panel()->height(), int(h * 0.95));
-    dialog->dragSheetBy(2 * h);   // down, past the bottom limit
+    dialog->dragSheetBy(2 * h); // down, past the bottom limit
     EXPECT_DOUBLE_EQ(dialog->sheetHeightFraction(), 0.5);
     // The handle at the sheet's top drags it.
     QWidget *handle = dialog->panel()->childAt(dialog->panel()->width() / 2, 16);
     ASSERT_NE(handle, nullptr);
     const QPoint at = handle->rect().center();
     QTest::mousePress(handle, Qt::LeftButton, {}, at);
-    QMouseEvent move(QEvent::MouseMove, QPointF(at - QPoint(0, h / 10)), handle->mapToGlobal(QPointF(at - QPoint(0, h / 10))),
-                     Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(at - QPoint(0, h / 10)),
+                     handle->mapToGlobal(QPointF(at - QPoint(0, h / 10))), Qt::LeftButton, Qt::LeftButton,
+                     {});
     QApplication::sendEvent(handle, &move);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, at - QPoint(0, h / 10));
     EXPECT_NEAR(dialog->sheetHeightFraction(), 0.6, 0.01);
@@ -210,7 +224,8 @@ TEST_F(KitTest, DesktopKitDialogHoldsContentAndActions)
     auto w = window(1000);
     ZavorizDialogOptions options;
     options.title = "Rename";
-    options.actions = {{"Cancel", std::nullopt, ZavorizDialogActionStyle::Cancel, {}}, {"Save", QVariant("saved"), ZavorizDialogActionStyle::Primary, {}}};
+    options.actions = {{"Cancel", std::nullopt, ZavorizDialogActionStyle::Cancel, {}},
+                       {"Save", QVariant("saved"), ZavorizDialogActionStyle::Primary, {}}};
     auto *content = new QLabel("content");
     QFuture<ZavorizDialog::Result> result = ZavorizDialog::show(content, w.get(), options);
     ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
@@ -221,7 +236,7 @@ TEST_F(KitTest, DesktopKitDialogHoldsContentAndActions)
     EXPECT_NE(qobject_cast<ZavorizButton *>(buttonNamed(dialog, "Save")), nullptr);
     QTest::mouseClick(buttonNamed(dialog, "Cancel"), Qt::LeftButton);
     ASSERT_TRUE(result.isFinished());
-    EXPECT_FALSE(result.result().has_value());   // the cancel action carries no value
+    EXPECT_FALSE(result.result().has_value()); // the cancel action carries no value
 }
 
 // A form of a fixed height with a wrapped line: its layout alone asks for less than the form's
@@ -232,7 +247,8 @@ TEST_F(KitTest, ADialogGivesAContentOfFixedHeightWithAWrappedLineItsWholeHeight)
     auto *content = new QWidget;
     content->setFixedSize(500, 400);
     auto *layout = new QVBoxLayout(content);
-    auto *line = new QLabel(QStringLiteral("Link \"Threshold intervals\" to a completed training session from 2026-12-14"));
+    auto *line = new QLabel(
+        QStringLiteral("Link \"Threshold intervals\" to a completed training session from 2026-12-14"));
     line->setWordWrap(true);
     layout->addWidget(line);
     layout->addStretch();
@@ -269,7 +285,8 @@ TEST_F(KitTest, ALabelAsADialogsContentHasTheDialogsColourBehindIt)
         ASSERT_NE(dialog, nullptr);
         QApplication::processEvents();
         const QImage picture = dialog->panel()->grab().toImage();
-        const QPoint behindText = content->mapTo(dialog->panel(), QPoint(content->width() - 4, content->height() / 2));
+        const QPoint behindText =
+            content->mapTo(dialog->panel(), QPoint(content->width() - 4, content->height() / 2));
         const QPoint besideText = content->mapTo(dialog->panel(), QPoint(content->width() - 4, -4));
         EXPECT_EQ(picture.pixelColor(behindText * picture.devicePixelRatio()).name().toStdString(),
                   picture.pixelColor(besideText * picture.devicePixelRatio()).name().toStdString());
@@ -281,7 +298,8 @@ TEST_F(KitTest, ALabelAsADialogsContentHasTheDialogsColourBehindIt)
 TEST_F(KitTest, NumberPickerClampsAndRejectsInvalidEntries)
 {
     auto w = window(1000);
-    QFuture<std::optional<int>> result = ZavorizDialog::showNumberPicker(w.get(), 75, 60, 0, "min", "Enter Pace (Minutes)");
+    QFuture<std::optional<int>> result =
+        ZavorizDialog::showNumberPicker(w.get(), 75, 60, 0, "min", "Enter Pace (Minutes)");
     ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
     auto *field = dialog->findChild<QLineEdit *>("numberField");
     ASSERT_NE(field, nullptr);
@@ -308,7 +326,8 @@ TEST_F(KitTest, NumberPickerClampsAndRejectsInvalidEntries)
 TEST_F(KitTest, NumberPickerCancelReturnsNothing)
 {
     auto w = window(1000);
-    QFuture<std::optional<int>> result = ZavorizDialog::showNumberPicker(w.get(), 10, 1000, 1, "", "Enter Value");
+    QFuture<std::optional<int>> result =
+        ZavorizDialog::showNumberPicker(w.get(), 10, 1000, 1, "", "Enter Value");
     ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
     QTest::mouseClick(buttonNamed(dialog, "Cancel"), Qt::LeftButton);
     ASSERT_TRUE(result.isFinished());
@@ -319,7 +338,8 @@ TEST_F(KitTest, ListPickerReturnsTheTappedItem)
 {
     auto w = window(1000);
     QFuture<ZavorizDialog::Result> result =
-        ZavorizDialog::showPicker(w.get(), "Select Speed Unit", {"km/h", "mph"}, QVariant("mph"), [](const QVariant &v) { return new QLabel(v.toString()); });
+        ZavorizDialog::showPicker(w.get(), "Select Speed Unit", {"km/h", "mph"}, QVariant("mph"),
+                                  [](const QVariant &v) { return new QLabel(v.toString()); });
     ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
     QList<QAbstractButton *> rows;
     for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
@@ -368,7 +388,12 @@ struct MenuFixture {
     {
         return {{materialIcon(u"calendar_today"), "31.12.2024", [this] { chosen = 0; }, {}, QChar(), false},
                 {materialIcon(u"sell"), "Assign Tag", [this] { chosen = 1; }, {}, QChar(), true},
-                {QChar(), "More", [this] { chosen = 99; }, {{QChar(), "Custom Metric Manual Input", [this] { chosen = 2; }, {}, QChar(), true}}, QChar(), true}};
+                {QChar(),
+                 "More",
+                 [this] { chosen = 99; },
+                 {{QChar(), "Custom Metric Manual Input", [this] { chosen = 2; }, {}, QChar(), true}},
+                 QChar(),
+                 true}};
     }
 };
 
@@ -384,8 +409,8 @@ TEST_F(KitTest, DesktopMenuRunsTheItemChosenByKeyboard)
     EXPECT_GE(menu->width(), 128);
     ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_FALSE(menu->actions()[0]->isEnabled());
-    EXPECT_NE(menu->actions()[2]->menu(), nullptr);   // sub-items open a sub-menu
-    QTest::keyClick(menu, Qt::Key_Down);   // the disabled title is skipped
+    EXPECT_NE(menu->actions()[2]->menu(), nullptr); // sub-items open a sub-menu
+    QTest::keyClick(menu, Qt::Key_Down);            // the disabled title is skipped
     EXPECT_EQ(menu->activeAction(), menu->actions()[1]);
     QTest::keyClick(menu, Qt::Key_Return);
     QApplication::processEvents();
@@ -402,7 +427,7 @@ TEST_F(KitTest, DesktopMenuRunsTheItemClickedWithTheMouse)
     QMenu *menu = openContextMenu(w.get());
     ASSERT_NE(menu, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
-    EXPECT_EQ(f.chosen, -1);   // disabled: nothing happens
+    EXPECT_EQ(f.chosen, -1); // disabled: nothing happens
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[1]).center());
     QApplication::processEvents();
     EXPECT_EQ(f.chosen, 1);
@@ -448,9 +473,9 @@ TEST_F(KitTest, MobileMenuIsASheetWithHeaderAndClosesBeforeTheAction)
     QList<QAbstractButton *> rows;
     for (QAbstractButton *b : sheet->findChildren<QAbstractButton *>())
         rows.append(b);
-    ASSERT_GE(rows.size(), 4);   // title, Assign Tag, More, and the nested row
+    ASSERT_GE(rows.size(), 4); // title, Assign Tag, More, and the nested row
     QTest::mouseClick(rows[0], Qt::LeftButton);
-    EXPECT_EQ(f.chosen, -1);     // disabled title
+    EXPECT_EQ(f.chosen, -1); // disabled title
     EXPECT_NE(ZavorizDialog::topmost(w.get()), nullptr);
     QTest::keyClick(rows[1], Qt::Key_Return);
     QApplication::processEvents();
@@ -464,7 +489,7 @@ TEST(MenuEntrance, FourthRowAppearsBetween15And45Percent)
     EXPECT_EQ(menuEntranceValue(3, 0.15), 0.0);
     EXPECT_GT(menuEntranceValue(3, 0.2), 0.0);
     EXPECT_EQ(menuEntranceValue(3, 0.45), 1.0);
-    EXPECT_GT(menuEntranceValue(3, 0.40), 1.0);   // overshoots before settling
+    EXPECT_GT(menuEntranceValue(3, 0.40), 1.0); // overshoots before settling
     EXPECT_EQ(menuEntranceValue(0, 0.0), 0.0);
 }
 
@@ -474,7 +499,14 @@ TEST_F(KitTest, DesktopDropdownReportsTheChoice)
 {
     auto w = window(1000);
     QVariant chosen;
-    auto *dropdown = new ZavorizDropdownButton({{"km/h", "mph"}, std::nullopt, [&](const QVariant &v) { chosen = v; }, {}, "Unit", "Speed", 160, true});
+    auto *dropdown = new ZavorizDropdownButton({{"km/h", "mph"},
+                                                std::nullopt,
+                                                [&](const QVariant &v) { chosen = v; },
+                                                {},
+                                                "Unit",
+                                                "Speed",
+                                                160,
+                                                true});
     add(w.get(), dropdown);
     ASSERT_FALSE(dropdown->isMobileVariant());
     QComboBox *combo = dropdown->comboBox();
@@ -487,12 +519,43 @@ TEST_F(KitTest, DesktopDropdownReportsTheChoice)
     EXPECT_EQ(chosen, QVariant("km/h"));
 }
 
+// A ticked chip shows its axis dropdown after the label: the label keeps its whole text and the
+// dropdown's box follows 4 pixels after it, for a short label ("Hr") as for a long one.
+TEST_F(KitTest, AChipsDropdownLeavesItsLabelWhole)
+{
+    for (const char *text : {"Hr", "Cadence"}) {
+        auto w = window(1000);
+        ZavorizChipWithDropdown::Options options;
+        options.label = QString::fromLatin1(text);
+        options.selected = true;
+        options.items = {0, 1};
+        options.value = 0;
+        options.placeholder = "Axis";
+        auto *chip = new ZavorizChipWithDropdown(options);
+        add(w.get(), chip);
+        QApplication::processEvents();
+        QLabel *label = nullptr;
+        for (QLabel *candidate : chip->findChildren<QLabel *>())
+            if (candidate->text() == options.label)
+                label = candidate;
+        ASSERT_NE(label, nullptr) << text;
+        ASSERT_NE(chip->dropdown(), nullptr) << text;
+        const QFontMetrics metrics(label->font());
+        const int textWidth = std::max(metrics.boundingRect(label->text()).right() + 1,
+                                       metrics.horizontalAdvance(label->text()));
+        EXPECT_GE(label->contentsRect().width(), textWidth) << text;
+        EXPECT_EQ(chip->dropdown()->x() - (label->geometry().right() + 1), 4) << text;
+        EXPECT_EQ(chip->dropdown()->width(), 80) << text;
+    }
+}
+
 TEST_F(KitTest, DisabledDropdownIsHalfOpaqueAndDoesNotOpen)
 {
     for (int width : {1000, 700}) {
         auto w = window(width);
         bool called = false;
-        auto *dropdown = new ZavorizDropdownButton({{"a", "b"}, QVariant("a"), [&](const QVariant &) { called = true; }, {}, "x", {}, 160, false});
+        auto *dropdown = new ZavorizDropdownButton(
+            {{"a", "b"}, QVariant("a"), [&](const QVariant &) { called = true; }, {}, "x", {}, 160, false});
         add(w.get(), dropdown);
         ASSERT_NE(dropdown->graphicsEffect(), nullptr);
         EXPECT_TRUE(dropdown->graphicsEffect()->isEnabled());
@@ -510,7 +573,8 @@ TEST_F(KitTest, MobileDropdownOpensTheSheetWithTheFirstItemMarked)
 {
     auto w = window(700);
     QVariant chosen;
-    auto *dropdown = new ZavorizDropdownButton({{1, 2, 3}, std::nullopt, [&](const QVariant &v) { chosen = v; }, {}, "Pick", "Number", 200, true});
+    auto *dropdown = new ZavorizDropdownButton(
+        {{1, 2, 3}, std::nullopt, [&](const QVariant &v) { chosen = v; }, {}, "Pick", "Number", 200, true});
     add(w.get(), dropdown);
     ASSERT_TRUE(dropdown->isMobileVariant());
     QTest::mouseClick(dropdown->mobileField(), Qt::LeftButton);
@@ -519,10 +583,10 @@ TEST_F(KitTest, MobileDropdownOpensTheSheetWithTheFirstItemMarked)
     const QList<QAbstractButton *> rows = sheet->findChildren<QAbstractButton *>("pickerRow");
     ASSERT_EQ(rows.size(), 3);
     EXPECT_TRUE(rows[0]->property("selectedRow").toBool());
-    EXPECT_EQ(rows[1]->text(), "2");   // the items' own text form
+    EXPECT_EQ(rows[1]->text(), "2"); // the items' own text form
     clickBarrier(sheet);
     QApplication::processEvents();
-    EXPECT_FALSE(chosen.isValid());    // dismissing changes nothing
+    EXPECT_FALSE(chosen.isValid()); // dismissing changes nothing
     EXPECT_FALSE(dropdown->value().has_value());
     QTest::mouseClick(dropdown->mobileField(), Qt::LeftButton);
     sheet = ZavorizDialog::topmost(w.get());
@@ -546,7 +610,8 @@ TEST_F(KitTest, DropdownSwitchesVariantWhenTheWindowCrosses850)
 TEST_F(KitTest, ChipShowsItsDropdownOnlyWhileSelected)
 {
     auto w = window(1000);
-    auto *chip = new ZavorizChipWithDropdown({"Power Zones", false, {}, std::nullopt, {}, {"left", "right"}, "Axis", {}});
+    auto *chip = new ZavorizChipWithDropdown(
+        {"Power Zones", false, {}, std::nullopt, {}, {"left", "right"}, "Axis", {}});
     add(w.get(), chip);
     EXPECT_EQ(chip->dropdown(), nullptr);
     EXPECT_EQ(chip->layout()->contentsMargins().right(), 8);
@@ -638,7 +703,8 @@ TEST_F(KitTest, SaveableFieldSavesEvenAnUnchangedValue)
 {
     auto w = window(1000);
     QStringList saved;
-    auto *field = new ZavorizSaveableTextField("", [&](const QString &t) { saved.append(t); }, "Template name", {}, 300);
+    auto *field = new ZavorizSaveableTextField(
+        "", [&](const QString &t) { saved.append(t); }, "Template name", {}, 300);
     add(w.get(), field);
     EXPECT_EQ(field->shownValue(), "Template name");
     QTest::mouseClick(field, Qt::LeftButton);
@@ -646,7 +712,7 @@ TEST_F(KitTest, SaveableFieldSavesEvenAnUnchangedValue)
     ASSERT_NE(field->field(), nullptr);
     QTest::keyClick(field->field()->lineEdit(), Qt::Key_Return);
     EXPECT_FALSE(field->isEditing());
-    EXPECT_TRUE(saved.isEmpty());   // deferred to the end of the event
+    EXPECT_TRUE(saved.isEmpty()); // deferred to the end of the event
     QApplication::processEvents();
     EXPECT_EQ(saved, QStringList{""});
 }
@@ -655,12 +721,13 @@ TEST_F(KitTest, FieldWithSaveFiltersNumbersAndTracksChanges)
 {
     auto w = window(1000);
     QStringList saved;
-    auto *field = new ZavorizTextFieldWithSave("12", [&](const QString &t) { saved.append(t); }, "FTP", "W", ZavorizTextFieldType::Number);
+    auto *field = new ZavorizTextFieldWithSave(
+        "12", [&](const QString &t) { saved.append(t); }, "FTP", "W", ZavorizTextFieldType::Number);
     add(w.get(), field);
     QLineEdit *edit = field->field()->lineEdit();
     EXPECT_EQ(field->field()->objectName(), "title_field");
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_TRUE(saved.isEmpty());   // Enter without a change does nothing
+    EXPECT_TRUE(saved.isEmpty()); // Enter without a change does nothing
     QTest::keyClicks(edit, "a");
     EXPECT_EQ(edit->text(), "12");
     EXPECT_FALSE(field->isChanged());
@@ -708,7 +775,7 @@ TEST_F(KitTest, OutlinedButtonWithoutHandlerIgnoresClicks)
     auto *button = new ZavorizOutlinedButton("Cancel");
     add(w.get(), button);
     EXPECT_TRUE(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);   // nothing to run, nothing breaks
+    QTest::mouseClick(button, Qt::LeftButton); // nothing to run, nothing breaks
     int presses = 0;
     button->setPressHandler([&] { ++presses; });
     QTest::mouseClick(button, Qt::LeftButton);
@@ -748,11 +815,12 @@ TEST_F(KitTest, CheckboxReportsTheNewState)
 {
     auto w = window(1000);
     std::optional<bool> reported;
-    auto *box = new ZavorizCheckbox(false, [&](bool on) { reported = on; }, "Show");
+    auto *box = new ZavorizCheckbox(
+        false, [&](bool on) { reported = on; }, "Show");
     add(w.get(), box);
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_EQ(reported, true);
-    EXPECT_FALSE(box->state());   // the caller owns the state
+    EXPECT_FALSE(box->state()); // the caller owns the state
 }
 
 TEST_F(KitTest, FilterChipScalesWithItsState)
@@ -774,8 +842,13 @@ TEST_F(KitTest, OrderingSelectorReportsTheMaximumOnceAfterTheLastKey)
     auto w = window(1000);
     QList<std::optional<int>> reports;
     std::optional<QString> orderBy;
-    auto *selector = new OrderingSelector({std::nullopt, QString("none"), {{"garmin.training.distance", "Distance"}}, std::nullopt,
-                                           [&](std::optional<int> v) { reports.append(v); }, [&](const QString &v) { orderBy = v; }, {}});
+    auto *selector = new OrderingSelector({std::nullopt,
+                                           QString("none"),
+                                           {{"garmin.training.distance", "Distance"}},
+                                           std::nullopt,
+                                           [&](std::optional<int> v) { reports.append(v); },
+                                           [&](const QString &v) { orderBy = v; },
+                                           {}});
     add(w.get(), selector);
     EXPECT_EQ(selector->orderByPicker()->triggerText(), "Order by");
     EXPECT_EQ(selector->orderTypeDropdown()->shownText(), "ascending");
@@ -784,7 +857,7 @@ TEST_F(KitTest, OrderingSelectorReportsTheMaximumOnceAfterTheLastKey)
     EXPECT_EQ(edit->text(), "125");
     EXPECT_TRUE(reports.isEmpty());
     EXPECT_TRUE(selector->isReportPending());
-    selector->flushPendingReport();   // what the 500 ms timer does
+    selector->flushPendingReport(); // what the 500 ms timer does
     EXPECT_EQ(reports, (QList<std::optional<int>>{125}));
     edit->clear();
     selector->flushPendingReport();
@@ -808,7 +881,7 @@ TEST_F(KitTest, SnackbarReplacesTheShownToastAndItsTimer)
     EXPECT_TRUE(toaster->isShowingToast());
     showZavorizSuccessSnackbar(w.get(), "Copied", "Path copied to clipboard");
     EXPECT_EQ(toaster->title(), "Copied");
-    EXPECT_GT(toaster->remainingMs(), 4000);   // a fresh 5 s, restarted by the new toast
+    EXPECT_GT(toaster->remainingMs(), 4000); // a fresh 5 s, restarted by the new toast
     EXPECT_EQ(w->findChildren<ZavorizToaster *>().size(), 1);
     EXPECT_EQ(toaster->borderColor(), darkThemeColors().green);
     applyApplicationTheme(false);
@@ -837,7 +910,9 @@ TEST_F(KitTest, LabeledDataShowsItsHoverCardOnlyWithAnAverage)
 TEST_F(KitTest, SettingsSectionSeparatesRowsAndUpperCasesItsHeader)
 {
     auto w = window(700);
-    auto row = [] { return new IosSettingsListTile({"Row", {}, nullptr, {}, IosSettingsListTileType::Info, {}}); };
+    auto row = [] {
+        return new IosSettingsListTile({"Row", {}, nullptr, {}, IosSettingsListTileType::Info, {}});
+    };
     auto *three = new IosSettingsSection("Data", {row(), row(), row()});
     auto *one = new IosSettingsSection("data", {row()});
     add(w.get(), three);
@@ -847,7 +922,7 @@ TEST_F(KitTest, SettingsSectionSeparatesRowsAndUpperCasesItsHeader)
     EXPECT_EQ(one->shownHeader(), "DATA");
     auto *signedIn = new IosUserAccountHeader(AccountHeaderUser{"", "zoe@example.com"}, {});
     add(w.get(), signedIn);
-    EXPECT_EQ(signedIn->row()->type(), IosSettingsListTileType::Info);   // no tap handler: no chevron
+    EXPECT_EQ(signedIn->row()->type(), IosSettingsListTileType::Info); // no tap handler: no chevron
     EXPECT_FALSE(signedIn->row()->showsChevron());
     EXPECT_EQ(signedIn->row()->text(), "zoe@example.com");
 }
@@ -870,22 +945,22 @@ TEST_F(KitTest, SvgIconsFollowTheTheme)
 TEST_F(KitTest, SportIconsUseTheirGlyphsAndColours)
 {
     EXPECT_EQ(SportTypeIcon::glyphFor(WorkoutType::Rowing), SportTypeIcon::glyphFor(WorkoutType::Swim));
-    EXPECT_EQ(SportTypeIcon::getDefaultColor(WorkoutType::Rowing).rgba(), 0xFF00897Bu);   // teal 600
+    EXPECT_EQ(SportTypeIcon::getDefaultColor(WorkoutType::Rowing).rgba(), 0xFF00897Bu); // teal 600
     EXPECT_EQ(SportTypeIcon::getDefaultColor(WorkoutType::Bike).rgba(), 0xFF1E88E5u);
     EXPECT_EQ(SportTypeIcon::getDefaultColor(WorkoutType::Other).rgba(), 0xFF757575u);
     EXPECT_NE(SportTypeIcon::glyphFor(WorkoutType::Bike), SportTypeIcon::glyphFor(WorkoutType::Run));
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz
 
 namespace zavoriz {
 namespace {
 
 TEST_F(KitTest, DayMenuWithoutRecordsHoldsTitleTagAndManualInput)
 {
-    const QList<ZavorizMenuItem> items =
-        getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), "dd.MM.yyyy", {}, {}, [] {}, [] {});
+    const QList<ZavorizMenuItem> items = getZavorizContextMenuItemsDefault(
+        QDate(2024, 12, 31), "dd.MM.yyyy", {}, {}, [] {}, [] {});
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].label, "31.12.2024");
     EXPECT_FALSE(items[0].enabled);
@@ -923,9 +998,12 @@ TEST_F(KitTest, DayMenuOfAViewIsEmptyOnceTheViewIsGoneOrHidden)
     auto shown = window(1000);
     auto hidden = window(1000);
     auto gone = window(1000);
-    QFuture<QList<ZavorizMenuItem>> forShown = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), shown.get());
-    QFuture<QList<ZavorizMenuItem>> forHidden = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), hidden.get());
-    QFuture<QList<ZavorizMenuItem>> forGone = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), gone.get());
+    QFuture<QList<ZavorizMenuItem>> forShown =
+        getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), shown.get());
+    QFuture<QList<ZavorizMenuItem>> forHidden =
+        getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), hidden.get());
+    QFuture<QList<ZavorizMenuItem>> forGone =
+        getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), gone.get());
     setDayMenuRecordsHook({});
     hidden->hide();
     gone.reset();
@@ -933,10 +1011,11 @@ TEST_F(KitTest, DayMenuOfAViewIsEmptyOnceTheViewIsGoneOrHidden)
         load->addResult(DayMenuRecords{{}, {}, QStringLiteral("dd.MM.yyyy")});
         load->finish();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return forShown.isFinished() && forHidden.isFinished() && forGone.isFinished(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return forShown.isFinished() && forHidden.isFinished() && forGone.isFinished(); }, 10000));
     const QList<ZavorizMenuItem> items = forShown.result();
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0].label, "31.12.2024");   // in the pattern that came with the records
+    EXPECT_EQ(items[0].label, "31.12.2024"); // in the pattern that came with the records
     EXPECT_EQ(items[1].label, "Assign Tag");
     EXPECT_TRUE(forHidden.result().isEmpty());
     EXPECT_TRUE(forGone.result().isEmpty());
@@ -948,8 +1027,8 @@ TEST_F(KitTest, DayMenuOfAViewIsEmptyOnceTheViewIsGoneOrHidden)
 TEST_F(KitTest, DatePickerReturnsTheSelectedDateOrNothing)
 {
     auto w = window(1000);
-    QFuture<std::optional<QDate>> picked =
-        ZavorizDatePickers::showDatePicker(w.get(), QDate(2024, 5, 10), QDate(2024, 1, 1), QDate(2024, 12, 31));
+    QFuture<std::optional<QDate>> picked = ZavorizDatePickers::showDatePicker(
+        w.get(), QDate(2024, 5, 10), QDate(2024, 1, 1), QDate(2024, 12, 31));
     ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
     auto *calendar = dialog->findChild<QCalendarWidget *>("datePicker");
     ASSERT_NE(calendar, nullptr);
@@ -957,7 +1036,8 @@ TEST_F(KitTest, DatePickerReturnsTheSelectedDateOrNothing)
     QTest::mouseClick(buttonNamed(dialog, "OK"), Qt::LeftButton);
     ASSERT_TRUE(picked.isFinished());
     EXPECT_EQ(picked.result(), QDate(2024, 5, 12));
-    QFuture<std::optional<QDate>> cancelled = ZavorizDatePickers::showDatePicker(w.get(), QDate(2024, 5, 10), {}, {});
+    QFuture<std::optional<QDate>> cancelled =
+        ZavorizDatePickers::showDatePicker(w.get(), QDate(2024, 5, 10), {}, {});
     QTest::mouseClick(buttonNamed(ZavorizDialog::topmost(w.get()), "Cancel"), Qt::LeftButton);
     EXPECT_FALSE(cancelled.result().has_value());
 }
@@ -967,8 +1047,8 @@ TEST_F(KitTest, DatePickerReturnsTheSelectedDateOrNothing)
 TEST_F(KitTest, DatePickerDimsTheDaysOutsideItsDates)
 {
     auto w = window(1000);
-    QFuture<std::optional<QDate>> picked =
-        ZavorizDatePickers::showDatePicker(w.get(), QDate(2024, 5, 10), QDate(2024, 5, 3), QDate(2024, 5, 20));
+    QFuture<std::optional<QDate>> picked = ZavorizDatePickers::showDatePicker(
+        w.get(), QDate(2024, 5, 10), QDate(2024, 5, 3), QDate(2024, 5, 20));
     ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
     auto *calendar = dialog->findChild<QCalendarWidget *>("datePicker");
     ASSERT_NE(calendar, nullptr);
@@ -976,7 +1056,8 @@ TEST_F(KitTest, DatePickerDimsTheDaysOutsideItsDates)
     EXPECT_FALSE(inside.hasProperty(QTextFormat::ForegroundBrush));
     EXPECT_NE(inside.fontWeight(), QFont::Bold);
     for (const QDate &outside : {QDate(2024, 5, 2), QDate(2024, 5, 25)})
-        EXPECT_EQ(calendar->dateTextFormat(outside).foreground().color(), withOpacity(currentTheme().onSurface, 0.6))
+        EXPECT_EQ(calendar->dateTextFormat(outside).foreground().color(),
+                  withOpacity(currentTheme().onSurface, 0.6))
             << outside.toString(Qt::ISODate).toStdString();
     QTest::mouseClick(buttonNamed(dialog, "Cancel"), Qt::LeftButton);
     EXPECT_FALSE(picked.result().has_value());
@@ -1041,15 +1122,15 @@ TEST_F(KitTest, TimeAndRangePickersReturnTheirChoice)
     auto *calendar = dialog->findChild<QCalendarWidget *>("datePicker");
     ASSERT_NE(calendar, nullptr);
     emit calendar->clicked(QDate(2024, 3, 20));
-    emit calendar->clicked(QDate(2024, 3, 10));   // earlier end: swapped
+    emit calendar->clicked(QDate(2024, 3, 10)); // earlier end: swapped
     QTest::mouseClick(buttonNamed(dialog, "OK"), Qt::LeftButton);
     ASSERT_TRUE(range.result().has_value());
     EXPECT_EQ(range.result()->first, QDate(2024, 3, 10));
     EXPECT_EQ(range.result()->second, QDate(2024, 3, 20));
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz
 
 namespace zavoriz {
 namespace {
@@ -1212,5 +1293,5 @@ TEST_F(KitTest, ATextFieldThatSavesWhenLeftSavesTheChangedText)
     }
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -69,7 +69,8 @@ protected:
     {
         SessionExplorerListModel &model = explorer()->sideList()->model();
         for (int row = 0; row < model.rowCount(); ++row)
-            if (model.kindAt(row) == SessionExplorerListModel::RowKind::Session && model.sessionAt(row).id == sessionId)
+            if (model.kindAt(row) == SessionExplorerListModel::RowKind::Session &&
+                model.sessionAt(row).id == sessionId)
                 return row;
         return -1;
     }
@@ -360,7 +361,7 @@ JOURNEY_AT_BOTH_SIZES(ImportJourney);
 // 2010 whose records carry compressed timestamps, a ride the battery cut short inside its last
 // record (its checksum no longer matching), a run with a copy of its file and its TCX export,
 // a workout and a settings file, a FIT file with an undecodable record and an unfinished TCX
-// file. The import ends in one result: the counts, and behind "Show files" each file that has
+// file. The import ends in one result: the counts, and behind "Show <n> files with notes" each file that has
 // something to say with its reason. The files are this size's own (their dates differ), so
 // each size imports them new.
 class ImportFolderJourney : public ImportJourneyBase {
@@ -489,7 +490,9 @@ TEST_P(RestartJourney, ImportedSessionsAndTheirTagsAreThereAfterARestart)
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 10000));
     ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
-    EXPECT_TRUE(waitUntil([&] { return explorer()->state().sessions().size() == sessionsBefore && !explorer()->state().isLoading(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return explorer()->state().sessions().size() == sessionsBefore && !explorer()->state().isLoading();
+    }));
     QStringList tagsAfter;
     for (const TrainingSessionSearchResult &s : explorer()->state().sessions())
         for (const TrainingSessionSearchTag &entry : s.tags)
@@ -499,7 +502,8 @@ TEST_P(RestartJourney, ImportedSessionsAndTheirTagsAreThereAfterARestart)
     screenshot(QStringLiteral("after_restart"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RestartJourney, ::testing::Values(QSize(1000, 800)), ::zavoriz::testing::journeySizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, RestartJourney, ::testing::Values(QSize(1000, 800)),
+                         ::zavoriz::testing::journeySizeName);
 
-}  // namespace
-}  // namespace zavoriz::testing
+} // namespace
+} // namespace zavoriz::testing

@@ -12,6 +12,12 @@ class FixedDateFormat final : public DateFormatSource {
 public:
     explicit FixedDateFormat(QString pattern) : m_pattern(std::move(pattern)) {}
     QString dateFormat() const override { return m_pattern; }
+    // As a change in the settings: listeners are told.
+    void setPattern(QString pattern)
+    {
+        m_pattern = std::move(pattern);
+        emit dateFormatChanged();
+    }
 
 private:
     QString m_pattern;

@@ -11,7 +11,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
+
+namespace {
+
+constexpr int kPadding = 16;  // the box's inner margin around the code
+constexpr int kCopyInset = 8; // the copy button's distance from the box's top and right edges
+
+} // namespace
 
 CustomCodeBlock::CustomCodeBlock(const QString &code, QWidget *parent) : QWidget(parent), m_code(code)
 {
@@ -25,22 +34,26 @@ CustomCodeBlock::CustomCodeBlock(const QString &code, QWidget *parent) : QWidget
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, t.onSurface);
     m_label->setPalette(palette);
-    auto *box = new ChatBox(m_label, t.surface, withOpacity(t.outline, 0.2), 8, 16);
+    auto *box = new ChatBox(m_label, t.surface, withOpacity(t.outline, 0.2), 8, kPadding);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box);
-    m_copy = new ZavorizIconButton(materialIcon("content_copy"), [this] { QGuiApplication::clipboard()->setText(m_code); }, 16, this);
+    m_copy = new ZavorizIconButton(
+        materialIcon("content_copy"), [this] { QGuiApplication::clipboard()->setText(m_code); }, 16, this);
     m_copy->setTooltipText(QStringLiteral("Copy code"));
     m_copy->raise();
+    // The button lies over the box's top-right corner, kCopyInset from its edges: the code keeps
+    // 4 pixels clear of it, so no line runs under the button (the box's own padding is 16).
+    m_label->setContentsMargins(0, 0, std::max(0, kCopyInset + m_copy->sizeHint().width() + 4 - kPadding), 0);
 }
 
 void CustomCodeBlock::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const QSize size = m_copy->sizeHint();
-    m_copy->setGeometry(width() - 8 - size.width(), 8, size.width(), size.height());
+    m_copy->setGeometry(width() - kCopyInset - size.width(), kCopyInset, size.width(), size.height());
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_custom_code_block.cpp"

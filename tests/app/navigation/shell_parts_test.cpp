@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace zavoriz {
 namespace {
@@ -586,6 +587,34 @@ TEST(SyncIndicator, ShowsOnlyWhileSyncingAndItsCardGoesWithTheSync)
     EXPECT_FALSE(indicator->isCardShown());
     EXPECT_EQ(indicator->card(), nullptr);
 }
+
+// The badge appears only once a synchronisation starts: it must then stand 8 pixels left of the
+// next button (the search button up to 1100 wide, the theme button above), never over it.
+class TopBarWhileSyncing : public TopBar, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TopBarWhileSyncing, TheBadgeStandsLeftOfTheButtons)
+{
+    auto progress = std::make_shared<FakeProgress>();
+    registry().registerNow<SyncProgressSource>(progress);
+    DesktopWindowTopBar *bar = make(GetParam());
+    // Away from Home (the integrations page, where an export is imported): nothing else places
+    // the bar again once it has settled.
+    registry().get<MainNavigationController>().handleScreenChanged(3);
+    QCoreApplication::processEvents();
+    progress->set(true);
+    OnHoverContextMenu *badge = bar->syncIndicator();
+    ASSERT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->size(), QSize(20, 20));
+    QWidget *next = bar->searchButton()->isVisible() ? static_cast<QWidget *>(bar->searchButton())
+                                                     : static_cast<QWidget *>(bar->themeButton());
+    EXPECT_FALSE(badge->geometry().intersects(bar->themeButton()->geometry()));
+    EXPECT_FALSE(badge->geometry().intersects(bar->searchButton()->geometry()));
+    EXPECT_EQ(next->x() - (badge->geometry().right() + 1), 8);
+    EXPECT_LE(std::abs(badge->geometry().center().y() - next->geometry().center().y()),
+              1); // centred in the strip
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TopBarWhileSyncing, ::testing::Values(1000, 1400));
 
 TEST(HotKeys, CtrlWClosesTheTopmostWindowWhileTheAppHasFocus)
 {

@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace zavoriz {
 namespace {
@@ -105,6 +109,40 @@ TEST(WidgetHeaderEditor, TheLineUnderTheTitleGoesAndComesWithIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownPartsOfTheSection(h.editor) == 1; }, 2000));
     h.editor.showTitleBox()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownPartsOfTheSection(h.editor) == 3; }, 2000));
+}
+
+// Under the section lies a thin, faint line in both themes, not a bar in the text colour: one
+// row of pixels, close to the background it lies on.
+TEST(WidgetHeaderEditor, TheLineUnderTheSectionIsThinAndFaint)
+{
+    const bool before = currentTheme().dark;
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        Harness h(false);
+        const QWidget *divider = h.editor.findChild<QWidget *>(QStringLiteral("headerDivider"));
+        ASSERT_NE(divider, nullptr);
+        const QImage image = h.editor.grab().toImage();
+        const QRect line(divider->mapTo(&h.editor, QPoint(0, 0)), divider->size());
+        ASSERT_GT(line.top(), 0);
+        int markedRows = 0;
+        int strongest = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y) {
+            int rowMax = 0;
+            for (int x = line.left() + line.width() / 4; x < line.left() + 3 * line.width() / 4; ++x) {
+                const QColor above = image.pixelColor(x, line.top() - 1);
+                const QColor here = image.pixelColor(x, y);
+                rowMax =
+                    std::max({rowMax, std::abs(here.red() - above.red()),
+                              std::abs(here.green() - above.green()), std::abs(here.blue() - above.blue())});
+            }
+            markedRows += rowMax > 0 ? 1 : 0;
+            strongest = std::max(strongest, rowMax);
+        }
+        EXPECT_EQ(markedRows, 1) << (dark ? "dark" : "light");
+        EXPECT_GT(strongest, 0) << (dark ? "dark" : "light");
+        EXPECT_LE(strongest, 48) << (dark ? "dark" : "light");
+    }
+    applyApplicationTheme(before);
 }
 
 TEST(WidgetHeaderEditor, AConfirmedTitleIsStoredEvenEmptyAndTypingAloneStoresNothing)

@@ -29,7 +29,10 @@ namespace {
 class AnsweringFileDialogs final : public FileDialogs {
 public:
     std::optional<QStringList> answer;
-    std::optional<QStringList> pickFiles(const QString &, const QStringList &, bool) override { return answer; }
+    std::optional<QStringList> pickFiles(const QString &, const QStringList &, bool) override
+    {
+        return answer;
+    }
 };
 
 class ImportNotices : public ::testing::Test {
@@ -87,7 +90,7 @@ TEST_F(ImportNotices, SeveralFilesEndInOneResultDialog)
 
     auto *show = content->findChild<KitButton *>(QStringLiteral("importResultShowFiles"));
     ASSERT_NE(show, nullptr);
-    EXPECT_EQ(show->text(), QStringLiteral("Show files (2)"));
+    EXPECT_EQ(show->text(), QStringLiteral("Show 2 files with notes"));
     const int closedHeight = dialog->panel()->height();
     QTest::mouseClick(show, Qt::LeftButton);
     EXPECT_TRUE(files->isVisible());
@@ -159,9 +162,10 @@ TEST_F(ImportNotices, TheSuccessToastsViewSessionOpensTheImportedSession)
 // The file dialog names the kinds of file it offers: an export archive is not a training file.
 TEST(QtFileDialogsFilter, NamesTheOfferedExtensions)
 {
-    EXPECT_EQ(QtFileDialogs::filterFor({QStringLiteral("tcx"), QStringLiteral("fit")}), QStringLiteral("TCX, FIT files (*.tcx *.fit)"));
+    EXPECT_EQ(QtFileDialogs::filterFor({QStringLiteral("tcx"), QStringLiteral("fit")}),
+              QStringLiteral("TCX, FIT files (*.tcx *.fit)"));
     EXPECT_EQ(QtFileDialogs::filterFor({QStringLiteral("zip")}), QStringLiteral("ZIP files (*.zip)"));
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

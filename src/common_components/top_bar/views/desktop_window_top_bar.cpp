@@ -112,10 +112,13 @@ DesktopWindowTopBar::DesktopWindowTopBar(std::function<void()> commandAction, QW
     m_themeButton->setObjectName(QStringLiteral("themeButton"));
     m_themeButton->setParent(m_strip);
     m_sync = new OnHoverContextMenu(registry.find<SyncProgressSource>(), m_strip);
+    // The badge has no size until a synchronisation starts: it is placed again when it takes one,
+    // else it would grow rightwards over the button beside it.
+    m_sync->installEventFilter(this);
     m_dashboardControls = new QWidget(m_strip);
     new QHBoxLayout(m_dashboardControls);
     m_dashboardControls->layout()->setContentsMargins(0, 0, 0, 0);
-    m_dashboardControls->layout()->setSpacing(0);   // the gaps are the explicit 8-pixel spacings
+    m_dashboardControls->layout()->setSpacing(0); // the gaps are the explicit 8-pixel spacings
     // The strip has no layout: the controls are placed by hand, again whenever their size changes
     // (controls made while the bar is on screen take their size only as they show).
     m_dashboardControls->installEventFilter(this);
@@ -165,10 +168,10 @@ bool DesktopWindowTopBar::eventFilter(QObject *watched, QEvent *event)
             handle->startSystemMove();
         return true;
     }
-    if (watched == m_strip && event->type() == QEvent::Resize)
+    if ((watched == m_strip || watched == m_sync) && event->type() == QEvent::Resize)
         place();
     if (watched == m_dashboardControls && event->type() == QEvent::LayoutRequest)
-        QTimer::singleShot(0, this, &DesktopWindowTopBar::place);   // after the layout has taken the request
+        QTimer::singleShot(0, this, &DesktopWindowTopBar::place); // after the layout has taken the request
     return QWidget::eventFilter(watched, event);
 }
 
@@ -209,32 +212,33 @@ void DesktopWindowTopBar::renderDashboardControls()
     dropdown->setObjectName(QStringLiteral("dashboardDropdown"));
     layout->addWidget(dropdown);
     static_cast<QHBoxLayout *>(layout)->addSpacing(8);
-    auto *refresh = topBarButton(outlineIcon(0xE148), QStringLiteral("Refresh dashboards and current dashboard data"),
-                                 [guard] {
-                                     if (guard)
-                                         logFailures(guard->loadDashboards(), QStringLiteral("Loading dashboards"));
-                                 });
+    auto *refresh = topBarButton(
+        outlineIcon(0xE148), QStringLiteral("Refresh dashboards and current dashboard data"), [guard] {
+            if (guard)
+                logFailures(guard->loadDashboards(), QStringLiteral("Loading dashboards"));
+        });
     refresh->setObjectName(QStringLiteral("refreshDashboardButton"));
     layout->addWidget(refresh);
     static_cast<QHBoxLayout *>(layout)->addSpacing(8);
     const bool editing = state->isEditing();
-    auto *edit = topBarButton(editing ? outlineIcon(0xE151) : outlineIcon(0xE1F9),
-                              editing ? QStringLiteral("Save changes") : QStringLiteral("Edit dashboard"), [guard] {
-                                  if (!guard)
-                                      return;
-                                  if (!guard->isEditing()) {
-                                      guard->setEditing(true);
-                                      return;
-                                  }
-                                  // Editing ends only once the dashboard is saved.
-                                  thenIn(guard->saveDashboard(), guard.data(), [guard] {
-                                      if (!guard)
-                                          return;
-                                      guard->setAddWidgetPanelShown(false);
-                                      guard->clearSelectedWidget();
-                                      guard->setEditing(false);
-                                  });
-                              });
+    auto *edit =
+        topBarButton(editing ? outlineIcon(0xE151) : outlineIcon(0xE1F9),
+                     editing ? QStringLiteral("Save changes") : QStringLiteral("Edit dashboard"), [guard] {
+                         if (!guard)
+                             return;
+                         if (!guard->isEditing()) {
+                             guard->setEditing(true);
+                             return;
+                         }
+                         // Editing ends only once the dashboard is saved.
+                         thenIn(guard->saveDashboard(), guard.data(), [guard] {
+                             if (!guard)
+                                 return;
+                             guard->setAddWidgetPanelShown(false);
+                             guard->clearSelectedWidget();
+                             guard->setEditing(false);
+                         });
+                     });
     edit->setObjectName(QStringLiteral("editDashboardButton"));
     layout->addWidget(edit);
     m_dashboardControls->adjustSize();
@@ -254,13 +258,14 @@ void DesktopWindowTopBar::place()
     const bool wide = window() && window()->width() > kCommandFieldWidth;
     // Not isVisible(): the bar is placed while its window is still being shown, or hidden.
     if (isNarrowWindow() != m_narrowControls && !m_dashboardControls->isHidden()) {
-        renderDashboardControls();   // it places the bar again
+        renderDashboardControls(); // it places the bar again
         return;
     }
     if (!m_dashboardControls->isHidden()) {
         // The room for the window's own buttons is kept on desktop windows only.
         const QSize s = m_dashboardControls->sizeHint();
-        m_dashboardControls->setGeometry(m_narrowControls ? 8 : 80, (h - s.height()) / 2, s.width(), s.height());
+        m_dashboardControls->setGeometry(m_narrowControls ? 8 : 80, (h - s.height()) / 2, s.width(),
+                                         s.height());
     }
     m_commandField->setVisible(wide);
     m_searchButton->setVisible(!wide);

@@ -1,6 +1,7 @@
 #include "common_components/widget_editor/views/widget_header_editor.h"
 
 #include "common_components/abstract_zavoriz_widget_controller.h"
+#include "common_components/views/details_page_parts.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_text_field.h"
@@ -8,7 +9,6 @@
 #include "common_components/widget_editor/widget_edit_saves.h"
 
 #include <QEasingCurve>
-#include <QFrame>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -37,8 +37,9 @@ WidgetHeaderEditor::WidgetHeaderEditor(AbstractZavorizWidgetController *controll
 
     auto *section =
         new IosSettingsSection(QStringLiteral("Header"), {m_titleRow, editorRow({}, m_showTitle)});
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
+    // The kit's thin line: a plain QFrame line is drawn in the text colour, a heavy black (or
+    // white) bar under the section.
+    QWidget *divider = detailsSectionDivider(nullptr, 0);
     divider->setObjectName(QStringLiteral("headerDivider"));
 
     auto *layout = new QVBoxLayout(this);

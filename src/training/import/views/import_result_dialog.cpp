@@ -105,7 +105,8 @@ public:
     QSize sizeHint() const override
     {
         QSize hint = QWidget::sizeHint();
-        hint.setWidth(std::max(hint.width(), minimumWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+        hint.setWidth(
+            std::max(hint.width(), minimumWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
         return hint;
     }
 };
@@ -129,7 +130,11 @@ QFuture<void> showImportResult(QWidget *context, const ImportSummary &summary)
     if (!summary.files.empty()) {
         QWidget *files = filesOf(summary, content);
         files->hide();
-        const QString show = QStringLiteral("Show files (%1)").arg(summary.files.size());
+        // Only the files with a note are listed, so the button counts those: "Show files (2)"
+        // under "11 stored" read as if nine files had gone missing.
+        const qsizetype noted = qsizetype(summary.files.size());
+        const QString show = noted == 1 ? QStringLiteral("Show 1 file with a note")
+                                        : QStringLiteral("Show %1 files with notes").arg(noted);
         auto *toggle = new ZavorizTextButton(show, {}, content);
         toggle->setObjectName(QStringLiteral("importResultShowFiles"));
         toggle->setPressHandler([toggle, files, show] {

@@ -5,9 +5,12 @@
 #include "home/widgets/data_table/views/zavoriz_data_table.h"
 #include "common_components/views/ordering_selector.h"
 #include "common_components/views/row_motion_effect.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "core/service_registry.h"
 #include "data/database.h"
+#include "support/fixed_date_format.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
@@ -16,6 +19,7 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -49,8 +53,8 @@ TagModel sessionTag(const char *session, const char *name, const char *color)
 ZavorizDataTable::Inputs tableInputs(QStringList columns)
 {
     ZavorizDataTable::Inputs inputs;
-    inputs.rows = {trainingRow("a", 3, 12345, 145), trainingRow("b", 4, 5000, 130), trainingRow("c", 6, 21097, 150),
-                   Value::map({{"domainType", "training"}, {"id", "d"}})};
+    inputs.rows = {trainingRow("a", 3, 12345, 145), trainingRow("b", 4, 5000, 130),
+                   trainingRow("c", 6, 21097, 150), Value::map({{"domainType", "training"}, {"id", "d"}})};
     inputs.columns = std::move(columns);
     inputs.tags = {sessionTag("a", "race", "4294198070"), sessionTag("c", "long", "4283215696"),
                    sessionTag("c", "hilly", "4294940672")};
@@ -62,10 +66,10 @@ TEST(ZavorizDataTable, HidesMetricColumnsThatDoNotFitAndCountsThem)
     // A desktop-size window with the table 500 wide in it.
     QWidget window;
     window.resize(1200, 400);
-    auto *tablePointer = new ZavorizDataTable(tableInputs({"garmin.training.distance", "garmin.training.hr_avg", "tags",
-                                                           "garmin.training.calories", "garmin.training.duration",
-                                                           "garmin.training.ascent"}),
-                                              &window);
+    auto *tablePointer = new ZavorizDataTable(
+        tableInputs({"garmin.training.distance", "garmin.training.hr_avg", "tags", "garmin.training.calories",
+                     "garmin.training.duration", "garmin.training.ascent"}),
+        &window);
     ZavorizDataTable &table = *tablePointer;
     table.resize(500, 300);
     window.show();
@@ -85,7 +89,7 @@ TEST(ZavorizDataTable, HeaderTapsSortAndReverse)
     ZavorizDataTable table(tableInputs({"garmin.training.distance"}));
     table.resize(700, 300);
     table.sortByColumn(1);
-    EXPECT_EQ(table.cellText(0, 0), QStringLiteral("-"));   // no distance sorts as 0
+    EXPECT_EQ(table.cellText(0, 0), QStringLiteral("-")); // no distance sorts as 0
     table.sortByColumn(1);
     EXPECT_EQ(table.cellText(0, 0), QStringLiteral("06.03.2025"));
 }
@@ -111,7 +115,7 @@ TEST(ZavorizDataTable, RowsFadeAndRiseIntoPlaceWhileTheyStayClickable)
         table.show();
         ASSERT_EQ(table.entrance()->state(), QAbstractAnimation::Running);
         table.entrance()->pause();
-        table.entrance()->setCurrentTime(90);   // 0.15 of the run: row 0 well on its way, row 3 not started
+        table.entrance()->setCurrentTime(90); // 0.15 of the run: row 0 well on its way, row 3 not started
         EXPECT_GT(table.rowOpacity(0), 0.5);
         EXPECT_LT(table.rowOpacity(0), 1.0);
         EXPECT_DOUBLE_EQ(table.rowOpacity(3), 0.0);
@@ -121,13 +125,15 @@ TEST(ZavorizDataTable, RowsFadeAndRiseIntoPlaceWhileTheyStayClickable)
         ASSERT_TRUE(motion);
         EXPECT_DOUBLE_EQ(motion->opacity(), table.rowOpacity(0));
         EXPECT_NEAR(motion->shift(), (1.0 - table.rowOpacity(0)) * 20, 1e-9);
-        EXPECT_FALSE(testing::saveScreenshot(table, QStringLiteral("widget_trainingList_entrance_%1")
-                                                        .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
-                         .isEmpty());
+        EXPECT_FALSE(
+            testing::saveScreenshot(table, QStringLiteral("widget_trainingList_entrance_%1")
+                                               .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                .isEmpty());
 
         // A row that is still entering takes a click where it will stand.
         QTableWidget *grid = table.findChild<QTableWidget *>();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(1, 0)).center());
         EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("b")});
 
         table.entrance()->setCurrentTime(600);
@@ -150,10 +156,36 @@ TEST(ZavorizDataTable, NewRowsFromTheDataSideAppearAtOnceAndKeepTheArrow)
     EXPECT_EQ(table.rowCount(), 5);
     EXPECT_EQ(table.entrance()->state(), QAbstractAnimation::Stopped);
     EXPECT_DOUBLE_EQ(table.rowOpacity(4), 1.0);
-    EXPECT_EQ(table.cellText(0, 0), QStringLiteral("03.03.2025"));   // the data side's order
+    EXPECT_EQ(table.cellText(0, 0), QStringLiteral("03.03.2025")); // the data side's order
     QTableWidget *grid = table.findChild<QTableWidget *>();
     EXPECT_TRUE(grid->horizontalHeader()->isSortIndicatorShown());
     EXPECT_EQ(grid->horizontalHeader()->sortIndicatorSection(), 1);
+}
+
+// The row's "more" button opens the row menu under itself, also when the pointer never moved
+// over the table's grid before (it came straight onto the button).
+TEST(ZavorizDataTable, TheRowMenuButtonOpensTheMenuAtTheButton)
+{
+    QWidget window; // a desktop-size window: the table has its menu column
+    window.resize(1000, 400);
+    window.move(40, 30);
+    auto *table = new ZavorizDataTable(tableInputs({"garmin.training.distance"}), &window);
+    table->setGeometry(10, 10, 700, 300);
+    window.show();
+    QApplication::processEvents();
+    table->entrance()->setCurrentTime(600);
+    QTableWidget *grid = table->tableWidget();
+    QWidget *cell = grid->cellWidget(1, grid->columnCount() - 1);
+    ASSERT_TRUE(cell);
+    auto *button = cell->findChild<KitButton *>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([table] { return openContextMenu(table) != nullptr; }, 10000));
+    QMenu *menu = openContextMenu(table);
+    const QPoint under = button->mapToGlobal(QPoint(0, button->height()));
+    EXPECT_EQ(menu->y(), under.y());
+    EXPECT_LE(std::abs(menu->x() - under.x()), menu->width()) << menu->x() << " vs " << under.x();
+    menu->close();
 }
 
 TEST(DataTableWithQuery, ShowsTheTableOrNoDataInBothThemes)
@@ -168,7 +200,8 @@ TEST(DataTableWithQuery, ShowsTheTableOrNoDataInBothThemes)
         ZavorizWidget widget;
         widget.id = QStringLiteral("list");
         widget.type = ZavorizWidgetType::TrainingList;
-        widget.columns = {"garmin.training.distance", "garmin.training.hr_avg", "garmin.training.calories", "tags"};
+        widget.columns = {"garmin.training.distance", "garmin.training.hr_avg", "garmin.training.calories",
+                          "tags"};
         DataTableWithDataQueryController controller(DomainType::Training, widget, sources);
         DataTableWithQuery view(controller);
         view.resize(760, 260);
@@ -181,9 +214,39 @@ TEST(DataTableWithQuery, ShowsTheTableOrNoDataInBothThemes)
         ASSERT_TRUE(view.table());
         EXPECT_EQ(view.table()->rowCount(), 4);
         view.table()->entrance()->setCurrentTime(600);
-        EXPECT_FALSE(testing::saveScreenshot(view, QStringLiteral("widget_trainingList_table_%1")
-                                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
-                         .isEmpty());
+        EXPECT_FALSE(
+            testing::saveScreenshot(view, QStringLiteral("widget_trainingList_table_%1")
+                                              .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                .isEmpty());
+    }
+}
+
+// The date column speaks the user's date format (without its time part), and follows a change.
+TEST(DataTableWithQuery, TheDateColumnFollowsTheUsersDateFormat)
+{
+    auto format = std::make_shared<testing::FixedDateFormat>(QStringLiteral("yyyy-MM-dd HH:mm"));
+    ServiceRegistry::instance().registerNow<DateFormatSource>(format);
+    struct Unregister {
+        ~Unregister() { ServiceRegistry::instance().unregister<DateFormatSource>(); }
+    } unregister;
+    {
+        WidgetDataSources sources;
+        sources.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+            return readyFuture(tableInputs({}).rows);
+        };
+        sources.tagsForSessions = [](const QStringList &) { return readyFuture(tableInputs({}).tags); };
+        ZavorizWidget widget;
+        widget.id = QStringLiteral("runs");
+        widget.type = ZavorizWidgetType::TrainingList;
+        widget.columns = {"garmin.training.distance"};
+        DataTableWithDataQueryController controller(DomainType::Training, widget, sources);
+        DataTableWithQuery view(controller);
+        view.resize(760, 260);
+        controller.updateWidget(widget);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.table() && !controller.isLoading(); }, 10000));
+        EXPECT_EQ(view.table()->cellText(0, 0), QStringLiteral("2025-03-03"));
+        format->setPattern(QStringLiteral("dd/MM/yyyy"));
+        EXPECT_EQ(view.table()->cellText(0, 0), QStringLiteral("03/03/2025"));
     }
 }
 
@@ -325,7 +388,8 @@ TEST(DataTableWidgetEditor, SavesAddUpAndClearTheMaximum)
     widget.maxItems = 10;
     DataTableWithDataQueryController controller(DomainType::Training, widget, none);
     std::vector<ZavorizWidget> saved;
-    DataTableWidgetEditor editor(widget, DomainType::Training, controller, [&saved](const ZavorizWidget &w) { saved.push_back(w); });
+    DataTableWidgetEditor editor(widget, DomainType::Training, controller,
+                                 [&saved](const ZavorizWidget &w) { saved.push_back(w); });
     editor.saveOrderType(OrderType::Ascending);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.back().orderType, OrderType::Ascending);
@@ -375,5 +439,5 @@ TEST(DataTableWidgetEditor, EverySectionInsetsItsControlsAlike)
         EXPECT_EQ(x, headers.first());
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

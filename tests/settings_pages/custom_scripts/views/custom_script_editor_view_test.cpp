@@ -42,8 +42,7 @@
 namespace zavoriz {
 namespace {
 
-template <typename T>
-void settleView(QFuture<T> future)
+template <typename T> void settleView(QFuture<T> future)
 {
     while (!future.isFinished())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -101,7 +100,8 @@ protected:
             applyApplicationTheme(dark);
             refreshKitControls(window.get());
             QApplication::processEvents();
-            testing::saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+            testing::saveScreenshot(*window,
+                                    name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
         }
         applyApplicationTheme(false);
         refreshKitControls(window.get());
@@ -122,8 +122,8 @@ TEST_F(ScriptEditorView, StartsWithTheHighlightedSessionTemplate)
     EXPECT_EQ(code->text(), CustomScriptEditorController::boilerplateFunction(ScriptType::Session));
     EXPECT_EQ(code->text().size(), 561);
     EXPECT_EQ(code->gutterWidth(), 80);
-    EXPECT_EQ(code->classAt(0), "built_in");                  // dynamic
-    EXPECT_EQ(code->classAt(8), "title");                     // calculate_session_metric
+    EXPECT_EQ(code->classAt(0), "built_in"); // dynamic
+    EXPECT_EQ(code->classAt(8), "title");    // calculate_session_metric
     EXPECT_EQ(code->classAt(code->text().indexOf("//")), "comment");
     EXPECT_EQ(code->classAt(code->text().indexOf("return")), "keyword");
     EXPECT_EQ(code->classAt(code->text().indexOf("\"session_metric\"")), "string");
@@ -144,14 +144,14 @@ TEST_F(ScriptEditorView, TypingFollowsTheControllerAndMarksTheSyntaxErrorLine)
     ScriptCodeEditor *code = view().codeEditor();
     const QString broken = QStringLiteral("dynamic calc(Map m) {\n  return m[\"a\"]\n}\n");
     code->setText(broken);
-    emit code->textEdited(code->text());   // as typing does
+    emit code->textEdited(code->text()); // as typing does
     QApplication::processEvents();
     EXPECT_EQ(editor().code(), broken);
     EXPECT_EQ(editor().usedMetrics(), QStringList{"a"});
     ASSERT_TRUE(editor().syntaxError());
     EXPECT_EQ(code->markedLines(), QList<int>{editor().syntaxError()->line - 1});
     press("Format Code");
-    EXPECT_EQ(code->text(), broken);   // a failed format changes nothing
+    EXPECT_EQ(code->text(), broken); // a failed format changes nothing
     view().nameField()->setText(QStringLiteral("calc"));
     QApplication::processEvents();
     EXPECT_EQ(view().nameField()->errorText(), QString());
@@ -192,13 +192,15 @@ TEST_F(ScriptEditorView, DeleteAsksFirst)
     QApplication::processEvents();
     EXPECT_TRUE(scripts.getScripts().result().isEmpty());
     EXPECT_FALSE(editor().selectedScript());
-    EXPECT_EQ(view().codeEditor()->text(), CustomScriptEditorController::boilerplateFunction(ScriptType::Session));
+    EXPECT_EQ(view().codeEditor()->text(),
+              CustomScriptEditorController::boilerplateFunction(ScriptType::Session));
 }
 
 TEST_F(ScriptEditorView, SavedScriptsFillTheDropdownAndLoad)
 {
-    ASSERT_TRUE(scripts.saveScript("d", "dynamic d(List rows) => {'n': rows.length};", ScriptType::Date, {},
-                                   {ZavorizQuerableMetric{"custom.n", "Number of days", false, false}})
+    ASSERT_TRUE(scripts
+                    .saveScript("d", "dynamic d(List rows) => {'n': rows.length};", ScriptType::Date, {},
+                                {ZavorizQuerableMetric{"custom.n", "Number of days", false, false}})
                     .result()
                     .ok());
     QApplication::processEvents();
@@ -218,8 +220,9 @@ TEST_F(ScriptEditorView, SavedScriptsFillTheDropdownAndLoad)
 
 TEST_F(ScriptEditorView, TestRunShowsErrorsAndTheResultTreeAndWritesNoStore)
 {
-    ASSERT_TRUE(scripts.saveScript("kept", "dynamic kept(Map m) => {};", ScriptType::Session, {},
-                                   {ZavorizQuerableMetric{"custom.kept", "kept", false, false}})
+    ASSERT_TRUE(scripts
+                    .saveScript("kept", "dynamic kept(Map m) => {};", ScriptType::Session, {},
+                                {ZavorizQuerableMetric{"custom.kept", "kept", false, false}})
                     .result()
                     .ok());
     const QByteArray scriptsBefore = contentOf(QDir(dir.path()).filePath("custom_scripts.json"));
@@ -277,8 +280,8 @@ TEST(ScriptEditorOutput, ShowsLogsAndTheResultTree)
     ASSERT_NE(tree, nullptr);
     tree->toggle("_0");
     tree->toggle("0_1");
-    EXPECT_EQ(tree->rowTexts(), (QStringList{"Array (1)", "0: Object (4)", "session_metric: 12.5", "label: \"abc\"",
-                                             "test_mode: true", "missing: null"}));
+    EXPECT_EQ(tree->rowTexts(), (QStringList{"Array (1)", "0: Object (4)", "session_metric: 12.5",
+                                             "label: \"abc\"", "test_mode: true", "missing: null"}));
     QStringList texts;
     for (QLabel *l : view->findChildren<QLabel *>())
         texts << l->text();
@@ -291,8 +294,9 @@ TEST(ScriptEditorOutput, ShowsLogsAndTheResultTree)
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_NE(view->resultTree(), nullptr);
-        EXPECT_TRUE(view->resultTree()->isExpanded("0_1"));   // a theme change keeps the tree open
-        testing::saveScreenshot(window, dark ? QStringLiteral("metrics_test_results_dark") : QStringLiteral("metrics_test_results_light"));
+        EXPECT_TRUE(view->resultTree()->isExpanded("0_1")); // a theme change keeps the tree open
+        testing::saveScreenshot(window, dark ? QStringLiteral("metrics_test_results_dark")
+                                             : QStringLiteral("metrics_test_results_light"));
     }
     applyApplicationTheme(false);
 }
@@ -344,7 +348,7 @@ TEST(ScriptEditorSessionSearch, ASessionFoundBySearchIsTheTestSession)
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(page->editor()->sessionSearch(), nullptr);
-    EXPECT_FALSE(page->editor()->sessionSearch()->text().isEmpty());   // the panel keeps the pick
+    EXPECT_FALSE(page->editor()->sessionSearch()->text().isEmpty()); // the panel keeps the pick
 
     // A run and its result change only the output: the search field, with what is typed in it,
     // stays the one the user is typing into.
@@ -373,14 +377,16 @@ TEST_F(ScriptEditorView, HelpOpensThroughTheHost)
 TEST(JsonTree, ListsExpandNodeByNode)
 {
     applyApplicationTheme(false);
-    JsonTreeWidget tree(Value(ValueList{Value(ValueMap{{"a", Value(QStringLiteral("abc"))}, {"b", Value(1.5)},
-                                                       {"c", Value(true)}, {"d", Value()}})}),
-                        QStringLiteral("Script Result"));
+    JsonTreeWidget tree(
+        Value(ValueList{Value(ValueMap{
+            {"a", Value(QStringLiteral("abc"))}, {"b", Value(1.5)}, {"c", Value(true)}, {"d", Value()}})}),
+        QStringLiteral("Script Result"));
     EXPECT_EQ(tree.rowTexts(), QStringList{"Array (1)"});
     tree.toggle("_0");
     EXPECT_EQ(tree.rowTexts(), (QStringList{"Array (1)", "0: Object (4)"}));
     tree.toggle("0_1");
-    EXPECT_EQ(tree.rowTexts(), (QStringList{"Array (1)", "0: Object (4)", "a: \"abc\"", "b: 1.5", "c: true", "d: null"}));
+    EXPECT_EQ(tree.rowTexts(),
+              (QStringList{"Array (1)", "0: Object (4)", "a: \"abc\"", "b: 1.5", "c: true", "d: null"}));
     tree.toggle("_0");
     EXPECT_EQ(tree.rowTexts(), QStringList{"Array (1)"});
 }
@@ -411,12 +417,32 @@ TEST(ScriptHelp, CodeBlocksCopyTheirWholeText)
         EXPECT_FALSE(html.contains("font-size:14px"));
         // The four notes open with their bold labels.
         for (const char *note : {"Function Name", "Error Handling", "Performance", "Data Keys"})
-            EXPECT_TRUE(html.contains(
-                QRegularExpression(QStringLiteral("font-weight:600;[^>]*>%1</span>:").arg(QLatin1String(note)))))
+            EXPECT_TRUE(html.contains(QRegularExpression(
+                QStringLiteral("font-weight:600;[^>]*>%1</span>:").arg(QLatin1String(note)))))
                 << note;
-        testing::saveScreenshot(help, dark ? QStringLiteral("metrics_script_help_dark") : QStringLiteral("metrics_script_help_light"));
+        testing::saveScreenshot(help, dark ? QStringLiteral("metrics_script_help_dark")
+                                           : QStringLiteral("metrics_script_help_light"));
     }
     applyApplicationTheme(false);
+}
+
+// The copy button stands in the code box's top-right corner: no line of code runs under it, at
+// the width the help window opens with and at a narrow one.
+TEST(ScriptHelp, NoCodeRunsUnderTheCopyButton)
+{
+    for (const int width : {760, 420}) {
+        CustomZavorizScriptHelpWidget help;
+        help.setAttribute(Qt::WA_DontShowOnScreen);
+        help.resize(width, 1400);
+        help.show();
+        QApplication::processEvents();
+        for (CustomCodeBlock *block : help.codeBlocks()) {
+            QLabel *code = block->codeLabel();
+            const QRect text(code->mapTo(block, code->contentsRect().topLeft()), code->contentsRect().size());
+            EXPECT_LT(text.right(), block->copyButton()->geometry().left())
+                << width << ": " << block->code().left(30).toStdString();
+        }
+    }
 }
 
 TEST(MiddleButtonAutoScroll, ScrollsOutsideTheDeadZone)
@@ -427,5 +453,5 @@ TEST(MiddleButtonAutoScroll, ScrollsOutsideTheDeadZone)
     EXPECT_EQ(MiddleButtonAutoScroll::stepFor(-50), -10);
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -4,6 +4,7 @@
 #include "home/widgets/data_table/data_table_data.h"
 #include "home/widgets/data_table/views/zavoriz_data_table.h"
 #include "common_components/date_format_helper.h"
+#include "common_components/date_format_source.h"
 #include "common_components/material_icons.h"
 #include "tags/tag_color.h"
 #include "common_components/views/zavoriz_dialog.h"
@@ -44,6 +45,9 @@ DataTableWithQuery::DataTableWithQuery(DataTableWithDataQueryController &control
     m_layout->addWidget(m_loading);
     m_layout->addWidget(m_noData, 1);
     connect(&controller, &DataTableWithDataQueryController::stateChanged, this, &DataTableWithQuery::render);
+    // The date column follows the user's date format, also when it is changed while shown.
+    if (DateFormatSource *format = ServiceRegistry::instance().find<DateFormatSource>())
+        connect(format, &DateFormatSource::dateFormatChanged, this, &DataTableWithQuery::render);
     render();
 }
 
@@ -89,6 +93,7 @@ void DataTableWithQuery::render()
     inputs.columns = m_controller.columns();
     inputs.domain = m_controller.domain();
     inputs.tags = m_controller.tags();
+    inputs.userDatePattern = registeredDateFormat();
     QPointer<DataTableWithDataQueryController> controller(&m_controller);
     inputs.refresh = [controller](const Value &) {
         if (controller)
@@ -237,7 +242,7 @@ QString DataTableWithQuery::removeSessionQuestion(const Value &row)
                 parts << cap(type->toQString());
         if (const std::optional<QDateTime> date = getSuitableDateTimeFromDataPoint(row))
             parts << DateFormatHelper::formatDateWithoutListening(
-                tableDatePattern({}) + QStringLiteral(" HH:mm"), *date);
+                tableDatePattern(registeredDateFormat()) + QStringLiteral(" HH:mm"), *date);
     }
     const QString name = parts.isEmpty()
                              ? QStringLiteral("this training session")

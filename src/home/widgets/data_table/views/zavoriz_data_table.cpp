@@ -350,8 +350,13 @@ void ZavorizDataTable::fillRow(int index)
         auto *layout = new QHBoxLayout(cell);
         layout->setContentsMargins(0, 0, 4, 0);
         layout->addStretch(1);
-        layout->addWidget(new ZavorizIconButton(
-            materialIcon("more_vert"), [this, index] { showRowMenu(index, m_lastPointerPosition); }, 16));
+        // The menu opens under its button: a pointer position recorded over the table misses
+        // moves over the cell widgets (and is unset before the first), which put the menu in the
+        // screen's corner.
+        auto *button = new ZavorizIconButton(materialIcon("more_vert"), {}, 16);
+        button->setPressHandler(
+            [this, index, button] { showRowMenu(index, button->mapToGlobal(QPoint(0, button->height()))); });
+        layout->addWidget(button);
         m_table->setCellWidget(index, column, cell);
     }
 }
@@ -426,9 +431,7 @@ void ZavorizDataTable::resizeEvent(QResizeEvent *event)
 bool ZavorizDataTable::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_table->viewport()) {
-        if (event->type() == QEvent::MouseMove) {
-            m_lastPointerPosition = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-        } else if (event->type() == QEvent::MouseButtonPress) {
+        if (event->type() == QEvent::MouseButtonPress) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::RightButton) {
                 showRowMenu(m_table->rowAt(int(mouse->position().y())), mouse->globalPosition().toPoint());

@@ -78,7 +78,7 @@ protected:
 
 private:
     void rebuild();
-    bool m_builtDark = false;   // the theme the rows were filled in
+    bool m_builtDark = false; // the theme the rows were filled in
     void fillRow(int index);
     void showRowMenu(int row, const QPoint &globalPosition);
     void applyEntrance(double progress);
@@ -88,7 +88,6 @@ private:
     QTableWidget *m_table = nullptr;
     std::optional<int> m_sortColumn;
     bool m_sortAscending = true;
-    QPoint m_lastPointerPosition;
     QVariantAnimation *m_entrance = nullptr;
     double m_entranceProgress = 1.0;
     int m_enteringRows = 0; // the rows shown at creation: only they play the entrance
