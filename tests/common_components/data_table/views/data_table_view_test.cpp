@@ -61,6 +61,19 @@ ZavorizDataTable::Inputs tableInputs(QStringList columns)
     return inputs;
 }
 
+// The query of a list widget: the rows and tags of tableInputs, or none.
+WidgetDataSources tableSources(bool withRows)
+{
+    WidgetDataSources sources;
+    sources.metricQuery = [withRows](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        return readyFuture(withRows ? tableInputs({}).rows : ValueList{});
+    };
+    sources.tagsForSessions = [withRows](const QStringList &) {
+        return readyFuture(withRows ? tableInputs({}).tags : std::vector<TagModel>{});
+    };
+    return sources;
+}
+
 TEST(ZavorizDataTable, HidesMetricColumnsThatDoNotFitAndCountsThem)
 {
     // A desktop-size window with the table 500 wide in it.
@@ -192,11 +205,7 @@ TEST(DataTableWithQuery, ShowsTheTableOrNoDataInBothThemes)
 {
     for (const bool dark : {false, true}) {
         applyApplicationTheme(dark);
-        WidgetDataSources sources;
-        sources.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
-            return readyFuture(tableInputs({}).rows);
-        };
-        sources.tagsForSessions = [](const QStringList &) { return readyFuture(tableInputs({}).tags); };
+        WidgetDataSources sources = tableSources(true);
         ZavorizWidget widget;
         widget.id = QStringLiteral("list");
         widget.type = ZavorizWidgetType::TrainingList;
@@ -230,11 +239,7 @@ TEST(DataTableWithQuery, TheDateColumnFollowsTheUsersDateFormat)
         ~Unregister() { ServiceRegistry::instance().unregister<DateFormatSource>(); }
     } unregister;
     {
-        WidgetDataSources sources;
-        sources.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
-            return readyFuture(tableInputs({}).rows);
-        };
-        sources.tagsForSessions = [](const QStringList &) { return readyFuture(tableInputs({}).tags); };
+        WidgetDataSources sources = tableSources(true);
         ZavorizWidget widget;
         widget.id = QStringLiteral("runs");
         widget.type = ZavorizWidgetType::TrainingList;
@@ -264,11 +269,7 @@ class EmptyList : public ::testing::TestWithParam<EmptyListCase> {};
 TEST_P(EmptyList, SaysWhyItIsEmpty)
 {
     const EmptyListCase &c = GetParam();
-    WidgetDataSources sources;
-    sources.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
-        return readyFuture(ValueList{});
-    };
-    sources.tagsForSessions = [](const QStringList &) { return readyFuture(std::vector<TagModel>{}); };
+    WidgetDataSources sources = tableSources(false);
     ZavorizWidget widget;
     widget.id = QStringLiteral("list");
     widget.type = c.type;
@@ -352,11 +353,7 @@ TEST(DataTableWithQuery, AFetchFillsTheShownTableInPlaceAndTheEntranceReturnsAft
 // "Could not open sleep details".
 TEST(DataTableWithQuery, ASleepRowThatCannotBeLoadedSaysSo)
 {
-    WidgetDataSources sources;
-    sources.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
-        return readyFuture(ValueList{});
-    };
-    sources.tagsForSessions = [](const QStringList &) { return readyFuture(std::vector<TagModel>{}); };
+    WidgetDataSources sources = tableSources(false);
     ZavorizWidget widget;
     widget.id = QStringLiteral("sleeps");
     widget.type = ZavorizWidgetType::SleepList;
