@@ -10,6 +10,7 @@
 #include "common_components/graph/views/graph_variable_list.h"
 #include "common_components/popover_controller.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
@@ -361,6 +362,39 @@ TEST_F(VariableRowTest, MobileRowShowsTheVariableStringWithoutAName)
     EXPECT_TRUE(row->isMobileLayout());
     EXPECT_TRUE(row->compactRow()->isVisible());
     EXPECT_EQ(row->compactName(), "sleep.duration");
+}
+
+// A long name stands on one line of the compact row, cut with "…" to the room the row gives
+// it, also after the window narrows.
+TEST_F(VariableRowTest, MobileRowCutsALongNameToItsRoomWithAnEllipsis)
+{
+    ZavorizVariable v = variable("sleep.duration");
+    v.name = "Average overnight heart rate variability over the last seven nights";
+    make(v, GraphConfiguration(), std::nullopt, 420);
+    auto nameLabel = [this]() -> QLabel * {
+        for (QLabel *label : row->compactRow()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (label->text() != "1")
+                return label;
+        return nullptr;
+    };
+    auto shown = [](QLabel *label) {
+        auto *eliding = qobject_cast<ElidingLabel *>(label);
+        return eliding ? eliding->shownText() : label->text();
+    };
+    for (int width : {420, 330}) {
+        SCOPED_TRACE(width);
+        m_window->resize(width, 760);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QLabel *label = nameLabel();
+        ASSERT_NE(label, nullptr);
+        ASSERT_TRUE(label->isVisible());
+        const QString text = shown(label);
+        EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("Average")) << text.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width())
+            << text.toStdString() << " in " << label->width();
+    }
 }
 
 TEST_F(VariableRowTest, MobileRowNamesItsIconButtonsAndTheSheetGivesTheNameItsHeight)

@@ -7,6 +7,7 @@
 #include "common_components/graph/views/graph_limit_editor.h"
 #include "common_components/material_icons.h"
 #include "common_components/popover_controller.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
@@ -370,8 +371,8 @@ void GraphDataSelector::render()
     m_row->setVisible(!m_mobile);
     m_compact->setVisible(m_mobile);
     m_compactPosition->setText(QString::number(v.position + 1));
-    m_compactName->setText(QFontMetrics(m_compactName->font())
-                               .elidedText(compactName(), Qt::ElideRight, qMax(160, m_compactName->width())));
+    // Cut to the room the row gives it, again whenever that room changes.
+    m_compactName->setFullText(compactName());
     for (const auto &[which, widget] : m_controls)
         widget->setVisible(std::find(shown.begin(), shown.end(), which) != shown.end());
 

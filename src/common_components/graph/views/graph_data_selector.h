@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace zavoriz {
 
+class ElidingLabel;
 class FilterInput;
 class FlowLayout;
 class GraphLimitEditor;
@@ -136,7 +137,7 @@ private:
     QWidget *m_row = nullptr;
     QWidget *m_compact = nullptr;
     QLabel *m_compactPosition = nullptr;
-    QLabel *m_compactName = nullptr;
+    ElidingLabel *m_compactName = nullptr;
     QPointer<QWidget> m_sheet;
     std::optional<ZavorizVariable> m_sheetCopy;
     quint32 m_savedColor = 0;

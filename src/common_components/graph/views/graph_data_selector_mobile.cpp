@@ -8,6 +8,7 @@
 #include "common_components/graph/views/graph_limit_editor.h"
 #include "common_components/material_icons.h"
 #include "common_components/theme/theme_fonts.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
@@ -64,7 +65,7 @@ void GraphDataSelector::buildCompactRow(QVBoxLayout *column)
                        materialIcon(u"delete_outline"),
                        [this] { callHandler(m_inputs.onRemove, m_inputs.graphVariable); }, 18, m_compact),
                    QStringLiteral("Remove variable")));
-    m_compactName = new QLabel(m_compact);
+    m_compactName = new ElidingLabel(QString(), m_compact);
     m_compactName->setMinimumWidth(40);
     compact->addWidget(m_compactName, 1);
     compact->addWidget(
