@@ -183,6 +183,53 @@ TEST_F(KitTest, BottomSheetIgnoresActionsAndMessage)
     EXPECT_FALSE(result.result().has_value());
 }
 
+// A content that grows or shrinks while its dialog is open (an error line that comes or goes)
+// changes the panel's height below its top: what the user points at stays where it is. A new
+// window size centres the panel again.
+struct KeepTopCase {
+    const char *name;
+    int linesAtOpening;
+    int linesAfter;
+};
+class DialogKeepsItsTop : public KitTest, public ::testing::WithParamInterface<KeepTopCase> {};
+
+TEST_P(DialogKeepsItsTop, WhenItsContentChangesHeight)
+{
+    const KeepTopCase &c = GetParam();
+    auto w = window(1000, 800);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    QList<QLabel *> lines;
+    for (int i = 0; i < 4; ++i) {
+        lines << new QLabel(QStringLiteral("line %1").arg(i));
+        lines.back()->setFixedHeight(40);
+        lines.back()->setVisible(i < c.linesAtOpening);
+        column->addWidget(lines.back());
+    }
+    ZavorizDialogOptions options;
+    options.maxWidth = 500;
+    QFuture<ZavorizDialog::Result> result = ZavorizDialog::show(content, w.get(), options);
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    const QRect opened = dialog->panel()->geometry();
+    EXPECT_NEAR(opened.center().y(), dialog->rect().center().y(), 1); // it opens centred
+    for (int i = 0; i < 4; ++i)
+        lines[i]->setVisible(i < c.linesAfter);
+    // Each line is 40 high plus the column's spacing.
+    QTRY_VERIFY(c.linesAfter > c.linesAtOpening ? dialog->panel()->height() >= opened.height() + 80
+                                                : dialog->panel()->height() <= opened.height() - 80);
+    EXPECT_EQ(dialog->panel()->y(), opened.y());
+    w->resize(1100, 700);
+    QTRY_COMPARE(dialog->panel()->geometry().center().y(), dialog->rect().center().y());
+    clickBarrier(dialog);
+    EXPECT_FALSE(result.result().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, DialogKeepsItsTop,
+                         ::testing::Values(KeepTopCase{"grows", 1, 3}, KeepTopCase{"shrinks", 3, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(KitTest, ADraggableSheetOpensAtItsHeightAndDragsWithinItsLimits)
 {
     auto w = window(600);

@@ -389,7 +389,15 @@ void ZavorizDialog::layoutPanel()
     }
     }
     geometry.moveCenter(rect().center());
+    if (m_seenTop && m_seenIn == size()) {
+        const int margin = std::min(24, geometry.top());
+        geometry.moveTop(std::max(margin, std::min(*m_seenTop, h - margin - geometry.height())));
+    }
     m_panel->setGeometry(geometry);
+    if (m_seenTop) {
+        m_seenTop = geometry.top();
+        m_seenIn = size();
+    }
 }
 
 void ZavorizDialog::dragSheetBy(int dy)
@@ -495,6 +503,10 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
         layoutPanel();
+    if (watched == m_panel && event->type() == QEvent::Paint && !m_seenTop) {
+        m_seenTop = m_panel->y();
+        m_seenIn = size();
+    }
     // The content changed what it asks for (another page of it, a section that opens): the
     // panel takes its new size once the content's layout has done its work, so what was below
     // stays in sight; a draggable sheet keeps the user's height.

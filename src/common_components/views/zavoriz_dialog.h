@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QList>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -46,19 +47,26 @@ struct ZavorizDialogOptions {
     QList<ZavorizDialogAction> actions;
     std::optional<QColor> barrierColor;
     bool barrierDismissible = true;
-    std::optional<int> maxWidth;     // desktop kit dialog; 800 when absent
-    std::optional<int> maxHeight;    // mobile dialog and sheet; 80 % of the window when absent
-    bool useBottomSheet = false;     // mobile only
-    bool useKitDialog = true;        // desktop only
+    std::optional<int> maxWidth;  // desktop kit dialog; 800 when absent
+    std::optional<int> maxHeight; // mobile dialog and sheet; 80 % of the window when absent
+    bool useBottomSheet = false;  // mobile only
+    bool useKitDialog = true;     // desktop only
     // Mobile sheet: draggable between these heights (its height no longer follows its content).
     std::optional<ZavorizSheetHeights> draggableSheet;
-    bool closeButton = false;        // mobile sheet: a close button beside the title
+    bool closeButton = false; // mobile sheet: a close button beside the title
     // Desktop plain dialog: the panel fills the window but for this many pixels at every edge.
     std::optional<int> windowInset;
 };
 
 // The forms a dialog takes, chosen by window size and options.
-enum class ZavorizDialogForm { DesktopAlert, DesktopPlain, DesktopKit, MobileBottomSheet, MobileAlert, MobileContent };
+enum class ZavorizDialogForm {
+    DesktopAlert,
+    DesktopPlain,
+    DesktopKit,
+    MobileBottomSheet,
+    MobileAlert,
+    MobileContent
+};
 
 // The one entry point for modal dialogs. A dialog is an overlay over its window (a barrier
 // and a panel): centred on a desktop-size window, a dialog or bottom sheet below 850 pixels.
@@ -81,18 +89,21 @@ public:
     static QFuture<Result> show(QWidget *content, QWidget *context, ZavorizDialogOptions options = {});
     static QFuture<Result> alert(QWidget *context, const QString &title, const QString &message,
                                  QList<ZavorizDialogAction> actions);
-    static QFuture<std::optional<bool>> confirm(QWidget *context, const QString &title, const QString &message,
-                                                const QString &confirmLabel);
+    static QFuture<std::optional<bool>> confirm(QWidget *context, const QString &title,
+                                                const QString &message, const QString &confirmLabel);
     static QFuture<std::optional<bool>> confirmDestructive(QWidget *context, const QString &title,
-                                                           const QString &message, const QString &confirmLabel);
-    static QFuture<std::optional<int>> showNumberPicker(QWidget *context, int initialValue, int maximum, int minimum,
-                                                        const QString &unit, const QString &title);
+                                                           const QString &message,
+                                                           const QString &confirmLabel);
+    static QFuture<std::optional<int>> showNumberPicker(QWidget *context, int initialValue, int maximum,
+                                                        int minimum, const QString &unit,
+                                                        const QString &title);
     // One row per item: the builder's widget, with a check icon on the selected item's row.
     static QFuture<Result> showPicker(QWidget *context, const QString &title, const QList<QVariant> &items,
                                       const std::optional<QVariant> &selected,
                                       const std::function<QWidget *(const QVariant &)> &itemBuilder);
     // A bottom sheet of labelled rows; the row equal to the selected item is marked.
-    static QFuture<Result> showPickerWithLabel(QWidget *context, const std::function<QString(const QVariant &)> &itemLabel,
+    static QFuture<Result> showPickerWithLabel(QWidget *context,
+                                               const std::function<QString(const QVariant &)> &itemLabel,
                                                const QString &title, const std::optional<QVariant> &selected,
                                                const QList<QVariant> &items);
 
@@ -115,8 +126,8 @@ public:
     double sheetHeightFraction() const { return m_sheetFraction; }
     void dragSheetBy(int dy);
 
-    void finish(const Result &result);   // closes with a result
-    void dismiss();                      // closes with nothing
+    void finish(const Result &result); // closes with a result
+    void dismiss();                    // closes with nothing
 
     // Repaints the barrier and panel in the current theme (the labels restyle themselves).
     void refreshKitStyle() override;
@@ -150,6 +161,11 @@ private:
     bool m_finished = false;
     bool m_relayoutPending = false;
     double m_sheetFraction = 0.0;
+    // The top of a centred panel once the user has seen it, and the size it was placed in: a
+    // content that grows or shrinks then keeps the panel's top, so the controls under the
+    // pointer stay put; a new window size centres it again.
+    std::optional<int> m_seenTop;
+    QSize m_seenIn;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

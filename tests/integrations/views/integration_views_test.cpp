@@ -735,6 +735,43 @@ TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)
     EXPECT_EQ(world.toasts.back().message, "Imported 2 daily activity records");
 }
 
+// The check boxes stay under the pointer while the dialog's lines come and go: the red line
+// under the kinds and the range picker change the dialog's height below them, not its place.
+TEST_F(IntegrationViews, GarminImportDialogKeepsItsCheckBoxesInPlaceAsLinesComeAndGo)
+{
+    garmin->setHistoryDataPath(QStringLiteral("/exports/garmin.zip"));
+    auto *page = new GarminIntegrationInfo(*garmin, [] {});
+    auto window = host(page, QSize(1000, 800));
+    auto *content = openImportDialog(page, window.get());
+    ASSERT_NE(content, nullptr);
+    settle();
+    const auto placeOf = [&](const char *name) {
+        auto *box = content->findChild<ZavorizCheckbox *>(QString::fromLatin1(name));
+        return box ? box->mapTo(window.get(), QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    const QPoint sleep = placeOf("importSleepData");
+    for (const char *kind : {"importTrainingSessions", "importDailyActivity", "importHeartRateZones",
+                             "importPowerZones", "importSleepData"}) {
+        auto *box = content->findChild<ZavorizCheckbox *>(QString::fromLatin1(kind));
+        if (box->state()) {
+            box->click();
+            settle();
+        }
+    }
+    ASSERT_TRUE(showsText(content, "Please select at least one data type"));
+    EXPECT_EQ(placeOf("importSleepData"), sleep);
+    content->findChild<ZavorizCheckbox *>(QStringLiteral("importSleepData"))->click();
+    settle();
+    ASSERT_FALSE(showsText(content, "Please select at least one data type"));
+    EXPECT_EQ(placeOf("importSleepData"), sleep);
+
+    const QPoint allDates = placeOf("importAllDates");
+    content->findChild<ZavorizCheckbox *>(QStringLiteral("importAllDates"))->click();
+    settle();
+    ASSERT_FALSE(content->findChild<ZavorizWidgetTimeRangePicker *>()->isVisible());
+    EXPECT_EQ(placeOf("importAllDates"), allDates);
+}
+
 // An import reports many times a second: the line and the bar move in place (the dialog is not
 // built anew, so a click on it is never lost), "Stop Import" stops it, and its end closes the
 // dialog into the notice.
