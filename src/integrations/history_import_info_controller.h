@@ -5,6 +5,7 @@
 #include "common_components/snackbar_type.h"
 #include "integrations/history_import_results.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -56,6 +57,15 @@ public:
     // At first the 365 days before the controller was made.
     const SyncDateRange &importDateRange() const { return m_importDateRange; }
     bool importAllDates() const { return m_allDates; }
+    // The bounds an import is handed: the range's start and end, or none when all dates are.
+    std::optional<QDateTime> importStart() const
+    {
+        return m_allDates ? std::nullopt : std::optional<QDateTime>(m_importDateRange.start);
+    }
+    std::optional<QDateTime> importEnd() const
+    {
+        return m_allDates ? std::nullopt : std::optional<QDateTime>(m_importDateRange.end);
+    }
     bool isImporting() const { return m_importing; }
     double importProgress() const { return m_progress; }                  // 0 to 1
     const QString &importStatusMessage() const { return m_statusMessage; }

@@ -132,16 +132,11 @@ QFuture<void> GarminIntegrationInfoController::importHistoricalData()
         return QtFuture::makeReadyFuture();
     beginImport(QStringLiteral("Importing historical data from Garmin Connect export folder, this might take a while."));
     // The dialog's range limits what comes in, as it does for Polar: the days it shows.
-    std::optional<QDateTime> start;
-    std::optional<QDateTime> end;
-    if (!importAllDates()) {
-        start = importDateRange().start;
-        end = importDateRange().end;
-    }
     RunningHistoryImport running;
     try {
         running =
-            m_import ? m_import(*historyDataPath(), selectedKinds(), overrideExistingData(), start, end,
+            m_import ? m_import(*historyDataPath(), selectedKinds(), overrideExistingData(), importStart(),
+                                importEnd(),
                                 [this](const ImportProgressReport &report) { reportProgress(report, false); })
                      : RunningHistoryImport{
                            QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::make_exception_ptr(

@@ -135,10 +135,8 @@ QFuture<void> PolarIntegrationInfoController::importHistoricalData()
     request.path = *historyDataPath();
     request.kinds = selectedKinds();
     request.overrideExisting = overrideExistingData();
-    if (!importAllDates()) {
-        request.start = importDateRange().start;
-        request.end = importDateRange().end;
-    }
+    request.start = importStart();
+    request.end = importEnd();
     RunningHistoryImport running;
     try {
         running =
