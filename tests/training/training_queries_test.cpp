@@ -327,3 +327,25 @@ TEST(TrainingSessionLaps, LapsStoredWithoutASubSessionBelongToTheOnlyOne)
     EXPECT_EQ(read->sessions[0].laps[0].subSessionId, QStringLiteral("one-run"));
     expectSameSamples(read->sessions[0].laps[1], single.sessions[0].laps[1]);
 }
+
+TEST_F(TrainingQueries, WorkbenchLapWithNullColumnsAndUnreadablePositions)
+{
+    db.execute(QStringLiteral("UPDATE training_session_laps SET type = NULL, duration_seconds = NULL, "
+                              "position_samples = '2024-05-01 07:30:00;1x2,2024-05-01 07:30:01;3,x;4x5,,"
+                              "2024-05-01T07:30:02;5x6' WHERE id = 'g-l1'"))
+        .waitForFinished();
+    db.execute(QStringLiteral("UPDATE training_session_laps SET hr_max = 150 WHERE session_id = 'g'"))
+        .waitForFinished();
+    db.execute(QStringLiteral("UPDATE training_session_laps SET hr_max = 172 WHERE id = 'g-l2'"))
+        .waitForFinished();
+    const auto entries = getTrainingSessionsForWorkbench(db, {"g"}).result();
+    ASSERT_EQ(entries.size(), 1u);
+    const WorkbenchSessionLap &lap = entries[0].laps[0];
+    EXPECT_EQ(lap.id, QStringLiteral("g-l1"));
+    EXPECT_EQ(lap.type, QString());
+    EXPECT_EQ(lap.duration, std::chrono::seconds(0));
+    ASSERT_EQ(lap.positionSamples.size(), 2u); // without "x", without ";" and empty: skipped
+    EXPECT_EQ(lap.positionSamples.entries()[1].second, (GeoPosition{5, 6}));
+    EXPECT_EQ(entries[0].laps[1].positionSamples.size(), 30u); // the other lap keeps its own
+    EXPECT_EQ(entries[0].hrMax, 172);
+}

@@ -570,3 +570,23 @@ TEST_F(StoredRoutes, UnknownSessionIdFails)
         EXPECT_STREQ(e.what(), "Session with ID nope not found");
     }
 }
+
+TEST_F(StoredRoutes, OneRecordPerSessionWithSubSessionsAndBothRangeEndsIncluded)
+{
+    TrainingSession two = sessionWith(QStringLiteral("two"), {line(3)});
+    TrainingSubSession second = two.sessions[0];
+    second.id = QStringLiteral("two_sub2");
+    second.laps.clear();
+    two.sessions.push_back(second);
+    save(two);
+    save(sessionWith(QStringLiteral("orphan"), {line(3)}, QStringLiteral("running"), 1));
+    db.execute(QStringLiteral("DELETE FROM training_session_sessions WHERE session_id = 'orphan'"))
+        .waitForFinished();
+
+    const auto fromStart = querySessionsWithRoutes(db, kStart, kStart.addDays(3)).result();
+    ASSERT_EQ(fromStart.size(), 1u); // two sub-sessions, one record; no sub-session, none
+    EXPECT_EQ(fromStart[0].id, QStringLiteral("two"));
+    const auto toStart = querySessionsWithRoutes(db, kStart.addDays(-1), kStart).result();
+    ASSERT_EQ(toStart.size(), 1u);
+    EXPECT_EQ(toStart[0].id, QStringLiteral("two"));
+}
