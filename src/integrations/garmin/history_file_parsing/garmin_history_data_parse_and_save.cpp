@@ -410,7 +410,13 @@ private:
                                alreadyStored(path, kind);
                                return;
                            }
-                           count(kind);
+                           // An activity the export holds twice, the richer copy replacing the
+                           // one this import saved first, is still one session.
+                           const QString stored = saved.storedId.isEmpty() ? id : saved.storedId;
+                           if (!m_savedSessionIds.contains(stored)) {
+                               m_savedSessionIds.insert(stored);
+                               count(kind);
+                           }
                            garminHistoryLog().info(QStringLiteral("Saved training session: %1").arg(id));
                            report(path, kind, Result::Saved, id);
                        });
@@ -478,17 +484,28 @@ private:
                QStringLiteral("no sleep or monitoring data of the chosen kinds"));
     }
 
-    // The date a FIT night is merged under: that of the JSON night whose window overlaps it.
+    // The date a FIT night is merged under: that of the JSON night whose window overlaps it. The
+    // export dates a night by the morning it ends, the FIT file by the evening it starts, so
+    // with a night each day the JSON night of the FIT night's own date is mostly the night
+    // before: the own date, the next and the one before are tried first, then every night. A
+    // FIT night that overlaps none keeps its own date.
     QString jsonDateOverlapping(const std::optional<std::pair<qint64, qint64>> &window,
                                 const QString &ownDate) const
     {
-        if (m_jsonSleep.contains(ownDate))
-            return ownDate;
         if (!window)
             return ownDate;
+        const auto overlaps = [&window](const std::optional<std::pair<qint64, qint64>> &other) {
+            return other && other->first < window->second && window->first < other->second;
+        };
+        if (const QDate own = QDate::fromString(ownDate, Qt::ISODate); own.isValid()) {
+            for (const int days : {0, 1, -1}) {
+                const QString date = own.addDays(days).toString(Qt::ISODate);
+                if (overlaps(m_jsonSleep.window(date)))
+                    return date;
+            }
+        }
         for (qsizetype i = 0; i < m_jsonSleep.size(); ++i) {
-            const std::optional<std::pair<qint64, qint64>> other = m_jsonSleep.windowAt(i);
-            if (other && other->first < window->second && window->first < other->second)
+            if (overlaps(m_jsonSleep.windowAt(i)))
                 return m_jsonSleep.date(i);
         }
         return ownDate;
@@ -679,6 +696,7 @@ private:
     HistoryImportCounts m_counts;
     TrainingSessionBatchSaver m_sessions{m_database, kSamplesPerBatch};
     std::optional<QSet<QString>> m_storedSessionIds; // read at the first session file
+    QSet<QString> m_savedSessionIds;                 // the sessions this import saved
     ScratchFile m_scratch;                           // where the dated records below wait
     GarminDatedRecords m_jsonSleep{m_scratch};
     GarminDatedRecords m_fitSleep{m_scratch};
