@@ -398,10 +398,13 @@ TEST_F(GarminHistoryImportTest, AnActivityGivenTwiceByOneExportFollowsTheStoresR
     };
     const QByteArray shorter = bytesOf(fitwrite::runActivity(60, 60));
     const QByteArray longer = bytesOf(fitwrite::runActivity(120, 60));
-    EXPECT_EQ(import(options(exportWith(QStringLiteral("same.zip"), shorter, shorter), sessionsOnly)),
-              (HistoryImportCounts{{QStringLiteral("trainingSession"), 1},
-                                   {QStringLiteral("trainingSessionAlreadyStored"), 1}}));
+    // One activity is one session in the counts, however many copies the export holds.
+    const QString same = exportWith(QStringLiteral("same.zip"), shorter, shorter);
+    EXPECT_EQ(import(options(same, sessionsOnly)),
+              (HistoryImportCounts{{QStringLiteral("trainingSession"), 1}}));
     ASSERT_EQ(sessionCount(), 1u);
+    EXPECT_EQ(import(options(same, sessionsOnly)),
+              (HistoryImportCounts{{QStringLiteral("trainingSessionAlreadyStored"), 1}}));
     m_db.execute(QStringLiteral("DELETE FROM training_sessions")).result();
     // The richer copy replaces the first: one session, counted once.
     EXPECT_EQ(import(options(exportWith(QStringLiteral("richer.zip"), shorter, longer), sessionsOnly)),

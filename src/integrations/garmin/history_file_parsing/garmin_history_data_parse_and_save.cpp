@@ -192,10 +192,15 @@ private:
         if (m_options.onStep)
             m_options.onStep({stage, kind, done, total});
     }
-    // A session of the archive that the database holds already, left as it is.
-    void alreadyStored(const QString &path, const QString &kind)
+    // A session of the archive that the database holds already, left as it is. A session is
+    // counted once, however many copies the export holds: not when this import saved it, nor
+    // again for a second copy.
+    void alreadyStored(const QString &path, const QString &kind, const QString &id)
     {
-        count(kind + QStringLiteral("AlreadyStored"));
+        if (!m_savedSessionIds.contains(id) && !m_keptSessionIds.contains(id)) {
+            m_keptSessionIds.insert(id);
+            count(kind + QStringLiteral("AlreadyStored"));
+        }
         report(path, kind, Result::Skipped, QStringLiteral("already stored"));
     }
 
@@ -376,7 +381,7 @@ private:
         const QString id = sessionIdOfFile(fileName);
         const QString kind = memberName(GarminHistoryFileType::TrainingSession);
         if (!m_options.shouldOverride && isSessionStored(id)) {
-            alreadyStored(path, kind);
+            alreadyStored(path, kind, id);
             return;
         }
         if (!parsed)
@@ -406,13 +411,13 @@ private:
                                report(path, kind, Result::Failed, saved.error);
                                return;
                            }
+                           const QString stored = saved.storedId.isEmpty() ? id : saved.storedId;
                            if (*saved.outcome == SaveOutcome::AlreadyStored) {
-                               alreadyStored(path, kind);
+                               alreadyStored(path, kind, stored);
                                return;
                            }
                            // An activity the export holds twice, the richer copy replacing the
                            // one this import saved first, is still one session.
-                           const QString stored = saved.storedId.isEmpty() ? id : saved.storedId;
                            if (!m_savedSessionIds.contains(stored)) {
                                m_savedSessionIds.insert(stored);
                                count(kind);
@@ -697,6 +702,7 @@ private:
     TrainingSessionBatchSaver m_sessions{m_database, kSamplesPerBatch};
     std::optional<QSet<QString>> m_storedSessionIds; // read at the first session file
     QSet<QString> m_savedSessionIds;                 // the sessions this import saved
+    QSet<QString> m_keptSessionIds;                  // and those it found stored
     ScratchFile m_scratch;                           // where the dated records below wait
     GarminDatedRecords m_jsonSleep{m_scratch};
     GarminDatedRecords m_fitSleep{m_scratch};
