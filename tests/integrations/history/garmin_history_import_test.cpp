@@ -398,13 +398,17 @@ TEST_F(GarminHistoryImportTest, AnActivityGivenTwiceByOneExportFollowsTheStoresR
     };
     const QByteArray shorter = bytesOf(fitwrite::runActivity(60, 60));
     const QByteArray longer = bytesOf(fitwrite::runActivity(120, 60));
-    EXPECT_EQ(import(options(exportWith(QStringLiteral("same.zip"), shorter, shorter), sessionsOnly)),
-              (HistoryImportCounts{{QStringLiteral("trainingSession"), 1},
-                                   {QStringLiteral("trainingSessionAlreadyStored"), 1}}));
+    // One activity is one session in the counts, however many copies the export holds.
+    const QString same = exportWith(QStringLiteral("same.zip"), shorter, shorter);
+    EXPECT_EQ(import(options(same, sessionsOnly)),
+              (HistoryImportCounts{{QStringLiteral("trainingSession"), 1}}));
     ASSERT_EQ(sessionCount(), 1u);
+    EXPECT_EQ(import(options(same, sessionsOnly)),
+              (HistoryImportCounts{{QStringLiteral("trainingSessionAlreadyStored"), 1}}));
     m_db.execute(QStringLiteral("DELETE FROM training_sessions")).result();
+    // The richer copy replaces the first: one session, counted once.
     EXPECT_EQ(import(options(exportWith(QStringLiteral("richer.zip"), shorter, longer), sessionsOnly)),
-              (HistoryImportCounts{{QStringLiteral("trainingSession"), 2}}));
+              (HistoryImportCounts{{QStringLiteral("trainingSession"), 1}}));
     const std::vector<TrainingSessionEntity> sessions = selectRows(m_db, trainingSessionsTable()).result();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].durationSeconds, std::optional<qint64>(120));
@@ -451,6 +455,44 @@ TEST_F(GarminHistoryImportTest, StepsTellTheFileOfAllWithItsKindThenTheNightsAnd
     EXPECT_EQ(
         historyImportStatusLine(reading.front(), 0),
         QStringLiteral("Reading files: 0 of %1 (wellness files)").arg(reading.size())); // a dated FIT name
+}
+
+// The export dates a night by the morning it ends, a sleep FIT file by the evening it starts: with
+// a night each day, the JSON night of the FIT night's own date is the night before. The FIT
+// night joins the JSON night it overlaps, and the night before keeps only its own record.
+TEST_F(GarminHistoryImportTest, AFitNightJoinsTheJsonNightItOverlapsNotTheNightBefore)
+{
+    using namespace wellness;
+    const int64_t nightStart = localMs(2024, 3, 4, 23, 0);
+    const auto gmt = [](int64_t ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.0"));
+    };
+    const int64_t hour = 3600000;
+    const QString nights =
+        QStringLiteral(
+            R"([{"calendarDate": "2024-03-04", "sleepStartTimestampGMT": "%1", "sleepEndTimestampGMT": "%2"},
+                           {"calendarDate": "2024-03-05", "sleepStartTimestampGMT": "%3", "sleepEndTimestampGMT": "%4"}])")
+            .arg(gmt(nightStart - 24 * hour), gmt(nightStart - 17 * hour), gmt(nightStart - hour / 2),
+                 gmt(nightStart + 7 * hour));
+    const QString path = m_work.filePath(QStringLiteral("nights.zip"));
+    ZipFixture()
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"),
+              ZipFixture()
+                  .file(QStringLiteral("8_sleep_monitoring.fit"),
+                        bytesOf(encode({sleepLevel(nightStart, 2), sleepLevel(nightStart + hour, 3),
+                                        sleepLevel(nightStart + 2 * hour, 1)})))
+                  .bytes())
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/1_sleepData.json"), nights.toUtf8())
+        .write(path);
+    EXPECT_EQ(import(options(path, {GarminHistoryFileType::SleepData})),
+              (HistoryImportCounts{{QStringLiteral("sleepData"), 2}}));
+    const std::vector<GarminSleep> stored =
+        selectRows(m_db, garminSleepsTable(), QStringLiteral("ORDER BY summary_id")).result();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].summaryId, QStringLiteral("garmin_sleep_2024-03-04"));
+    EXPECT_EQ(stored[0].sleepLevelsMap, QStringLiteral("{}"));
+    EXPECT_EQ(stored[1].summaryId, QStringLiteral("garmin_sleep_2024-03-05"));
+    EXPECT_NE(stored[1].sleepLevelsMap, QStringLiteral("{}"));
 }
 
 TEST_F(GarminHistoryImportTest, SleepFitFilesCountOnlyWhenSleepIsChosen)

@@ -192,10 +192,15 @@ private:
         if (m_options.onStep)
             m_options.onStep({stage, kind, done, total});
     }
-    // A session of the archive that the database holds already, left as it is.
-    void alreadyStored(const QString &path, const QString &kind)
+    // A session of the archive that the database holds already, left as it is. A session is
+    // counted once, however many copies the export holds: not when this import saved it, nor
+    // again for a second copy.
+    void alreadyStored(const QString &path, const QString &kind, const QString &id)
     {
-        count(kind + QStringLiteral("AlreadyStored"));
+        if (!m_savedSessionIds.contains(id) && !m_keptSessionIds.contains(id)) {
+            m_keptSessionIds.insert(id);
+            count(kind + QStringLiteral("AlreadyStored"));
+        }
         report(path, kind, Result::Skipped, QStringLiteral("already stored"));
     }
 
@@ -376,7 +381,7 @@ private:
         const QString id = sessionIdOfFile(fileName);
         const QString kind = memberName(GarminHistoryFileType::TrainingSession);
         if (!m_options.shouldOverride && isSessionStored(id)) {
-            alreadyStored(path, kind);
+            alreadyStored(path, kind, id);
             return;
         }
         if (!parsed)
@@ -406,11 +411,17 @@ private:
                                report(path, kind, Result::Failed, saved.error);
                                return;
                            }
+                           const QString stored = saved.storedId.isEmpty() ? id : saved.storedId;
                            if (*saved.outcome == SaveOutcome::AlreadyStored) {
-                               alreadyStored(path, kind);
+                               alreadyStored(path, kind, stored);
                                return;
                            }
-                           count(kind);
+                           // An activity the export holds twice, the richer copy replacing the
+                           // one this import saved first, is still one session.
+                           if (!m_savedSessionIds.contains(stored)) {
+                               m_savedSessionIds.insert(stored);
+                               count(kind);
+                           }
                            garminHistoryLog().info(QStringLiteral("Saved training session: %1").arg(id));
                            report(path, kind, Result::Saved, id);
                        });
@@ -478,17 +489,28 @@ private:
                QStringLiteral("no sleep or monitoring data of the chosen kinds"));
     }
 
-    // The date a FIT night is merged under: that of the JSON night whose window overlaps it.
+    // The date a FIT night is merged under: that of the JSON night whose window overlaps it. The
+    // export dates a night by the morning it ends, the FIT file by the evening it starts, so
+    // with a night each day the JSON night of the FIT night's own date is mostly the night
+    // before: the own date, the next and the one before are tried first, then every night. A
+    // FIT night that overlaps none keeps its own date.
     QString jsonDateOverlapping(const std::optional<std::pair<qint64, qint64>> &window,
                                 const QString &ownDate) const
     {
-        if (m_jsonSleep.contains(ownDate))
-            return ownDate;
         if (!window)
             return ownDate;
+        const auto overlaps = [&window](const std::optional<std::pair<qint64, qint64>> &other) {
+            return other && other->first < window->second && window->first < other->second;
+        };
+        if (const QDate own = QDate::fromString(ownDate, Qt::ISODate); own.isValid()) {
+            for (const int days : {0, 1, -1}) {
+                const QString date = own.addDays(days).toString(Qt::ISODate);
+                if (overlaps(m_jsonSleep.window(date)))
+                    return date;
+            }
+        }
         for (qsizetype i = 0; i < m_jsonSleep.size(); ++i) {
-            const std::optional<std::pair<qint64, qint64>> other = m_jsonSleep.windowAt(i);
-            if (other && other->first < window->second && window->first < other->second)
+            if (overlaps(m_jsonSleep.windowAt(i)))
                 return m_jsonSleep.date(i);
         }
         return ownDate;
@@ -679,6 +701,8 @@ private:
     HistoryImportCounts m_counts;
     TrainingSessionBatchSaver m_sessions{m_database, kSamplesPerBatch};
     std::optional<QSet<QString>> m_storedSessionIds; // read at the first session file
+    QSet<QString> m_savedSessionIds;                 // the sessions this import saved
+    QSet<QString> m_keptSessionIds;                  // and those it found stored
     ScratchFile m_scratch;                           // where the dated records below wait
     GarminDatedRecords m_jsonSleep{m_scratch};
     GarminDatedRecords m_fitSleep{m_scratch};
