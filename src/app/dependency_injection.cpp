@@ -12,6 +12,7 @@
 #include "common_components/notification_controller.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
+#include "data/schema.h"
 #include "core/shared_enums.h"
 #include "http_api/http_api_server.h"
 #include "http_logs/http_logs_controller.h"
@@ -60,6 +61,7 @@
 #include "platform/icloud_documents.h"
 #include "sleep/sleep_charts_controller.h"
 #include "tags/tag_queries.h"
+#include "tags/tag_watch.h"
 
 #include <QPromise>
 
@@ -212,6 +214,15 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
             controller->setAccount([account] { return account->userInfo().has_value(); },
                                    [account] { return account->syncAllIntegrations(); });
             QObject::connect(account, &AuthNotifier::changed, controller.get(), &HomePageController::handleAccountChanged);
+        }
+        // The widgets read any table: every committed change of stored data fetches them again.
+        if (ZavorizDatabase *database = registry.find<ZavorizDatabase>()) {
+            QStringList tables;
+            for (const TableInfo *table : allSchemaEntities())
+                tables << table->actualTableName();
+            auto *changes = new TableChangeWatch(*database, tables, controller.get());
+            QObject::connect(changes, &TableChangeWatch::changed, controller.get(),
+                             &HomePageController::handleStoreChanged);
         }
         return controller;
     });
