@@ -62,6 +62,7 @@
 #include "sleep/sleep_charts_controller.h"
 #include "tags/tag_queries.h"
 #include "tags/tag_watch.h"
+#include "utils/debouncer.h"
 
 #include <QPromise>
 
@@ -215,14 +216,18 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                                    [account] { return account->syncAllIntegrations(); });
             QObject::connect(account, &AuthNotifier::changed, controller.get(), &HomePageController::handleAccountChanged);
         }
-        // The widgets read any table: every committed change of stored data fetches them again.
+        // The widgets read any table: committed changes of stored data fetch them again, once a
+        // burst of commits (an import writes many) has paused, so the widgets do not reload
+        // over and over while it runs.
         if (ZavorizDatabase *database = registry.find<ZavorizDatabase>()) {
             QStringList tables;
             for (const TableInfo *table : allSchemaEntities())
                 tables << table->actualTableName();
             auto *changes = new TableChangeWatch(*database, tables, controller.get());
-            QObject::connect(changes, &TableChangeWatch::changed, controller.get(),
-                             &HomePageController::handleStoreChanged);
+            auto pause = std::make_shared<Debouncer>(750);
+            HomePageController *home = controller.get();
+            QObject::connect(changes, &TableChangeWatch::changed, home,
+                             [pause, home] { pause->run([home] { home->handleStoreChanged(); }); });
         }
         return controller;
     });
