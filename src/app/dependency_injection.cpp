@@ -12,6 +12,7 @@
 #include "common_components/notification_controller.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
+#include "data/schema.h"
 #include "core/shared_enums.h"
 #include "http_api/http_api_server.h"
 #include "http_logs/http_logs_controller.h"
@@ -60,6 +61,8 @@
 #include "platform/icloud_documents.h"
 #include "sleep/sleep_charts_controller.h"
 #include "tags/tag_queries.h"
+#include "tags/tag_watch.h"
+#include "utils/debouncer.h"
 
 #include <QPromise>
 
@@ -212,6 +215,19 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
             controller->setAccount([account] { return account->userInfo().has_value(); },
                                    [account] { return account->syncAllIntegrations(); });
             QObject::connect(account, &AuthNotifier::changed, controller.get(), &HomePageController::handleAccountChanged);
+        }
+        // The widgets read any table: committed changes of stored data fetch them again, once a
+        // burst of commits (an import writes many) has paused, so the widgets do not reload
+        // over and over while it runs.
+        if (ZavorizDatabase *database = registry.find<ZavorizDatabase>()) {
+            QStringList tables;
+            for (const TableInfo *table : allSchemaEntities())
+                tables << table->actualTableName();
+            auto *changes = new TableChangeWatch(*database, tables, controller.get());
+            auto pause = std::make_shared<Debouncer>(750);
+            HomePageController *home = controller.get();
+            QObject::connect(changes, &TableChangeWatch::changed, home,
+                             [pause, home] { pause->run([home] { home->handleStoreChanged(); }); });
         }
         return controller;
     });

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 namespace zavoriz {
 
@@ -304,6 +305,20 @@ QFuture<void> HomePageController::reloadWidgetQueries()
         return doneFuture();
     return andThen(QtFuture::whenAll(refreshes.begin(), refreshes.end()),
                    [](const QList<QFuture<void>> &) {});
+}
+
+void HomePageController::handleStoreChanged()
+{
+    if (m_storeRefreshRunning) {
+        m_storeRefreshPending = true;
+        return;
+    }
+    m_storeRefreshRunning = true;
+    whenSettled(reloadWidgetQueries(), this, [this](std::exception_ptr, const QFuture<void> &) {
+        m_storeRefreshRunning = false;
+        if (std::exchange(m_storeRefreshPending, false))
+            handleStoreChanged();
+    });
 }
 
 QFuture<void> HomePageController::refreshIntegrations()

@@ -103,6 +103,9 @@ public:
     QFuture<void> reloadWidgetQueries();
     // Synchronises the signed-in user's integrations; nothing when signed out.
     QFuture<void> refreshIntegrations();
+    // Stored data changed (an import, a sync): every widget fetches again. Changes that come
+    // while such a refresh runs make one more refresh after it, not one each.
+    void handleStoreChanged();
 
     // The widget's width limited to 1..columns, and its height.
     static std::pair<qint64, qint64> getResponsiveDimensions(const ZavorizWidget &widget, int columns);
@@ -147,6 +150,8 @@ private:
     std::optional<ZavorizWidget> m_editingWidget;
     bool m_wasSignedIn = false;
     quint64 m_openNumber = 0;   // answers of older openings are dropped
+    bool m_storeRefreshRunning = false;
+    bool m_storeRefreshPending = false; // the store changed again during that refresh
 };
 
 // Gives widgets that come from outside ids of their own: an empty id, or one in `usedIds`, is

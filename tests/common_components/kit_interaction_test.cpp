@@ -764,6 +764,33 @@ TEST_F(KitTest, SaveableFieldSavesEvenAnUnchangedValue)
     EXPECT_EQ(saved, QStringList{""});
 }
 
+// A phone-size window: the box's own edit icon and the edit button of a hovered box stand side
+// by side, also after a save with the pointer still over the box.
+TEST_F(KitTest, SaveableFieldsEditIconAndHoverButtonDoNotOverlap)
+{
+    auto w = window(400);
+    auto *field = new ZavorizSaveableTextField("Pace", {}, "Display Name", "Use custom name");
+    add(w.get(), field);
+    QApplication::processEvents();
+    ASSERT_TRUE(isMobileSize(field));
+    EXPECT_EQ(field->editIconRect().right(), field->width() - 8 - 1);
+
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), field->mapToGlobal(QPointF(20, 20)));
+    QApplication::sendEvent(field, &enter);
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->isEditing());
+    QTest::keyClick(field->field()->lineEdit(), Qt::Key_Return);
+    ASSERT_FALSE(field->isEditing());
+    QApplication::processEvents();
+    QWidget *button = field->editButton();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    const QRect icon = field->editIconRect();
+    EXPECT_FALSE(icon.intersects(button->geometry()))
+        << icon.x() << "+" << icon.width() << " vs " << button->x() << "+" << button->width();
+    EXPECT_LE(icon.right() + 8, button->geometry().left());
+}
+
 TEST_F(KitTest, FieldWithSaveFiltersNumbersAndTracksChanges)
 {
     auto w = window(1000);

@@ -13,11 +13,15 @@
 #include <QFutureWatcher>
 #include <QRegularExpression>
 #include <QSet>
+#include <QPromise>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace zavoriz {
 namespace {
@@ -50,15 +54,30 @@ public:
     using AbstractZavorizWidgetController::AbstractZavorizWidgetController;
     int fetches = 0;
     QString failure;   // not empty: the fetch fails with this error
+    bool holdFetches = false; // fetches stay open until finishHeldFetches()
+    void finishHeldFetches()
+    {
+        for (const std::shared_ptr<QPromise<void>> &held : std::exchange(m_held, {}))
+            held->finish();
+    }
 
 protected:
     QFuture<void> fetchData(quint64) override
     {
         ++fetches;
+        if (holdFetches) {
+            auto held = std::make_shared<QPromise<void>>();
+            held->start();
+            m_held.push_back(held);
+            return held->future();
+        }
         if (!failure.isEmpty())
             return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error(failure.toStdString())));
         return QtFuture::makeReadyFuture();
     }
+
+private:
+    std::vector<std::shared_ptr<QPromise<void>>> m_held;
 };
 
 class HomePage : public ::testing::Test {
@@ -331,6 +350,34 @@ TEST_F(HomePage, RefreshAsksEveryRegisteredControllerToFetch)
     settleOn(m_controller->reloadWidgetQueries());
     EXPECT_EQ(m_widgetControllers["g"]->fetches, 2);   // on opening, and now
     EXPECT_EQ(m_widgetControllers["w"]->fetches, 0);
+}
+
+TEST_F(HomePage, StoreChangesDuringARefreshMakeOneMoreRefreshAfterIt)
+{
+    const ZavorizWidget graph = dashboardTestWidget("g", ZavorizWidgetType::Graph);
+    m_widgetControllers["g"] = std::make_unique<CountingWidgetController>(graph);
+    store("d", {graph});
+    settleOn(m_controller->loadDashboards());
+    CountingWidgetController &widget = *m_widgetControllers["g"];
+    const int opened = widget.fetches;
+    widget.holdFetches = true;
+
+    m_controller->handleStoreChanged();
+    EXPECT_EQ(widget.fetches, opened + 1);
+    m_controller->handleStoreChanged();
+    m_controller->handleStoreChanged();
+    EXPECT_EQ(widget.fetches, opened + 1); // waits for the refresh under way
+
+    widget.finishHeldFetches();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return widget.fetches == opened + 2; }, 5000));
+    widget.finishHeldFetches();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.fetches, opened + 2);
+
+    m_controller->handleStoreChanged();
+    EXPECT_EQ(widget.fetches, opened + 3);
+    widget.finishHeldFetches();
 }
 
 TEST_F(HomePage, DashboardsThatCannotBeListedAreLoggedAndTheLoadEnds)

@@ -272,8 +272,10 @@ TEST_P(HomeLayout, TheDayMenuOfACalendarAndTheDialogsItsEntriesOpen)
     settle();
     // The menu, from a click on the calendar's last day; the entry with that text, chosen.
     const auto openMenu = [&] {
-        ProgressCalendar *shown = firstShown<ProgressCalendar>(&window());
-        ASSERT_NE(shown, nullptr);
+        // A record stored just before (below) makes the widget read again: its calendar comes back.
+        ProgressCalendar *shown = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (shown = firstShown<ProgressCalendar>(&window())) && !shown->cells().empty(); }));
         QTest::mouseClick(shown, Qt::LeftButton, {}, shown->cells().back().rect.center().toPoint());
         if (isNarrow())
             ASSERT_NE(waitForDialog(), nullptr);

@@ -12,7 +12,14 @@
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/progress/views/progress_bar_editor.h"
 #include "core/service_registry.h"
+#include "common_components/abstract_zavoriz_widget_controller.h"
+#include "data/connection.h"
+#include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/oura_activity.h"
 #include "support/test_support.h"
+#include "home/dashboard_grid_v2/views/dashboard_grid.h"
+#include "home/dashboard_grid_v2/views/dashboard_grid_layout_view.h"
 #include "home/dashboard_grid_v2/views/dashboard_widget_with_action_buttons.h"
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
@@ -360,6 +367,71 @@ TEST_P(WidgetEditorJourney, InEditModeTheWidgetsButtonsTakeTheClicks)
     // Tidy for the next case: the row of top actions has shrunk away.
     ASSERT_TRUE(
         waitUntil([&] { return !home().isEditingDashboard() && !homePage()->topActions()->isVisible(); }));
+}
+
+// Data stored while a dashboard is open (an import, a sync) reaches its widgets without a
+// refresh by hand: each of them reads again.
+TEST_P(WidgetEditorJourney, StoredDataMakesTheOpenDashboardsWidgetsReadAgain)
+{
+    ZavorizWidget value =
+        newClassicWidget(QStringLiteral("Store ") + sizeName(), ZavorizWidgetType::QueryValue);
+    ASSERT_NO_FATAL_FAILURE(openDashboardWith(value));
+    AbstractZavorizWidgetController *controller = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        controller = app().registry().find<AbstractZavorizWidgetController>(value.id);
+        return controller && controller->fetchNumber() > 0;
+    }));
+    // The fetches of the opening have ended.
+    QFuture<void> opened = home().refreshWidget(value);
+    ASSERT_TRUE(waitUntil([&] { return opened.isFinished(); }));
+    const quint64 before = controller->fetchNumber();
+
+    OuraActivity activity;
+    activity.id = QStringLiteral("store-change-") + sizeName();
+    activity.day = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
+    activity.steps = 4200;
+    QFuture<int> stored = app().registry().get<ZavorizDatabase>().transaction<int>([activity](Connection &c) {
+        insertRow(c, ouraActivitySummaryTable(), activity);
+        return 0;
+    });
+    ASSERT_TRUE(waitUntil([&] { return stored.isFinished(); }));
+    EXPECT_TRUE(waitUntil([&] { return controller->fetchNumber() > before; }))
+        << "the widget did not read the stored data again";
+}
+
+// Two records that share their top left slot: the grid shows the second beside the first. An
+// editor saving the first (its time range, say) moves it to the end of the list; both keep the
+// places they are shown at.
+TEST_P(WidgetEditorJourney, AWidgetSavedByItsEditorKeepsItsPlaceOnTheGrid)
+{
+    ZavorizWidget first =
+        newClassicWidget(QStringLiteral("Place A ") + sizeName(), ZavorizWidgetType::QueryValue);
+    ZavorizWidget second =
+        newClassicWidget(QStringLiteral("Place B ") + sizeName(), ZavorizWidgetType::QueryValue);
+    for (ZavorizWidget *w : {&first, &second}) {
+        w->x = 0;
+        w->y = 0;
+        w->width = 2;
+        w->height = 2;
+    }
+    ASSERT_NO_FATAL_FAILURE(openDashboardOfItsOwn(QStringLiteral("Places ") + sizeName(), {first, second}));
+    ASSERT_TRUE(waitUntil([&] { return gridItem(first.id) && gridItem(second.id); }));
+    DashboardGridLayoutView *view = homePage()->grid()->layoutView();
+    const std::optional<DashboardItemLayout> firstShown = view->layoutOf(first.id);
+    const std::optional<DashboardItemLayout> secondShown = view->layoutOf(second.id);
+    ASSERT_TRUE(firstShown && secondShown);
+    ASSERT_EQ(firstShown->y, 0);
+    ASSERT_NE(*firstShown, *secondShown);
+
+    ZavorizWidget edited = first;
+    edited.timeRange.quickSelection = ZavorizWidgetTimeRangeQuickSelection::PastRolling365Days;
+    const int builds = homePage()->grid()->buildCount();
+    QFuture<void> saved = home().modifyWidget(edited);
+    ASSERT_TRUE(waitUntil([&] { return saved.isFinished(); }));
+    ASSERT_EQ(home().widgets().back().id, first.id);
+    ASSERT_TRUE(waitUntil([&] { return homePage()->grid()->buildCount() > builds && gridItem(first.id); }));
+    EXPECT_EQ(view->layoutOf(first.id), firstShown);
+    EXPECT_EQ(view->layoutOf(second.id), secondShown);
 }
 
 JOURNEY_AT_BOTH_SIZES(WidgetEditorJourney);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -200,6 +201,29 @@ TEST_F(CalendarLoads, TheMonthHoldsItsPlannedAndRecordedSessionsByDay)
     state.removePlannedSession(day[0].id);
     state.removePlannedSession(day[1].id);
     EXPECT_TRUE(state.getPlannedSessionsForDate(at(2025, 3, 5)).isEmpty());
+}
+
+// A link removed or a recorded session deleted elsewhere (a details window over the planner)
+// shows on the calendar without a reload asked by a view.
+TEST_F(CalendarLoads, ALinkRemovedOrASessionDeletedElsewhereShowsAtOnce)
+{
+    const PlannedTrainingSession planned = plan(QStringLiteral("t1"), at(2025, 3, 5, 7));
+    record(QStringLiteral("r1"), at(2025, 3, 5, 7, 10));
+    record(QStringLiteral("r2"), at(2025, 3, 6, 7));
+    ASSERT_TRUE(linking.createManualLink(planned.id, QStringLiteral("r1")).result());
+    CalendarState state(services, true, nullptr, at(2025, 3, 12));
+    settle(state);
+    ASSERT_TRUE(state.getPlannedSessionsForDate(at(2025, 3, 5))[0].isLinked);
+
+    const std::vector<SessionLink> found = links.getLinksForTrainingSession(QStringLiteral("r1")).result();
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(links.deleteSessionLink(found[0].id).result());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !state.getPlannedSessionsForDate(at(2025, 3, 5))[0].isLinked; }, 5000));
+
+    db.execute(QStringLiteral("DELETE FROM training_sessions WHERE id = 'r2'")).waitForFinished();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return state.getTrainingSessionsForDate(at(2025, 3, 6)).isEmpty(); }, 5000));
 }
 
 TEST_F(CalendarLoads, NavigationLoadsOnlyANewRangeAndModesKeepTheirOwnCache)

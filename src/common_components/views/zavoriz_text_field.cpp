@@ -554,9 +554,7 @@ void ZavorizSaveableTextField::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintRoundedBox(p, rect(), 8, m_hovered ? t.hover : QColor(Qt::transparent), Qt::transparent, 1.0);
-    const bool mobile = isMobileSize(this);
-    const int iconSize = mobile ? 18 : 1;
-    const int right = (m_editButton ? m_editButton->width() + 8 : 0) + iconSize + 8;
+    const int right = width() - editIconRect().left();
     const QFont labelFont = textFont(TextStyle::MediumLabel);
     const QFont valueFont = textFont(TextStyle::MediumBody, 14, 400);
     p.setFont(labelFont);
@@ -567,8 +565,21 @@ void ZavorizSaveableTextField::paintEvent(QPaintEvent *)
     const QRect valueRect(10, 26, width() - 10 - right, 22);
     p.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(valueFont).elidedText(shownValue(), Qt::ElideRight, valueRect.width()));
-    drawIconGlyph(p, QRectF(width() - right + (m_editButton ? m_editButton->width() + 8 : 0), 18, iconSize, iconSize),
-                  materialIcon(u"edit"), withOpacity(t.onSurface, 0.6), iconSize);
+    const QRect icon = editIconRect();
+    drawIconGlyph(p, QRectF(icon), materialIcon(u"edit"), withOpacity(t.onSurface, 0.6), icon.width());
+}
+
+QWidget *ZavorizSaveableTextField::editButton() const
+{
+    return m_editButton;
+}
+
+QRect ZavorizSaveableTextField::editIconRect() const
+{
+    const int iconSize = isMobileSize(this) ? 18 : 1;
+    // The button of a hovered box stands at the right edge (8 in); the icon keeps 8 before it.
+    const int button = m_editButton ? m_editButton->sizeHint().width() + 8 : 0;
+    return QRect(width() - 8 - button - iconSize, 18, iconSize, iconSize);
 }
 
 void ZavorizSaveableTextField::mouseReleaseEvent(QMouseEvent *event)

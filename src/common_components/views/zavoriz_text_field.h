@@ -2,6 +2,7 @@
 
 #include "common_components/theme/views/application_theme.h"
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -141,6 +142,10 @@ public:
     QString value() const { return m_value; }
     QString shownValue() const;   // value, else the hint, else the label
     KitTextField *field() const { return m_field; }
+    // The edit button shown while the pointer is over the box, else nullptr.
+    QWidget *editButton() const;
+    // Where the display mode draws its edit icon: after the value, before the edit button.
+    QRect editIconRect() const;
 
     void startEditing();
     void save();

@@ -5,6 +5,7 @@
 #include "data/tables/training_session_entity.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/abstract_planned_training_session_repository.h"
+#include "tags/tag_watch.h"
 #include "utils/future_chain.h"
 #include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -70,6 +71,12 @@ std::vector<CalendarTrainingSessionItem> calendarTrainingItems(Connection &c, co
 CalendarState::CalendarState(Services services, bool showAllTrainingSessions, QObject *parent, const QDateTime &now)
     : QObject(parent), m_services(services), m_showAllTrainingSessions(showAllTrainingSessions), m_focusedDate(now)
 {
+    if (m_services.database) {
+        m_storeWatch = new TableChangeWatch(
+            *m_services.database, {QStringLiteral("session_links"), QStringLiteral("training_sessions")},
+            this);
+        connect(m_storeWatch, &TableChangeWatch::changed, this, &CalendarState::followStoreChange);
+    }
     load();
 }
 
@@ -167,8 +174,19 @@ void CalendarState::updateShowAllTrainingSessions(bool show)
     load();
 }
 
+void CalendarState::followStoreChange()
+{
+    // A burst of commits (an import) reads the range once per load, not once per commit.
+    if (cache(m_viewMode).loading) {
+        m_reloadAfterLoad = true;
+        return;
+    }
+    load();
+}
+
 QFuture<void> CalendarState::load()
 {
+    m_reloadAfterLoad = false;
     const CalendarViewMode mode = m_viewMode;
     const CalendarRange range = getVisibleDateRange();
     const quint64 request = ++m_requests;
@@ -188,6 +206,8 @@ QFuture<void> CalendarState::load()
                 c.range = range;
                 emit changed();
             }
+            if (m_reloadAfterLoad && mode == m_viewMode)
+                load();
         }
         promise->finish();
     };

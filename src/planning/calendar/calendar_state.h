@@ -18,11 +18,15 @@ namespace zavoriz {
 
 class AbstractPlannedTrainingSessionRepository;
 class SessionLinkingService;
+class TableChangeWatch;
 class ZavorizDatabase;
 
 // The state of the planning calendar: the view mode, the focused date, the range each mode shows
 // and, per mode, the planned and recorded sessions of the range it last loaded, by local day.
-// It does not follow the planned-session store: views reload it after their changes. Ranges
+// It does not follow the planned-session store: views reload it after their changes. With a
+// database it follows the links and the recorded sessions (a session unlinked or deleted in a
+// details window over the planner), reading the shown range again once the load running when
+// a change came has ended. Ranges
 // step by calendar days, so a day that changes its clocks keeps midnight bounds. A load started
 // later is never overwritten by one started earlier. UI thread; owned by the planning page's
 // calendar part.
@@ -94,6 +98,7 @@ private:
     const Cache &cache(CalendarViewMode mode) const { return m_caches[size_t(mode)]; }
     QFuture<void> load();
     void moveFocus(const QDateTime &focused);
+    void followStoreChange();
 
     Services m_services;
     bool m_showAllTrainingSessions = false;
@@ -101,6 +106,8 @@ private:
     QDateTime m_focusedDate;
     std::array<Cache, 2> m_caches;
     quint64 m_requests = 0;
+    TableChangeWatch *m_storeWatch = nullptr;
+    bool m_reloadAfterLoad = false; // the store changed while the shown mode was loading
 };
 
 }  // namespace zavoriz

@@ -86,9 +86,25 @@ void DashboardGrid::rebuildNow()
     m_view->setEditing(m_controller.isEditingDashboard());
     if (m_builtWidgets && m_builtColumns == m_columns && dashboard_grid::widgetsEqual(*m_builtWidgets, widgets))
         return;
+    // Records may share slots, and the view settles them in list order; a record saved by an
+    // editor moves to the end of the list. A widget whose record keeps its place therefore
+    // keeps the place it is shown at, so an edit does not send it below the others.
+    QHash<QString, DashboardItemLayout> memory = m_memory;
+    if (m_builtWidgets && m_builtColumns == m_columns) {
+        const QHash<QString, DashboardItemLayout> none;
+        QHash<QString, DashboardItemLayout> builtPlaces;
+        for (const ZavorizWidget &built : *m_builtWidgets)
+            builtPlaces.insert(built.id, dashboard_grid::itemLayout(built, m_columns, m_mobile, none));
+        for (const ZavorizWidget &widget : widgets) {
+            if (memory.contains(widget.id) || !builtPlaces.contains(widget.id) ||
+                builtPlaces.value(widget.id) != dashboard_grid::itemLayout(widget, m_columns, m_mobile, none))
+                continue;
+            if (const std::optional<DashboardItemLayout> shown = m_view->layoutOf(widget.id))
+                memory.insert(widget.id, *shown);
+        }
+    }
     // The old items go first: a record that changed its kind gets a new controller below.
     m_view->setItems({});
-    const QHash<QString, DashboardItemLayout> memory = m_memory;
     std::vector<DashboardGridLayoutView::Item> items;
     items.reserve(widgets.size());
     QSet<QString> ids;
