@@ -13,6 +13,7 @@
 #include <optional>
 
 class QScrollArea;
+class QSpacerItem;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -52,6 +53,7 @@ protected:
 private:
     void applyStyle();
     QVBoxLayout *m_layout = nullptr;
+    QList<QSpacerItem *> m_gaps; // after each item, owned by the layout
 };
 
 class FSidebarItem final : public QWidget, public KitControl {
@@ -102,6 +104,7 @@ private:
     QWidget *m_row = nullptr;
     QWidget *m_childrenBox = nullptr;
     QVBoxLayout *m_childrenLayout = nullptr;
+    QList<QSpacerItem *> m_childGaps; // after each child, owned by the layout
     QVariantAnimation *m_animation = nullptr;
 };
 
