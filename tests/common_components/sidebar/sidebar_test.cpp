@@ -164,5 +164,31 @@ TEST(SidebarItem, InitiallyUnfoldedShowsItsChildrenWholeAndATapFoldsAndCallsTheH
     EXPECT_TRUE(first->isVisible());
 }
 
+// The group and the items are made before the sidebar that holds them; they take its styles once
+// they are in it.
+TEST(Sidebar, HandsItsGroupAndItemStylesDownToWhatItHolds)
+{
+    Host host;
+    FSidebarStyle style = FSidebarStyle::fromTheme();
+    style.groupStyle.padding = QMargins(30, 0, 30, 0);
+    style.groupStyle.itemSpacing = 5;
+    style.groupStyle.itemStyle.childrenSpacing = 7;
+    QWidget *first = child(QStringLiteral("Sessions"));
+    QWidget *second = child(QStringLiteral("Map"));
+    auto *item = new FSidebarItem({.icon = QChar(0xe88a),
+                                   .label = QStringLiteral("Explore"),
+                                   .initiallyUnfolded = true,
+                                   .children = {first, second}});
+    QWidget *leaf = child(QStringLiteral("Home"));
+    auto *group = new FSidebarGroup({item, leaf});
+    auto *sidebar = new FSidebar(style, nullptr, {group}, nullptr, 250);
+    host.layout->addWidget(sidebar);
+    // The group lays itself out again once it has read the sidebar's style.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->x() == 30; }, 5000)) << item->x();
+    EXPECT_EQ(leaf->y() - item->geometry().bottom() - 1, 5);
+    EXPECT_EQ(second->y() - first->geometry().bottom() - 1, 7);
+    EXPECT_EQ(item->childrenBox()->height(), 20 + 7 + 20 + 7);
+}
+
 } // namespace
 } // namespace zavoriz

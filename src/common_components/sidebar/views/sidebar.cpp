@@ -176,9 +176,11 @@ FSidebarGroupStyle FSidebarGroup::groupStyle() const
     return FSidebarGroupStyle::fromTheme();
 }
 
+// A group is often made before the sidebar that holds it, and put into it through widgets in
+// between: the style is read again once it is placed and shown.
 bool FSidebarGroup::event(QEvent *event)
 {
-    if (event->type() == QEvent::ParentChange)
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         applyStyle();
     return QWidget::event(event);
 }
@@ -277,6 +279,16 @@ QSize FSidebarItem::sizeHint() const
     if (m_childrenBox)
         size.rheight() += int(m_childrenBox->sizeHint().height() * m_value);
     return size;
+}
+
+bool FSidebarItem::event(QEvent *event)
+{
+    // The style comes from the group or sidebar around the item, which it may enter after it was made.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        refreshKitStyle();
+        layoutChildren();
+    }
+    return QWidget::event(event);
 }
 
 void FSidebarItem::refreshKitStyle()

@@ -93,6 +93,9 @@ public:
 signals:
     void unfoldedChanged(bool unfolded);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     friend class FSidebarItemRow;
     void layoutChildren();
