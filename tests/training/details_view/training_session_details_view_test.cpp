@@ -376,6 +376,7 @@ TEST_F(SessionDetailsView, ALongParagraphOfNotesShowsFiveWrappedLinesEndingInAnE
     flat.chop(1);
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     EXPECT_TRUE(notes.startsWith(flat.simplified())) << flat.toStdString();
+    zavoriz::testing::saveScreenshot(*header, QStringLiteral("session_details_long_notes"));
 }
 
 TEST_F(SessionDetailsView, NotesTheStoreRefusesAreReportedAndTheOldNotesStay)
