@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace zavoriz {
@@ -116,10 +117,22 @@ std::optional<int64_t> wholeCount(const Value &value)
     return std::nullopt;
 }
 
-// Local midnight of 1 January 2024; minute offsets are added to it.
-QString minutesAfterMidnight(int64_t minutes)
+// Instants a time of day is taken from lie within 100,000,000 days of the epoch; a count
+// that reaches beyond (or would overflow on the way) has no time of day and falls back.
+constexpr int64_t kMaxEpochMillis = 8'640'000'000'000'000;
+
+bool isWithinDates(int64_t millis)
+{
+    return millis >= -kMaxEpochMillis && millis <= kMaxEpochMillis;
+}
+
+// Local midnight of 1 January 2024; minute offsets are added to it. Nullopt beyond the dates.
+std::optional<QString> minutesAfterMidnight(int64_t minutes)
 {
     const QDateTime base(QDate(2024, 1, 1), QTime(0, 0));
+    if (minutes > kMaxEpochMillis / 60000 || minutes < -kMaxEpochMillis / 60000 ||
+        !isWithinDates(base.toMSecsSinceEpoch() + minutes * 60000))
+        return std::nullopt;
     return base.addSecs(minutes * 60).toString(QStringLiteral("HH:mm"));
 }
 
@@ -233,19 +246,19 @@ QString attemptToFormatVariableData(const QString &variable, const Value &value)
         return seconds ? formatSleepDuration(*seconds) : QStringLiteral("0");
     }
     case Rule::TimeOfDayMillis:
-        if (!value.isInt())
+        if (!value.isInt() || !isWithinDates(value.toInt()))
             return plain;
         return QDateTime::fromMSecsSinceEpoch(value.toInt(), QTimeZone::systemTimeZone())
             .toString(timeOfDayFormat());
     case Rule::MinutesFromMidnightWithValue: {
         const std::optional<int64_t> minutes = wholeCount(value);
-        if (!minutes)
-            return plain;
-        return QStringLiteral("%1 (%2)").arg(minutesAfterMidnight(*minutes), plain);
+        const std::optional<QString> time = minutes ? minutesAfterMidnight(*minutes) : std::nullopt;
+        return time ? QStringLiteral("%1 (%2)").arg(*time, plain) : plain;
     }
     case Rule::MinutesFromMidnight: {
         const std::optional<int64_t> minutes = wholeCount(value);
-        return minutes ? minutesAfterMidnight(*minutes) : plain;
+        const std::optional<QString> time = minutes ? minutesAfterMidnight(*minutes) : std::nullopt;
+        return time.value_or(plain);
     }
     case Rule::Duration: {
         const std::optional<int64_t> seconds = wholeCount(value);

@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"start_time_millis", "oura.sleep.start_time", Value(localMillis(22, 45)), "22:45"},
         FormatCase{"start_time_real", "oura.sleep.start_time", 1700000000000.0, "1700000000000.0"},
         FormatCase{"end_time_bare", "end_time", Value(localMillis(6, 5)), "06:05"},
-        FormatCase{"from_midnight_with_value", "polar.sleep.start_time_from_midnight_minutes", 1380.0, "23:00 (1380.0)"},
+        FormatCase{"from_midnight_with_value", "polar.sleep.start_time_from_midnight_minutes", 1380.0,
+                   "23:00 (1380.0)"},
         FormatCase{"from_midnight_int", "start_time_from_midnight_minutes", 390, "06:30 (390)"},
         FormatCase{"from_midnight_next_day", "start_time_from_midnight_minutes", 1470, "00:30 (1470)"},
         FormatCase{"from_midnight_previous_day", "start_time_from_midnight_minutes", -30, "23:30 (-30)"},
@@ -84,10 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"four_parts_without_suffix", "garmin.training.duration.week", 3725, "3725"},
         FormatCase{"four_parts_without_suffix_real", "garmin.training.duration.week", 1.5, "1.50"},
         FormatCase{"half_away_from_zero", "x", 0.125, "0.13"},
-        FormatCase{"stored_below_half", "x", 1.005, "1.00"},
-        FormatCase{"whole_real", "x", 2.0, "2.00"},
-        FormatCase{"negative_half", "x", -0.125, "-0.13"},
-        FormatCase{"text_plain", "x", "hello", "hello"},
+        FormatCase{"stored_below_half", "x", 1.005, "1.00"}, FormatCase{"whole_real", "x", 2.0, "2.00"},
+        FormatCase{"negative_half", "x", -0.125, "-0.13"}, FormatCase{"text_plain", "x", "hello", "hello"},
         // missing values
         FormatCase{"missing_plain", "x", Value(), "null"},
         FormatCase{"missing_duration", "garmin.training.duration", Value(), "null"},
@@ -96,7 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"missing_start_time", "start_time", Value(), "null"},
         FormatCase{"missing_latency", "latency", Value(), "null"},
         FormatCase{"missing_speed", "speed_avg", Value(), "null"},
-        FormatCase{"missing_from_midnight", "start_time_from_midnight_minutes", Value(), "null"}),
+        FormatCase{"missing_from_midnight", "start_time_from_midnight_minutes", Value(), "null"},
+        // counts beyond the dates a time of day can be taken from fall back to their text
+        FormatCase{"start_time_beyond_dates", "start_time", Value(std::numeric_limits<qint64>::max()),
+                   "9223372036854775807"},
+        FormatCase{"start_time_before_dates", "oura.sleep.end_time",
+                   Value(std::numeric_limits<qint64>::min()), "-9223372036854775808"},
+        FormatCase{"from_midnight_beyond_dates", "start_time_from_midnight_minutes", Value(qint64(1) << 60),
+                   "1152921504606846976"},
+        FormatCase{"end_from_midnight_beyond_dates", "end_time_from_midnight_minutes", 1e18,
+                   "1000000000000000000.0"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct FixedCase {

@@ -349,6 +349,36 @@ TEST_F(SessionDetailsView, EditedNotesAreStoredAndShownAtOnce)
     EXPECT_EQ(toaster->description(), QStringLiteral("Session Notes updated."));
 }
 
+// Five lines are lines as drawn: one long paragraph wraps, and its fifth line ends in an ellipsis.
+TEST_F(SessionDetailsView, ALongParagraphOfNotesShowsFiveWrappedLinesEndingInAnEllipsis)
+{
+    auto view = open(session.id);
+    QStringList words;
+    for (int i = 0; i < 400; ++i)
+        words << QStringLiteral("tempo%1").arg(i);
+    const QString notes = words.join(QLatin1Char(' '));
+    ASSERT_TRUE(saveNotesThroughDialog(*view, notes));
+    ASSERT_TRUE(waitUntil([&] {
+        return view->findChild<SessionMetadataHeader *>()->shownNotes().startsWith(QLatin1String("tempo0"));
+    }));
+    QCoreApplication::processEvents();
+    auto *header = view->findChild<SessionMetadataHeader *>();
+    auto *label = header->findChild<QLabel *>(QStringLiteral("sessionNotes"));
+    ASSERT_NE(label, nullptr);
+    const QString shown = header->shownNotes();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(shown.count(QLatin1Char('\n')), 4) << shown.toStdString();
+    const QFontMetrics metrics(label->font());
+    for (const QString &line : shown.split(QLatin1Char('\n')))
+        EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+    // What is shown is the start of the notes.
+    QString flat = shown;
+    flat.chop(1);
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_TRUE(notes.startsWith(flat.simplified())) << flat.toStdString();
+    zavoriz::testing::saveScreenshot(*header, QStringLiteral("session_details_long_notes"));
+}
+
 TEST_F(SessionDetailsView, NotesTheStoreRefusesAreReportedAndTheOldNotesStay)
 {
     // A store that cannot write: the database itself refuses every change of a session.

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -156,9 +157,15 @@ FSidebar::FSidebar(FSidebarStyle style, QWidget *header, const QList<QWidget *> 
 FSidebarGroup::FSidebarGroup(const QList<QWidget *> &children, QWidget *parent) : QWidget(parent)
 {
     m_layout = new QVBoxLayout(this);
+    m_layout->setSpacing(0);
     m_layout->addSpacing(2);
-    for (QWidget *child : children)
+    // Each item is followed by the style's item spacing (also the last one, above the bottom padding).
+    for (QWidget *child : children) {
         m_layout->addWidget(child);
+        auto *gap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_layout->addSpacerItem(gap);
+        m_gaps.append(gap);
+    }
     applyStyle();
 }
 
@@ -169,9 +176,11 @@ FSidebarGroupStyle FSidebarGroup::groupStyle() const
     return FSidebarGroupStyle::fromTheme();
 }
 
+// A group is often made before the sidebar that holds it, and put into it through widgets in
+// between: the style is read again once it is placed and shown.
 bool FSidebarGroup::event(QEvent *event)
 {
-    if (event->type() == QEvent::ParentChange)
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         applyStyle();
     return QWidget::event(event);
 }
@@ -182,7 +191,9 @@ void FSidebarGroup::applyStyle()
     QMargins margins = style.padding;
     margins.setBottom(margins.bottom() + style.contentPadding.bottom());
     m_layout->setContentsMargins(margins);
-    m_layout->setSpacing(style.itemSpacing);
+    for (QSpacerItem *gap : std::as_const(m_gaps))
+        gap->changeSize(0, style.itemSpacing, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_layout->invalidate();
 }
 
 FSidebarItem::FSidebarItem(Options options, QWidget *parent)
@@ -201,7 +212,9 @@ FSidebarItem::FSidebarItem(Options options, QWidget *parent)
         m_childrenLayout->setSpacing(0);
         for (QWidget *child : std::as_const(m_options.children)) {
             m_childrenLayout->addWidget(child);
-            m_childrenLayout->addSpacing(2);
+            auto *gap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            m_childrenLayout->addSpacerItem(gap);
+            m_childGaps.append(gap);
         }
         column->addWidget(m_childrenBox);
     }
@@ -268,11 +281,24 @@ QSize FSidebarItem::sizeHint() const
     return size;
 }
 
+bool FSidebarItem::event(QEvent *event)
+{
+    // The style comes from the group or sidebar around the item, which it may enter after it was made.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        refreshKitStyle();
+        layoutChildren();
+    }
+    return QWidget::event(event);
+}
+
 void FSidebarItem::refreshKitStyle()
 {
     if (m_childrenLayout) {
         const FSidebarItemStyle style = itemStyle();
         m_childrenLayout->setContentsMargins(style.childrenPadding);
+        for (QSpacerItem *gap : std::as_const(m_childGaps))
+            gap->changeSize(0, style.childrenSpacing, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_childrenLayout->invalidate();
     }
     m_row->update();
 }

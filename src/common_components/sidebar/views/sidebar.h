@@ -13,6 +13,7 @@
 #include <optional>
 
 class QScrollArea;
+class QSpacerItem;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -52,6 +53,7 @@ protected:
 private:
     void applyStyle();
     QVBoxLayout *m_layout = nullptr;
+    QList<QSpacerItem *> m_gaps; // after each item, owned by the layout
 };
 
 class FSidebarItem final : public QWidget, public KitControl {
@@ -91,6 +93,9 @@ public:
 signals:
     void unfoldedChanged(bool unfolded);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     friend class FSidebarItemRow;
     void layoutChildren();
@@ -102,6 +107,7 @@ private:
     QWidget *m_row = nullptr;
     QWidget *m_childrenBox = nullptr;
     QVBoxLayout *m_childrenLayout = nullptr;
+    QList<QSpacerItem *> m_childGaps; // after each child, owned by the layout
     QVariantAnimation *m_animation = nullptr;
 };
 

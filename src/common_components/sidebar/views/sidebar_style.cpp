@@ -8,21 +8,23 @@ namespace zavoriz {
 FSidebarItemStyle FSidebarItemStyle::fromTheme()
 {
     FSidebarItemStyle style;
+    // The themes have no primary container role: a selected item takes the primary colour and
+    // the text colour on it.
     style.backgroundColor = [](const FSidebarItemStates &s) {
         const ThemeColors &t = currentTheme();
         if (s.selected)
-            return t.secondaryContainer.isValid() ? t.secondaryContainer : t.primary;
+            return t.primary;
         if (s.hovered)
             return withOpacity(t.onSurface, 0.08);
         return QColor(Qt::transparent);
     };
     style.iconStyle = [](const FSidebarItemStates &s) {
         const ThemeColors &t = currentTheme();
-        return FSidebarIconStyle{s.selected ? t.onSecondary : withOpacity(t.onSurface, 0.7), 16};
+        return FSidebarIconStyle{s.selected ? t.onPrimary : withOpacity(t.onSurface, 0.7), 16};
     };
     style.textColor = [](const FSidebarItemStates &s) {
         const ThemeColors &t = currentTheme();
-        return s.selected ? t.onSecondary : t.onSurface;
+        return s.selected ? t.onPrimary : t.onSurface;
     };
     style.textFont = [](const FSidebarItemStates &s) { return zavoriz::textFont(TextStyle::MediumBody, 0, s.selected ? 600 : 400); };
     style.collapsibleIconStyle = [](const FSidebarItemStates &) {

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,6 +49,93 @@ public:
         const int lines = std::max(3, int(document()->size().height()));
         return {std::max(420, QPlainTextEdit::sizeHint().width()), lines * line + 16};
     }
+};
+
+// The notes in at most `maxLines` lines as drawn at the label's width: long paragraphs wrap, and
+// the last line shown ends in an ellipsis when anything is left out. The lines are broken here,
+// again on each resize, and `onShown` hears the text as shown.
+class NotesLabel final : public QLabel {
+public:
+    NotesLabel(QString notes, int maxLines, std::function<void(const QString &)> onShown, QWidget *parent)
+        : QLabel(parent), m_notes(std::move(notes)), m_maxLines(maxLines), m_onShown(std::move(onShown))
+    {
+        // The width comes from the layout; the lines are cut to it, never the other way round.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setWordWrap(false);
+        relayout();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        relayout();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            relayout();
+    }
+
+private:
+    void relayout()
+    {
+        const QString shown = cut(contentsRect().width());
+        if (shown != text()) {
+            setText(shown);
+            if (m_onShown)
+                m_onShown(shown);
+        }
+    }
+
+    QString cut(int width) const
+    {
+        if (width <= 0)
+            return SessionMetadataHeader::firstLines(m_notes, m_maxLines);
+        QStringList lines;
+        bool more = false;
+        const QStringList paragraphs = m_notes.split(QLatin1Char('\n'));
+        for (const QString &paragraph : paragraphs) {
+            if (lines.size() == m_maxLines) {
+                more = true;
+                break;
+            }
+            if (paragraph.isEmpty()) {
+                lines << QString();
+                continue;
+            }
+            QTextLayout layout(paragraph, font());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                if (lines.size() == m_maxLines) {
+                    more = true;
+                    break;
+                }
+                QString piece = paragraph.mid(line.textStart(), line.textLength());
+                while (piece.endsWith(QLatin1Char(' ')))
+                    piece.chop(1);
+                lines << piece;
+            }
+            layout.endLayout();
+            if (more)
+                break;
+        }
+        if (more && !lines.isEmpty()) {
+            const QFontMetrics metrics(font());
+            const QString last = lines.last() + QChar(0x2026);
+            // Too wide with the ellipsis: cut the line itself, which then ends in one.
+            lines.last() = metrics.horizontalAdvance(last) <= width
+                               ? last
+                               : metrics.elidedText(last + QChar(0x2026), Qt::ElideRight, width);
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QString m_notes;
+    int m_maxLines;
+    std::function<void(const QString &)> m_onShown;
 };
 
 SessionMetadataHeader::LinkedPlanFactory &linkedPlanFactory()
@@ -110,11 +198,16 @@ void SessionMetadataHeader::rebuild()
         column->addWidget(detailsSectionHeading(QStringLiteral("NOTES"), m_content));
         auto *row = new QHBoxLayout;
         m_shownNotes = firstLines(session.notes, 5);
-        auto *notes = new QLabel(m_shownNotes, m_content);
+        QPointer<SessionMetadataHeader> self(this);
+        auto *notes = new NotesLabel(
+            session.notes, 5,
+            [self](const QString &shown) {
+                if (self)
+                    self->m_shownNotes = shown;
+            },
+            m_content);
         notes->setObjectName(QStringLiteral("sessionNotes"));
-        notes->setWordWrap(true);
         notes->setFont(textFont(TextStyle::MediumBody));
-        notes->setMaximumHeight(notes->fontMetrics().lineSpacing() * 5 + 4);
         notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         row->addWidget(notes, 1);
         auto *edit = new ZavorizIconButton(
