@@ -4,6 +4,7 @@
 #include "common_components/graph/graph_builder_support.h"
 #include "common_components/graph/graph_rows.h"
 #include "common_components/graph/tags/tag_display_mode.h"
+#include "core/zavoriz_widget_time_range_dates.h"
 #include "utils/data_utils.h"
 #include "utils/util.h"
 
@@ -79,7 +80,7 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
     const ValueList combined = combinedRawRows(in.variablesWithData);
     if (combined.empty() || in.variablesWithData.size() < 2 || named < 2) {
         build.message = QStringLiteral("Please select two variables to compare");
-        fillLegend(build, in, {}, false, false);
+        fillLegend(build, in, {}, false, true);
         return build;
     }
     const ZavorizVariable &first = in.variablesWithData[0].variable;
@@ -153,10 +154,18 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
     ValueList scatterRows;
     if (xType == GraphXAxisType::IntraDay || xType == GraphXAxisType::Minute ||
         xType == GraphXAxisType::Hour) {
-        scatterRows = SeriesDataProcessor::processRawDataToSeriesData(
-                          working, config.periodOverPeriodComparison, first, config.xAxis, xType,
-                          in.queryStartDate, in.queryEndDate, false, in.now)
-                          .toValueList();
+        // The first variable's own time range, where it has one, bounds its points.
+        std::optional<QDateTime> start = in.queryStartDate;
+        std::optional<QDateTime> end = in.queryEndDate;
+        if (first.timeRange) {
+            const DateTimeRange range = toDateTimeRange(*first.timeRange, false, in.now);
+            start = range.start;
+            end = range.end;
+        }
+        scatterRows =
+            SeriesDataProcessor::processRawDataToSeriesData(working, config.periodOverPeriodComparison, first,
+                                                            config.xAxis, xType, start, end, false, in.now)
+                .toValueList();
     } else {
         for (const Value &row : working) {
             if (xType == GraphXAxisType::Category) {

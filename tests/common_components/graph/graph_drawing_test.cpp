@@ -984,10 +984,28 @@ const std::vector<DrawCase> kScatterCases{
      [](const GraphBuild &b) {
          EXPECT_EQ(b.message, QStringLiteral("Please select two variables to compare"));
          EXPECT_TRUE(b.chart.series.empty());
+         // The legend still shows the one variable's own figures.
+         ASSERT_EQ(b.legend.size(), 1u);
+         ASSERT_EQ(b.legend[0].blocks.size(), 1u);
+         EXPECT_EQ(b.legend[0].blocks[0].max, QStringLiteral("100.00"));
+         EXPECT_EQ(b.legend[0].blocks[0].min, QStringLiteral("9.00"));
      }},
     {"EmptyDataAsksForTwo", BaseGraphType::Scatter, [](GraphAsk &s) { s.sessions = 0; },
      [](const GraphBuild &b) {
          EXPECT_EQ(b.message, QStringLiteral("Please select two variables to compare"));
+     }},
+    {"TimeOfDayAxisKeepsToTheFirstVariablesOwnRange", BaseGraphType::Scatter,
+     [](GraphAsk &s) {
+         s.config.xAxisType = GraphXAxisType::Hour;
+         ZavorizWidgetTimeRange own;
+         own.start = QDateTime(QDate(2024, 3, 4), QTime(0, 0));
+         own.end = QDateTime(QDate(2024, 3, 6), QTime(23, 59));
+         own.quickSelection = ZavorizWidgetTimeRangeQuickSelection::Custom;
+         s.variables[0].timeRange = own;
+     },
+     [](const GraphBuild &b) {
+         // The sessions of 4, 5 and 6 March; not those of 12 March and 2 April.
+         EXPECT_EQ(series(b, QStringLiteral("Untagged")).points.size(), 3u);
      }},
     {"OnePoint", BaseGraphType::Scatter, [](GraphAsk &s) { s.sessions = 1; },
      [](const GraphBuild &b) {

@@ -523,6 +523,27 @@ TEST_P(SleepExplorerViews, TheGraphToolbarsControlsLineUpAtTheirBottomEdges)
     EXPECT_EQ(bottom(graph->chips()[0]), dropdownBottom);
 }
 
+// Where the toolbar wraps, its rows stand 8 apart (its controls 16); the chips' rows 4 apart
+// (the chips 8).
+TEST_P(SleepExplorerViews, TheGraphToolbarsWrappedRowsStandCloserThanItsControls)
+{
+    auto page = openPage();
+    SleepMultiSessionGraph *graph = showTwoNights(*page);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_GE(graph->chips().size(), 2);
+    const auto rowGap = [](QLayout *layout) {
+        // Narrower than any item: each stands on a row of its own.
+        layout->setGeometry(QRect(0, 0, 1, 10000));
+        QList<QRect> shown;
+        for (int i = 0; i < layout->count(); ++i)
+            if (!layout->itemAt(i)->isEmpty())
+                shown << layout->itemAt(i)->geometry();
+        return shown.size() < 2 ? -1 : shown[1].top() - shown[0].bottom() - 1;
+    };
+    EXPECT_EQ(rowGap(graph->xAxisDropdown()->parentWidget()->layout()), 8);
+    EXPECT_EQ(rowGap(graph->chips()[0]->parentWidget()->layout()), 4);
+}
+
 TEST_P(SleepExplorerViews, OneNightOffersNoCombinedAverage)
 {
     auto page = openPage();

@@ -248,6 +248,15 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     EXPECT_TRUE(controller.hasTrackball(QStringLiteral("sleep_hypnogram_test")));
     EXPECT_EQ(hypnogram->chart()->tickLabels(QString::fromLatin1(kPrimaryYAxis)),
               (QStringList{"Awake", "REM", "Light", "Deep"}));
+    // The bars grow in briefly; the trackball's line is in the theme's primary colour at half
+    // opacity, and follows a switch of theme.
+    ASSERT_EQ(hypnogram->chart()->spec().series.size(), 1u);
+    EXPECT_EQ(hypnogram->chart()->spec().series[0].animationMs, 50);
+    EXPECT_EQ(hypnogram->chart()->spec().trackball.lineColor, withOpacity(currentTheme().primary, 0.5));
+    applyApplicationTheme(!GetParam());
+    EXPECT_EQ(hypnogram->chart()->spec().trackball.lineColor, withOpacity(currentTheme().primary, 0.5));
+    applyApplicationTheme(GetParam());
+    waitForChartsToSettle(host);
     testing::saveScreenshot(host, shot(QStringLiteral("hypnogram")));
 
     QWidget hrHost;

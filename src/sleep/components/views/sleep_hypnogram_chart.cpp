@@ -1,7 +1,7 @@
 #include "sleep/components/views/sleep_hypnogram_chart.h"
 
 #include "common_components/graph/chart/views/chart_view.h"
-#include "sleep/components/sleep_chart_data.h"
+#include "common_components/theme/theme_colors.h"
 #include "sleep/sleep_charts_controller.h"
 
 #include <QDateTime>
@@ -34,6 +34,7 @@ ChartSpec hypnogramSpec(const std::vector<SleepStageData> &points)
                                            sleepStageColor(SleepPhase::light));
     bars.columnWidth = 1.0;
     bars.tappable = false;
+    bars.animationMs = 50;
     bars.points.reserve(points.size());
     for (const SleepStageData &p : points) {
         const int level = sleepStageLevel(p.phase);
@@ -48,6 +49,7 @@ ChartSpec hypnogramSpec(const std::vector<SleepStageData> &points)
 
     spec.trackball.enabled = true;
     spec.trackball.hideDelayMs = 0;
+    spec.trackball.lineColor = withOpacity(currentTheme().primary, 0.5);
     spec.trackball.labelBuilder = [points](const TrackballInfo &info) {
         TrackballLabel label;
         if (info.points.empty())
@@ -71,8 +73,8 @@ SleepHypnogramChart::SleepHypnogramChart(const Sleep &sleep, const QString &char
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const std::vector<SleepStageData> points = processHypnogramData(sleep.hypnogram);
-    if (points.empty()) {
+    m_points = processHypnogramData(sleep.hypnogram);
+    if (m_points.empty()) {
         auto *label = new QLabel(QStringLiteral("No sleep stage data available"), this);
         label->setAlignment(Qt::AlignCenter);
         m_empty = label;
@@ -80,7 +82,7 @@ SleepHypnogramChart::SleepHypnogramChart(const Sleep &sleep, const QString &char
         return;
     }
     m_chart = new ChartView(this);
-    m_chart->setSpec(hypnogramSpec(points));
+    m_chart->setSpec(hypnogramSpec(m_points));
     layout->addWidget(m_chart);
     if (m_controller) {
         m_controller->addTrackball(m_chartKey, m_chart, m_chart);
@@ -92,6 +94,12 @@ SleepHypnogramChart::SleepHypnogramChart(const Sleep &sleep, const QString &char
         m_controller->handleTrackballPositionChanging(m_chartKey,
                                                       QVariant(QDateTime::fromMSecsSinceEpoch(qint64(move.x))));
     });
+}
+
+void SleepHypnogramChart::refreshKitStyle()
+{
+    if (m_chart)
+        m_chart->setSpec(hypnogramSpec(m_points));
 }
 
 QString SleepHypnogramChart::emptyText() const

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
+#include "sleep/components/sleep_chart_data.h"
 #include "sleep/sleep_model.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 namespace zavoriz {
 
@@ -14,7 +18,7 @@ class SleepChartsController;
 // the bottom, deep sleep at the top), in the stage's colour. Its trackball and series controller
 // are registered with the charts controller under the chart key; pointer entry and exit are
 // reported by the view around it. Without stage data it shows "No sleep stage data available".
-class SleepHypnogramChart final : public QWidget {
+class SleepHypnogramChart final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     SleepHypnogramChart(const Sleep &sleep, const QString &chartKey, SleepChartsController *chartsController,
@@ -25,7 +29,11 @@ public:
     QString chartKey() const { return m_chartKey; }
     QString emptyText() const;
 
+    // Draws the chart again in the current theme's colours.
+    void refreshKitStyle() override;
+
 private:
+    std::vector<SleepStageData> m_points;
     QString m_chartKey;
     QPointer<SleepChartsController> m_controller;
     ChartView *m_chart = nullptr;

@@ -115,7 +115,7 @@ void SleepMultiSessionGraph::scheduleRender()
 void SleepMultiSessionGraph::buildToolbar()
 {
     auto *toolbar = new QWidget(m_main);
-    auto *row = new FlowLayout(toolbar, 16, 16, true);
+    auto *row = new FlowLayout(toolbar, 16, 8, true);
     row->setContentsMargins(8, 8, 8, 8);
 
     ZavorizDropdownButton::Options axis;
@@ -167,7 +167,7 @@ void SleepMultiSessionGraph::buildToolbar()
     m_popover = new ZavorizPopover(m_visualizations, options, *m_popoverController, this);
 
     m_chipRow = new QWidget;
-    new FlowLayout(m_chipRow, 8, 8);
+    new FlowLayout(m_chipRow, 8, 4);
     m_chipBox = bottomAligned(m_chipRow, rowHeight, toolbar);
     row->addWidget(m_chipBox);
     static_cast<QVBoxLayout *>(m_main->layout())->addWidget(toolbar);
