@@ -247,8 +247,10 @@ TEST_F(SyncAgainstBackend, GarminDeleteOnlyAcceptsTwoHundred)
                       .arg(phrase)
                       .toStdString());
     }
+    // A name that is not one path segment is never sent.
+    const size_t deletes = backend.requests().size();
     EXPECT_NE(failureOf(files.deleteGarminFile(QStringLiteral("../a-file.fit"))), "");
-    EXPECT_EQ(backend.requestsTo("DELETE", "/api/garmin/data/a-file.fit").size(), refusals.size());
+    EXPECT_EQ(backend.requests().size(), deletes);
 }
 
 struct PolarUserCase {
