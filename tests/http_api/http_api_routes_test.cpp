@@ -125,6 +125,24 @@ TEST_F(HttpApiTraining, ScheduleReadsTheStatusInAnyCase)
     EXPECT_EQ(stored.front().id, body["sessionId"].toQString());
 }
 
+// One date in the list is answered like one "scheduledDate": the instant in UTC, and the message
+// with that instant on the local clock, without fraction.
+TEST_F(HttpApiTraining, ScheduleOfAListWithOneDateAnswersTheSingleForm)
+{
+    auto r = schedule(R"({"templateId": "tmpl-1", "scheduledDates": ["2025-01-15T09:00:00.250Z"]})");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    const Value body = httpapitest::bodyOf(r);
+    EXPECT_FALSE(body.contains("sessions")) << r->body;
+    EXPECT_FALSE(body["sessionId"].toQString().isEmpty()) << r->body;
+    EXPECT_EQ(body["scheduledDate"].toQString(), "2025-01-15T09:00:00.250Z");
+    const QDateTime instant(QDate(2025, 1, 15), QTime(9, 0, 0, 250), Qt::UTC);
+    EXPECT_EQ(body["message"].toQString(),
+              QStringLiteral("Training session scheduled successfully for ") +
+                  instant.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_EQ(FilePlannedTrainingSessionRepository(api.dir.path()).getPlannedSessions().result().size(), 1);
+}
+
 TEST_F(HttpApiTraining, ScheduleOfAnUnknownTemplateNamesTheAvailableOnes)
 {
     auto r = schedule(R"({"templateId": "nope", "scheduledDates": ["2025-01-15", "2025-01-16"]})");

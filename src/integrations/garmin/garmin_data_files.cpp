@@ -128,12 +128,16 @@ QFuture<void> GarminDataFiles::deleteGarminFile(const QString &filename) const
                   uiThread(), [](const HttpResult &result) {
                       if (!result)
                           throw ApiErrorException(parseApiError(result));
-                      const int status = result.response().statusCode;
+                      const HttpResponse &response = result.response();
+                      const int status = response.statusCode;
+                      // The reason phrase the backend sent; a status line without one (HTTP/2
+                      // has none) gets the usual phrase of its status.
                       if (status != 200)
                           throw std::runtime_error(
                               QStringLiteral("Failed to delete file, status code: %1, message: %2")
                                   .arg(status)
-                                  .arg(reasonPhrase(status))
+                                  .arg(response.statusMessage.isEmpty() ? reasonPhrase(status)
+                                                                        : response.statusMessage)
                                   .toStdString());
                   });
 }

@@ -231,15 +231,26 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Failed to list Garmin files: the answer has no \"data\" list"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A refusal names the status and the reason phrase the backend sent with it.
 TEST_F(SyncAgainstBackend, GarminDeleteOnlyAcceptsTwoHundred)
 {
     backend.addGarminFile("a-file.fit", "x");
-    backend.setGarminDeleteStatus(204);
     const GarminDataFiles files{http.get(), backend.baseUrl(), token, nullptr};
-    EXPECT_EQ(failureOf(files.deleteGarminFile(QStringLiteral("a-file.fit"))),
-              "Failed to delete file, status code: 204, message: No Content");
+    const std::vector<std::pair<int, QString>> refusals{{204, QStringLiteral("No Content")},
+                                                        {410, QStringLiteral("Gone")},
+                                                        {418, QStringLiteral("I'm a teapot")}};
+    for (const auto &[status, phrase] : refusals) {
+        backend.setGarminDeleteStatus(status);
+        EXPECT_EQ(failureOf(files.deleteGarminFile(QStringLiteral("a-file.fit"))),
+                  QStringLiteral("Failed to delete file, status code: %1, message: %2")
+                      .arg(status)
+                      .arg(phrase)
+                      .toStdString());
+    }
+    // A name that is not one path segment is never sent.
+    const size_t deletes = backend.requests().size();
     EXPECT_NE(failureOf(files.deleteGarminFile(QStringLiteral("../a-file.fit"))), "");
-    EXPECT_EQ(backend.requestsTo("DELETE", "/api/garmin/data/a-file.fit").size(), 1u);
+    EXPECT_EQ(backend.requests().size(), deletes);
 }
 
 struct PolarUserCase {
