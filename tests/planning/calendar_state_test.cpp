@@ -255,6 +255,69 @@ TEST_F(CalendarLoads, NavigationLoadsOnlyANewRangeAndModesKeepTheirOwnCache)
     EXPECT_EQ(state.getVisibleDateRange().start, at(2025, 12, 29));
 }
 
+// A mode whose cache holds another range than the one it now shows (the focus moved while the
+// other mode was current) reads its range again when it becomes current: a week picked in a
+// later month shows that week's sessions, not an empty grid.
+TEST_F(CalendarLoads, AModeSwitchReadsARangeItsCacheDoesNotHold)
+{
+    plan(QStringLiteral("t1"), at(2025, 3, 5, 7));
+    plan(QStringLiteral("t2"), at(2025, 5, 6, 7));
+    plan(QStringLiteral("t3"), at(2025, 6, 10, 7));
+    CalendarState state(services, false, nullptr, at(2025, 3, 12));
+    const auto shows = [&](const QDateTime &day) {
+        return QTest::qWaitFor([&] { return state.getPlannedSessionsForDate(day).size() == 1; }, 5000);
+    };
+    ASSERT_TRUE(shows(at(2025, 3, 5)));
+    state.setFocusedDate(at(2025, 3, 5));
+    state.setViewMode(CalendarViewMode::Week);
+    ASSERT_TRUE(shows(at(2025, 3, 5)));
+
+    state.setViewMode(CalendarViewMode::Month);
+    EXPECT_EQ(state.getPlannedSessionsForDate(at(2025, 3, 5)).size(), 1); // its own range: no read
+    state.navigateNext();
+    state.navigateNext();
+    ASSERT_TRUE(shows(at(2025, 5, 6)));
+
+    state.setFocusedDate(at(2025, 5, 6));
+    state.setViewMode(CalendarViewMode::Week);
+    EXPECT_EQ(state.getVisibleDateRange().start, at(2025, 5, 5));
+    EXPECT_TRUE(shows(at(2025, 5, 6)));
+
+    for (int i = 0; i < 5; ++i)
+        state.navigateNext();
+    ASSERT_TRUE(shows(at(2025, 6, 10)));
+    state.setViewMode(CalendarViewMode::Month);
+    EXPECT_EQ(state.displayTitle(), QStringLiteral("June 2025"));
+    EXPECT_TRUE(shows(at(2025, 6, 10)));
+}
+
+// A session planned in one mode (the view reloads the mode it shows) and the recorded-sessions
+// switch turned in one mode both show in the other mode once it is current, though its range
+// is the same.
+TEST_F(CalendarLoads, WhatChangedInOneModeShowsInTheOther)
+{
+    record(QStringLiteral("r1"), at(2025, 3, 4, 7));
+    CalendarState state(services, false, nullptr, at(2025, 3, 5));
+    const auto plannedOn = [&](const QDateTime &day) {
+        return QTest::qWaitFor([&] { return state.getPlannedSessionsForDate(day).size() == 1; }, 5000);
+    };
+    settle(state);
+    state.setViewMode(CalendarViewMode::Week);
+    settle(state);
+
+    plan(QStringLiteral("t1"), at(2025, 3, 6, 7));
+    state.reloadCurrentView();
+    ASSERT_TRUE(plannedOn(at(2025, 3, 6)));
+    state.updateShowAllTrainingSessions(true);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return state.getTrainingSessionsForDate(at(2025, 3, 4)).size() == 1; }, 5000));
+
+    state.setViewMode(CalendarViewMode::Month);
+    EXPECT_TRUE(plannedOn(at(2025, 3, 6)));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return state.getTrainingSessionsForDate(at(2025, 3, 4)).size() == 1; }, 5000));
+}
+
 TEST_F(CalendarLoads, ARecordedSessionWithoutEndIsLeftOutWithAWarning)
 {
     record(QStringLiteral("r1"), at(2025, 3, 5, 7));

@@ -111,7 +111,7 @@ void CalendarState::setViewMode(CalendarViewMode mode)
     if (mode == m_viewMode)
         return;
     m_viewMode = mode;
-    if (needsDataLoad())
+    if (!holdsShownRange(mode))
         load();
     else
         emit changed();
@@ -161,8 +161,18 @@ void CalendarState::removePlannedSession(const QString &id)
     emit changed();
 }
 
+bool CalendarState::holdsShownRange(CalendarViewMode mode) const
+{
+    const Cache &c = cache(mode);
+    const CalendarRange shown = visibleRange(mode, m_focusedDate);
+    if (c.loading)
+        return c.requestedRange == shown && c.requestedGeneration == m_generation;
+    return c.range && *c.range == shown && c.loadedGeneration == m_generation;
+}
+
 QFuture<void> CalendarState::reloadCurrentView()
 {
+    ++m_generation;
     return load();
 }
 
@@ -171,11 +181,13 @@ void CalendarState::updateShowAllTrainingSessions(bool show)
     if (show == m_showAllTrainingSessions)
         return;
     m_showAllTrainingSessions = show;
+    ++m_generation;
     load();
 }
 
 void CalendarState::followStoreChange()
 {
+    ++m_generation;
     // A burst of commits (an import) reads the range once per load, not once per commit.
     if (cache(m_viewMode).loading) {
         m_reloadAfterLoad = true;
@@ -193,10 +205,14 @@ QFuture<void> CalendarState::load()
     Cache &target = cache(mode);
     target.loading = true;
     target.latestRequest = request;
+    target.requestedRange = range;
+    const quint64 generation = m_generation;
+    target.requestedGeneration = generation;
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    const auto finish = [this, mode, request, promise](std::optional<LoadResult> result, const CalendarRange &range) {
+    const auto finish = [this, mode, request, generation, promise](std::optional<LoadResult> result,
+                                                                   const CalendarRange &range) {
         Cache &c = cache(mode);
         if (request == c.latestRequest) {
             c.loading = false;
@@ -204,6 +220,7 @@ QFuture<void> CalendarState::load()
                 c.planned = std::move(result->planned);
                 c.training = std::move(result->training);
                 c.range = range;
+                c.loadedGeneration = generation;
                 emit changed();
             }
             if (m_reloadAfterLoad && mode == m_viewMode)

@@ -58,7 +58,8 @@ public:
 
     // Notifies when it differs; loads nothing.
     void setFocusedDate(const QDateTime &date);
-    // Loads a mode that has never completed a load; else only notifies.
+    // Loads a mode whose cache does not hold the range it now shows (never loaded, the focus moved
+    // while the other mode was current, or the data changed since); else only notifies.
     void setViewMode(CalendarViewMode mode);
     void navigateNext();
     void navigatePrevious();
@@ -88,6 +89,10 @@ private:
         std::optional<CalendarRange> range;
         bool loading = false;
         quint64 latestRequest = 0;   // the newest load started for this mode
+        CalendarRange requestedRange; // the range of that load
+        // The data generation the contents were read at, and the one the newest load reads at.
+        quint64 loadedGeneration = 0;
+        quint64 requestedGeneration = 0;
     };
     struct LoadResult {
         QMap<QDate, QList<CalendarPlannedSessionItem>> planned;
@@ -97,6 +102,9 @@ private:
     Cache &cache(CalendarViewMode mode) { return m_caches[size_t(mode)]; }
     const Cache &cache(CalendarViewMode mode) const { return m_caches[size_t(mode)]; }
     QFuture<void> load();
+    // Whether the mode's cache holds (or its running load reads) the range it shows now, read
+    // after the latest change of the data or of the recorded-sessions switch.
+    bool holdsShownRange(CalendarViewMode mode) const;
     void moveFocus(const QDateTime &focused);
     void followStoreChange();
 
@@ -106,6 +114,10 @@ private:
     QDateTime m_focusedDate;
     std::array<Cache, 2> m_caches;
     quint64 m_requests = 0;
+    // Goes up whenever what a cache holds may have gone out of date (a reload asked for, a store
+    // change, the recorded-sessions switch): the mode that is not current reads again when it
+    // becomes current.
+    quint64 m_generation = 0;
     TableChangeWatch *m_storeWatch = nullptr;
     bool m_reloadAfterLoad = false; // the store changed while the shown mode was loading
 };
