@@ -36,7 +36,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QEnterEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cstdlib>
@@ -588,6 +590,25 @@ TEST(SyncIndicator, ShowsOnlyWhileSyncingAndItsCardGoesWithTheSync)
     EXPECT_EQ(indicator->card(), nullptr);
 }
 
+TEST(SyncIndicator, TheCardFadesInAndGrowsFromNinetyPercent)
+{
+    QWidget window;
+    window.resize(1400, 300);
+    FakeProgress progress;
+    auto *indicator = new OnHoverContextMenu(&progress, &window);
+    window.show();
+    progress.set(true);
+    indicator->showTooltip();
+    indicator->animation()->pause();
+    for (const int ms : {0, 100, 200}) {
+        indicator->animation()->setCurrentTime(ms);
+        const double fade = indicator->animation()->currentValue().toDouble();
+        EXPECT_DOUBLE_EQ(indicator->cardOpacity(), fade) << ms;
+        EXPECT_DOUBLE_EQ(indicator->cardScale(), 0.9 + 0.1 * fade) << ms;
+    }
+    EXPECT_DOUBLE_EQ(indicator->cardScale(), 1.0);
+}
+
 // The badge appears only once a synchronisation starts: it must then stand 8 pixels left of the
 // next button (the search button up to 1100 wide, the theme button above), never over it.
 class TopBarWhileSyncing : public TopBar, public ::testing::WithParamInterface<int> {};
@@ -615,6 +636,38 @@ TEST_P(TopBarWhileSyncing, TheBadgeStandsLeftOfTheButtons)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, TopBarWhileSyncing, ::testing::Values(1000, 1400));
+
+// Without a colour of its own a tab is transparent until pointed at, then the primary colour
+// at 70 %; with one, that colour at 30 % and 70 %.
+TEST(ExplorerTab, TakesItsColourFromTheHover)
+{
+    struct Case {
+        std::optional<QColor> own;
+        QColor resting;
+        QColor hovered;
+    };
+    const QColor primary = currentTheme().primary;
+    const QColor own(200, 40, 40);
+    const Case cases[] = {
+        {std::nullopt, QColor(Qt::transparent), withOpacity(primary, 0.7)},
+        {own, withOpacity(own, 0.3), withOpacity(own, 0.7)},
+    };
+    for (const Case &c : cases) {
+        QList<bool> hovers;
+        ZavorizExplorerTab tab(
+            nullptr, QStringLiteral("2026-12-01"), [] {}, c.own, [&hovers](bool on) { hovers << on; });
+        tab.show();
+        EXPECT_EQ(tab.tabColor().rgba(), c.resting.rgba());
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(&tab, &enter);
+        EXPECT_TRUE(tab.isHovered());
+        EXPECT_EQ(tab.tabColor().rgba(), c.hovered.rgba());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&tab, &leave);
+        EXPECT_EQ(tab.tabColor().rgba(), c.resting.rgba());
+        EXPECT_EQ(hovers, (QList<bool>{true, false}));
+    }
+}
 
 TEST(HotKeys, CtrlWClosesTheTopmostWindowWhileTheAppHasFocus)
 {

@@ -46,6 +46,7 @@ public:
         resize(320, h + 4);
     }
     double opacity = 0;
+    double scale = 0.9;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -53,6 +54,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(opacity);
+        // It grows about its centre as it fades in.
+        const QPointF centre = QRectF(rect()).center();
+        p.translate(centre);
+        p.scale(scale, scale);
+        p.translate(-centre);
         const ThemeColors &t = currentTheme();
         paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, t.surface, withOpacity(t.outline, 0.3), 1);
         int y = 16;
@@ -107,6 +113,7 @@ OnHoverContextMenu::OnHoverContextMenu(SyncProgressSource *source, QWidget *pare
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         if (auto *card = static_cast<SyncProgressCard *>(m_card.data())) {
             card->opacity = value.toDouble();
+            card->scale = 0.9 + 0.1 * value.toDouble();
             card->update();
         }
     });
@@ -138,6 +145,18 @@ OnHoverContextMenu::OnHoverContextMenu(SyncProgressSource *source, QWidget *pare
 OnHoverContextMenu::~OnHoverContextMenu()
 {
     delete m_card.data();
+}
+
+double OnHoverContextMenu::cardOpacity() const
+{
+    auto *card = static_cast<SyncProgressCard *>(m_card.data());
+    return card ? card->opacity : 0.0;
+}
+
+double OnHoverContextMenu::cardScale() const
+{
+    auto *card = static_cast<SyncProgressCard *>(m_card.data());
+    return card ? card->scale : 0.9;
 }
 
 double OnHoverContextMenu::calculateTooltipPosition(double windowWidth)
