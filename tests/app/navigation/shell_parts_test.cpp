@@ -23,6 +23,7 @@
 #include "navigation/zavoriz_destination.h"
 #include "platform/cloud_account_client.h"
 #include "account_without_address.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -607,6 +608,40 @@ TEST(SyncIndicator, TheCardFadesInAndGrowsFromNinetyPercent)
         EXPECT_DOUBLE_EQ(indicator->cardScale(), 0.9 + 0.1 * fade) << ms;
     }
     EXPECT_DOUBLE_EQ(indicator->cardScale(), 1.0);
+}
+
+// The card's box lies 30 below the badge's top and 160 left of its right edge in a window 1400
+// wide; its shadow falls below the box and fades out before the edge of the room it is given.
+TEST(SyncIndicator, TheCardStandsBelowTheBadgeOverItsShadow)
+{
+    QWidget window;
+    window.resize(1400, 400);
+    FakeProgress progress;
+    auto *indicator = new OnHoverContextMenu(&progress, &window);
+    indicator->move(1200, 10);
+    window.show();
+    progress.set(true);
+    indicator->showTooltip();
+    indicator->animation()->setCurrentTime(200);
+    const QRect box = indicator->cardBox();
+    ASSERT_TRUE(box.isValid());
+    EXPECT_EQ(box.top(), indicator->y() + 30);
+    EXPECT_EQ(indicator->geometry().right() - box.right(), 160);
+    EXPECT_EQ(box.width(), 320);
+
+    QWidget *card = indicator->card();
+    QImage picture(card->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    card->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    testing::saveScreenshotImage(picture, QStringLiteral("sync_progress_card"));
+    const QPoint boxInCard = box.topLeft() - card->pos();
+    const int middle = boxInCard.x() + box.width() / 2;
+    const int below = boxInCard.y() + box.height() + 4;
+    const int underBox = qAlpha(picture.pixel(middle, below));
+    const int aboveBox = qAlpha(picture.pixel(middle, boxInCard.y() - 7));
+    EXPECT_GT(underBox, 20);           // in the shadow's spread
+    EXPECT_LT(aboveBox, underBox / 3); // above: only its faded edge
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
 }
 
 // The badge appears only once a synchronisation starts: it must then stand 8 pixels left of the
