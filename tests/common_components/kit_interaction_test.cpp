@@ -566,6 +566,37 @@ TEST_F(KitTest, DesktopDropdownReportsTheChoice)
     EXPECT_EQ(chosen, QVariant("km/h"));
 }
 
+// The closed desktop select shows the chosen label on one line, cut with an ellipsis when it
+// does not fit the select's width; a label that fits, and the placeholder, stay whole.
+TEST_F(KitTest, TheClosedSelectCutsALongLabelWithAnEllipsis)
+{
+    const QString longName = QStringLiteral("A very long dashboard name that cannot fit");
+    const struct {
+        std::optional<QVariant> value;
+        QString whole; // empty: cut
+    } cases[] = {{QVariant(longName), QString()}, {QVariant("mph"), "mph"}, {std::nullopt, "Unit"}};
+    for (const auto &c : cases) {
+        auto w = window(1000);
+        auto *dropdown = new ZavorizDropdownButton(
+            {{longName, "mph"}, c.value, [](const QVariant &) {}, {}, "Unit", "", 160, true});
+        add(w.get(), dropdown);
+        const QString shown = dropdown->closedSelectText();
+        if (c.whole.isEmpty()) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(longName.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_LT(dropdown->comboBox()->fontMetrics().horizontalAdvance(shown), 160);
+            testing::saveScreenshot(*dropdown, "dropdown_closed_select_cut");
+            // What is drawn is that cut text: the same select holding it as its label looks alike.
+            QComboBox *combo = dropdown->comboBox();
+            const QImage drawn = combo->grab().toImage();
+            combo->setItemText(0, shown);
+            EXPECT_EQ(combo->grab().toImage(), drawn);
+        } else {
+            EXPECT_EQ(shown, c.whole);
+        }
+    }
+}
+
 // A ticked chip shows its axis dropdown after the label: the label keeps its whole text and the
 // dropdown's box follows 4 pixels after it, for a short label ("Hr") as for a long one.
 TEST_F(KitTest, AChipsDropdownLeavesItsLabelWhole)
@@ -1014,6 +1045,27 @@ TEST_F(KitTest, SvgIconsFollowTheTheme)
     EXPECT_EQ(bike->assetName(), "resources/icons/zavoriz_bike_black.svg");
     EXPECT_EQ(ai->tintColor(), QColor(0xC2, 0x18, 0x5B));
     applyApplicationTheme(true);
+}
+
+// The pulse eases in and out each way: half-way up at 300 ms, lingering near full at 550 ms,
+// full at 600 ms, and the same on the way down.
+TEST_F(KitTest, PulsingIconEasesEachWayOfItsPulse)
+{
+    auto w = window(1000);
+    auto *pulse = new ZavorizIconSvgAnimated(ZavorizSvgVariant::AiAssistant);
+    add(w.get(), pulse);
+    pulse->animation()->pause();
+    const struct {
+        int ms;
+        double low;
+        double high;
+    } cases[] = {{0, 0.0, 0.001},   {300, 0.49, 0.51}, {550, 0.95, 1.0},
+                 {600, 0.999, 1.0}, {900, 0.49, 0.51}, {1150, 0.0, 0.05}};
+    for (const auto &c : cases) {
+        pulse->animation()->setCurrentTime(c.ms);
+        EXPECT_GE(pulse->opacity(), c.low) << c.ms;
+        EXPECT_LE(pulse->opacity(), c.high) << c.ms;
+    }
 }
 
 TEST_F(KitTest, SportIconsUseTheirGlyphsAndColours)

@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -63,6 +65,21 @@ private:
     ZavorizDropdownButton *m_owner;
 };
 
+// The text the closed select shows: the chosen item's label, or the placeholder, on one line cut
+// with an ellipsis to the select's text field.
+QString closedText(const QComboBox &combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = false;
+    option.frame = true;
+    const QString text = combo.currentIndex() < 0 ? combo.placeholderText() : combo.currentText();
+    const QRect field =
+        combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    // The label is drawn one pixel in from each side of the field.
+    return combo.fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, field.width() - 2));
+}
+
 // The desktop select: the style sheet draws the box, this draws the expand icon.
 class KitComboBox final : public QComboBox {
 public:
@@ -74,9 +91,19 @@ protected:
     // takes its wheel itself.
     void wheelEvent(QWheelEvent *event) override { event->ignore(); }
 
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        QComboBox::paintEvent(event);
+        // As QComboBox draws itself, with the shown label cut with an ellipsis to its field.
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const bool placeholder = currentIndex() < 0 && !placeholderText().isEmpty();
+        if (placeholder)
+            option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = closedText(*this);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        painter.end();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         drawIconGlyph(p, QRectF(width() - 24, 0, 18, height()), materialIcon(u"expand_more"),
@@ -121,6 +148,11 @@ ZavorizDropdownButton::ZavorizDropdownButton(Options options, QWidget *parent)
 QString ZavorizDropdownButton::labelOf(const QVariant &item) const
 {
     return m_options.itemLabel ? m_options.itemLabel(item) : item.toString();
+}
+
+QString ZavorizDropdownButton::closedSelectText() const
+{
+    return m_combo ? closedText(*m_combo) : QString();
 }
 
 QString ZavorizDropdownButton::shownText() const

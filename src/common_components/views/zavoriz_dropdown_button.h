@@ -47,6 +47,7 @@ public:
     const std::optional<QVariant> &value() const { return m_options.value; }
     QString labelOf(const QVariant &item) const;
     QString shownText() const;          // the chosen item's label or the placeholder
+    QString closedSelectText() const;   // desktop: what the closed select shows, cut to fit
     QComboBox *comboBox() const { return m_combo; }
     QAbstractButton *mobileField() const { return m_field; }
 

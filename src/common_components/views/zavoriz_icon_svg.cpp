@@ -72,15 +72,21 @@ void ZavorizIconSvg::paintEvent(QPaintEvent *)
 ZavorizIconSvgAnimated::ZavorizIconSvgAnimated(ZavorizSvgVariant variant, std::optional<QColor> tint, QWidget *parent)
     : ZavorizIconSvg(variant, tint, parent), m_animation(new QVariantAnimation(this))
 {
-    // 600 ms up, 600 ms down.
+    // 600 ms up, 600 ms down, each way eased in and out: the pulse lingers at both ends. It
+    // starts invisible.
+    m_opacity = 0.0;
     m_animation->setDuration(1200);
-    m_animation->setKeyValueAt(0.0, 0.0);
-    m_animation->setKeyValueAt(0.5, 1.0);
-    m_animation->setKeyValueAt(1.0, 0.0);
-    m_animation->setEasingCurve(QEasingCurve::InOutSine);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
     m_animation->setLoopCount(-1);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_opacity = v.toDouble();
+        static const QEasingCurve easeInOut = [] {
+            QEasingCurve curve(QEasingCurve::BezierSpline);
+            curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+            return curve;
+        }();
+        const double t = v.toDouble();
+        m_opacity = easeInOut.valueForProgress(t <= 0.5 ? 2 * t : 2 - 2 * t);
         update();
     });
     m_animation->start();

@@ -24,6 +24,7 @@ public:
     // The SVG document drawn now (its name in the application bundle's icons).
     QString assetName() const;
     QColor tintColor() const;   // invalid for the untinted bike
+    double opacity() const { return m_opacity; }
 
     QSize sizeHint() const override { return QSize(48, 48); }
     void refreshKitStyle() override { update(); }
@@ -44,6 +45,8 @@ class ZavorizIconSvgAnimated final : public ZavorizIconSvg {
     Q_OBJECT
 public:
     ZavorizIconSvgAnimated(ZavorizSvgVariant variant, std::optional<QColor> tint = {}, QWidget *parent = nullptr);
+
+    QVariantAnimation *animation() const { return m_animation; }
 
 private:
     QVariantAnimation *m_animation;

@@ -23,6 +23,7 @@
 #include "navigation/zavoriz_destination.h"
 #include "platform/cloud_account_client.h"
 #include "account_without_address.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QEnterEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cstdlib>
@@ -588,6 +591,59 @@ TEST(SyncIndicator, ShowsOnlyWhileSyncingAndItsCardGoesWithTheSync)
     EXPECT_EQ(indicator->card(), nullptr);
 }
 
+TEST(SyncIndicator, TheCardFadesInAndGrowsFromNinetyPercent)
+{
+    QWidget window;
+    window.resize(1400, 300);
+    FakeProgress progress;
+    auto *indicator = new OnHoverContextMenu(&progress, &window);
+    window.show();
+    progress.set(true);
+    indicator->showTooltip();
+    indicator->animation()->pause();
+    for (const int ms : {0, 100, 200}) {
+        indicator->animation()->setCurrentTime(ms);
+        const double fade = indicator->animation()->currentValue().toDouble();
+        EXPECT_DOUBLE_EQ(indicator->cardOpacity(), fade) << ms;
+        EXPECT_DOUBLE_EQ(indicator->cardScale(), 0.9 + 0.1 * fade) << ms;
+    }
+    EXPECT_DOUBLE_EQ(indicator->cardScale(), 1.0);
+}
+
+// The card's box lies 30 below the badge's top and 160 left of its right edge in a window 1400
+// wide; its shadow falls below the box and fades out before the edge of the room it is given.
+TEST(SyncIndicator, TheCardStandsBelowTheBadgeOverItsShadow)
+{
+    QWidget window;
+    window.resize(1400, 400);
+    FakeProgress progress;
+    auto *indicator = new OnHoverContextMenu(&progress, &window);
+    indicator->move(1200, 10);
+    window.show();
+    progress.set(true);
+    indicator->showTooltip();
+    indicator->animation()->setCurrentTime(200);
+    const QRect box = indicator->cardBox();
+    ASSERT_TRUE(box.isValid());
+    EXPECT_EQ(box.top(), indicator->y() + 30);
+    EXPECT_EQ(indicator->geometry().right() - box.right(), 160);
+    EXPECT_EQ(box.width(), 320);
+
+    QWidget *card = indicator->card();
+    QImage picture(card->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    card->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    testing::saveScreenshotImage(picture, QStringLiteral("sync_progress_card"));
+    const QPoint boxInCard = box.topLeft() - card->pos();
+    const int middle = boxInCard.x() + box.width() / 2;
+    const int below = boxInCard.y() + box.height() + 4;
+    const int underBox = qAlpha(picture.pixel(middle, below));
+    const int aboveBox = qAlpha(picture.pixel(middle, boxInCard.y() - 7));
+    EXPECT_GT(underBox, 20);           // in the shadow's spread
+    EXPECT_LT(aboveBox, underBox / 3); // above: only its faded edge
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+}
+
 // The badge appears only once a synchronisation starts: it must then stand 8 pixels left of the
 // next button (the search button up to 1100 wide, the theme button above), never over it.
 class TopBarWhileSyncing : public TopBar, public ::testing::WithParamInterface<int> {};
@@ -615,6 +671,38 @@ TEST_P(TopBarWhileSyncing, TheBadgeStandsLeftOfTheButtons)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, TopBarWhileSyncing, ::testing::Values(1000, 1400));
+
+// Without a colour of its own a tab is transparent until pointed at, then the primary colour
+// at 70 %; with one, that colour at 30 % and 70 %.
+TEST(ExplorerTab, TakesItsColourFromTheHover)
+{
+    struct Case {
+        std::optional<QColor> own;
+        QColor resting;
+        QColor hovered;
+    };
+    const QColor primary = currentTheme().primary;
+    const QColor own(200, 40, 40);
+    const Case cases[] = {
+        {std::nullopt, QColor(Qt::transparent), withOpacity(primary, 0.7)},
+        {own, withOpacity(own, 0.3), withOpacity(own, 0.7)},
+    };
+    for (const Case &c : cases) {
+        QList<bool> hovers;
+        ZavorizExplorerTab tab(
+            nullptr, QStringLiteral("2026-12-01"), [] {}, c.own, [&hovers](bool on) { hovers << on; });
+        tab.show();
+        EXPECT_EQ(tab.tabColor().rgba(), c.resting.rgba());
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(&tab, &enter);
+        EXPECT_TRUE(tab.isHovered());
+        EXPECT_EQ(tab.tabColor().rgba(), c.hovered.rgba());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&tab, &leave);
+        EXPECT_EQ(tab.tabColor().rgba(), c.resting.rgba());
+        EXPECT_EQ(hovers, (QList<bool>{true, false}));
+    }
+}
 
 TEST(HotKeys, CtrlWClosesTheTopmostWindowWhileTheAppHasFocus)
 {

@@ -315,8 +315,8 @@ QColor ZavorizExplorerTab::tabColor() const
     const ThemeColors &t = currentTheme();
     if (m_color)
         return withOpacity(*m_color, m_hovered ? 0.7 : 0.3);
-    return m_hovered ? withOpacity(t.secondaryContainer.isValid() ? t.secondaryContainer : t.primary, 0.7)
-                     : QColor(Qt::transparent);
+    // The themes have no primary container: the primary colour stands for it.
+    return m_hovered ? withOpacity(t.primary, 0.7) : QColor(Qt::transparent);
 }
 
 void ZavorizExplorerTab::paintEvent(QPaintEvent *)

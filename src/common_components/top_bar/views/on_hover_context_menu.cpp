@@ -11,6 +11,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace zavoriz {
 
 namespace {
@@ -40,12 +42,22 @@ public:
         : QWidget(parent), m_progress(progress)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
         int h = 16 + 20 + 12;
         for (auto it = progress.cbegin(); it != progress.cend(); ++it)
             h += 10 + 18 + 4 + 14 + int(it.value().size()) * 16 + 10 + 12;
-        resize(320, h + 4);
+        resize(kShadowRoom.left() + 320 + kShadowRoom.right(),
+               kShadowRoom.top() + h + 4 + kShadowRoom.bottom());
     }
     double opacity = 0;
+    double scale = 0.9;
+
+    // The room around the card for its shadow (black at 15 %, 6 down, blur 12, spread 2).
+    static constexpr QMargins kShadowRoom{14, 8, 14, 20};
+    static constexpr int kShadowOffset = 6;
+    static constexpr int kShadowBlur = 12;
+    static constexpr int kShadowSpread = 2;
+    QRect box() const { return rect().marginsRemoved(kShadowRoom); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -53,18 +65,28 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(opacity);
+        // It grows about its centre as it fades in.
+        const QPointF centre = QRectF(rect()).center();
+        p.translate(centre);
+        p.scale(scale, scale);
+        p.translate(-centre);
         const ThemeColors &t = currentTheme();
-        paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, t.surface, withOpacity(t.outline, 0.3), 1);
+        paintShadow(p);
+        p.translate(box().topLeft());
+        const QRect card(QPoint(0, 0), box().size());
+        paintRoundedBox(p, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, t.surface,
+                        withOpacity(t.outline, 0.3), 1);
         int y = 16;
         p.setPen(QPen(t.primary, 2));
         p.drawArc(QRectF(16, y + 2, 16, 16), 90 * 16, -270 * 16);
         p.setPen(t.onSurface);
         p.setFont(textFont(TextStyle::SmallTitle, 0, 700));
-        p.drawText(QRect(16 + 16 + 8, y, width() - 56, 20), Qt::AlignVCenter, QStringLiteral("Sync in Progress"));
+        p.drawText(QRect(16 + 16 + 8, y, card.width() - 56, 20), Qt::AlignVCenter,
+                   QStringLiteral("Sync in Progress"));
         y += 20 + 12;
         for (auto it = m_progress.cbegin(); it != m_progress.cend(); ++it) {
             const int blockHeight = 10 + 18 + 4 + 14 + int(it.value().size()) * 16 + 10;
-            const QRectF block(16, y, width() - 32, blockHeight);
+            const QRectF block(16, y, card.width() - 32, blockHeight);
             paintRoundedBox(p, block, 8, withOpacity(t.surfaceContainerHighest.isValid() ? t.surfaceContainerHighest : t.surface, 0.3),
                             Qt::transparent, 0);
             int by = y + 10;
@@ -92,6 +114,27 @@ protected:
     }
 
 private:
+    // Under the card: the spread in the full shadow colour, then rings fading out over the blur.
+    void paintShadow(QPainter &p) const
+    {
+        const QColor colour(0, 0, 0, int(0.15 * 255));
+        const QRectF shadow = QRectF(box())
+                                  .translated(0, kShadowOffset)
+                                  .adjusted(-kShadowSpread, -kShadowSpread, kShadowSpread, kShadowSpread);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(shadow, 12 + kShadowSpread, 12 + kShadowSpread);
+        p.setBrush(Qt::NoBrush);
+        const double sigma = kShadowBlur / 2.0;
+        for (int i = 0; i < kShadowBlur; ++i) {
+            const double fade = std::exp(-(i + 0.5) * (i + 0.5) / (2 * sigma * sigma));
+            p.setPen(QPen(withOpacity(colour, colour.alphaF() * fade), 1.0));
+            const double out = i + 0.5;
+            p.drawRoundedRect(shadow.adjusted(-out, -out, out, out), 12 + kShadowSpread + out,
+                              12 + kShadowSpread + out);
+        }
+    }
+
     QMap<QString, QList<SyncProgressEntry>> m_progress;
 };
 
@@ -107,6 +150,7 @@ OnHoverContextMenu::OnHoverContextMenu(SyncProgressSource *source, QWidget *pare
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         if (auto *card = static_cast<SyncProgressCard *>(m_card.data())) {
             card->opacity = value.toDouble();
+            card->scale = 0.9 + 0.1 * value.toDouble();
             card->update();
         }
     });
@@ -138,6 +182,24 @@ OnHoverContextMenu::OnHoverContextMenu(SyncProgressSource *source, QWidget *pare
 OnHoverContextMenu::~OnHoverContextMenu()
 {
     delete m_card.data();
+}
+
+double OnHoverContextMenu::cardOpacity() const
+{
+    auto *card = static_cast<SyncProgressCard *>(m_card.data());
+    return card ? card->opacity : 0.0;
+}
+
+QRect OnHoverContextMenu::cardBox() const
+{
+    auto *card = static_cast<SyncProgressCard *>(m_card.data());
+    return card ? card->box().translated(card->pos()) : QRect();
+}
+
+double OnHoverContextMenu::cardScale() const
+{
+    auto *card = static_cast<SyncProgressCard *>(m_card.data());
+    return card ? card->scale : 0.9;
 }
 
 double OnHoverContextMenu::calculateTooltipPosition(double windowWidth)
@@ -228,7 +290,10 @@ void OnHoverContextMenu::placeCard()
         return;
     const QPoint badge = mapTo(window(), QPoint(0, 0));
     const double right = badge.x() + width() - calculateTooltipPosition(window()->width());
-    m_card->move(int(right - m_card->width()), badge.y() + 30);
+    // The card's box, not its shadow, keeps the distances.
+    const QMargins room = SyncProgressCard::kShadowRoom;
+    const int boxWidth = m_card->width() - room.left() - room.right();
+    m_card->move(int(right - boxWidth) - room.left(), badge.y() + 30 - room.top());
 }
 
 } // namespace zavoriz

@@ -26,6 +26,12 @@ public:
 
     bool isCardShown() const { return m_cardShown; }
     QWidget *card() const { return m_card; }
+    // How the shown card is drawn now: its opacity (0 to 1) and its scale (0.9 to 1).
+    double cardOpacity() const;
+    double cardScale() const;
+    // The shown card's box (without its shadow) in the window's coordinates; empty without one.
+    QRect cardBox() const;
+    QVariantAnimation *animation() const { return m_animation; }
     void showTooltip();
     void hideTooltip();
 
