@@ -81,6 +81,15 @@ void AnchoredPopover::follow()
     m_filtering = true;
 }
 
+void AnchoredPopover::setWidth(int width)
+{
+    if (m_options.width == width)
+        return;
+    m_options.width = width;
+    if (isVisible())
+        place();
+}
+
 void AnchoredPopover::place()
 {
     QWidget *window = parentWidget();

@@ -33,6 +33,8 @@ public:
     QWidget *content() const { return m_content; }
     QWidget *anchor() const { return m_anchor; }
     const Options &options() const { return m_options; }
+    // The width asked for from now on (placed again at once while open).
+    void setWidth(int width);
 
     void refreshKitStyle() override;
 

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -67,12 +68,22 @@ private:
     QuerableMetricsDropdown2 *m_owner;
 };
 
+// The information button at the end of a row of the popover list.
+QRect infoButtonIn(const QRect &row)
+{
+    constexpr int size = 24;
+    return QRect(row.right() - size - 6, row.top() + (row.height() - size) / 2, size, size);
+}
+
 // Rows of the popover list: the variable string in its domain colour; the highlighted row in
-// the hover colour, else the selected one in the primary colour at 40 %.
+// the hover colour, else the selected one in the primary colour at 40 %. A row with an
+// information button ends with it, in the primary colour.
 class RowDelegate final : public QStyledItemDelegate {
 public:
-    RowDelegate(std::function<int()> highlighted, std::function<QString()> selected, QObject *parent)
-        : QStyledItemDelegate(parent), m_highlighted(std::move(highlighted)), m_selected(std::move(selected))
+    RowDelegate(std::function<int()> highlighted, std::function<QString()> selected,
+                std::function<bool(int)> hasInfo, QObject *parent)
+        : QStyledItemDelegate(parent), m_highlighted(std::move(highlighted)), m_selected(std::move(selected)),
+          m_hasInfo(std::move(hasInfo))
     {
     }
 
@@ -89,9 +100,13 @@ public:
             paintRoundedBox(*p, box, 6, withOpacity(t.primary, 0.4), Qt::transparent, 0);
         p->setFont(textFont(TextStyle::MediumBody));
         p->setPen(getColorForVariable(variable, t.dark));
-        const QRect textRect = option.rect.adjusted(10, 0, -10, 0);
+        const bool info = m_hasInfo(index.row());
+        const QRect textRect = option.rect.adjusted(10, 0, info ? -36 : -10, 0);
         p->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                     QFontMetrics(p->font()).elidedText(variable, Qt::ElideRight, textRect.width()));
+        if (info)
+            drawIconGlyph(*p, QRectF(infoButtonIn(option.rect)), materialIcon(u"info_outline"), t.primary,
+                          18);
         p->restore();
     }
 
@@ -103,6 +118,7 @@ public:
 private:
     std::function<int()> m_highlighted;
     std::function<QString()> m_selected;
+    std::function<bool(int)> m_hasInfo;
 };
 
 // The search field's frame, text and icon in the current theme's colours (again after a switch).
@@ -172,6 +188,15 @@ int QuerableMetricsDropdown2::listScrollOffset() const
     return m_list->verticalScrollBar()->value();
 }
 
+QRect QuerableMetricsDropdown2::infoButtonRect(int row) const
+{
+    if (row < 0 || row >= int(m_filtered.size()) || m_filtered[size_t(row)].description.isEmpty() ||
+        !isMobileScreen())
+        return {};
+    const QRect rowRect = m_list->visualItemRect(m_list->item(row));
+    return rowRect.isValid() ? infoButtonIn(rowRect) : QRect();
+}
+
 std::vector<ZavorizQuerableMetric> QuerableMetricsDropdown2::offeredItems() const
 {
     if (m_options.items)
@@ -228,13 +253,46 @@ void QuerableMetricsDropdown2::refreshKitStyle()
     }
     if (m_search)
         styleSearchField(m_search);
-    m_descriptionPanel->setVisible(!mobile);
-    m_popoverView->setFixedWidth(mobile ? 300 : 600);
+    updateMobileLayout();
     m_trigger->update();
+}
+
+void QuerableMetricsDropdown2::updateMobileLayout()
+{
+    const bool mobile = isMobileScreen();
+    m_descriptionPanel->setVisible(!mobile);
+    m_popoverView->setWidth(mobile ? 300 : 600);
+    m_list->viewport()->update();
+}
+
+void QuerableMetricsDropdown2::showDescriptionTip(int row)
+{
+    const QRect button = infoButtonRect(row);
+    if (button.isEmpty())
+        return;
+    QWidget *viewport = m_list->viewport();
+    QToolTip::showText(viewport->mapToGlobal(button.bottomLeft() + QPoint(0, 4)),
+                       m_filtered[size_t(row)].description, viewport, QRect(), 3000);
 }
 
 bool QuerableMetricsDropdown2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize) {
+        updateMobileLayout();
+        return false;
+    }
+    if (watched == m_list->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        // A tap on a row's information button shows its description and picks nothing.
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = m_list->indexAt(at);
+        if (!index.isValid() || !infoButtonRect(index.row()).contains(at))
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease)
+            showDescriptionTip(index.row());
+        return true;
+    }
     if (watched != m_search || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
@@ -280,9 +338,15 @@ void QuerableMetricsDropdown2::buildPopover()
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
-    m_list->setItemDelegate(new RowDelegate([this] { return m_highlighted; },
-                                            [this] { return m_options.selectedMetric ? m_options.selectedMetric->variable : QString(); },
-                                            m_list));
+    m_list->setItemDelegate(new RowDelegate(
+        [this] { return m_highlighted; },
+        [this] { return m_options.selectedMetric ? m_options.selectedMetric->variable : QString(); },
+        [this](int row) {
+            return row >= 0 && row < int(m_filtered.size()) &&
+                   !m_filtered[size_t(row)].description.isEmpty() && isMobileScreen();
+        },
+        m_list));
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QListWidget::itemEntered, this, [this](QListWidgetItem *item) {
         const int row = m_list->row(item);
         if (row < 0 || row >= int(m_filtered.size()) || isMobileScreen())
@@ -343,6 +407,13 @@ void QuerableMetricsDropdown2::handleSelection(const ZavorizQuerableMetric &metr
 void QuerableMetricsDropdown2::handlePopoverStateChange()
 {
     if (m_popover->isOpen()) {
+        if (QWidget *w = window(); w != m_watchedWindow) {
+            if (m_watchedWindow)
+                m_watchedWindow->removeEventFilter(this);
+            m_watchedWindow = w;
+            w->installEventFilter(this);
+        }
+        updateMobileLayout();
         m_search->clear();
         updateFilteredItems(QString());
         m_search->setFocus();

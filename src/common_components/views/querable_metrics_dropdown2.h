@@ -62,6 +62,9 @@ public:
     int highlightedIndex() const { return m_highlighted; }
     QString shownDescription() const;
     int listScrollOffset() const;
+    // The information button of a row on a mobile-size window, in the list's viewport (empty
+    // on a wide window and for a row without description).
+    QRect infoButtonRect(int row) const;
     // The metrics on offer now: the host's items or the catalogue's.
     std::vector<ZavorizQuerableMetric> offeredItems() const;
 
@@ -84,6 +87,9 @@ private:
     void handlePopoverStateChange();
     void scrollAfterOpening();
     void setHighlighted(int index);
+    // The description panel on a wide window, the rows' information buttons on a mobile-size one.
+    void updateMobileLayout();
+    void showDescriptionTip(int row);
     void showMobileBottomSheet();
     bool isMobileScreen() const;
 
@@ -100,6 +106,7 @@ private:
     int m_highlighted = -1;
     int m_savedOffset = 0;
     quint64 m_opening = 0;   // a scroll planned for an older opening is dropped
+    QPointer<QWidget> m_watchedWindow; // resized while the popover is open
 };
 
 // The picker's bottom sheet: its label as title, a search field over variable strings only, and

@@ -215,6 +215,40 @@ TEST(ChartView, AnAxisOffsetMovesThePlotsEdgeInwards)
     EXPECT_NEAR(flush - plotRight(30), 30, 1);
 }
 
+// A plot offset keeps the first and last values that many pixels in from the plot's edges,
+// also after the chart is resized.
+TEST(ChartView, APlotOffsetKeepsTheValuesInFromTheEdges)
+{
+    ChartSpec spec = dateSpec();
+    spec.axes[0].rangePadding = false;
+    spec.axes[0].plotOffset = 20;
+    spec.series = {series(ChartSeriesKind::Line, "l", Qt::blue, {10, 20}, 3)};
+    auto chart = shownChart(spec);
+    const auto insets = [&] {
+        const auto x = chart->axisRange(QString::fromLatin1(kPrimaryXAxis));
+        const auto left = x ? chart->pointToPixel(x->first, 15) : std::nullopt;
+        const auto right = x ? chart->pointToPixel(x->second, 15) : std::nullopt;
+        const auto first = chart->pointToPixel(day(3), 15);
+        const auto last = chart->pointToPixel(day(4), 15);
+        if (!left || !right || !first || !last)
+            return std::pair(-1.0, -1.0);
+        return std::pair(first->x() - left->x(), right->x() - last->x());
+    };
+    EXPECT_NEAR(insets().first, 20, 1);
+    EXPECT_NEAR(insets().second, 20, 1);
+    chart->resize(900, 320);
+    QApplication::processEvents();
+    chart->grab();
+    EXPECT_NEAR(insets().first, 20, 1);
+    EXPECT_NEAR(insets().second, 20, 1);
+
+    spec.axes[0].plotOffset = 0;
+    chart->setSpec(spec);
+    QApplication::processEvents();
+    EXPECT_NEAR(insets().first, 0, 1);
+    EXPECT_NEAR(insets().second, 0, 1);
+}
+
 TEST(ChartView, FitsRangesToTheDataAndFixedEnds)
 {
     ChartSpec spec = dateSpec();

@@ -6,6 +6,7 @@
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/metric_picker_rules.h"
 #include "common_components/popover_controller.h"
+#include "common_components/views/anchored_popover.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dialog.h"
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -234,6 +236,49 @@ TEST_F(PickerView, MobileSheetSearchesVariableStringsAndClosesOnATap)
     EXPECT_EQ(picked, QList<QString>{"oura.sleep.hrv_min"});
     QApplication::processEvents();
     EXPECT_EQ(ZavorizDialog::topmost(picker), nullptr);
+}
+
+TEST_F(PickerView, OnAMobileSizeWindowRowsShowTheirDescriptionByAnInformationButton)
+{
+    QList<QString> picked;
+    auto *picker = make({"Metric", true, std::nullopt,
+                         [&](const ZavorizQuerableMetric &m) { picked << m.variable; }, 260, sample()});
+    picker->activate();
+    ASSERT_TRUE(picker->isPopoverOpen());
+    EXPECT_EQ(picker->popover()->width(), 600);
+    // The window narrows to a phone's width while the pop-up is open: no panel, a button per
+    // row with a description instead, and its tap shows the description and picks nothing.
+    m_window->resize(420, 640);
+    QApplication::processEvents();
+    ASSERT_TRUE(picker->isPopoverOpen());
+    EXPECT_EQ(picker->popover()->width(), 300);
+    QListWidget *list = picker->list();
+    const QStringList shown = variables(picker->filteredItems());
+    const int hrvRow = int(shown.indexOf("oura.sleep.hrv_min"));
+    const int bareRow = int(shown.indexOf("garmin.sleep.score"));
+    ASSERT_GE(hrvRow, 0);
+    ASSERT_GE(bareRow, 0);
+    EXPECT_TRUE(picker->infoButtonRect(bareRow).isEmpty());
+    const QRect rowRect = list->visualItemRect(list->item(hrvRow));
+    const QPoint button(rowRect.right() - 18, rowRect.center().y());
+    EXPECT_TRUE(picker->infoButtonRect(hrvRow).contains(button));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button);
+    EXPECT_TRUE(picked.isEmpty());
+    EXPECT_TRUE(picker->isPopoverOpen());
+    EXPECT_EQ(QToolTip::text(), hrvMin.description);
+    emit list->itemEntered(list->item(hrvRow)); // no hover on a phone
+    EXPECT_EQ(picker->shownDescription(), "");
+    testing::saveScreenshot(*m_window, "graph_editors_metric_picker_mobile_popover");
+
+    // The rest of the row picks it as before; back on a wide window the buttons are gone.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(rowRect.left() + 20, rowRect.center().y()));
+    EXPECT_EQ(picked, QList<QString>{"oura.sleep.hrv_min"});
+    m_window->resize(1000, 640);
+    picker->activate();
+    QApplication::processEvents();
+    EXPECT_EQ(picker->popover()->width(), 600);
+    EXPECT_TRUE(picker->infoButtonRect(hrvRow).isEmpty());
 }
 
 TEST_F(PickerView, Screenshots)

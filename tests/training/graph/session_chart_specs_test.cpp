@@ -146,6 +146,9 @@ TEST(SessionChartSpecs, TheColumnOfChartsInvertsPaceAndGivesEachChartItsOwnZones
     EXPECT_EQ(y->maximum, 21);
     EXPECT_EQ(y->labelFormatter(6), "6:00");
     EXPECT_EQ(pace.series.at(0).opacity, 1.0);
+    // Each chart of the column keeps its line 20 pixels in from both ends of the time axis.
+    EXPECT_EQ(pace.axis(kPrimaryXAxis)->plotOffset, 20);
+    EXPECT_EQ(sessionSingleChartSpec(f.inputs).axis(kPrimaryXAxis)->plotOffset, 0);
     const auto zoneBands = [](const ChartSpec &spec) {
         return std::count_if(spec.bands.begin(), spec.bands.end(), [](const ChartBand &b) { return b.axis == kPrimaryYAxis; });
     };

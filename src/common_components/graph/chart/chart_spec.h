@@ -75,6 +75,9 @@ struct ChartAxis {
     bool inverted = false;
     // Extra room at the open ends (5% of the span; a category axis gets half a slot).
     bool rangePadding = true;
+    // Pixels kept free between each end of the axis and the range it shows (its values start
+    // that far in from the plot's edges), whatever the chart's size.
+    double plotOffset = 0;
 
     double labelRotation = 0;           // degrees, negative turns the text up to the left
     bool hideOverlappingLabels = false;

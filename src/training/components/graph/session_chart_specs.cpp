@@ -269,6 +269,7 @@ ChartSpec sessionVariableChartSpec(const SessionChartInputs &inputs, const QStri
     // A chart of the column is a fraction of the height: its time labels stay level.
     ChartAxis x = sessionTimeAxis(inputs);
     x.labelRotation = 0;
+    x.plotOffset = 20;
     chart.axes.push_back(x);
     ChartAxis y = sessionValueAxis(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left, true);
     const bool pace = variable == QLatin1String("pace");

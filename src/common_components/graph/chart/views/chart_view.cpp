@@ -53,6 +53,8 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     connect(&m->animationTimer, &QTimer::timeout, this, [this] { m->drawAnimationFrame(); });
     m->hideTimer.setSingleShot(true);
     connect(&m->hideTimer, &QTimer::timeout, this, [this] { hideTrackball(); });
+    // The plot offsets are pixels: the ranges follow the plot's size.
+    connect(m->plot, &QCustomPlot::afterLayout, this, [this] { m->applyPlotOffsets(); });
     connect(m->plot, &QCustomPlot::beforeReplot, this, [this] {
         m->tickedSize = m->plot->axisRect()->size();
         m->drawnLabels.boxes.clear();

@@ -109,8 +109,25 @@ void ChartView::Impl::setUpAxes()
     trackAxis = axisFor(QString::fromLatin1(kPrimaryXAxis), true);
 }
 
+void ChartView::Impl::applyPlotOffsets()
+{
+    for (const auto &[axis, fitted] : offsetRanges) {
+        const auto &[range, offset] = fitted;
+        const int length =
+            axis->orientation() == Qt::Vertical ? axis->axisRect()->height() : axis->axisRect()->width();
+        const double inner = double(length) - 2 * offset;
+        if (inner <= 1) {
+            axis->setRange(range);
+            continue;
+        }
+        const double pad = range.size() * offset / inner;
+        axis->setRange(range.lower - pad, range.upper + pad);
+    }
+}
+
 void ChartView::Impl::fitRanges()
 {
+    offsetRanges.clear();
     if (spec.heatmap)
         return;
     std::map<QCPAxis *, Extent> extents;
@@ -165,7 +182,10 @@ void ChartView::Impl::fitRanges()
             high += (high - low) * 8.0 / std::max(length > 16 ? length - 8 : 200, 1);
         }
         axis->setRange(low, high);
+        if (config && config->plotOffset > 0)
+            offsetRanges[axis] = {QCPRange(low, high), config->plotOffset};
     }
+    applyPlotOffsets();
 }
 
 } // namespace zavoriz

@@ -108,6 +108,10 @@ struct ChartView::Impl {
     void drawSeries();
     void drawHeatmap();
     void fitRanges();
+    // The fitted ranges of the axes with a plot offset, widened by that many pixels at each end
+    // of the axis' present length; again after every layout of the plot.
+    std::map<QCPAxis *, std::pair<QCPRange, double>> offsetRanges;
+    void applyPlotOffsets();
     void drawBandsAndLabels();
     void showTrackball(const TrackballInfo &info);
     void setTrackballHidden();
