@@ -248,9 +248,9 @@ TEST(SleepMultiSessionChart, AxesFollowTheSelectedVariablesAndTheirSides)
     EXPECT_EQ(secondary->title, QStringLiteral("Hr"));
     EXPECT_EQ(primary->minimum, secondary->minimum);
     EXPECT_EQ(primary->maximum, secondary->maximum);
-    // The right axis stands 30 pixels off the plot; the left one at its edge.
-    EXPECT_EQ(secondary->offset, 30);
-    EXPECT_EQ(primary->offset, 0);
+    // The right axis keeps its values 30 pixels in from the plot's ends; the left one none.
+    EXPECT_EQ(secondary->plotOffset, 30);
+    EXPECT_EQ(primary->plotOffset, 0);
     ASSERT_EQ(spec.series.size(), 1u);
     EXPECT_EQ(spec.series[0].yAxis, QString::fromLatin1(kSecondaryYAxis));
     EXPECT_EQ(spec.series[0].kind, ChartSeriesKind::Spline);

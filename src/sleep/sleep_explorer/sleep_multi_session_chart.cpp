@@ -123,7 +123,7 @@ ChartSpec sleepMultiSessionChartSpec(const SleepMultiSessionGraphProvider &provi
         secondary.maximum = high;
         secondary.rangePadding = false;
         secondary.majorGrid = ChartLineStyle{0, {}, {}};
-        secondary.offset = 30;
+        secondary.plotOffset = 30;
         spec.axes.push_back(secondary);
         break;
     }

@@ -196,25 +196,6 @@ TEST(ChartView, NamesOfNarrowBandsDoNotCoverEachOther)
     EXPECT_LE(shown.size(), 3) << shown.join(QStringLiteral(", ")).toStdString();
 }
 
-// An axis standing off the plot takes its offset from the plot's width.
-TEST(ChartView, AnAxisOffsetMovesThePlotsEdgeInwards)
-{
-    const auto plotRight = [](double offset) {
-        ChartSpec spec = dateSpec();
-        ChartAxis right = ChartAxis::numeric(QString::fromLatin1(kSecondaryYAxis), ChartAxisSide::Right);
-        right.offset = offset;
-        spec.axes.push_back(right);
-        spec.series = {series(ChartSeriesKind::Line, "l", Qt::blue, {10, 20}, 3)};
-        auto chart = shownChart(spec);
-        const auto x = chart->axisRange(QString::fromLatin1(kPrimaryXAxis));
-        const auto pixel = x ? chart->pointToPixel(x->second, 15) : std::nullopt;
-        return pixel ? pixel->x() : -1.0;
-    };
-    const double flush = plotRight(0);
-    ASSERT_GT(flush, 0);
-    EXPECT_NEAR(flush - plotRight(30), 30, 1);
-}
-
 // A plot offset keeps the first and last values that many pixels in from the plot's edges,
 // also after the chart is resized.
 TEST(ChartView, APlotOffsetKeepsTheValuesInFromTheEdges)

@@ -84,7 +84,6 @@ struct ChartAxis {
     ChartLineStyle majorGrid;           // width 0: no grid lines
     double lineWidth = 1.0;             // the axis line
     double tickLength = 5.0;
-    double offset = 0; // pixels between the plot and the axis line
 
     // Replaces the text of each tick label (the value in the axis' coordinates).
     std::function<QString(double)> labelFormatter;

@@ -75,7 +75,6 @@ void ChartView::Impl::setUpAxes()
         const QPen tickPen = config.tickLength > 0 ? QPen(withOpacity(theme.onSurface, 0.3), 1) : Qt::NoPen;
         axis->setTickPen(tickPen);
         axis->setTickLength(0, int(config.tickLength));
-        axis->setOffset(int(config.offset));
         axis->setSubTicks(false);
         axis->setTickLabelFont(textFont(TextStyle::SmallLabel));
         axis->setTickLabelColor(labelColor);
