@@ -26,6 +26,22 @@ QString memberName(HistoryImportFileResult::Result result)
     return QStringLiteral("rejected");
 }
 
+bool ImportedSessionTally::saved(const QString &storedId)
+{
+    if (m_saved.contains(storedId))
+        return false;
+    m_saved.insert(storedId);
+    return true;
+}
+
+bool ImportedSessionTally::kept(const QString &storedId)
+{
+    if (m_saved.contains(storedId) || m_kept.contains(storedId))
+        return false;
+    m_kept.insert(storedId);
+    return true;
+}
+
 void countUnimported(HistoryImportCounts &counts, HistoryImportFileResult::Result result)
 {
     using Result = HistoryImportFileResult::Result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -53,6 +54,21 @@ QString unimportedText(const HistoryImportCounts &counts);
 // "sleepResultAlreadyStored"): "1 training session was already stored, 3 sleep records were
 // already stored", or empty.
 QString alreadyStoredText(const HistoryImportCounts &counts);
+
+// The training sessions of one import, by the id each is stored under, so that an activity an
+// export holds more than once is counted once: as imported when this import saved it (a later
+// copy replacing the one it saved first is no other session), else once as found stored.
+class ImportedSessionTally {
+public:
+    // Whether this save is the first of its session in the import: count it as imported.
+    bool saved(const QString &storedId);
+    // Whether this session, found stored and left as it was, is yet to be counted as such.
+    bool kept(const QString &storedId);
+
+private:
+    QSet<QString> m_saved;
+    QSet<QString> m_kept;
+};
 
 // Runs one archive import on the thread that all archive imports share, so two never write at
 // once; the future holds the counts, or the exception that ended the import.

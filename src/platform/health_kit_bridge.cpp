@@ -1,6 +1,7 @@
 #include "platform/health_kit_bridge.h"
 
 #include "utils/bounded_file_read.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,36 +21,52 @@ namespace {
 
 using Json = nlohmann::json;
 
+Logger exportLog()
+{
+    return getLogger(QStringLiteral("health_kit_export"));
+}
+
 [[noreturn]] void failExport(const QString &file, const QString &what)
 {
     throw std::runtime_error(QStringLiteral("Malformed Apple Health export %1: %2").arg(file, what).toStdString());
 }
 
-QString textField(const Json &object, const char *key, const QString &fallback, const QString &file, size_t index)
+// One point of a file that cannot be read: it is skipped, the file's other points are read.
+struct MalformedPoint {
+    QString what;
+};
+
+[[noreturn]] void failPoint(const QString &what)
+{
+    throw MalformedPoint{what};
+}
+
+QString textField(const Json &object, const char *key, const QString &fallback)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
         return fallback;
     if (!it->is_string())
-        failExport(file, QStringLiteral("point %1: \"%2\" must be a text").arg(index).arg(QLatin1String(key)));
+        failPoint(QStringLiteral("\"%1\" must be a text").arg(QLatin1String(key)));
     return QString::fromStdString(it->get_ref<const std::string &>());
 }
 
-qint64 timeField(const Json &object, const char *key, const QString &file, size_t index)
+qint64 timeField(const Json &object, const char *key)
 {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number_integer())
-        failExport(file, QStringLiteral("point %1: \"%2\" must be epoch milliseconds").arg(index).arg(QLatin1String(key)));
+        failPoint(QStringLiteral("\"%1\" must be epoch milliseconds").arg(QLatin1String(key)));
     return it->get<qint64>();
 }
 
-double numberField(const Json &object, const char *key, const QString &file, size_t index)
+// A figure the source did not record (missing or null) stays absent.
+std::optional<double> numberField(const Json &object, const char *key)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
-        return 0;
+        return std::nullopt;
     if (!it->is_number())
-        failExport(file, QStringLiteral("point %1: \"%2\" must be a number").arg(index).arg(QLatin1String(key)));
+        failPoint(QStringLiteral("\"%1\" must be a number").arg(QLatin1String(key)));
     return it->get<double>();
 }
 
@@ -85,6 +102,50 @@ QStringList exportFiles(const QString &exportPath)
     return files;
 }
 
+void readPoint(const Json &object, const QSet<QString> &types, qint64 startMs, qint64 endMs,
+               std::vector<HealthDataPoint> &points)
+{
+    if (!object.is_object())
+        failPoint(QStringLiteral("it is not an object"));
+    const QString type = textField(object, "type", {});
+    if (type.isEmpty())
+        failPoint(QStringLiteral("it has no \"type\""));
+    const qint64 fromMs = timeField(object, "dateFrom");
+    const qint64 toMs = timeField(object, "dateTo");
+    const auto value = object.find("value");
+    if (value == object.end())
+        failPoint(QStringLiteral("it has no \"value\""));
+    if (!types.contains(type) || fromMs < startMs || fromMs > endMs)
+        return;
+
+    HealthDataPoint point;
+    point.uuid = textField(object, "uuid", {});
+    point.dataType = type;
+    if (value->is_number()) {
+        point.value = value->get<double>();
+    } else if (value->is_object() && value->contains("activityType") &&
+               (*value)["activityType"].is_string()) {
+        point.value = HealthWorkoutValue{QString::fromStdString((*value)["activityType"].get<std::string>())};
+    } else {
+        failPoint(QStringLiteral("\"value\" must be a number or {\"activityType\"}"));
+    }
+    point.unit = textField(object, "unit", {});
+    point.dateFrom = QDateTime::fromMSecsSinceEpoch(fromMs, Qt::UTC);
+    point.dateTo = QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC);
+    point.sourceDeviceId = textField(object, "sourceDeviceId", QStringLiteral("unknown"));
+    point.sourceId = textField(object, "sourceId", {});
+    point.sourceName = textField(object, "sourceName", {});
+    point.recordingMethod = recordingMethodName(object);
+    const auto summary = object.find("workoutSummary");
+    if (summary != object.end() && !summary->is_null()) {
+        if (!summary->is_object())
+            failPoint(QStringLiteral("\"workoutSummary\" must be an object"));
+        point.workoutSummary = HealthWorkoutSummary{numberField(*summary, "totalEnergyBurned"),
+                                                    numberField(*summary, "totalDistance")};
+    }
+    points.push_back(std::move(point));
+}
+
 void readFile(const QString &path, const QSet<QString> &types, qint64 startMs, qint64 endMs,
               std::vector<HealthDataPoint> &points)
 {
@@ -103,47 +164,26 @@ void readFile(const QString &path, const QSet<QString> &types, qint64 startMs, q
     }
     if (!document.is_array())
         failExport(name, QStringLiteral("the file must hold an array of points"));
+    // A point that cannot be read is skipped and logged; the first few by their index and
+    // reason, then how many there were in all.
+    constexpr size_t kPointsLoggedEach = 10;
+    size_t skipped = 0;
     for (size_t i = 0; i < document.size(); ++i) {
-        const Json &object = document[i];
-        if (!object.is_object())
-            failExport(name, QStringLiteral("point %1 is not an object").arg(i));
-        const QString type = textField(object, "type", {}, name, i);
-        if (type.isEmpty())
-            failExport(name, QStringLiteral("point %1 has no \"type\"").arg(i));
-        const qint64 fromMs = timeField(object, "dateFrom", name, i);
-        const qint64 toMs = timeField(object, "dateTo", name, i);
-        const auto value = object.find("value");
-        if (value == object.end())
-            failExport(name, QStringLiteral("point %1 has no \"value\"").arg(i));
-        if (!types.contains(type) || fromMs < startMs || fromMs > endMs)
-            continue;
-
-        HealthDataPoint point;
-        point.uuid = textField(object, "uuid", {}, name, i);
-        point.dataType = type;
-        if (value->is_number()) {
-            point.value = value->get<double>();
-        } else if (value->is_object() && value->contains("activityType") && (*value)["activityType"].is_string()) {
-            point.value = HealthWorkoutValue{QString::fromStdString((*value)["activityType"].get<std::string>())};
-        } else {
-            failExport(name, QStringLiteral("point %1: \"value\" must be a number or {\"activityType\"}").arg(i));
+        try {
+            readPoint(document[i], types, startMs, endMs, points);
+        } catch (const MalformedPoint &bad) {
+            if (++skipped <= kPointsLoggedEach)
+                exportLog().warning(QStringLiteral("Skipped point %1 of the Apple Health export %2: %3")
+                                        .arg(i)
+                                        .arg(name, bad.what));
         }
-        point.unit = textField(object, "unit", {}, name, i);
-        point.dateFrom = QDateTime::fromMSecsSinceEpoch(fromMs, Qt::UTC);
-        point.dateTo = QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC);
-        point.sourceDeviceId = textField(object, "sourceDeviceId", QStringLiteral("unknown"), name, i);
-        point.sourceId = textField(object, "sourceId", {}, name, i);
-        point.sourceName = textField(object, "sourceName", {}, name, i);
-        point.recordingMethod = recordingMethodName(object);
-        const auto summary = object.find("workoutSummary");
-        if (summary != object.end() && !summary->is_null()) {
-            if (!summary->is_object())
-                failExport(name, QStringLiteral("point %1: \"workoutSummary\" must be an object").arg(i));
-            point.workoutSummary = HealthWorkoutSummary{numberField(*summary, "totalEnergyBurned", name, i),
-                                                        numberField(*summary, "totalDistance", name, i)};
-        }
-        points.push_back(std::move(point));
     }
+    if (skipped > 0)
+        exportLog().warning(QStringLiteral("Skipped %1 of %2 points of the Apple Health export %3: they "
+                                           "could not be read")
+                                .arg(skipped)
+                                .arg(document.size())
+                                .arg(name));
 }
 
 }  // namespace

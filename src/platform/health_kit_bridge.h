@@ -17,10 +17,10 @@ struct HealthWorkoutValue {
     bool operator==(const HealthWorkoutValue &) const = default;
 };
 
-// What a workout adds up to, when the source recorded it.
+// What a workout adds up to, when the source recorded it; a figure it did not record is absent.
 struct HealthWorkoutSummary {
-    double totalEnergyBurned = 0;
-    double totalDistance = 0;
+    std::optional<double> totalEnergyBurned;
+    std::optional<double> totalDistance;
     bool operator==(const HealthWorkoutSummary &) const = default;
 };
 
@@ -70,8 +70,10 @@ public:
 //    "sourceDeviceId", "recordingMethod", "workoutSummary"}
 // with times in epoch milliseconds, "value" a number or, for WORKOUT, {"activityType": name},
 // "recordingMethod" 1, 2, 3 for active, automatic, manual (anything else unknown), and a missing
-// "sourceDeviceId" read as "unknown". A missing export reads as no points; a malformed file
-// fails the whole read, naming the file. Reads on a worker thread.
+// "sourceDeviceId" read as "unknown", and a workout summary's missing or null figure absent. A
+// missing export reads as no points; a file that is no array of points fails the whole read,
+// naming the file, and a point that cannot be read is skipped and logged, the file's others
+// read. Reads on a worker thread.
 class ExportFileHealthKitBridge final : public HealthKitBridge {
 public:
     explicit ExportFileHealthKitBridge(QString exportPath);

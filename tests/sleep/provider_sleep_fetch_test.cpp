@@ -406,6 +406,68 @@ TEST(GarminSleep, SaversStoreAndTheLookupFinds)
     EXPECT_FALSE(getGarminSleepById(db, QStringLiteral("s9")).result().has_value());
 }
 
+// Garmin's service names a night by its summary, an export by its date: the night synced and the
+// same night imported from an export, in either order, are one row under the id stored first.
+// The next night, and the night before, stay rows of their own.
+class GarminSleepByTwoPaths : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GarminSleepByTwoPaths, IsOneRowUnderTheIdStoredFirst)
+{
+    const bool syncFirst = GetParam();
+    FakeProviderBackend backend;
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    HttpClient http{
+        HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
+    const qint64 bedtime = 1704153600; // 2024-01-02 00:00 UTC, eight hours
+    backend.addGarminFile("sleep_1.json", garminSummary("x4f1-65934a00", bedtime).toJsonText().toStdString());
+    const auto sync = [&] {
+        return sleepFetchResult(syncGarminSleepData(
+            {GarminZavorizFileInfo::fromName(QStringLiteral("sleep_1.json"))}, {},
+            GarminSleepSyncServices{&http, &db, backend.baseUrl(), QString::fromStdString(backend.token())}));
+    };
+    // The export's night starts a minute later (its own reading of the watch) and lasts less.
+    Value exported = garminSummary("garmin_sleep_2024-01-02", bedtime + 60);
+    exported["durationInSeconds"] = 27000;
+    const auto import = [&] { saveGarminSleepEntityFromJsonSimple(db, exported).waitForFinished(); };
+    const QString first =
+        syncFirst ? QStringLiteral("x4f1-65934a00") : QStringLiteral("garmin_sleep_2024-01-02");
+
+    if (syncFirst) {
+        sync();
+        import();
+    } else {
+        import();
+        const std::vector<GarminSleep> stored = sync();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].summaryId, first);
+    }
+    std::vector<GarminSleep> rows = selectRows(db, garminSleepsTable()).result();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].summaryId, first);
+    // The later save's figures are the row's.
+    EXPECT_EQ(rows[0].durationInSeconds, syncFirst ? 27000 : 28800);
+
+    // Saved again by both paths, still one night.
+    sync();
+    import();
+    EXPECT_EQ(selectRows(db, garminSleepsTable()).result().size(), 1u);
+
+    // Nights of their own: the next night, and one that ends when this one begins.
+    Value next = garminSummary("garmin_sleep_2024-01-03", bedtime + 86400);
+    next["calendarDate"] = QStringLiteral("2024-01-03");
+    saveGarminSleepEntityFromJsonSimple(db, next).waitForFinished();
+    saveGarminSleepEntityFromJson(db, garminSummary("x4f1-6592f840", bedtime - 28800)).waitForFinished();
+    rows = selectRows(db, garminSleepsTable(), QStringLiteral("ORDER BY start_time")).result();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].summaryId, QStringLiteral("x4f1-6592f840"));
+    EXPECT_EQ(rows[1].summaryId, first);
+    EXPECT_EQ(rows[2].summaryId, QStringLiteral("garmin_sleep_2024-01-03"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, GarminSleepByTwoPaths, ::testing::Values(true, false),
+                         [](const auto &info) { return info.param ? "SyncedFirst" : "ImportedFirst"; });
+
 // A night stored by the version that made the Garmin sleep table (without the HRV, stress and
 // heart-rate columns of later versions) reads back, once upgraded, as the same night stored now.
 TEST(GarminSleep, ANightOfTheTablesFirstVersionReadsBackAsOneStoredNow)

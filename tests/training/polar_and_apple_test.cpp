@@ -1,10 +1,13 @@
 #include "training/apple_health/apple_health_workout_processor.h"
+#include "platform/health_kit_bridge.h"
 #include "training/polar/map_polar_session_type_to_fit_session_type.h"
 #include "training/polar/polar_querable_training_columns.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 using namespace zavoriz;
 
@@ -120,6 +123,38 @@ TEST(AppleHealthWorkouts, RowsAndDocument)
     EXPECT_FALSE(rows[1].totalDistance);
     EXPECT_TRUE((*Value::parseJson(rows[1].workoutDataJson->toUtf8()))["workout_summary"].isNull());
     EXPECT_TRUE(AppleHealthWorkoutProcessor::processWorkoutData({steps}).empty());
+}
+
+// A workout whose export records its energy but not its distance (and one the other way
+// round) keeps the figure it lacks absent: its row holds no 0 m and its document a null.
+TEST(AppleHealthWorkouts, AFigureTheExportLacksStaysAbsent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"([
+      {"uuid":"yoga","type":"WORKOUT","value":{"activityType":"YOGA"},"dateFrom":1709636400000,
+       "dateTo":1709640000000,"sourceId":"a.b","workoutSummary":{"totalEnergyBurned":120.7}},
+      {"uuid":"ride","type":"WORKOUT","value":{"activityType":"CYCLING"},"dateFrom":1709636400000,
+       "dateTo":1709640000000,"sourceId":"a.b","workoutSummary":{"totalEnergyBurned":null,"totalDistance":20000.5}}
+    ])");
+    file.close();
+    const std::vector<HealthDataPoint> points = ExportFileHealthKitBridge::readExport(
+        path, {QStringLiteral("WORKOUT")}, QDateTime::fromMSecsSinceEpoch(0),
+        QDateTime::fromMSecsSinceEpoch(1709640000000));
+    const auto rows = AppleHealthWorkoutProcessor::processWorkoutData(points);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].totalEnergyBurned, std::optional<qint64>(120));
+    EXPECT_FALSE(rows[0].totalDistance) << *rows[0].totalDistance;
+    EXPECT_FALSE(rows[1].totalEnergyBurned) << *rows[1].totalEnergyBurned;
+    EXPECT_EQ(rows[1].totalDistance, std::optional<qint64>(20000));
+    const Value yoga = *Value::parseJson(rows[0].workoutDataJson->toUtf8());
+    EXPECT_EQ(yoga["workout_summary"]["total_energy_burned"], Value(120.7));
+    EXPECT_TRUE(yoga["workout_summary"]["total_distance"].isNull());
+    const Value ride = *Value::parseJson(rows[1].workoutDataJson->toUtf8());
+    EXPECT_TRUE(ride["workout_summary"]["total_energy_burned"].isNull());
+    EXPECT_EQ(ride["workout_summary"]["total_distance"], Value(20000.5));
 }
 
 TEST(AppleHealthWorkouts, AWorkoutPointWithANumberFailsTheProcessing)

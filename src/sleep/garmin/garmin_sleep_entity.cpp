@@ -112,6 +112,23 @@ private:
     const Value &m_summary;
 };
 
+// The id a night is stored under. Garmin's service names a night by its summary, an export by
+// its date, so the night synced and the same night imported come with two ids: a stored night
+// of another id whose time overlaps this one's (or that starts at the same second, for nights
+// without a length) is the same night, and it is saved again under the stored id, as one row.
+// A night stored under its own id keeps it.
+QString storedIdOfSameNight(Connection &c, const GarminSleep &row)
+{
+    const qint64 start = row.startTime.toSecsSinceEpoch();
+    const qint64 end = row.endTime.toSecsSinceEpoch();
+    const Value stored =
+        c.queryValue(QStringLiteral("SELECT summary_id FROM garmin_sleeps WHERE summary_id = ? OR "
+                                    "(start_time < ? AND end_time > ?) OR start_time = ? "
+                                    "ORDER BY summary_id = ? DESC, start_time LIMIT 1"),
+                     {row.summaryId, end, start, start, row.summaryId});
+    return stored.isString() ? stored.toQString() : row.summaryId;
+}
+
 } // namespace
 
 SleepPhase garminSleepPhaseFromString(const QString &text)
@@ -304,8 +321,11 @@ QFuture<GarminSleep> saveGarminSleepEntityFromJson(ZavorizDatabase &database, co
     } catch (const RecordReadError &e) {
         return QtFuture::makeExceptionalFuture<GarminSleep>(std::make_exception_ptr(e));
     }
-    return andThen(insertRow(database, garminSleepsTable(), row, OnConflict::Replace),
-                   [row](qint64) { return row; });
+    return database.transaction<GarminSleep>([row](Connection &c) mutable {
+        row.summaryId = storedIdOfSameNight(c, row);
+        insertRow(c, garminSleepsTable(), row, OnConflict::Replace);
+        return row;
+    });
 }
 
 QFuture<void> saveGarminSleepEntityFromJsonSimple(ZavorizDatabase &database, const Value &summary)
@@ -316,13 +336,17 @@ QFuture<void> saveGarminSleepEntityFromJsonSimple(ZavorizDatabase &database, con
     } catch (const RecordReadError &e) {
         return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(e));
     }
-    return andThen(upsert(database, garminSleepsTable(), Companion<GarminSleep>::fromRow(row)),
-                   [](qint64) {});
+    return database.transaction<void>([row](Connection &c) mutable {
+        row.summaryId = storedIdOfSameNight(c, row);
+        upsert(c, garminSleepsTable(), Companion<GarminSleep>::fromRow(row));
+    });
 }
 
 void saveGarminSleepEntityFromJsonSimple(Connection &connection, const Value &summary)
 {
-    upsert(connection, garminSleepsTable(), Companion<GarminSleep>::fromRow(garminSleepFromJson(summary)));
+    GarminSleep row = garminSleepFromJson(summary);
+    row.summaryId = storedIdOfSameNight(connection, row);
+    upsert(connection, garminSleepsTable(), Companion<GarminSleep>::fromRow(row));
 }
 
 QFuture<std::optional<GarminSleep>> getGarminSleepById(ZavorizDatabase &database, const QString &summaryId)

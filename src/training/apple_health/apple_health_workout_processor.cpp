@@ -18,6 +18,12 @@ QString isoText(const QDateTime &t)
                                               : QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+// A summary figure as it is, or null when the source did not record it.
+Value optionalNumber(const std::optional<double> &v)
+{
+    return v ? Value(*v) : Value();
+}
+
 const QHash<QString, QString> &workoutTypes()
 {
     static const QHash<QString, QString> map = [] {
@@ -87,8 +93,8 @@ Value AppleHealthWorkoutProcessor::buildWorkoutDataJson(const HealthDataPoint &p
 {
     Value summary;
     if (p.workoutSummary)
-        summary = Value::map({{"total_energy_burned", p.workoutSummary->totalEnergyBurned},
-                              {"total_distance", p.workoutSummary->totalDistance}});
+        summary = Value::map({{"total_energy_burned", optionalNumber(p.workoutSummary->totalEnergyBurned)},
+                              {"total_distance", optionalNumber(p.workoutSummary->totalDistance)}});
     return Value::map(
         {{"source", "apple_health"},
          {"uuid", p.uuid},
@@ -117,8 +123,8 @@ AppleHealthWorkoutProcessor::processWorkoutData(const std::vector<HealthDataPoin
         row.duration = p.dateFrom.msecsTo(p.dateTo) / 1000;
         row.type = mapWorkoutTypeToTrainingType(activityType);
         if (p.workoutSummary) {
-            auto truncated = [](double v) -> std::optional<qint64> {
-                return std::isfinite(v) ? std::optional<qint64>(qint64(std::trunc(v))) : std::nullopt;
+            auto truncated = [](std::optional<double> v) -> std::optional<qint64> {
+                return v && std::isfinite(*v) ? std::optional<qint64>(qint64(std::trunc(*v))) : std::nullopt;
             };
             row.totalEnergyBurned = truncated(p.workoutSummary->totalEnergyBurned);
             row.totalDistance = truncated(p.workoutSummary->totalDistance);

@@ -1,6 +1,7 @@
 #include "platform/health_kit_bridge.h"
 
 #include "integrations/integration_test_support.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,7 @@ struct MalformedCase {
     const char *json;
 };
 
+// A file that is no array of points cannot be read at all.
 class MalformedExport : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedExport, FailsTheReadNamingTheFile)
@@ -104,16 +106,70 @@ TEST_P(MalformedExport, FailsTheReadNamingTheFile)
     EXPECT_NE(failure.find("broken.json"), std::string::npos) << failure;
 }
 
+INSTANTIATE_TEST_SUITE_P(Files, MalformedExport,
+                         ::testing::Values(MalformedCase{"not_json", "[{"},
+                                           MalformedCase{"object", R"({"uuid":"x"})"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// One point that cannot be read is skipped and logged, naming the file and the point; the
+// points before and after it, and the other files, are read.
+class MalformedPoint : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedPoint, IsSkippedAndTheRestRead)
+{
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("b_good.json")), exportJson());
+    write(
+        dir.filePath(QStringLiteral("a_broken.json")),
+        QByteArray(
+            R"([{"uuid":"before","type":"HEART_RATE","value":55,"dateFrom":1709632800000,"dateTo":1709632800000},)") +
+            GetParam().json +
+            R"(,{"uuid":"after","type":"HEART_RATE","value":56,"dateFrom":1709632800001,"dateTo":1709632800001}])");
+    zavoriz::testing::LogCapture log;
+    const std::vector<HealthDataPoint> points = read(dir.path(), {QStringLiteral("HEART_RATE")}, 0, t0 * 2);
+    QStringList uuids;
+    for (const HealthDataPoint &p : points)
+        uuids << p.uuid;
+    EXPECT_EQ(uuids, (QStringList{"before", "after", "h1", "h2"}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Skipped point 1 of the Apple Health export a_broken.json: ")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Skipped 1 of 3 points of the Apple Health export a_broken.json")));
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Files, MalformedExport,
-    ::testing::Values(MalformedCase{"not_json", "[{"}, MalformedCase{"object", R"({"uuid":"x"})"},
-                      MalformedCase{"element_not_object", "[1]"},
-                      MalformedCase{"text_time", R"([{"type":"HEART_RATE","value":1,"dateFrom":"x","dateTo":1}])"},
-                      MalformedCase{"no_value", R"([{"type":"HEART_RATE","dateFrom":1,"dateTo":1}])"},
-                      MalformedCase{"text_value", R"([{"type":"HEART_RATE","value":"60","dateFrom":1,"dateTo":1}])"},
-                      MalformedCase{"numeric_name",
-                                    R"([{"type":"HEART_RATE","value":1,"dateFrom":1,"dateTo":1,"sourceName":5}])"}),
+    Points, MalformedPoint,
+    ::testing::Values(
+        MalformedCase{"element_not_object", "1"},
+        MalformedCase{"no_type", R"({"value":1,"dateFrom":1,"dateTo":1})"},
+        MalformedCase{"text_time", R"({"type":"HEART_RATE","value":1,"dateFrom":"x","dateTo":1})"},
+        MalformedCase{"no_value", R"({"type":"HEART_RATE","dateFrom":1,"dateTo":1})"},
+        MalformedCase{"text_value", R"({"type":"HEART_RATE","value":"60","dateFrom":1,"dateTo":1})"},
+        MalformedCase{"numeric_name",
+                      R"({"type":"HEART_RATE","value":1,"dateFrom":1,"dateTo":1,"sourceName":5})"},
+        MalformedCase{"summary_text",
+                      R"({"type":"HEART_RATE","value":1,"dateFrom":1,"dateTo":1,"workoutSummary":"x"})"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A figure the workout's source did not record stays absent: it is no 0 kcal or 0 m.
+TEST(HealthKitExport, AWorkoutSummarysMissingFigureIsAbsent)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("export.json"));
+    write(file, R"([
+      {"uuid":"w1","type":"WORKOUT","value":{"activityType":"YOGA"},"dateFrom":1709636400000,
+       "dateTo":1709640000000,"workoutSummary":{"totalEnergyBurned":120}},
+      {"uuid":"w2","type":"WORKOUT","value":{"activityType":"RUNNING"},"dateFrom":1709636400000,
+       "dateTo":1709640000000,"workoutSummary":{"totalEnergyBurned":null,"totalDistance":0}}
+    ])");
+    const std::vector<HealthDataPoint> points = read(file, {QStringLiteral("WORKOUT")}, t0, t0 + 86400000);
+    ASSERT_EQ(points.size(), 2u);
+    ASSERT_TRUE(points[0].workoutSummary);
+    EXPECT_EQ(points[0].workoutSummary->totalEnergyBurned, std::optional<double>(120));
+    EXPECT_FALSE(points[0].workoutSummary->totalDistance.has_value());
+    ASSERT_TRUE(points[1].workoutSummary);
+    EXPECT_FALSE(points[1].workoutSummary->totalEnergyBurned.has_value());
+    EXPECT_EQ(points[1].workoutSummary->totalDistance, std::optional<double>(0)); // recorded as 0
+}
 
 TEST(HealthKitExport, ThePathComesFromTheEnvironmentOrTheAppDirectory)
 {

@@ -493,6 +493,11 @@ TEST_F(GarminHistoryImportTest, AFitNightJoinsTheJsonNightItOverlapsNotTheNightB
     EXPECT_EQ(stored[0].sleepLevelsMap, QStringLiteral("{}"));
     EXPECT_EQ(stored[1].summaryId, QStringLiteral("garmin_sleep_2024-03-05"));
     EXPECT_NE(stored[1].sleepLevelsMap, QStringLiteral("{}"));
+    // The FIT file's line names the night it is stored as, not its own evening's date.
+    const HistoryImportFileResult *fitNight = resultFor(QStringLiteral("8_sleep_monitoring.fit"));
+    ASSERT_NE(fitNight, nullptr);
+    EXPECT_EQ(fitNight->result, HistoryImportFileResult::Result::Saved);
+    EXPECT_EQ(fitNight->detail, QStringLiteral("night of 2024-03-05"));
 }
 
 TEST_F(GarminHistoryImportTest, SleepFitFilesCountOnlyWhenSleepIsChosen)

@@ -3,6 +3,7 @@
 #include "data/tables/generic_period_entity.h"
 #include "data/tables/polar_activity.h"
 #include "data/tables/polar_sleep.h"
+#include "data/tables/session_lap.h"
 #include "data/tables/training_session_entity.h"
 #include "integrations/history/archive_fixture.h"
 #include "integrations/history_import_controller.h"
@@ -216,6 +217,32 @@ TEST_F(PolarHistoryImportTest, WithoutOverrideStoredSessionsAndNightsStay)
     writeFiles(exportFolder(), {{sessionFile, changed}});
     EXPECT_EQ(import(overriding).at(QStringLiteral("trainingSession")), 1);
     EXPECT_EQ(resultFor(sessionFile), Result::Saved);
+    EXPECT_EQ(sessionCount(), 1u);
+}
+
+// An export that holds one activity twice (two files of one session id, the later and richer
+// copy replacing the first) imported one session, and imported again, found one stored.
+TEST_F(PolarHistoryImportTest, AnActivityGivenTwiceCountsOnce)
+{
+    QByteArray bare = sessionText;
+    bare.replace(R"("samples": {"heartRate": [{"dateTime": "2024-03-05T10:30:00.000", "value": 150}]})",
+                 R"("samples": {})");
+    ASSERT_NE(bare, sessionText);
+    const QString folder = m_work.filePath(QStringLiteral("twice"));
+    // Read in name order: the bare copy first, then the one with its heart rate.
+    writeFiles(folder, {{QStringLiteral("training-session-0a1b2c3d-1234-5678-9abc-def012345678.json"), bare},
+                        {sessionFile, sessionText}});
+    const QList<PolarHistoryFileType> sessions{PolarHistoryFileType::TrainingSession};
+    const HistoryImportCounts first = import(options(folder, sessions));
+    EXPECT_EQ(sessionCount(), 1u);
+    EXPECT_EQ(first, (HistoryImportCounts{{QStringLiteral("trainingSession"), 1}}));
+    const std::vector<SessionLap> laps = selectRows(m_db, trainingSessionLapsTable()).result();
+    ASSERT_EQ(laps.size(), 1u);
+    EXPECT_TRUE(laps[0].hrSamples && laps[0].hrSamples->contains(QStringLiteral("150"))); // the richer copy
+
+    const HistoryImportCounts again = import(options(folder, sessions));
+    EXPECT_EQ(again, (HistoryImportCounts{{QStringLiteral("trainingSessionAlreadyStored"), 1}}));
+    EXPECT_EQ(alreadyStoredText(again), QStringLiteral("1 training session was already stored"));
     EXPECT_EQ(sessionCount(), 1u);
 }
 

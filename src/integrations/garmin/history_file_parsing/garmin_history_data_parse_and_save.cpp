@@ -22,10 +22,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringView>
 
+#include <utility>
 #include <vector>
 
 namespace zavoriz {
@@ -197,10 +199,8 @@ private:
     // again for a second copy.
     void alreadyStored(const QString &path, const QString &kind, const QString &id)
     {
-        if (!m_savedSessionIds.contains(id) && !m_keptSessionIds.contains(id)) {
-            m_keptSessionIds.insert(id);
+        if (m_sessionTally.kept(id))
             count(kind + QStringLiteral("AlreadyStored"));
-        }
         report(path, kind, Result::Skipped, QStringLiteral("already stored"));
     }
 
@@ -418,10 +418,8 @@ private:
                            }
                            // An activity the export holds twice, the richer copy replacing the
                            // one this import saved first, is still one session.
-                           if (!m_savedSessionIds.contains(stored)) {
-                               m_savedSessionIds.insert(stored);
+                           if (m_sessionTally.saved(stored))
                                count(kind);
-                           }
                            garminHistoryLog().info(QStringLiteral("Saved training session: %1").arg(id));
                            report(path, kind, Result::Saved, id);
                        });
@@ -461,8 +459,9 @@ private:
             if (sleep) {
                 if (const QString date = recordDate(*sleep); !date.isEmpty()) {
                     m_fitSleep.put(date, *sleep);
-                    report(path, memberName(GarminHistoryFileType::SleepData), Result::Saved,
-                           QStringLiteral("night of ") + date);
+                    // Its line names the date the night is stored under, known once every
+                    // file is read.
+                    m_fitNightFiles.emplace_back(path, date);
                 }
                 return;
             }
@@ -519,12 +518,20 @@ private:
     void saveDailyRecords()
     {
         cancelCheck();
-        // FIT nights go under the date of the JSON night they overlap.
+        // FIT nights go under the date of the JSON night they overlap, and each file's line
+        // names that date.
         GarminDatedRecords fitSleep(m_scratch);
+        QHash<QString, QString> storedUnder;
         for (qsizetype i = 0; i < m_fitSleep.size(); ++i) {
             const QString date = m_fitSleep.date(i);
-            fitSleep.putFrom(jsonDateOverlapping(m_fitSleep.windowAt(i), date), m_fitSleep, date);
+            const QString under = jsonDateOverlapping(m_fitSleep.windowAt(i), date);
+            if (under != date)
+                storedUnder.insert(date, under);
+            fitSleep.putFrom(under, m_fitSleep, date);
         }
+        for (const auto &[path, date] : std::exchange(m_fitNightFiles, {}))
+            report(path, memberName(GarminHistoryFileType::SleepData), Result::Saved,
+                   QStringLiteral("night of ") + storedUnder.value(date, date));
         saveMerged(m_jsonSleep, fitSleep, HistoryImportStep::Stage::SavingSleep, QStringLiteral("sleepData"),
                    QStringLiteral("sleep record"), &saveSleepRow, mergeSleepData);
         saveMerged(m_jsonDaily, m_fitDaily, HistoryImportStep::Stage::SavingDays,
@@ -701,11 +708,11 @@ private:
     HistoryImportCounts m_counts;
     TrainingSessionBatchSaver m_sessions{m_database, kSamplesPerBatch};
     std::optional<QSet<QString>> m_storedSessionIds; // read at the first session file
-    QSet<QString> m_savedSessionIds;                 // the sessions this import saved
-    QSet<QString> m_keptSessionIds;                  // and those it found stored
+    ImportedSessionTally m_sessionTally;             // the sessions saved, and found stored
     ScratchFile m_scratch;                           // where the dated records below wait
     GarminDatedRecords m_jsonSleep{m_scratch};
     GarminDatedRecords m_fitSleep{m_scratch};
+    std::vector<std::pair<QString, QString>> m_fitNightFiles; // path, the night's own date
     GarminDatedRecords m_jsonDaily{m_scratch};
     GarminDatedRecords m_fitDaily{m_scratch};
 };

@@ -7,6 +7,7 @@
 #include "core/shared_enums.h"
 #include "integrations/polar/history_file_parsing/polar_export_values.h"
 #include "integrations/polar/history_file_parsing/polar_history_activity_parser.h"
+#include "integrations/polar/history_file_parsing/polar_history_data_parser.h"
 #include "integrations/polar/history_file_parsing/polar_history_hr_data_parser.h"
 #include "integrations/polar/history_file_parsing/polar_history_nightly_recovery_parser.h"
 #include "integrations/polar/history_file_parsing/polar_history_sleep_data_parser.h"
@@ -104,12 +105,17 @@ private:
         if (m_options.cancelled && m_options.cancelled->load())
             throw ArchiveCancelledError("The import was cancelled");
     }
-    void report(const QString &file, PolarHistoryFileType type, Result result, const QString &detail = {})
+    // `sessionId`: the id a session file's activity is stored under, when not its file's own.
+    void report(const QString &file, PolarHistoryFileType type, Result result, const QString &detail = {},
+                const QString &sessionId = {})
     {
         countUnimported(m_counts, result);
-        // The summary tells a session left as it was apart from one that was never read.
+        // The summary tells a session left as it was apart from one that was never read, once
+        // for each activity however many copies of it the export holds.
         if (type == PolarHistoryFileType::TrainingSession && result == Result::Skipped &&
-            detail == alreadyStored())
+            detail == alreadyStored() &&
+            m_sessionTally.kept(sessionId.isEmpty() ? PolarHistoryDataParser::extractIdFromFilePath(file)
+                                                    : sessionId))
             m_counts[QStringLiteral("trainingSessionAlreadyStored")] += 1;
         if (m_options.onFile)
             m_options.onFile({file, memberName(type), result, detail});
@@ -492,12 +498,16 @@ private:
                                failed(file, saved.error);
                                return;
                            }
+                           const QString stored = saved.storedId.isEmpty() ? id : saved.storedId;
                            if (*saved.outcome == SaveOutcome::AlreadyStored) {
-                               report(file.path, file.type, Result::Skipped, alreadyStored());
+                               report(file.path, file.type, Result::Skipped, alreadyStored(), stored);
                                return;
                            }
                            m_storedSessionIds.insert(id);
-                           m_counts[QStringLiteral("trainingSession")] += 1;
+                           // An activity the export holds twice, the richer copy replacing the
+                           // one this import saved first, is still one session.
+                           if (m_sessionTally.saved(stored))
+                               m_counts[QStringLiteral("trainingSession")] += 1;
                            report(file.path, file.type, Result::Saved, id);
                        });
     }
@@ -532,6 +542,7 @@ private:
     QThreadPool m_pool;
     QList<PolarHistoryFileType> m_kinds;
     QSet<QString> m_storedSessionIds;
+    ImportedSessionTally m_sessionTally;
     HistoryImportCounts m_counts;
     qsizetype m_total = 0;
     qsizetype m_done = 0;
