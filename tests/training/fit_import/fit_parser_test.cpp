@@ -554,6 +554,30 @@ TEST(FitImport, RecordsBetweenLapsGoToTheNearestLapOrBothOnATie)
     EXPECT_TRUE(laps[1].hrSamples.find(at75));
 }
 
+// A record that carries no time cannot be placed on the session's time line: its values are
+// left out rather than dated 1970 in the first lap, where they would also count in its figures.
+TEST(FitImport, RecordWithoutATimeGivesNoSample)
+{
+    std::vector<fit::DataMessage> m{fileId()};
+    fit::DataMessage untimed = fit::DataMessage::forWriting(20);
+    set(untimed, 3, 250);     // heart rate
+    setReal(untimed, 2, 900); // altitude
+    m.push_back(untimed);
+    for (int t = 0; t < 60; ++t)
+        m.push_back(record(kStartMs + t * 1000, t));
+    m.push_back(lap(kStartMs, 60));
+    m.push_back(session(kStartMs, 60));
+    const TrainingSession session = parseOk(encode(m));
+    const std::vector<Lap> laps = allLaps(session);
+    ASSERT_EQ(laps.size(), 1u);
+    EXPECT_EQ(laps[0].hrSamples.size(), 60u);
+    EXPECT_EQ(laps[0].altitudeSamples.size(), 60u);
+    EXPECT_FALSE(laps[0].hrSamples.find(QDateTime::fromMSecsSinceEpoch(0)));
+    EXPECT_LT(laps[0].hrMax, 250);
+    EXPECT_LT(laps[0].altitudeMax, 900);
+    EXPECT_LT(session.hrMax.value_or(0), 250);
+}
+
 TEST(FitImport, LapOutsideEverySubSessionIsKeptInTheNearest)
 {
     std::vector<fit::DataMessage> m{fileId()};

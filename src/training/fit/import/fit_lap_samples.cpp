@@ -212,6 +212,10 @@ void fit_import::fillLapsFromRecords(std::vector<Lap> &laps, const RecordSource 
         std::vector<size_t> targets;
     } placing{LapIndex(laps), laps, {}};
     records([p = &placing](const RecordValues &r) {
+        // A record without a time has no place on the time line: its values would be dated
+        // 1970 in the first lap and counted in its figures.
+        if (r.ms == 0)
+            return;
         p->index.lapsFor(r.ms, p->targets);
         for (size_t lapIndex : p->targets)
             addSamples(p->laps[lapIndex], r);
