@@ -52,6 +52,9 @@ TEST(SessionChartSpecs, RightAxisFollowsAnySideEntryAndSeriesUseIt)
     ASSERT_NE(spec.axis(kSecondaryYAxis), nullptr);
     EXPECT_EQ(seriesNamed(spec, "speed")->yAxis, kSecondaryYAxis);
     EXPECT_EQ(seriesNamed(spec, "hr")->yAxis, kPrimaryYAxis);
+    // The right axis keeps its values 30 pixels in from both ends; the left one none.
+    EXPECT_EQ(spec.axis(kSecondaryYAxis)->plotOffset, 30);
+    EXPECT_EQ(spec.axis(kPrimaryYAxis)->plotOffset, 0);
 
     // A zone entry or a hidden variable on the right still brings the right axis.
     f.inputs.axisSides = {{"hr_zones", YAxisSide::Right}};

@@ -227,8 +227,11 @@ ChartSpec sessionSingleChartSpec(const SessionChartInputs &inputs)
     chart.axes.push_back(left);
     const bool anyRight = std::any_of(inputs.axisSides.begin(), inputs.axisSides.end(),
                                       [](const auto &entry) { return entry.second == YAxisSide::Right; });
-    if (anyRight)
-        chart.axes.push_back(sessionValueAxis(QString::fromLatin1(kSecondaryYAxis), ChartAxisSide::Right, false));
+    if (anyRight) {
+        ChartAxis right = sessionValueAxis(QString::fromLatin1(kSecondaryYAxis), ChartAxisSide::Right, false);
+        right.plotOffset = 30; // its values stay 30 pixels in from both ends
+        chart.axes.push_back(right);
+    }
 
     const QStringList visible = inputs.visibleVariables();
     if (inputs.data)
