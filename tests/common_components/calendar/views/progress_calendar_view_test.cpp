@@ -4,6 +4,7 @@
 #include "home/widgets/calendar/views/edit_progress_calendar.h"
 #include "home/widgets/calendar/views/progress_calendar.h"
 #include "home/widgets/calendar/views/progress_calendar_with_query.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/date_format_source.h"
 #include "common_components/day_menu_test_support.h"
 #include "core/service_registry.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QApplication>
 #include <QMouseEvent>
@@ -282,6 +284,49 @@ TEST(EditProgressCalendar, EachChangeGoesToTheControllerThenIsSaved)
     testing::saveScreenshot(editor, QStringLiteral("widget_progressCalendar_editor_light"));
     applyApplicationTheme(true);
     testing::saveScreenshot(editor, QStringLiteral("widget_progressCalendar_editor_dark"));
+}
+
+// Choosing a calendar type in the editor, the one shown included, stores it (a record without a
+// configuration gets one) and brings the calendar back to the current month or year.
+TEST(EditProgressCalendar, ChoosingACalendarTypeStoresItAndShowsTheCurrentPeriod)
+{
+    struct Case {
+        std::optional<CalendarType> stored;
+        int chosen; // the dropdown's item: 0 monthly, 1 yearly
+        CalendarType expected;
+    };
+    const Case cases[] = {{std::nullopt, 0, CalendarType::Monthly},
+                          {CalendarType::Monthly, 0, CalendarType::Monthly},
+                          {CalendarType::Yearly, 1, CalendarType::Yearly},
+                          {CalendarType::Monthly, 1, CalendarType::Yearly}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "stored " << (c.stored ? int(*c.stored) : -1) << " chosen " << c.chosen);
+        ZavorizWidget widget = progressWidget(c.stored.value_or(CalendarType::Monthly));
+        if (!c.stored)
+            widget.calendarConfiguration.reset();
+        ProgressCalendarWithQueryController controller(widget, sampleSources());
+        controller.onInit();
+        waitLoaded(controller);
+        // The user has gone back a long way in the calendar.
+        const QDateTime earlier = QDateTime(QDate(2019, 2, 1), QTime(0, 0));
+        controller.onDateRangeChanged({earlier, earlier.addDays(27)});
+        waitLoaded(controller);
+        std::vector<ZavorizWidget> saved;
+        QWidget window; // a desktop-size window: the dropdown is a select
+        window.resize(1000, 800);
+        auto *editor = new EditProgressCalendar(
+            widget, controller, [&saved](const ZavorizWidget &w) { saved.push_back(w); }, &window);
+        window.show();
+        QComboBox *combo = editor->calendarTypePicker()->comboBox();
+        ASSERT_NE(combo, nullptr);
+        emit combo->activated(c.chosen);
+        ASSERT_EQ(saved.size(), 1u);
+        ASSERT_TRUE(saved.back().calendarConfiguration);
+        EXPECT_EQ(saved.back().calendarConfiguration->calendarType, c.expected);
+        EXPECT_EQ(controller.dateRange(), currentCalendarPeriod(c.expected));
+        EXPECT_EQ(controller.widget().timeRange.quickSelection, ZavorizWidgetTimeRangeQuickSelection::Custom);
+    }
 }
 
 // Full screen the calendar offers "Month" and "Year": the toggle switches the layout and the

@@ -126,9 +126,9 @@ void EditProgressCalendar::saveLimitType(LimitType limitType)
 
 void EditProgressCalendar::saveCalendarType(CalendarType type)
 {
+    // Choosing the type already shown still stores it (a record without a configuration gets
+    // one) and brings the calendar back to the current period.
     CalendarConfiguration configuration = m_controller.calendarConfiguration();
-    if (configuration.calendarType == type)
-        return;
     configuration.calendarType = type;
     m_controller.updateCalendarConfiguration(configuration);
     saveControllerRecord();
