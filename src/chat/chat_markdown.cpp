@@ -33,7 +33,8 @@ public:
         switch (type) {
         case MD_BLOCK_DOC: break;
         case MD_BLOCK_QUOTE:
-            open(QStringLiteral("<blockquote style=\"font-size:14px; font-style:italic; font-weight:300; color:%1;\">")
+            open(QStringLiteral("<blockquote style=\"font-size:14px; font-style:italic; font-weight:300; "
+                                "line-height:160%; color:%1;\">")
                      .arg(cssColor(m_style.onSurface, 0.7)),
                  QStringLiteral("</blockquote>"));
             break;
@@ -45,7 +46,7 @@ public:
         }
         case MD_BLOCK_LI: {
             const auto *li = static_cast<MD_BLOCK_LI_DETAIL *>(detail);
-            open(QStringLiteral("<li style=\"font-size:%1px; font-weight:300;\">")
+            open(QStringLiteral("<li style=\"font-size:%1px; font-weight:300; line-height:160%;\">")
                      .arg(m_style.listItemSize.value_or(14)),
                  QStringLiteral("</li>"));
             if (li->is_task)
@@ -123,7 +124,8 @@ public:
         case MD_SPAN_A: {
             const auto *a = static_cast<MD_SPAN_A_DETAIL *>(detail);
             const QUrl url(QString::fromUtf8(a->href.text, int(a->href.size)));
-            const QString style = QStringLiteral("color:%1; text-decoration:underline;").arg(cssColor(m_style.primary));
+            const QString style = QStringLiteral("font-weight:400; color:%1; text-decoration:underline;")
+                                      .arg(cssColor(m_style.primary));
             if (isSafeChatLink(url))
                 open(QStringLiteral("<a href=\"%1\" style=\"%2\">").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), style),
                      QStringLiteral("</a>"));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
+#include <QTextDocument>
+
 namespace zavoriz {
 namespace {
 
@@ -59,6 +62,34 @@ TEST(ChatMarkdown, CodeInsideAListKeepsTheListAroundIt)
     EXPECT_EQ(blocks[1].text, "x = 1");
     EXPECT_TRUE(blocks[0].text.contains("</ul>"));
     EXPECT_TRUE(blocks[2].text.contains("two"));
+}
+
+// Paragraphs, list items and block quotes all read at the answer's line height of 1.6; a link
+// keeps its regular weight inside the paragraph's light text.
+TEST(ChatMarkdown, ListsAndQuotesKeepTheParagraphsLineHeight)
+{
+    const auto blocks = renderChatMarkdown(
+        QStringLiteral("Text with [a link](https://example.org).\n\n- one\n- two\n\n> quoted"), style());
+    ASSERT_EQ(blocks.size(), 1);
+    QTextDocument document;
+    document.setHtml(blocks[0].text);
+    QStringList seen;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text().trimmed().isEmpty())
+            continue;
+        seen << block.text();
+        EXPECT_EQ(block.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight))
+            << block.text().toStdString();
+        EXPECT_EQ(block.blockFormat().lineHeight(), 160.0) << block.text().toStdString();
+    }
+    EXPECT_EQ(seen, (QStringList{"Text with a link.", "one", "two", "quoted"}));
+    bool sawLink = false;
+    for (auto it = document.begin().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isAnchor()) {
+            sawLink = true;
+            EXPECT_EQ(it.fragment().charFormat().fontWeight(), 400);
+        }
+    EXPECT_TRUE(sawLink);
 }
 
 }  // namespace
