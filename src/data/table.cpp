@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <limits>
 
 namespace zavoriz {
 
@@ -162,7 +163,14 @@ std::optional<Value> ColumnInfo::fromSql(const Value &stored, QString *error) co
             const double d = stored.toDouble();
             if (!std::isfinite(d))
                 return false;
-            *out = static_cast<qint64>(d); // truncates toward zero
+            // Truncates toward zero; a real beyond the 64-bit range stops at its end.
+            constexpr double limit = 9223372036854775808.0; // 2^63
+            if (d >= limit)
+                *out = std::numeric_limits<qint64>::max();
+            else if (d < -limit)
+                *out = std::numeric_limits<qint64>::min();
+            else
+                *out = static_cast<qint64>(d);
             return true;
         }
         if (stored.isBool()) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace zavoriz {
 namespace {
@@ -228,6 +229,36 @@ TEST(TableLayer, MapReadsPrefixedLabelsAndRejectsNullInRequiredColumns)
                   {"created_date", 1}};
     EXPECT_FALSE(sessionLinksTable().tryMap(link));
 }
+
+// What an integer column reads back from each stored form: a real is truncated toward zero
+// (one beyond the 64-bit range stops at its end), a text is parsed.
+struct StoredIntegerCase {
+    const char *name;
+    Value stored;
+    long long read;
+};
+
+class StoredInteger : public testing::TestWithParam<StoredIntegerCase> {};
+
+TEST_P(StoredInteger, ReadsBackAsItsIntegerValue)
+{
+    const ColumnInfo &column = *devicesTable().columnByName("id");
+    QString error;
+    const std::optional<Value> field = column.fromSql(GetParam().stored, &error);
+    ASSERT_TRUE(field) << error.toStdString();
+    EXPECT_EQ(field->toInt(), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StoredInteger,
+                         testing::Values(StoredIntegerCase{"integer", Value(42), 42},
+                                         StoredIntegerCase{"positiveReal", Value(2.9), 2},
+                                         StoredIntegerCase{"negativeReal", Value(-2.9), -2},
+                                         StoredIntegerCase{"text", Value(" 17 "), 17},
+                                         StoredIntegerCase{"realAboveTheRange", Value(1e20),
+                                                           std::numeric_limits<long long>::max()},
+                                         StoredIntegerCase{"realBelowTheRange", Value(-1e20),
+                                                           std::numeric_limits<long long>::min()}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TableLayer, IntegrityCheckNamesEachFailingField)
 {
