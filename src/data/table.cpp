@@ -63,8 +63,13 @@ Value ColumnInfo::toSql(const Value &field) const
         return field;
     switch (kind) {
     case ColumnKind::DateTime:
-        if (field.isDateTime())
+        if (field.isDateTime()) {
+            // A date-time without a valid instant is absent where the column may be NULL: stored
+            // as the epoch it would read back as 1 January 1970.
+            if (nullable && !field.localInstant() && !field.toDateTime().isValid())
+                return Value();
             return Value(static_cast<long long>(dateTimeToSeconds(field.toDateTime())));
+        }
         return field;
     case ColumnKind::Boolean:
         if (field.isBool())

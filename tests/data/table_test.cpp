@@ -7,6 +7,7 @@
 #include "data/tables/device_entity.h"
 #include "data/tables/garmin_sleep.h"
 #include "data/tables/generic_period_entity.h"
+#include "data/tables/oura_sensing_entity.h"
 #include "data/tables/oura_sleep.h"
 #include "data/tables/polar_sleep.h"
 #include "data/tables/session_lap.h"
@@ -228,6 +229,17 @@ TEST(TableLayer, MapReadsPrefixedLabelsAndRejectsNullInRequiredColumns)
                   {"link_type", 2},
                   {"created_date", 1}};
     EXPECT_FALSE(sessionLinksTable().tryMap(link));
+}
+
+// A date-time field that holds no valid instant is stored as absent, not as the epoch, so it
+// reads back absent instead of as 1 January 1970.
+TEST(TableLayer, AnInvalidOptionalDateTimeIsStoredAsNull)
+{
+    const OuraSensingEntity row{QDateTime::fromSecsSinceEpoch(1700000000), QDateTime(), 40.0, {}, {}, {}};
+    const ValueMap columns = ouraSensingEntitiesTable().toColumns(row);
+    EXPECT_FALSE(columns.find("timestamp"));
+    EXPECT_EQ(*columns.find("date"), Value(1700000000));
+    EXPECT_FALSE(ouraSensingEntitiesTable().map(columns).timestamp);
 }
 
 // What an integer column reads back from each stored form: a real is truncated toward zero
