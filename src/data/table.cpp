@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <limits>
 
 namespace zavoriz {
 
@@ -62,8 +63,13 @@ Value ColumnInfo::toSql(const Value &field) const
         return field;
     switch (kind) {
     case ColumnKind::DateTime:
-        if (field.isDateTime())
+        if (field.isDateTime()) {
+            // A date-time without a valid instant is absent where the column may be NULL: stored
+            // as the epoch it would read back as 1 January 1970.
+            if (nullable && !field.localInstant() && !field.toDateTime().isValid())
+                return Value();
             return Value(static_cast<long long>(dateTimeToSeconds(field.toDateTime())));
+        }
         return field;
     case ColumnKind::Boolean:
         if (field.isBool())
@@ -162,7 +168,14 @@ std::optional<Value> ColumnInfo::fromSql(const Value &stored, QString *error) co
             const double d = stored.toDouble();
             if (!std::isfinite(d))
                 return false;
-            *out = static_cast<qint64>(d); // truncates toward zero
+            // Truncates toward zero; a real beyond the 64-bit range stops at its end.
+            constexpr double limit = 9223372036854775808.0; // 2^63
+            if (d >= limit)
+                *out = std::numeric_limits<qint64>::max();
+            else if (d < -limit)
+                *out = std::numeric_limits<qint64>::min();
+            else
+                *out = static_cast<qint64>(d);
             return true;
         }
         if (stored.isBool()) {

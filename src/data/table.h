@@ -298,8 +298,11 @@ public:
         ValueMap map;
         for (const Column<Row> &c : m_accessors) {
             const Value v = c.get(row);
-            if (!v.isNull())
-                map.insert(c.info.name, c.info.toSql(v));
+            if (v.isNull())
+                continue;
+            Value stored = c.info.toSql(v);
+            if (!stored.isNull()) // an invalid date-time of a nullable column is absent too
+                map.insert(c.info.name, std::move(stored));
         }
         return map;
     }

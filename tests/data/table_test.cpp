@@ -7,6 +7,7 @@
 #include "data/tables/device_entity.h"
 #include "data/tables/garmin_sleep.h"
 #include "data/tables/generic_period_entity.h"
+#include "data/tables/oura_sensing_entity.h"
 #include "data/tables/oura_sleep.h"
 #include "data/tables/polar_sleep.h"
 #include "data/tables/session_lap.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace zavoriz {
 namespace {
@@ -228,6 +230,47 @@ TEST(TableLayer, MapReadsPrefixedLabelsAndRejectsNullInRequiredColumns)
                   {"created_date", 1}};
     EXPECT_FALSE(sessionLinksTable().tryMap(link));
 }
+
+// A date-time field that holds no valid instant is stored as absent, not as the epoch, so it
+// reads back absent instead of as 1 January 1970.
+TEST(TableLayer, AnInvalidOptionalDateTimeIsStoredAsNull)
+{
+    const OuraSensingEntity row{QDateTime::fromSecsSinceEpoch(1700000000), QDateTime(), 40.0, {}, {}, {}};
+    const ValueMap columns = ouraSensingEntitiesTable().toColumns(row);
+    EXPECT_FALSE(columns.find("timestamp"));
+    EXPECT_EQ(*columns.find("date"), Value(1700000000));
+    EXPECT_FALSE(ouraSensingEntitiesTable().map(columns).timestamp);
+}
+
+// What an integer column reads back from each stored form: a real is truncated toward zero
+// (one beyond the 64-bit range stops at its end), a text is parsed.
+struct StoredIntegerCase {
+    const char *name;
+    Value stored;
+    long long read;
+};
+
+class StoredInteger : public testing::TestWithParam<StoredIntegerCase> {};
+
+TEST_P(StoredInteger, ReadsBackAsItsIntegerValue)
+{
+    const ColumnInfo &column = *devicesTable().columnByName("id");
+    QString error;
+    const std::optional<Value> field = column.fromSql(GetParam().stored, &error);
+    ASSERT_TRUE(field) << error.toStdString();
+    EXPECT_EQ(field->toInt(), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StoredInteger,
+                         testing::Values(StoredIntegerCase{"integer", Value(42), 42},
+                                         StoredIntegerCase{"positiveReal", Value(2.9), 2},
+                                         StoredIntegerCase{"negativeReal", Value(-2.9), -2},
+                                         StoredIntegerCase{"text", Value(" 17 "), 17},
+                                         StoredIntegerCase{"realAboveTheRange", Value(1e20),
+                                                           std::numeric_limits<long long>::max()},
+                                         StoredIntegerCase{"realBelowTheRange", Value(-1e20),
+                                                           std::numeric_limits<long long>::min()}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TableLayer, IntegrityCheckNamesEachFailingField)
 {
