@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // One class per profile message; each getter reads its field through the generic lookup.
 namespace fit_codec {
@@ -1305,6 +1306,7 @@ public:
     {
     }
     std::optional<int64_t> timestamp() const { return integerOf(253); }
+    std::optional<std::vector<double>> value() const { return realsOf(1); }
 };
 
 } // namespace fit_codec
