@@ -262,6 +262,26 @@ TEST(WellnessProfile, WristTemperatureValueListsEveryNumber)
     EXPECT_EQ(empty->value(), std::nullopt);
 }
 
+// A profile field reads with its profile base type; the definition gives only its size.
+TEST(WellnessProfile, FieldReadsWithItsProfileTypeWhateverTheDefinitionDeclares)
+{
+    Builder heartRate;
+    heartRate.definition(0, 308, {{2, 2, 0x84}}); // heart_rate (UINT8) declared UINT16
+    heartRate.data(0x00, {60, 61});
+    const auto *hr = decodeOne<fit_codec::HsaHeartRateDataMessage>(heartRate);
+    ASSERT_NE(hr, nullptr);
+    EXPECT_EQ(hr->getField(2)->getValues(),
+              (std::vector<std::optional<fit_codec::Value>>{int64_t(60), int64_t(61)}));
+
+    Builder rx;
+    rx.definition(0, 80, {{2, 9, 0x86}}); // mesg_data (BYTE) declared UINT32
+    rx.data(0x00, {1, 2, 3, 4, 5, 6, 7, 8, 255});
+    const auto *ant = decodeOne<fit_codec::AntRxMessage>(rx);
+    ASSERT_NE(ant, nullptr);
+    EXPECT_EQ(ant->getField(2)->getValues().size(), 9u);
+    EXPECT_EQ(ant->getField(2)->getValue(), fit_codec::Value(int64_t(1)));
+}
+
 TEST(WellnessProfile, SleepAssessmentAverageStress)
 {
     Builder b;

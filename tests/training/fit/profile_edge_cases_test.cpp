@@ -55,6 +55,18 @@ TEST(HsaWristTemperatureData, ValueListsEveryStoredNumberInDegrees)
     EXPECT_TRUE(empty.as<fit::HsaWristTemperatureDataMessage>()->value().empty());
 }
 
+// A profile field reads with its profile base type; the definition gives only its size.
+TEST(ProfileFields, ReadWithTheirProfileTypeWhateverTheDefinitionDeclares)
+{
+    const auto hr = decodeOne(308, {{2, 2, 0x84}}, {60, 61}); // heart_rate (UINT8) declared UINT16
+    EXPECT_EQ(reals(hr.getValues(2)), (std::vector<double>{60, 61}));
+    EXPECT_EQ(hr.getField(2)->type(), fit::BaseType::UInt8);
+
+    const auto rx = decodeOne(80, {{2, 9, 0x86}}, {1, 2, 3, 4, 5, 6, 7, 8, 255}); // mesg_data (BYTE)
+    EXPECT_EQ(rx.getValues(2).size(), 9u);
+    EXPECT_EQ(rx.getInteger(2), 1);
+}
+
 TEST(HrvMessage, SeveralIntervalsInOneRecord)
 {
     const auto m = decodeOne(78, {{0, 6, 0x84}}, {0xE8, 0x03, 0xDC, 0x05, 0xFF, 0xFF});
