@@ -282,6 +282,20 @@ TEST(WellnessProfile, FieldReadsWithItsProfileTypeWhateverTheDefinitionDeclares)
     EXPECT_EQ(ant->getField(2)->getValue(), fit_codec::Value(int64_t(1)));
 }
 
+// compressed_speed_distance stays three raw bytes: it fills neither speed nor distance.
+TEST(WellnessProfile, RecordCompressedSpeedDistanceKeepsItsBytes)
+{
+    Builder b;
+    b.definition(0, 20, {{8, 3, 0x0D}});
+    b.data(0x00, {0x10, 0x20, 0x30});
+    const auto *m = decodeOne<fit_codec::RecordMessage>(b);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getField(8)->getValues(),
+              (std::vector<std::optional<fit_codec::Value>>{int64_t(16), int64_t(32), int64_t(48)}));
+    EXPECT_EQ(m->getField(5)->getValue(), std::nullopt);
+    EXPECT_EQ(m->getField(6)->getValue(), std::nullopt);
+}
+
 TEST(WellnessProfile, SleepAssessmentAverageStress)
 {
     Builder b;

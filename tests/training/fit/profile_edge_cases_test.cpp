@@ -165,6 +165,18 @@ TEST(RecordMessage, PositionsAltitudesAndSpeeds)
     EXPECT_DOUBLE_EQ(*decodeOne(20, {{2, 2, 0x84}}, {0, 0}).as<fit::RecordMessage>()->altitude(), -500.0);
 }
 
+// compressed_speed_distance stays three raw bytes: it fills neither speed nor distance.
+TEST(RecordMessage, CompressedSpeedDistanceKeepsItsBytes)
+{
+    const auto m = decodeOne(20, {{8, 3, 0x0D}}, {0x10, 0x20, 0x30});
+    const auto r = m.as<fit::RecordMessage>();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(reals(m.getValues(8)), (std::vector<double>{16, 32, 48}));
+    EXPECT_FALSE(r->speed());
+    EXPECT_FALSE(r->distance());
+    EXPECT_FALSE(r->enhancedSpeed());
+}
+
 struct DeviceTypeCase {
     const char *name;
     uint8_t sourceType;
