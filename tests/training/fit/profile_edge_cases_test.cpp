@@ -48,11 +48,12 @@ TEST(HsaWristTemperatureData, ValueListsEveryStoredNumberInDegrees)
     const auto m = decodeOne(409, {{1, 6, 0x84}}, {0x94, 0x8E, 0x8E, 0x8F, 0xFF, 0xFF});
     const auto t = m.as<fit::HsaWristTemperatureDataMessage>();
     ASSERT_TRUE(t);
-    EXPECT_EQ(reals(t->value()), (std::vector<double>{36.5, 36.75, 65.535}));
+    ASSERT_TRUE(t->value());
+    EXPECT_EQ(reals(*t->value()), (std::vector<double>{36.5, 36.75, 65.535}));
     expectGettersAgreeWithFields(m);
 
     const auto empty = decodeOne(409, {{0, 2, 0x84}}, {0x3C, 0x00});
-    EXPECT_TRUE(empty.as<fit::HsaWristTemperatureDataMessage>()->value().empty());
+    EXPECT_EQ(empty.as<fit::HsaWristTemperatureDataMessage>()->value(), std::nullopt);
 }
 
 // A profile field reads with its profile base type; the definition gives only its size.
