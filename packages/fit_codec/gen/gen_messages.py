@@ -15,6 +15,8 @@ GETTERS = {
     'file_id': [('type', 0)],
     'file_capabilities': [('type', 0)],
     'bike_profile': [('id', 14)],
+    'dive_alarm': [('id', 6)],
+    'dive_apnea_alarm': [('id', 6)],
     'goal': [('type', 4), ('value', 5)],
     'course_point': [('type', 5), ('timestamp', 1)],
     'activity': [('type', 2)],

@@ -296,6 +296,31 @@ TEST(WellnessProfile, RecordCompressedSpeedDistanceKeepsItsBytes)
     EXPECT_EQ(m->getField(6)->getValue(), std::nullopt);
 }
 
+// The id of both dive alarms: the stored number, none for the invalid one or without the field.
+TEST(WellnessProfile, DiveAlarmIds)
+{
+    Builder alarm;
+    alarm.definition(0, 262, {{6, 4, 0x86}});
+    alarm.data(0x00, le32(7));
+    const auto *a = decodeOne<fit_codec::DiveAlarmMessage>(alarm);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->id(), 7);
+
+    Builder apnea;
+    apnea.definition(0, 393, {{6, 4, 0x86}});
+    apnea.data(0x00, le32(0xFFFFFFFF));
+    const auto *invalid = decodeOne<fit_codec::DiveApneaAlarmMessage>(apnea);
+    ASSERT_NE(invalid, nullptr);
+    EXPECT_EQ(invalid->id(), std::nullopt);
+
+    Builder without;
+    without.definition(0, 262, {{0, 4, 0x86}});
+    without.data(0x00, le32(1000));
+    const auto *none = decodeOne<fit_codec::DiveAlarmMessage>(without);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->id(), std::nullopt);
+}
+
 TEST(WellnessProfile, SleepAssessmentAverageStress)
 {
     Builder b;

@@ -930,6 +930,7 @@ public:
         : ProfileMessage(globalNumber, std::move(definition), std::move(developerFields))
     {
     }
+    std::optional<int64_t> id() const { return integerOf(6); }
 };
 
 class ExerciseTitleMessage final : public ProfileMessage {
@@ -1284,6 +1285,7 @@ public:
         : ProfileMessage(globalNumber, std::move(definition), std::move(developerFields))
     {
     }
+    std::optional<int64_t> id() const { return integerOf(6); }
 };
 
 class SkinTempOvernightMessage final : public ProfileMessage {
