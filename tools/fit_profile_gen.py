@@ -185,7 +185,8 @@ def gen_message(profile, m):
     for g in m['getters']:
         f = fields[g['field']]
         if g.get('mode') == 'values':
-            out.append('    std::vector<FieldValue> %s() const { return getValues(%d); }\n' % (g['name'], g['field']))
+            out.append('    // Every value of the field in stored order; none when the record gives it no bytes.\n')
+            out.append('    std::optional<std::vector<FieldValue>> %s() const { return getValuesIfAny(%d); }\n' % (g['name'], g['field']))
             continue
         kind = getter_kind(f, g)
         if g['name'] == 'timestamp' and f['typeName'] == 'date_time':

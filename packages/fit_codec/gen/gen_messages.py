@@ -10,9 +10,13 @@ import sys
 
 # Getters beyond `timestamp` (offered by every message with field 253): message -> [(getter, field)].
 GETTERS = {
+    # Every value of the field, not only the first.
+    'hsa_wrist_temperature_data': [('value', 1, 'all')],
     'file_id': [('type', 0)],
     'file_capabilities': [('type', 0)],
     'bike_profile': [('id', 14)],
+    'dive_alarm': [('id', 6)],
+    'dive_apnea_alarm': [('id', 6)],
     'goal': [('type', 4), ('value', 5)],
     'course_point': [('type', 5), ('timestamp', 1)],
     'activity': [('type', 2)],
@@ -66,7 +70,7 @@ def main():
     messages = sorted(profile['messages'], key=lambda m: m['number'])
 
     h = [head, '#pragma once\n', '#include "fit_codec/profile/messages/profile_message.h"\n',
-         '#include <cstdint>\n#include <optional>\n#include <string>\n',
+         '#include <cstdint>\n#include <optional>\n#include <string>\n#include <vector>\n',
          '// One class per profile message; each getter reads its field through the generic lookup.',
          'namespace fit_codec {\n']
     for m in messages:
@@ -81,7 +85,10 @@ def main():
         h.append('    static constexpr uint16_t globalNumber = %d;' % m['number'])
         h.append('    %s(std::shared_ptr<const DefinitionMessage> definition, std::vector<DeveloperField> developerFields)' % cls)
         h.append('        : ProfileMessage(globalNumber, std::move(definition), std::move(developerFields)) {}')
-        for name, number in getters:
+        for name, number, *kind in getters:
+            if kind == ['all']:
+                h.append('    std::optional<std::vector<double>> %s() const { return realsOf(%d); }' % (name, number))
+                continue
             t, fn = getter_type(fields[number])
             h.append('    std::optional<%s> %s() const { return %s(%d); }' % (t, name, fn, number))
         if m['name'] == 'monitoring':

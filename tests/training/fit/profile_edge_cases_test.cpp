@@ -48,11 +48,24 @@ TEST(HsaWristTemperatureData, ValueListsEveryStoredNumberInDegrees)
     const auto m = decodeOne(409, {{1, 6, 0x84}}, {0x94, 0x8E, 0x8E, 0x8F, 0xFF, 0xFF});
     const auto t = m.as<fit::HsaWristTemperatureDataMessage>();
     ASSERT_TRUE(t);
-    EXPECT_EQ(reals(t->value()), (std::vector<double>{36.5, 36.75, 65.535}));
+    ASSERT_TRUE(t->value());
+    EXPECT_EQ(reals(*t->value()), (std::vector<double>{36.5, 36.75, 65.535}));
     expectGettersAgreeWithFields(m);
 
     const auto empty = decodeOne(409, {{0, 2, 0x84}}, {0x3C, 0x00});
-    EXPECT_TRUE(empty.as<fit::HsaWristTemperatureDataMessage>()->value().empty());
+    EXPECT_EQ(empty.as<fit::HsaWristTemperatureDataMessage>()->value(), std::nullopt);
+}
+
+// A profile field reads with its profile base type; the definition gives only its size.
+TEST(ProfileFields, ReadWithTheirProfileTypeWhateverTheDefinitionDeclares)
+{
+    const auto hr = decodeOne(308, {{2, 2, 0x84}}, {60, 61}); // heart_rate (UINT8) declared UINT16
+    EXPECT_EQ(reals(hr.getValues(2)), (std::vector<double>{60, 61}));
+    EXPECT_EQ(hr.getField(2)->type(), fit::BaseType::UInt8);
+
+    const auto rx = decodeOne(80, {{2, 9, 0x86}}, {1, 2, 3, 4, 5, 6, 7, 8, 255}); // mesg_data (BYTE)
+    EXPECT_EQ(rx.getValues(2).size(), 9u);
+    EXPECT_EQ(rx.getInteger(2), 1);
 }
 
 TEST(HrvMessage, SeveralIntervalsInOneRecord)
@@ -151,6 +164,18 @@ TEST(RecordMessage, PositionsAltitudesAndSpeeds)
     EXPECT_FALSE(ri->altitude());
     EXPECT_FALSE(ri->heartRate());
     EXPECT_DOUBLE_EQ(*decodeOne(20, {{2, 2, 0x84}}, {0, 0}).as<fit::RecordMessage>()->altitude(), -500.0);
+}
+
+// compressed_speed_distance stays three raw bytes: it fills neither speed nor distance.
+TEST(RecordMessage, CompressedSpeedDistanceKeepsItsBytes)
+{
+    const auto m = decodeOne(20, {{8, 3, 0x0D}}, {0x10, 0x20, 0x30});
+    const auto r = m.as<fit::RecordMessage>();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(reals(m.getValues(8)), (std::vector<double>{16, 32, 48}));
+    EXPECT_FALSE(r->speed());
+    EXPECT_FALSE(r->distance());
+    EXPECT_FALSE(r->enhancedSpeed());
 }
 
 struct DeviceTypeCase {

@@ -171,6 +171,45 @@ std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool dev
     return encode(runMessages(seconds, lapSeconds, gps, developerFields, file, startMs));
 }
 
+std::vector<uint8_t> runWithSegments(int seconds, int lapSeconds)
+{
+    std::vector<fit::DataMessage> messages;
+    int64_t lapEnd = 0;
+    uint16_t index = 0;
+    for (fit::DataMessage &m : runMessages(seconds, lapSeconds, true, false, {}, kStartMs)) {
+        const bool isLap = m.globalId() == 19;
+        if (isLap)
+            lapEnd = m.getTimestamp(253).value_or(kStartMs);
+        messages.push_back(std::move(m));
+        if (!isLap)
+            continue;
+        fit::DataMessage id = fit::DataMessage::forWriting(148);
+        check(id.setText(0, "Climb " + std::to_string(index)));
+        set(id, 2, 1);
+        messages.push_back(id);
+        fit::DataMessage segmentLap = fit::DataMessage::forWriting(142);
+        set(segmentLap, 254, index);
+        set(segmentLap, 253, lapEnd);
+        set(segmentLap, 2, lapEnd - 60000);
+        setReal(segmentLap, 3, 52.5);
+        setReal(segmentLap, 7, 60.0);
+        setReal(segmentLap, 9, 250.0);
+        set(segmentLap, 23, 1);
+        messages.push_back(segmentLap);
+        for (int p = 0; p < 2; ++p) {
+            fit::DataMessage point = fit::DataMessage::forWriting(150);
+            set(point, 254, p);
+            setReal(point, 1, 52.5 + p * 0.001);
+            setReal(point, 2, 13.4);
+            setReal(point, 3, p * 250.0);
+            setReal(point, 4, 40.0 + p);
+            messages.push_back(point);
+        }
+        ++index;
+    }
+    return encode(messages);
+}
+
 std::vector<uint8_t> misfitRide(int seconds)
 {
     fit::DataMessage s = session(kStartMs, seconds, 2, std::string("Ride"));

@@ -41,6 +41,10 @@ std::vector<uint8_t> runActivity(int seconds, int lapSeconds = 900, bool gps = t
                                  bool developerFields = false, const FileIdParams &file = {},
                                  int64_t startMs = kStartMs);
 
+// The run of runActivity(seconds, lapSeconds) with a segment id, a segment lap and two segment
+// points after each lap, as a watch that times segments writes them.
+std::vector<uint8_t> runWithSegments(int seconds, int lapSeconds);
+
 // A ride of `seconds` records as some devices write them: the record definition gives distance
 // (uint32) one byte and speed (uint16) three, between fields of fitting sizes (timestamp, heart
 // rate, cadence, power). One lap, one cycling session.

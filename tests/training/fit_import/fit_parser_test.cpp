@@ -241,6 +241,23 @@ TEST(FitImport, DeveloperFieldsDoNotDisturbTheImport)
     EXPECT_EQ(allLaps(withDev)[0].hrSamples.size(), 300u);
 }
 
+TEST(FitImport, SegmentMessagesDoNotChangeTheSession)
+{
+    const std::vector<uint8_t> bytes = runWithSegments(600, 300);
+    const auto file = fit::FitFile::fromBytes(bytes);
+    ASSERT_TRUE(file);
+    int segmentMessages = 0;
+    for (const fit::FitRecord &r : file->records)
+        segmentMessages +=
+            !r.header.isDefinition && r.message.globalId() >= 142 && r.message.globalId() <= 150;
+    EXPECT_EQ(segmentMessages, 8); // per lap: one id, one segment lap, two points
+
+    const TrainingSession plain = parseOk(runActivity(600, 300));
+    const TrainingSession withSegments = parseOk(bytes);
+    EXPECT_EQ(withSegments, plain);
+    EXPECT_EQ(allLaps(withSegments).size(), 2u);
+}
+
 struct GapCase {
     const char *name;
     int64_t lapOffsetMs;

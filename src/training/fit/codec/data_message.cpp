@@ -416,6 +416,14 @@ std::vector<FieldValue> DataMessage::getValues(uint8_t number) const
     return values;
 }
 
+std::optional<std::vector<FieldValue>> DataMessage::getValuesIfAny(uint8_t number) const
+{
+    std::vector<FieldValue> values = getValues(number);
+    if (values.empty())
+        return std::nullopt;
+    return values;
+}
+
 namespace {
 
 using detail::Bits;

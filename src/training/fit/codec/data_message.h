@@ -71,6 +71,8 @@ public:
     // A decoded message reads them in place from the record's bytes; appendValues adds them to
     // `out`, so a reader of many fields reuses one vector.
     std::vector<FieldValue> getValues(uint8_t number) const;
+    // The same, or nothing when the message has no such field or the record gives it no bytes.
+    std::optional<std::vector<FieldValue>> getValuesIfAny(uint8_t number) const;
     void appendValues(uint8_t number, std::vector<FieldValue> &out) const;
     // Calls visit(number) for each field that holds bytes, in fields() order (a number the
     // definition gives twice, twice), without making the fields.

@@ -63,6 +63,18 @@ const Field *ProfileMessage::getField(uint8_t number) const
     return index < 0 ? nullptr : &m_descriptor->emptyFields[size_t(index)];
 }
 
+std::optional<std::vector<double>> ProfileMessage::realsOf(uint8_t number) const
+{
+    const Field *field = getField(number);
+    if (field == nullptr || field->size() == 0)
+        return std::nullopt;
+    std::vector<double> out;
+    for (const std::optional<Value> &v : field->getValues())
+        if (const std::optional<double> real = valueAsReal(v))
+            out.push_back(*real);
+    return out;
+}
+
 std::optional<int64_t> MonitoringMessage::steps() const
 {
     const RecordValues v = values();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fit_codec {
 
@@ -27,6 +28,9 @@ protected:
     std::optional<int64_t> integerOf(uint8_t number) const { return integerValue(number); }
     std::optional<double> realOf(uint8_t number) const { return realValue(number); }
     std::optional<std::string> textOf(uint8_t number) const { return valueAsText(value(number)); }
+    // Every value of the field in order, each decoded with the field's scale and offset, invalid
+    // raw values included; none for an absent field or one of size 0.
+    std::optional<std::vector<double>> realsOf(uint8_t number) const;
 
 private:
     ProfileMessage(const MessageDescriptor *descriptor, std::shared_ptr<const DefinitionMessage> &&definition,

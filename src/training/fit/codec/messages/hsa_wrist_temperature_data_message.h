@@ -16,7 +16,8 @@ public:
     explicit HsaWristTemperatureDataMessage(DataMessage message) : DataMessage(std::move(message)) {}
 
     std::optional<int64_t> timestamp() const { return getTimestamp(253); }
-    std::vector<FieldValue> value() const { return getValues(1); }
+    // Every value of the field in stored order; none when the record gives it no bytes.
+    std::optional<std::vector<FieldValue>> value() const { return getValuesIfAny(1); }
 };
 
 } // namespace fit

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // One class per profile message; each getter reads its field through the generic lookup.
 namespace fit_codec {
@@ -929,6 +930,7 @@ public:
         : ProfileMessage(globalNumber, std::move(definition), std::move(developerFields))
     {
     }
+    std::optional<int64_t> id() const { return integerOf(6); }
 };
 
 class ExerciseTitleMessage final : public ProfileMessage {
@@ -1283,6 +1285,7 @@ public:
         : ProfileMessage(globalNumber, std::move(definition), std::move(developerFields))
     {
     }
+    std::optional<int64_t> id() const { return integerOf(6); }
 };
 
 class SkinTempOvernightMessage final : public ProfileMessage {
@@ -1305,6 +1308,7 @@ public:
     {
     }
     std::optional<int64_t> timestamp() const { return integerOf(253); }
+    std::optional<std::vector<double>> value() const { return realsOf(1); }
 };
 
 } // namespace fit_codec
