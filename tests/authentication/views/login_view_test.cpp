@@ -23,7 +23,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHostAddress>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -169,6 +171,36 @@ TEST_F(LoginViews, WithoutAnAccountServiceTheLoginSaysSomethingWentWrong)
     ASSERT_TRUE(finishes(view.controller().attemptEmailLogin()));
     EXPECT_EQ(view.controller().errorText(), QStringLiteral("Something went wrong in the login process"));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to login, cause: Auth not available")));
+    EXPECT_FALSE(view.controller().isBusy());
+}
+
+// No answer at all (the service cannot be reached) is no refusal of the service: the athlete is
+// told that the sign-in went wrong instead of being left without a word.
+TEST_F(LoginViews, AnUnreachableAccountServiceSaysSomethingWentWrong)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    CloudAccountClient unreachable(CloudAccountClient::Options{
+        QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("test-key"), QString(), 20000});
+    AuthNotifier auth(unreachable, *users, [](const AvailableIntegration &, const SyncDateRange &) {
+        QPromise<void> done;
+        done.start();
+        done.finish();
+        return done.future();
+    });
+    ASSERT_TRUE(finishes(auth.initialize()));
+    LoginView view(true, LoginView::Services{&auth, &unreachable, http.get(), backend.baseUrl()});
+    view.controller().setEmail(QStringLiteral("athlete@example.com"));
+    view.controller().setPassword(QStringLiteral("correct horse"));
+    const testing::LogCapture log;
+    const QFuture<bool> signedIn = view.controller().attemptEmailLogin();
+    ASSERT_TRUE(finishes(signedIn, 10000));
+    EXPECT_FALSE(signedIn.result());
+    EXPECT_EQ(view.controller().errorText(), QStringLiteral("Something went wrong in the login process"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to login, cause: ")))
+        << qPrintable(log.messages().join('\n'));
     EXPECT_FALSE(view.controller().isBusy());
 }
 
