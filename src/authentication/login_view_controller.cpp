@@ -67,15 +67,24 @@ QFuture<bool> LoginViewController::attemptEmailLogin()
     setBusy(true);
 
     auto fail = [this, promise](std::exception_ptr error) {
+        const auto somethingWentWrong = [this](std::exception_ptr cause) {
+            loginLogger().error(QStringLiteral("Failed to login, cause: ") + describeException(cause));
+            setError(loginFailedText);
+        };
         try {
             std::rethrow_exception(error);
         } catch (const AccountError &e) {
-            if (e.code() == QLatin1String("invalid_credentials"))
-                setError(QStringLiteral("Invalid credentials"));
-            loginLogger().error(QStringLiteral("Failed to login, code: %1 cause: %2").arg(e.code(), QString::fromUtf8(e.what())));
+            // A refusal of the service is told by its code; no answer at all is not one.
+            if (e.isNetworkFailure()) {
+                somethingWentWrong(error);
+            } else {
+                if (e.code() == QLatin1String("invalid_credentials"))
+                    setError(QStringLiteral("Invalid credentials"));
+                loginLogger().error(QStringLiteral("Failed to login, code: %1 cause: %2")
+                                        .arg(e.code(), QString::fromUtf8(e.what())));
+            }
         } catch (...) {
-            loginLogger().error(QStringLiteral("Failed to login, cause: ") + describeException(std::current_exception()));
-            setError(loginFailedText);
+            somethingWentWrong(std::current_exception());
         }
         setBusy(false);
         promise->addResult(false);

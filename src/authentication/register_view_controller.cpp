@@ -105,16 +105,22 @@ QFuture<bool> RegisterViewController::attemptRegister()
     setBusy(true);
 
     auto fail = [this, finish](std::exception_ptr error) {
+        const auto unexpected = [this](std::exception_ptr cause) {
+            registerLogger().error(QStringLiteral("Failed to register"), describeException(cause));
+            setError(registerUnexpectedText);
+        };
         try {
             std::rethrow_exception(error);
         } catch (const AccountError &e) {
-            if (e.code() == QLatin1String("user_already_exists"))
+            // A refusal of the service is told by its code; no answer at all is not one.
+            if (e.isNetworkFailure())
+                unexpected(error);
+            else if (e.code() == QLatin1String("user_already_exists"))
                 setError(QStringLiteral("User already exists"));
             else
                 setError(QStringLiteral("Something went wrong during registration, status code: ") + e.code());
         } catch (...) {
-            registerLogger().error(QStringLiteral("Failed to register"), describeException(std::current_exception()));
-            setError(registerUnexpectedText);
+            unexpected(std::current_exception());
         }
         setBusy(false);
         finish(false);

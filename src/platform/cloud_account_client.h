@@ -60,6 +60,8 @@ public:
 
     const QString &code() const { return m_code; }
     int status() const { return m_status; }
+    // No answer came (no connection, a time-out): the service refused nothing.
+    bool isNetworkFailure() const { return m_code == QLatin1String("network_error"); }
 
 private:
     QString m_code;

@@ -23,7 +23,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHostAddress>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -82,6 +84,16 @@ protected:
         return view;
     }
     void type(ZavorizTextField *field, const QString &text) { field->lineEdit()->setText(text); }
+    // A client of an account service that cannot be reached: nothing listens on its port.
+    static std::unique_ptr<CloudAccountClient> unreachableClient()
+    {
+        QTcpServer closed;
+        EXPECT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        return std::make_unique<CloudAccountClient>(CloudAccountClient::Options{
+            QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("test-key"), QString(), 20000});
+    }
 
     FakeAccountService service;
     FakeBackend backend{[this](const std::string &token) { return service.userForAccessToken(token); }};
@@ -169,6 +181,31 @@ TEST_F(LoginViews, WithoutAnAccountServiceTheLoginSaysSomethingWentWrong)
     ASSERT_TRUE(finishes(view.controller().attemptEmailLogin()));
     EXPECT_EQ(view.controller().errorText(), QStringLiteral("Something went wrong in the login process"));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to login, cause: Auth not available")));
+    EXPECT_FALSE(view.controller().isBusy());
+}
+
+// No answer at all (the service cannot be reached) is no refusal of the service: the athlete is
+// told that the sign-in went wrong instead of being left without a word.
+TEST_F(LoginViews, AnUnreachableAccountServiceSaysSomethingWentWrong)
+{
+    const std::unique_ptr<CloudAccountClient> unreachable = unreachableClient();
+    AuthNotifier auth(*unreachable, *users, [](const AvailableIntegration &, const SyncDateRange &) {
+        QPromise<void> done;
+        done.start();
+        done.finish();
+        return done.future();
+    });
+    ASSERT_TRUE(finishes(auth.initialize()));
+    LoginView view(true, LoginView::Services{&auth, unreachable.get(), http.get(), backend.baseUrl()});
+    view.controller().setEmail(QStringLiteral("athlete@example.com"));
+    view.controller().setPassword(QStringLiteral("correct horse"));
+    const testing::LogCapture log;
+    const QFuture<bool> signedIn = view.controller().attemptEmailLogin();
+    ASSERT_TRUE(finishes(signedIn, 10000));
+    EXPECT_FALSE(signedIn.result());
+    EXPECT_EQ(view.controller().errorText(), QStringLiteral("Something went wrong in the login process"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to login, cause: ")))
+        << qPrintable(log.messages().join('\n'));
     EXPECT_FALSE(view.controller().isBusy());
 }
 
@@ -276,6 +313,25 @@ TEST_F(RegisterFlow, AnotherRefusalOfTheAccountServiceNamesItsCode)
     EXPECT_EQ(c->errorText(),
               QStringLiteral("Something went wrong during registration, status code: weak_password"));
     EXPECT_FALSE(c->isBusy());
+}
+
+// No answer from the account service is no refusal with a code: it is logged and said to be
+// unexpected.
+TEST_F(RegisterFlow, AnUnreachableAccountServiceIsUnexpected)
+{
+    const std::unique_ptr<CloudAccountClient> unreachable = unreachableClient();
+    RegisterViewController c(unreachable.get(), http.get(), backend.baseUrl());
+    c.setEmail(QStringLiteral("new@example.com"));
+    c.setPassword(QStringLiteral("battery staple"));
+    c.setConfirmation(QStringLiteral("battery staple"));
+    c.setTermsAccepted(true);
+    const testing::LogCapture log;
+    QFuture<bool> result = c.attemptRegister();
+    ASSERT_TRUE(finishes(result, 10000));
+    EXPECT_FALSE(result.result());
+    EXPECT_EQ(c.errorText(), QStringLiteral("Failed to register, something unexpected happened"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to register"))) << qPrintable(log.messages().join('\n'));
+    EXPECT_FALSE(c.isBusy());
 }
 
 TEST_F(RegisterFlow, ASessionCreatesTheBackendUserWithTheAddress)
