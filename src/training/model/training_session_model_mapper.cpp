@@ -237,9 +237,9 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
     s.ascentTotal = row.ascentTotal;
     s.descentTotal = row.descentTotal;
     s.stepsTotal = row.stepsTotal.value_or(0);
-    s.aerobicTrainingEffect = row.aerobicTrainingEffect.value_or(0);
-    s.anaerobicTrainingEffect = row.anaerobicTrainingEffect.value_or(0);
-    s.exerciseLoad = row.exerciseLoad.value_or(0);
+    s.aerobicTrainingEffect = row.aerobicTrainingEffect;
+    s.anaerobicTrainingEffect = row.anaerobicTrainingEffect;
+    s.exerciseLoad = row.exerciseLoad;
     s.primaryBenefit = row.primaryBenefit.value_or(QString());
     s.notes = row.notes.value_or(QString());
     s.triggerMethod = row.triggerMethod.value_or(QString());
@@ -365,9 +365,9 @@ std::optional<TrainingSession> mapTrainingSessionFromEntities(
     s.altitudeMin = row.altitudeMin;
     s.ascentTotal = row.ascentTotal;
     s.descentTotal = row.descentTotal;
-    s.aerobicTrainingEffect = row.aerobicTrainingEffect.value_or(0);
-    s.anaerobicTrainingEffect = row.anaerobicTrainingEffect.value_or(0);
-    s.exerciseLoad = row.exerciseLoad.value_or(0);
+    s.aerobicTrainingEffect = row.aerobicTrainingEffect;
+    s.anaerobicTrainingEffect = row.anaerobicTrainingEffect;
+    s.exerciseLoad = row.exerciseLoad;
     s.primaryBenefit = row.primaryBenefit.value_or(QString());
     s.notes = row.notes.value_or(QString());
     s.triggerMethod = row.triggerMethod.value_or(QString());
