@@ -168,6 +168,8 @@ TEST(TrainingSessionMapForm, AbsentValuesAreNullAndSessionsEmpty)
     EXPECT_TRUE(map["cardio_load"].isNull());
     EXPECT_TRUE(map["hr_zone_3"].isNull());
     EXPECT_TRUE(map["protein_percentage"].isNull());
+    EXPECT_TRUE(map["steps_total"].isNull());
+    EXPECT_TRUE(map["training_effect"].isNull());
     EXPECT_EQ(map["sessions"], Value::list());
     const Value p = s.toMapDomainPrefixed();
     for (const char *series : {"power_samples", "hr_samples", "pace_samples", "position_samples"})

@@ -20,8 +20,8 @@ namespace zavoriz {
 // the readers of the training tables take speeds as km/h and paces as min/km.
 //
 // A session's and a sub-session's summary figures that a source may not give (calories, heart
-// rate, cadence, power, speed, pace, altitude, ascent and descent, the exercise load and the
-// aerobic and anaerobic training effects) are optional: absent is not zero, and is stored as
+// rate, cadence, power, speed, pace, altitude, ascent and descent, steps, the exercise load and
+// the aerobic and anaerobic training effects) are optional: absent is not zero, and is stored as
 // NULL and written as null. A lap keeps 0 for them.
 //
 // Map forms: toMap (plain, read back by fromMap), toJson (its JSON text) and
@@ -115,7 +115,7 @@ struct TrainingSubSession {
     std::optional<double> powerAverage;
     QString triggerMethod;
     std::optional<double> powerMax;
-    qint64 stepsTotal = 0;
+    std::optional<qint64> stepsTotal;
     std::optional<qint64> hrAverage;
     std::optional<qint64> hrMax;
     std::optional<double> exerciseLoad;
@@ -166,7 +166,7 @@ struct TrainingSession {
     std::optional<double> powerAverage;
     std::optional<double> powerMax;
     QString triggerMethod;
-    qint64 stepsTotal = 0;
+    std::optional<qint64> stepsTotal;
     std::optional<qint64> hrAverage;
     std::optional<qint64> hrMax;
     std::optional<QString> deviceId;

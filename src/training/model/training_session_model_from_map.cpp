@@ -288,7 +288,7 @@ TrainingSubSession readSubSession(const Value &map)
     s.powerAverage = r.optionalReal("power_average");
     s.triggerMethod = r.optionalText("trigger_method");
     s.powerMax = r.optionalReal("power_max");
-    s.stepsTotal = r.integer("steps_total", false);
+    s.stepsTotal = r.optionalInteger("steps_total");
     s.hrAverage = r.optionalInteger("hr_average");
     s.hrMax = r.optionalInteger("hr_max");
     for (const Value &lap : r.list("laps"))
@@ -334,7 +334,7 @@ TrainingSession readSession(const Value &map)
     s.powerAverage = r.listedReal("power_average");
     s.triggerMethod = r.requiredText("trigger_method");
     s.powerMax = r.listedReal("power_max");
-    s.stepsTotal = r.integer("steps_total", true);
+    s.stepsTotal = r.listedInteger("steps_total");
     s.hrAverage = r.listedInteger("hr_average");
     s.hrMax = r.listedInteger("hr_max");
     if (r.present("device")) {

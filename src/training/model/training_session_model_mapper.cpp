@@ -236,7 +236,7 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
     s.altitudeMin = row.altitudeMin;
     s.ascentTotal = row.ascentTotal;
     s.descentTotal = row.descentTotal;
-    s.stepsTotal = row.stepsTotal.value_or(0);
+    s.stepsTotal = row.stepsTotal;
     s.aerobicTrainingEffect = row.aerobicTrainingEffect;
     s.anaerobicTrainingEffect = row.anaerobicTrainingEffect;
     s.exerciseLoad = row.exerciseLoad;
@@ -359,7 +359,7 @@ std::optional<TrainingSession> mapTrainingSessionFromEntities(
     s.duration = std::chrono::seconds(*row.durationSeconds);
     s.startTimeUtcOffset = row.startTimeUtcOffset.value_or(0);
     s.caloriesTotal = row.caloriesTotal;
-    s.stepsTotal = row.stepsTotal.value_or(0);
+    s.stepsTotal = row.stepsTotal;
     s.altitudeAverage = row.altitudeAverage;
     s.altitudeMax = row.altitudeMax;
     s.altitudeMin = row.altitudeMin;

@@ -632,6 +632,8 @@ INSTANTIATE_TEST_SUITE_P(
         StoredFigureCase{"swim_without_training_effect_has_no_anaerobic_effect", kSwim,
                          "anaerobic_training_effect",
                          [](const TrainingSession &s) { return s.anaerobicTrainingEffect; }, std::nullopt},
+        StoredFigureCase{"run_has_no_step_count", kFr110, "steps_total",
+                         [](const TrainingSession &s) { return asReal(s.stepsTotal); }, std::nullopt},
         StoredFigureCase{"swim_keeps_its_calories", kSwim, "calories_total",
                          [](const TrainingSession &s) { return asReal(s.caloriesTotal); },
                          double(fitwrite::forerunner735PoolSwimSummary().calories)},
