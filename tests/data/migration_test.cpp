@@ -561,6 +561,45 @@ TEST(Snapshots, StatementsUseTheTableConstraintText)
               "moderate_intensity_duration_in_seconds");
 }
 
+// The training-side tables as their history declares them: the sub-sessions table gains its four
+// training-effect columns at version 8 and ends with them before its key; across every version
+// only a session's device and a template tag's tag refer to other tables, and only devices and
+// routes have an auto-increment key.
+TEST(Snapshots, TrainingSideTablesFollowTheirHistory)
+{
+    EXPECT_EQ(SchemaSnapshot(7).table("training_session_sessions").columns.size(), 25u);
+    for (int version = 8; version <= 22; ++version) {
+        const SnapshotTable sub = SchemaSnapshot(version).table("training_session_sessions");
+        ASSERT_EQ(sub.columns.size(), 29u) << version;
+        EXPECT_TRUE(
+            sub.createStatement().endsWith("\"aerobic_training_effect\" REAL NULL, PRIMARY KEY(id));"))
+            << sub.createStatement().toStdString();
+    }
+    for (int version = 5; version <= 22; ++version) {
+        QStringList references, autoIncrement;
+        const SchemaSnapshot snapshot(version);
+        for (const QString &name : snapshot.tableNames())
+            for (const ColumnInfo &column : snapshot.table(name).columns) {
+                if (column.constraint.startsWith(QLatin1String("REFERENCES")))
+                    references << name + QLatin1Char('.') + column.name + QLatin1Char(' ') +
+                                      column.constraint;
+                if (column.constraint.contains(QLatin1String("AUTOINCREMENT"))) {
+                    autoIncrement << name;
+                    EXPECT_TRUE(snapshot.table(name).tableConstraint.isEmpty()) << name.toStdString();
+                }
+            }
+        QStringList expected{"training_sessions.device_id REFERENCES devices (id)"};
+        if (version >= 19)
+            expected << "template_tags.abstract_tag_id REFERENCES abstract_tags (id)";
+        references.sort();
+        expected.sort();
+        EXPECT_EQ(references.join(", ").toStdString(), expected.join(", ").toStdString()) << version;
+        autoIncrement.sort();
+        EXPECT_EQ(autoIncrement.join(", ").toStdString(), version <= 11 ? "devices, routes" : "devices")
+            << version;
+    }
+}
+
 // Every table's rows of a database file, in order, as text: two files with the same text hold the
 // same data.
 QByteArray dumpTables(const QString &path)

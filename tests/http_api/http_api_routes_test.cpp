@@ -306,7 +306,7 @@ TEST(HttpApiQuery, AReadTheDatabaseRefusesIsAServerError)
 }
 
 // A swim recorded without a heart-rate strap: the query gives its distance and no heart rate,
-// never a heart rate of 0.
+// never a heart rate of 0; nor a load or training effect its watch did not give.
 TEST(HttpApiQuery, AValueTheSessionDoesNotHoldIsNull)
 {
     registerTrainingQueries();
@@ -332,7 +332,8 @@ TEST(HttpApiQuery, AValueTheSessionDoesNotHoldIsNull)
 
     auto r = api.client().Get("/api/v1/"
                               "query?variables=garmin.training.distance,garmin.training.hr_average,garmin."
-                              "training.cadence_max" RANGE);
+                              "training.cadence_max,garmin.training.exercise_load,garmin.training.aerobic_"
+                              "training_effect" RANGE);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200) << r->body;
     const Value body = httpapitest::bodyOf(r);
@@ -341,6 +342,8 @@ TEST(HttpApiQuery, AValueTheSessionDoesNotHoldIsNull)
     EXPECT_EQ(row["garmin.training.distance"].toDouble(), 1500) << r->body;
     EXPECT_TRUE(row["garmin.training.hr_average"].isNull()) << r->body;
     EXPECT_TRUE(row["garmin.training.cadence_max"].isNull()) << r->body;
+    EXPECT_TRUE(row["garmin.training.exercise_load"].isNull()) << r->body;
+    EXPECT_TRUE(row["garmin.training.aerobic_training_effect"].isNull()) << r->body;
 }
 
 TEST(HttpApiSportTypes, AReadTheDatabaseRefusesIsAServerError)

@@ -5,7 +5,9 @@
 #include "training/data/queries/get_training_sessions_for_range_map.h"
 #include "training/data/queries/get_training_sessions_for_workbench.h"
 #include "training/data/save_training_session.h"
+#include "core/zavoriz_metric_query.h"
 #include "core/zavoriz_variable_string_query.h"
+#include "training/register_training_queries.h"
 #include "training/data/training_session_column_mapping.h"
 
 #include "utils/logging/zavoriz_logger.h"
@@ -348,4 +350,44 @@ TEST_F(TrainingQueries, WorkbenchLapWithNullColumnsAndUnreadablePositions)
     EXPECT_EQ(lap.positionSamples.entries()[1].second, (GeoPosition{5, 6}));
     EXPECT_EQ(entries[0].laps[1].positionSamples.size(), 30u); // the other lap keeps its own
     EXPECT_EQ(entries[0].hrMax, 172);
+}
+
+// A week's average exercise load is that of the sessions that hold one: a session whose source
+// gave none is left out (as a missing calories figure is), while a recorded 0 counts.
+TEST(TrainingLoadQuery, AWeeksAverageLeavesOutTheSessionsWithoutALoad)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    registerTrainingQueries();
+    const auto save = [&db](int day, std::optional<double> load) {
+        const QDateTime start(QDate(2024, 5, day), QTime(7, 30), Qt::LocalTime);
+        TrainingSession s{.id = QStringLiteral("d%1").arg(day),
+                          .type = QStringLiteral("running"),
+                          .integration = QStringLiteral("garmin"),
+                          .date = QDateTime(start.date(), QTime(0, 0), Qt::LocalTime),
+                          .startTime = start,
+                          .endTime = start.addSecs(1800),
+                          .duration = std::chrono::seconds(1800)};
+        s.exerciseLoad = load;
+        saveTrainingSession(db, s).waitForFinished();
+    };
+    save(6, 30.0);         // Monday
+    save(7, std::nullopt); // no load given
+    save(8, 0.0);          // a recorded 0
+    save(9, 45.0);
+    MetricQueryContext context{.database = &db, .trainingZones = TrainingZones::defaults()};
+    const DateTimeRange week{QDateTime(QDate(2024, 5, 6), QTime(0, 0), Qt::LocalTime),
+                             QDateTime(QDate(2024, 5, 12), QTime(23, 59), Qt::LocalTime)};
+    const ValueList days = zavorizMetricQuery(context, {"garmin.training.exercise_load"}, week).result();
+    ASSERT_EQ(days.size(), 4u);
+    int withoutLoad = 0;
+    for (const Value &day : days)
+        withoutLoad += day["garmin.training.exercise_load"].isNull() ? 1 : 0;
+    EXPECT_EQ(withoutLoad, 1);
+    const ValueList averaged =
+        zavorizMetricQuery(context, {"garmin.training.exercise_load"}, week,
+                           {.rollupTimeframe = RollupTimeframe::Week, .rollupType = RollupType::Avg})
+            .result();
+    ASSERT_EQ(averaged.size(), 1u);
+    EXPECT_EQ(averaged[0]["garmin.training.exercise_load"], Value(25.0));
 }

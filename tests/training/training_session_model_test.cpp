@@ -168,11 +168,45 @@ TEST(TrainingSessionMapForm, AbsentValuesAreNullAndSessionsEmpty)
     EXPECT_TRUE(map["cardio_load"].isNull());
     EXPECT_TRUE(map["hr_zone_3"].isNull());
     EXPECT_TRUE(map["protein_percentage"].isNull());
+    EXPECT_TRUE(map["steps_total"].isNull());
+    EXPECT_TRUE(map["training_effect"].isNull());
     EXPECT_EQ(map["sessions"], Value::list());
     const Value p = s.toMapDomainPrefixed();
     for (const char *series : {"power_samples", "hr_samples", "pace_samples", "position_samples"})
         EXPECT_EQ(p[QStringLiteral("polar.training.") + QLatin1String(series)], Value::list()) << series;
     EXPECT_EQ(p["domainType"], Value("training"));
+}
+
+// A load or training effect the source did not give is written as null and read back absent; a
+// recorded 0 stays 0.
+TEST(TrainingSessionMapForm, AbsentTrainingEffectsAreNullAndReadBackAbsent)
+{
+    TrainingSession s = makeSession();
+    s.exerciseLoad = std::nullopt;
+    s.aerobicTrainingEffect = 0.0;
+    s.anaerobicTrainingEffect = std::nullopt;
+    s.sessions[1].exerciseLoad = 0.0;
+    s.sessions[1].aerobicTrainingEffect = std::nullopt;
+    const Value map = s.toMap();
+    EXPECT_TRUE(map["training_effect"].isNull());
+    EXPECT_EQ(map["aerobic_training_effect"], Value(0.0));
+    EXPECT_TRUE(map["anaerobic_training_effect"].isNull());
+    EXPECT_TRUE(map.contains(QStringLiteral("anaerobic_training_effect")));
+    EXPECT_EQ(map["sessions"].at(1)["training_effect"], Value(0.0));
+    EXPECT_TRUE(map["sessions"].at(1)["aerobic_training_effect"].isNull());
+    const Value prefixed = s.toMapDomainPrefixed();
+    EXPECT_TRUE(prefixed["garmin.training.training_effect"].isNull());
+    EXPECT_TRUE(
+        prefixed["garmin.training.sessions"].at(1)["garmin.training.aerobic_training_effect"].isNull());
+    const std::optional<Value> parsed = Value::parseJson(s.toJson());
+    ASSERT_TRUE(parsed);
+    const std::optional<TrainingSession> back = TrainingSession::fromMap(*parsed);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, s);
+    EXPECT_FALSE(back->exerciseLoad);
+    EXPECT_EQ(back->aerobicTrainingEffect, 0.0);
+    EXPECT_FALSE(back->sessions[1].aerobicTrainingEffect);
+    EXPECT_EQ(back->sessions[1].exerciseLoad, 0.0);
 }
 
 TEST(TrainingSessionMapForm, RoundTripThroughJsonGivesAnEqualSession)

@@ -700,13 +700,16 @@ QString localTimeSampleText(const QString &column)
 TEST_F(TrainingStore, ASessionOfTheOldestVersionReadsBackAsOneStoredNow)
 {
     TrainingSession session = makeSession();
-    // Figures of columns that version did not have yet.
-    session.exerciseLoad = 0;
-    session.aerobicTrainingEffect = 0;
-    session.anaerobicTrainingEffect = 0;
+    // Figures of columns that version did not have yet: the upgrade leaves them NULL, so they
+    // read back absent, as a session stored now without them does.
+    session.exerciseLoad = std::nullopt;
+    session.aerobicTrainingEffect = std::nullopt;
+    session.anaerobicTrainingEffect = std::nullopt;
     session.primaryBenefit.clear();
     for (TrainingSubSession &sub : session.sessions) {
-        sub.exerciseLoad = 0;
+        sub.exerciseLoad = std::nullopt;
+        sub.aerobicTrainingEffect = std::nullopt;
+        sub.anaerobicTrainingEffect = std::nullopt;
         sub.primaryBenefit.clear();
     }
     saveTrainingSession(db, session).result();
@@ -739,6 +742,60 @@ TEST_F(TrainingStore, ASessionOfTheOldestVersionReadsBackAsOneStoredNow)
             expectSameSamples(back->sessions[s].laps[l], expected->sessions[s].laps[l]);
     }
     EXPECT_EQ(back->device, expected->device);
+}
+
+// An upgraded file stores and reads the exercise load and training effects as a new one: a session
+// saved after the upgrade without them reads them absent, one with a recorded 0 reads 0. A row the
+// older version stored keeps what it held: NULL where that version had no such column, its 0
+// where it had one.
+TEST_F(TrainingStore, AnUpgradedFileReadsTrainingEffectsAsANewOne)
+{
+    const auto withEffects = [](const QString &id, std::optional<double> value) {
+        TrainingSession s = makeSession(id);
+        s.exerciseLoad = s.aerobicTrainingEffect = s.anaerobicTrainingEffect = value;
+        for (TrainingSubSession &sub : s.sessions)
+            sub.exerciseLoad = sub.aerobicTrainingEffect = sub.anaerobicTrainingEffect = value;
+        return s;
+    };
+    const auto expectEffects = [](const std::optional<TrainingSession> &s, std::optional<double> value) {
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->exerciseLoad, value) << s->id.toStdString();
+        EXPECT_EQ(s->aerobicTrainingEffect, value) << s->id.toStdString();
+        EXPECT_EQ(s->anaerobicTrainingEffect, value) << s->id.toStdString();
+        for (const TrainingSubSession &sub : s->sessions) {
+            EXPECT_EQ(sub.exerciseLoad, value) << sub.id.toStdString();
+            EXPECT_EQ(sub.aerobicTrainingEffect, value) << sub.id.toStdString();
+            EXPECT_EQ(sub.anaerobicTrainingEffect, value) << sub.id.toStdString();
+        }
+    };
+    saveTrainingSession(db, withEffects(QStringLiteral("old"), 0.0)).result();
+    for (const int version : {4, 8}) {
+        SCOPED_TRACE(version);
+        QTemporaryDir oldDir;
+        zavoriz::testing::writeHistoricalCopy(
+            QDir(dir.path()).filePath(getDatabaseFileName()),
+            QDir(oldDir.path()).filePath(getDatabaseFileName()), version,
+            {"devices", "training_sessions", "training_session_sessions", "training_session_laps"});
+        ZavorizDatabase upgraded{oldDir.path()};
+        saveTrainingSession(upgraded, withEffects(QStringLiteral("without"), std::nullopt)).result();
+        saveTrainingSession(upgraded, withEffects(QStringLiteral("zero"), 0.0)).result();
+        saveTrainingSession(upgraded, withEffects(QStringLiteral("given"), 2.5)).result();
+        const auto read = [&upgraded](const char *id) {
+            return getTrainingSessionById(upgraded, QLatin1String(id), TrainingZones::defaults()).result();
+        };
+        expectEffects(read("without"), std::nullopt);
+        expectEffects(read("zero"), 0.0);
+        expectEffects(read("given"), 2.5);
+        expectEffects(read("old"), version < 8 ? std::nullopt : std::optional<double>(0.0));
+        const SqlRows stored = upgraded
+                                   .select(QStringLiteral("SELECT exercise_load, aerobic_training_effect, "
+                                                          "anaerobic_training_effect FROM training_sessions "
+                                                          "WHERE id = 'without'"))
+                                   .result();
+        ASSERT_EQ(stored.size(), 1u);
+        for (const auto &[column, value] : stored[0])
+            EXPECT_TRUE(value.isNull()) << column.toStdString();
+    }
 }
 
 TEST_F(TrainingStore, SampleTimesAcrossADaylightSavingChangeReadBackUnchanged)

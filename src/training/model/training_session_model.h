@@ -20,8 +20,9 @@ namespace zavoriz {
 // the readers of the training tables take speeds as km/h and paces as min/km.
 //
 // A session's and a sub-session's summary figures that a source may not give (calories, heart
-// rate, cadence, power, speed, pace, altitude, ascent and descent) are optional: absent is not
-// zero, and is stored as NULL and written as null. A lap keeps 0 for them.
+// rate, cadence, power, speed, pace, altitude, ascent and descent, steps, the exercise load and
+// the aerobic and anaerobic training effects) are optional: absent is not zero, and is stored as
+// NULL and written as null. A lap keeps 0 for them.
 //
 // Map forms: toMap (plain, read back by fromMap), toJson (its JSON text) and
 // toMapDomainPrefixed (keys "<integration>.training.<field>", the input of session scripts and
@@ -114,12 +115,12 @@ struct TrainingSubSession {
     std::optional<double> powerAverage;
     QString triggerMethod;
     std::optional<double> powerMax;
-    qint64 stepsTotal = 0;
+    std::optional<qint64> stepsTotal;
     std::optional<qint64> hrAverage;
     std::optional<qint64> hrMax;
-    double exerciseLoad = 0;
-    double aerobicTrainingEffect = 0;
-    double anaerobicTrainingEffect = 0;
+    std::optional<double> exerciseLoad;
+    std::optional<double> aerobicTrainingEffect;
+    std::optional<double> anaerobicTrainingEffect;
     QString primaryBenefit;
     std::vector<Lap> laps;
     ZoneDurations hrDurationInZones;
@@ -165,7 +166,7 @@ struct TrainingSession {
     std::optional<double> powerAverage;
     std::optional<double> powerMax;
     QString triggerMethod;
-    qint64 stepsTotal = 0;
+    std::optional<qint64> stepsTotal;
     std::optional<qint64> hrAverage;
     std::optional<qint64> hrMax;
     std::optional<QString> deviceId;
@@ -183,9 +184,9 @@ struct TrainingSession {
     std::optional<qint64> runningIndex;
     std::optional<qint64> hrZone1, hrZone2, hrZone3, hrZone4, hrZone5, hrZone6, hrZone7, hrZone8;
     std::optional<qint64> paceZone1, paceZone2, paceZone3, paceZone4, paceZone5;
-    double exerciseLoad = 0;
-    double aerobicTrainingEffect = 0;
-    double anaerobicTrainingEffect = 0;
+    std::optional<double> exerciseLoad;
+    std::optional<double> aerobicTrainingEffect;
+    std::optional<double> anaerobicTrainingEffect;
     QString primaryBenefit;
     ZoneDurations hrDurationInZones;
     ZoneShares pacePercentageInZones; // fractions from 0 to 1

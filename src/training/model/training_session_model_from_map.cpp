@@ -288,14 +288,14 @@ TrainingSubSession readSubSession(const Value &map)
     s.powerAverage = r.optionalReal("power_average");
     s.triggerMethod = r.optionalText("trigger_method");
     s.powerMax = r.optionalReal("power_max");
-    s.stepsTotal = r.integer("steps_total", false);
+    s.stepsTotal = r.optionalInteger("steps_total");
     s.hrAverage = r.optionalInteger("hr_average");
     s.hrMax = r.optionalInteger("hr_max");
     for (const Value &lap : r.list("laps"))
         s.laps.push_back(readLap(lap));
-    s.exerciseLoad = r.real("training_effect", false);
-    s.aerobicTrainingEffect = r.real("aerobic_training_effect", false);
-    s.anaerobicTrainingEffect = r.real("anaerobic_training_effect", false);
+    s.exerciseLoad = r.optionalReal("training_effect");
+    s.aerobicTrainingEffect = r.optionalReal("aerobic_training_effect");
+    s.anaerobicTrainingEffect = r.optionalReal("anaerobic_training_effect");
     s.primaryBenefit = r.optionalText("primary_benefit");
     s.hrDurationInZones = r.zoneDurations("hr_duration_in_zones");
     s.pacePercentageInZones = r.zoneShares("pace_percentage_in_zones");
@@ -334,7 +334,7 @@ TrainingSession readSession(const Value &map)
     s.powerAverage = r.listedReal("power_average");
     s.triggerMethod = r.requiredText("trigger_method");
     s.powerMax = r.listedReal("power_max");
-    s.stepsTotal = r.integer("steps_total", true);
+    s.stepsTotal = r.listedInteger("steps_total");
     s.hrAverage = r.listedInteger("hr_average");
     s.hrMax = r.listedInteger("hr_max");
     if (r.present("device")) {
@@ -352,9 +352,9 @@ TrainingSession readSession(const Value &map)
         s.deviceId = r.requiredText("device_id");
     for (int n = 1; n <= 8; ++n)
         s.setHrZone(n, r.optionalInteger(training_session_keys::hrZoneKeys[n - 1]));
-    s.exerciseLoad = r.real("training_effect", false);
-    s.aerobicTrainingEffect = r.real("aerobic_training_effect", false);
-    s.anaerobicTrainingEffect = r.real("anaerobic_training_effect", false);
+    s.exerciseLoad = r.optionalReal("training_effect");
+    s.aerobicTrainingEffect = r.optionalReal("aerobic_training_effect");
+    s.anaerobicTrainingEffect = r.optionalReal("anaerobic_training_effect");
     s.primaryBenefit = r.optionalText("primary_benefit");
     s.paceMax = r.optionalReal("pace_max");
     s.hrDurationInZones = r.zoneDurations("hr_duration_in_zones");

@@ -396,9 +396,9 @@ TEST(FitImport, GivenIdAndIntegrationWin)
     EXPECT_EQ(garmin.id, QStringLiteral("12345"));
     EXPECT_EQ(garmin.device->manufacturer, QStringLiteral("polar"));
     EXPECT_DOUBLE_EQ(garmin.sessions[0].speedMax.value_or(NAN), 19.8);
-    EXPECT_DOUBLE_EQ(garmin.aerobicTrainingEffect, 3.2);
+    EXPECT_DOUBLE_EQ(garmin.aerobicTrainingEffect.value_or(NAN), 3.2);
     const TrainingSession polar = parseOk(encode(m));
-    EXPECT_DOUBLE_EQ(polar.aerobicTrainingEffect, 0);
+    EXPECT_FALSE(polar.aerobicTrainingEffect); // only a Garmin watch's effects are taken
     EXPECT_DOUBLE_EQ(polar.sessions[0].speedMax.value_or(NAN), 19.8); // km/h for every source
 }
 
@@ -635,6 +635,100 @@ TEST(FitImport, ImportedSessionSavesAndReadsBackInKmh)
     ASSERT_EQ(allLaps(*back).size(), 2u);
     EXPECT_NEAR(allLaps(*back)[0].speedSamples.entries().front().second, 10.8, 1e-6);
     EXPECT_EQ(readSessions(db, TrainingZones::defaults()).result().size(), 1u);
+}
+
+// The exercise load and the training effects are what the session messages hold: stored and read
+// back as they are, a recorded 0 as 0, and a figure no message holds as NULL, read back absent.
+// (Values a tenth's scale holds exactly, so they compare equal.)
+struct TrainingEffectCase {
+    const char *name;
+    std::optional<double> aerobic, anaerobic, load; // of the one session message
+    std::optional<QString> integration;
+    std::optional<double> sessionAerobic, sessionAnaerobic, sessionLoad; // expected
+};
+class FitImportTrainingEffect : public ::testing::TestWithParam<TrainingEffectCase> {};
+
+TEST_P(FitImportTrainingEffect, IsStoredAsTheFileHoldsIt)
+{
+    const TrainingEffectCase &c = GetParam();
+    std::vector<fit::DataMessage> m{fileId(), lap(kStartMs, 60)};
+    fit::DataMessage run = session(kStartMs, 60);
+    if (c.aerobic)
+        setReal(run, 24, *c.aerobic);
+    if (c.anaerobic)
+        setReal(run, 137, *c.anaerobic);
+    if (c.load)
+        setReal(run, 168, *c.load);
+    m.push_back(run);
+    const TrainingSession s = parseOk(encode(m), std::nullopt, c.integration);
+    ASSERT_EQ(s.sessions.size(), 1u);
+    EXPECT_EQ(s.aerobicTrainingEffect, c.sessionAerobic);
+    EXPECT_EQ(s.anaerobicTrainingEffect, c.sessionAnaerobic);
+    EXPECT_EQ(s.exerciseLoad, c.sessionLoad);
+    EXPECT_EQ(s.sessions[0].aerobicTrainingEffect, c.aerobic); // a leg keeps what its message holds
+    EXPECT_EQ(s.sessions[0].anaerobicTrainingEffect, c.anaerobic);
+    EXPECT_EQ(s.sessions[0].exerciseLoad, c.load);
+
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    saveTrainingSession(db, s, true).waitForFinished();
+    const auto expectStored = [&](const char *table, const char *key, const std::optional<double> &aerobic,
+                                  const std::optional<double> &anaerobic, const std::optional<double> &load) {
+        const SqlRows rows =
+            db.select(QStringLiteral("SELECT aerobic_training_effect, anaerobic_training_effect, "
+                                     "exercise_load FROM %1 WHERE %2 = ?")
+                          .arg(QLatin1String(table), QLatin1String(key)),
+                      {Value(s.id)})
+                .result();
+        ASSERT_EQ(rows.size(), 1u) << table;
+        const auto column = [&](const char *name) -> std::optional<double> {
+            const Value &v = rows[0].value(QLatin1String(name));
+            return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
+        };
+        EXPECT_EQ(column("aerobic_training_effect"), aerobic) << table;
+        EXPECT_EQ(column("anaerobic_training_effect"), anaerobic) << table;
+        EXPECT_EQ(column("exercise_load"), load) << table;
+    };
+    expectStored("training_sessions", "id", c.sessionAerobic, c.sessionAnaerobic, c.sessionLoad);
+    expectStored("training_session_sessions", "session_id", c.aerobic, c.anaerobic, c.load);
+    const auto back = getTrainingSessionById(db, s.id, TrainingZones::defaults()).result();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->aerobicTrainingEffect, c.sessionAerobic);
+    EXPECT_EQ(back->anaerobicTrainingEffect, c.sessionAnaerobic);
+    EXPECT_EQ(back->exerciseLoad, c.sessionLoad);
+    ASSERT_EQ(back->sessions.size(), 1u);
+    EXPECT_EQ(back->sessions[0].aerobicTrainingEffect, c.aerobic);
+    EXPECT_EQ(back->sessions[0].exerciseLoad, c.load);
+    const Value map = back->toMap();
+    EXPECT_EQ(map["training_effect"].isNull(), !c.sessionLoad);
+    EXPECT_EQ(map["aerobic_training_effect"].isNull(), !c.sessionAerobic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, FitImportTrainingEffect,
+    ::testing::Values(TrainingEffectCase{"none_given", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                         std::nullopt, std::nullopt, std::nullopt},
+                      TrainingEffectCase{"recorded_zero", 0.0, 0.0, 0.0, std::nullopt, 0.0, 0.0, 0.0},
+                      TrainingEffectCase{"given", 3.5, 1.5, 96.0, std::nullopt, 3.5, 1.5, 96.0},
+                      TrainingEffectCase{"load_alone", std::nullopt, std::nullopt, 40.5, std::nullopt,
+                                         std::nullopt, std::nullopt, 40.5},
+                      TrainingEffectCase{"another_source_takes_none", 3.5, 1.5, 96.0, QStringLiteral("polar"),
+                                         std::nullopt, std::nullopt, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FitImport, AMultisportSessionsTrainingEffectSumsTheLegsThatHoldOne)
+{
+    std::vector<fit::DataMessage> m{fileId(), lap(kStartMs, 60), lap(kStartMs + 60000, 60)};
+    fit::DataMessage swim = session(kStartMs, 60, 5, "Open Water");
+    setReal(swim, 24, 2.5);
+    m.push_back(swim);
+    m.push_back(session(kStartMs + 60000, 60, 2, "Bike"));
+    const TrainingSession s = parseOk(encode(m));
+    ASSERT_EQ(s.sessions.size(), 2u);
+    EXPECT_EQ(s.aerobicTrainingEffect, 2.5);
+    EXPECT_FALSE(s.anaerobicTrainingEffect);
+    EXPECT_FALSE(s.exerciseLoad);
+    EXPECT_FALSE(s.sessions[1].aerobicTrainingEffect);
 }
 
 TEST(FitImport, FieldsOfMisfitSizeReadAbsentAndTheRideImports)

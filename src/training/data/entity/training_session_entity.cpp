@@ -125,7 +125,7 @@ std::optional<TrainingSession> fromEntitySession(const TrainingSessionEntity &ro
     s.date = QDateTime(row.startTime->toLocalTime().date(), QTime(0, 0), Qt::LocalTime);
     s.duration = std::chrono::seconds(*row.durationSeconds);
     s.caloriesTotal = row.caloriesTotal;
-    s.stepsTotal = row.stepsTotal.value_or(0);
+    s.stepsTotal = row.stepsTotal;
     s.hrAverage = row.hrAverage;
     s.hrMax = row.hrMax;
     s.totalDistance = row.totalDistance.value_or(0);

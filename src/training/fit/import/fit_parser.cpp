@@ -900,12 +900,14 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     session.duration = fit_import::durationBetween(session.startTime, session.endTime);
     session.device = device;
 
-    if (integration == garminName())
-        for (const TrainingSubSession &sub : decodedSubSessions) {
-            session.exerciseLoad += sub.exerciseLoad;
-            session.aerobicTrainingEffect += sub.aerobicTrainingEffect;
-            session.anaerobicTrainingEffect += sub.anaerobicTrainingEffect;
-        }
+    // Only a Garmin watch's training effects are taken; a leg without one adds nothing, and a
+    // file whose legs carry none leaves the session without it.
+    if (integration == garminName()) {
+        session.exerciseLoad = sumOf(decodedSubSessions, &TrainingSubSession::exerciseLoad);
+        session.aerobicTrainingEffect = sumOf(decodedSubSessions, &TrainingSubSession::aerobicTrainingEffect);
+        session.anaerobicTrainingEffect =
+            sumOf(decodedSubSessions, &TrainingSubSession::anaerobicTrainingEffect);
+    }
 
     if (subSessions.size() == 1) {
         const TrainingSubSession &only = subSessions.front();

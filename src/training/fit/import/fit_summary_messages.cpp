@@ -120,9 +120,9 @@ std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &
     s.descentTotal = realOf(readable(m.totalDescent()));
     if (auto trigger = readable(m.trigger()))
         s.triggerMethod = QString::number(*trigger);
-    s.aerobicTrainingEffect = readable(m.totalTrainingEffect()).value_or(0);
-    s.anaerobicTrainingEffect = readable(m.totalAnaerobicTrainingEffect()).value_or(0);
-    s.exerciseLoad = readable(m.trainingLoadPeak()).value_or(0);
+    s.aerobicTrainingEffect = readable(m.totalTrainingEffect());
+    s.anaerobicTrainingEffect = readable(m.totalAnaerobicTrainingEffect());
+    s.exerciseLoad = readable(m.trainingLoadPeak());
     return s;
 }
 
