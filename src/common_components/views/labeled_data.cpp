@@ -8,8 +8,10 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -329,6 +331,18 @@ QString JsonHighlightedWidget::shownText() const
     return m_view->toPlainText();
 }
 
+QSize JsonHighlightedWidget::sizeHint() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    QTextDocument *document = m_view->document();
+    int height = int(std::ceil(document->size().height())) + 2 * m_view->frameWidth() + margins.top() +
+                 margins.bottom();
+    // Lines wider than the view bring the horizontal scroll bar under them.
+    if (document->idealWidth() > m_view->viewport()->width())
+        height += m_view->horizontalScrollBar()->sizeHint().height();
+    return QSize(QWidget::sizeHint().width(), std::min(height, maximumHeight()));
+}
+
 void JsonHighlightedWidget::refreshKitStyle()
 {
     const ThemeColors &t = currentTheme();
@@ -348,6 +362,7 @@ void JsonHighlightedWidget::refreshKitStyle()
         cursor.insertText(span.text, format);
     }
     m_view->moveCursor(QTextCursor::Start);
+    updateGeometry();
 }
 
 void JsonHighlightedWidget::paintEvent(QPaintEvent *)

@@ -106,6 +106,8 @@ public:
     QTextEdit *textView() const { return m_view; }
     QString shownText() const;
     void refreshKitStyle() override;
+    // As high as its text, up to the bound given; it scrolls beyond that.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

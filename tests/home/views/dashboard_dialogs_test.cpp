@@ -20,6 +20,7 @@
 #include "core/service_registry.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
+#include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
@@ -339,6 +340,27 @@ TEST_F(DashboardDialogs, PremadeImportGivesTheSelectedDashboardForTheIntegration
     EXPECT_EQ((*imported)[0].name, "Running Dashboard");
     ASSERT_TRUE((*imported)[0].widgets[1].columns.size() > 0);
     EXPECT_EQ((*imported)[0].widgets[1].columns[0], "garmin.training.distance");
+}
+
+// The JSON view takes its text's height up to its bound (400 for a dashboard, 200 for one
+// widget) and scrolls beyond it; a short text keeps a short view.
+TEST_F(DashboardDialogs, ExportViewsShowTheirJsonUpToTheirBound)
+{
+    std::vector<ZavorizWidget> widgets;
+    for (int i = 0; i < 6; ++i)
+        widgets.push_back(dashboardTestWidget(QStringLiteral("w%1").arg(i)));
+    ExportDashboardDialog dashboard(QStringLiteral("Run"), widgets);
+    auto *json = dashboard.findChild<JsonHighlightedWidget *>();
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(json->sizeHint().height(), 400);
+    ExportWidgetDialog widget(widgets.front());
+    json = widget.findChild<JsonHighlightedWidget *>();
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(json->sizeHint().height(), 200);
+
+    JsonHighlightedWidget shortJson(QStringLiteral("{\"a\": 1}"), 400);
+    EXPECT_LT(shortJson.sizeHint().height(), 120);
+    EXPECT_GT(shortJson.sizeHint().height(), 24);
 }
 
 TEST_F(DashboardDialogs, ImportedDashboardsAreAddedUnlessTheNameExists)
