@@ -270,6 +270,8 @@ TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
                                            {QStringLiteral("dailyActivity"), 2},
                                            {QStringLiteral("failed"), 3}}));
     EXPECT_TRUE(testing::extractionFolders().isEmpty());
+    // The chosen archive stays; only what the import unpacked from it went.
+    EXPECT_TRUE(QFileInfo::exists(m_work.filePath(QStringLiteral("export.zip"))));
     ASSERT_FALSE(m_progress.empty());
     EXPECT_DOUBLE_EQ(m_progress.back(), 1.0);
 

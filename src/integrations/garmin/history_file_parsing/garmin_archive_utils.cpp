@@ -735,6 +735,7 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
             std::rethrow_exception(planningFailure);
         garminArchiveLog().info(
             QStringLiteral("Successfully extracted %1 files to %2").arg(count).arg(directory));
+        context.unpackedArchives.append(zipPath);
     } catch (const std::exception &e) {
         garminArchiveLog().error(QStringLiteral("Failed to extract zip file: %1").arg(zipPath),
                                  QString::fromUtf8(e.what()));

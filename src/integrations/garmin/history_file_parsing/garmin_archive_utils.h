@@ -63,6 +63,8 @@ struct ArchiveExtractionContext {
     // Folders made by unpacking, also those of archives that then failed; the import removes
     // them all at its end.
     QStringList createdDirectories;
+    // Archives unpacked whole, in the order unpacked (the chosen one and those inside it).
+    QStringList unpackedArchives;
 
     bool isCancelled() const { return cancelled && cancelled->load(); }
 };

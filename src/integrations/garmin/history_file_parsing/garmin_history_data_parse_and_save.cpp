@@ -156,6 +156,9 @@ public:
                     .arg(discovery.fitDirectories.size())
                     .arg(discovery.jsonDirectories.size()));
             m_remover.emplace(context.createdDirectories);
+            // An archive unpacked inside an archive the import unpacked is read no more.
+            for (const QString &archive : context.unpackedArchives)
+                m_remover->remove(archive);
             importFiles(workList(discovery));
             saveDailyRecords();
         } catch (const std::exception &e) {
