@@ -862,11 +862,15 @@ void ExtractedFileRemover::remove(const QString &path)
         }
         m_shared = std::move(shared);
     }
+    bool wasEmpty = false;
     {
         std::lock_guard lock(m_shared->mutex);
+        wasEmpty = m_shared->waiting.empty();
         m_shared->waiting.push_back(QFile::encodeName(path));
     }
-    m_shared->wake.notify_one();
+    // The thread waits only for an empty queue: while it has files it takes the next itself.
+    if (wasEmpty)
+        m_shared->wake.notify_one();
 }
 
 void ExtractedFileRemover::finish()
