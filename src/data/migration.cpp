@@ -230,6 +230,10 @@ const char *const kOpeningIndexes[] = {
     // index is on the expression `start_time + 0`, which only that lookup names: the plans (and
     // so the row order) of every other query of the start time stay as they were.
     "CREATE INDEX IF NOT EXISTS training_sessions_same_start ON training_sessions (start_time + 0)",
+    // A Garmin night saved looks for a stored night it overlaps or that starts in the same
+    // second; on the expressions that lookup alone names, as above.
+    "CREATE INDEX IF NOT EXISTS garmin_sleeps_overlap_end ON garmin_sleeps (end_time + 0)",
+    "CREATE INDEX IF NOT EXISTS garmin_sleeps_same_start ON garmin_sleeps (start_time + 0)",
 };
 
 void runOpeningStatements(Connection &connection)

@@ -78,7 +78,8 @@ TEST(Database, NewFileHasVersion22WalAndTheTablesInCreationOrder)
         EXPECT_EQ(stored[i].value("sql").toQString(), expected);
     }
     // No trigger or view, and no index besides what the primary keys bring and the lookups that
-    // opening adds: by session, and of a session begun in a given second.
+    // opening adds: by session, of a session begun in a given second, and of a Garmin night by
+    // its end and its start.
     EXPECT_EQ(db.select("SELECT COUNT(*) AS n FROM sqlite_master WHERE type IN ('trigger', 'view')")
                   .result()
                   .at(0)
@@ -87,22 +88,30 @@ TEST(Database, NewFileHasVersion22WalAndTheTablesInCreationOrder)
     const SqlRows indexes = db.select("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name NOT "
                                       "LIKE 'sqlite_autoindex_%' ORDER BY name")
                                 .result();
-    ASSERT_EQ(indexes.size(), 3u);
-    EXPECT_EQ(indexes[0].value("name"), Value("training_session_laps_session_id"));
-    EXPECT_EQ(indexes[1].value("name"), Value("training_session_sessions_session_id"));
-    EXPECT_EQ(indexes[2].value("name"), Value("training_sessions_same_start"));
-    // Only the lookup that names the indexed expression uses that index.
-    const auto plan = [&](const QString &where) {
+    ASSERT_EQ(indexes.size(), 5u);
+    EXPECT_EQ(indexes[0].value("name"), Value("garmin_sleeps_overlap_end"));
+    EXPECT_EQ(indexes[1].value("name"), Value("garmin_sleeps_same_start"));
+    EXPECT_EQ(indexes[2].value("name"), Value("training_session_laps_session_id"));
+    EXPECT_EQ(indexes[3].value("name"), Value("training_session_sessions_session_id"));
+    EXPECT_EQ(indexes[4].value("name"), Value("training_sessions_same_start"));
+    // Only the lookups that name the indexed expressions use those indexes.
+    const auto plan = [&](const QString &table, const QString &where) {
         QString details;
         for (const ValueMap &row :
-             db.select("EXPLAIN QUERY PLAN SELECT id FROM training_sessions WHERE " + where).result())
+             db.select("EXPLAIN QUERY PLAN SELECT 1 FROM " + table + " WHERE " + where).result())
             details += row.value("detail").toQString() + ";";
         return details.toStdString();
     };
-    EXPECT_EQ(plan("start_time + 0 = 5"),
+    EXPECT_EQ(plan("training_sessions", "start_time + 0 = 5"),
               "SEARCH training_sessions USING INDEX training_sessions_same_start (<expr>=?);");
-    EXPECT_EQ(plan("start_time = 5"), "SCAN training_sessions;");
-    EXPECT_EQ(plan("start_time BETWEEN 1 AND 5"), "SCAN training_sessions;");
+    EXPECT_EQ(plan("training_sessions", "start_time = 5"), "SCAN training_sessions;");
+    EXPECT_EQ(plan("training_sessions", "start_time BETWEEN 1 AND 5"), "SCAN training_sessions;");
+    EXPECT_EQ(plan("garmin_sleeps", "end_time + 0 > 5"),
+              "SEARCH garmin_sleeps USING INDEX garmin_sleeps_overlap_end (<expr>>?);");
+    EXPECT_EQ(plan("garmin_sleeps", "start_time + 0 = 5"),
+              "SEARCH garmin_sleeps USING INDEX garmin_sleeps_same_start (<expr>=?);");
+    EXPECT_EQ(plan("garmin_sleeps", "start_time < 9 AND end_time > 5"), "SCAN garmin_sleeps;");
+    EXPECT_EQ(plan("garmin_sleeps", "start_time = 5"), "SCAN garmin_sleeps;");
 }
 
 TEST(Database, TouchesNoFileUntilTheFirstStatement)

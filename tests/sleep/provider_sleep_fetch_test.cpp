@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 namespace zavoriz {
 namespace {
 
@@ -467,6 +469,72 @@ TEST_P(GarminSleepByTwoPaths, IsOneRowUnderTheIdStoredFirst)
 
 INSTANTIATE_TEST_SUITE_P(Orders, GarminSleepByTwoPaths, ::testing::Values(true, false),
                          [](const auto &info) { return info.param ? "SyncedFirst" : "ImportedFirst"; });
+
+// Which stored night a saved night joins, with nights stored before it: its own id first, then
+// the earliest stored night it overlaps or that starts in the same second; none, and it is a row
+// of its own.
+struct StoredNightCase {
+    const char *name;
+    std::vector<std::tuple<const char *, qint64, qint64>> stored; // id, start, duration (s)
+    qint64 start;
+    qint64 duration;
+    const char *expected;
+};
+class GarminNightJoined : public ::testing::TestWithParam<StoredNightCase> {};
+
+TEST_P(GarminNightJoined, IsTheStoredNightItOverlaps)
+{
+    const StoredNightCase &c = GetParam();
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    const auto save = [&db](const char *id, qint64 start, qint64 duration) {
+        Value night = garminSummary(id, start);
+        night["durationInSeconds"] = duration;
+        saveGarminSleepEntityFromJsonSimple(db, night).waitForFinished();
+    };
+    for (const auto &[id, start, duration] : c.stored)
+        save(id, start, duration);
+    save("saved", c.start, c.duration);
+    const SqlRows rows =
+        db.select(QStringLiteral("SELECT summary_id FROM garmin_sleeps WHERE start_time = ? AND "
+                                 "duration_in_seconds = ?"),
+                  {c.start, c.duration})
+            .result();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(QStringLiteral("summary_id")).toQString(), QLatin1String(c.expected));
+}
+
+constexpr qint64 kNight = 1704153600; // 2024-01-02 00:00 UTC
+
+INSTANTIATE_TEST_SUITE_P(
+    Nights, GarminNightJoined,
+    ::testing::Values(
+        StoredNightCase{"noneStored", {}, kNight, 28800, "saved"},
+        StoredNightCase{"nightsBeforeAndAfter",
+                        {{"before", kNight - 86400, 28800}, {"after", kNight + 86400, 28800}},
+                        kNight,
+                        28800,
+                        "saved"},
+        StoredNightCase{"endsWhenItBegins", {{"before", kNight - 28800, 28800}}, kNight, 28800, "saved"},
+        StoredNightCase{"beginsWhenItEnds", {{"after", kNight + 28800, 28800}}, kNight, 28800, "saved"},
+        StoredNightCase{"overlapsTheStart", {{"evening", kNight - 3600, 7200}}, kNight, 28800, "evening"},
+        StoredNightCase{"liesInside", {{"inside", kNight + 3600, 600}}, kNight, 28800, "inside"},
+        StoredNightCase{"theEarliestOfTwo",
+                        {{"late", kNight + 7200, 3600}, {"early", kNight + 600, 3600}},
+                        kNight,
+                        28800,
+                        "early"},
+        StoredNightCase{"withoutALengthBegunInTheSameSecond", {{"empty", kNight, 0}}, kNight, 28800, "empty"},
+        StoredNightCase{"ofNoLengthItself", {{"whole", kNight - 60, 28800}}, kNight, 0, "whole"},
+        StoredNightCase{"ofNoLengthAtTheSameSecond", {{"empty", kNight, 0}}, kNight, 0, "empty"},
+        StoredNightCase{
+            "ofNoLengthWhereAnotherEnds", {{"before", kNight - 28800, 28800}}, kNight, 0, "saved"},
+        StoredNightCase{"ownIdBeforeAnEarlierOverlap",
+                        {{"evening", kNight - 3600, 1800}, {"saved", kNight + 600, 28800}},
+                        kNight - 7200,
+                        36000,
+                        "saved"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A night stored by the version that made the Garmin sleep table (without the HRV, stress and
 // heart-rate columns of later versions) reads back, once upgraded, as the same night stored now.

@@ -121,11 +121,18 @@ QString storedIdOfSameNight(Connection &c, const GarminSleep &row)
 {
     const qint64 start = row.startTime.toSecsSinceEpoch();
     const qint64 end = row.endTime.toSecsSinceEpoch();
-    const Value stored =
-        c.queryValue(QStringLiteral("SELECT summary_id FROM garmin_sleeps WHERE summary_id = ? OR "
-                                    "(start_time < ? AND end_time > ?) OR start_time = ? "
-                                    "ORDER BY summary_id = ? DESC, start_time LIMIT 1"),
-                     {row.summaryId, end, start, start, row.summaryId});
+    // The rows that can match are found through the key and the opening indexes on the end and
+    // the start (`+ 0`: see runOpeningStatements), and are then tested and ordered as the whole
+    // table would be, in the same (row id) order: an import of years of nights, each saved after
+    // the nights before it, looks at none of those instead of every one.
+    const Value stored = c.queryValue(
+        QStringLiteral("SELECT summary_id FROM garmin_sleeps WHERE rowid IN ("
+                       "SELECT rowid FROM garmin_sleeps WHERE summary_id = ?1 "
+                       "UNION ALL SELECT rowid FROM garmin_sleeps WHERE end_time + 0 > ?3 "
+                       "UNION ALL SELECT rowid FROM garmin_sleeps WHERE start_time + 0 = ?4) "
+                       "AND (summary_id = ?1 OR (start_time < ?2 AND end_time > ?3) OR start_time = ?4) "
+                       "ORDER BY summary_id = ?1 DESC, start_time LIMIT 1"),
+        {row.summaryId, end, start, start});
     return stored.isString() ? stored.toQString() : row.summaryId;
 }
 

@@ -119,6 +119,74 @@ INSTANTIATE_TEST_SUITE_P(Paths, FilesByName,
                                            ListingCase{"through_its_subfolder", "/sub.fit/.."}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The files an import has read go while it runs, and only files of its extraction folders: a
+// file beside them (in a folder whose name starts with theirs), one reached through "..", the
+// folder itself and a missing file are left as they are.
+struct RemovalCase {
+    const char *name;
+    const char *path; // under the test's folder
+    bool removed;
+};
+class ExtractedFileRemoval : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(ExtractedFileRemoval, TakesOnlyFilesOfTheFolders)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const char *name : {"/extract_a/1.fit", "/extract_a/deeper/2.fit", "/extract_ab/3.fit",
+                             "/mine/4.fit", "/extract_b/5.json"})
+        writeFile(root + QLatin1String(name), "x");
+    const QString path = root + QLatin1String(GetParam().path);
+    const bool existed = QFileInfo::exists(path);
+    {
+        ExtractedFileRemover remover(
+            {root + QStringLiteral("/extract_a"), root + QStringLiteral("/extract_b/")});
+        remover.remove(path);
+        remover.finish();
+        EXPECT_EQ(QFileInfo::exists(path), existed && !GetParam().removed);
+    }
+    // Every other file is still there.
+    for (const char *name : {"/extract_a/1.fit", "/extract_a/deeper/2.fit", "/extract_ab/3.fit",
+                             "/mine/4.fit", "/extract_b/5.json"})
+        if (root + QLatin1String(name) != path || !GetParam().removed)
+            EXPECT_TRUE(QFileInfo::exists(root + QLatin1String(name))) << name;
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/extract_a")).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ExtractedFileRemoval,
+    ::testing::Values(RemovalCase{"aFileOfAFolder", "/extract_a/1.fit", true},
+                      RemovalCase{"aFileOfItsSubfolder", "/extract_a/deeper/2.fit", true},
+                      RemovalCase{"aFileOfTheOtherFolder", "/extract_b/5.json", true},
+                      RemovalCase{"aFolderOfANameThatStartsAlike", "/extract_ab/3.fit", false},
+                      RemovalCase{"aFileOutside", "/mine/4.fit", false},
+                      RemovalCase{"throughDotDot", "/extract_a/../mine/4.fit", false},
+                      RemovalCase{"theFolderItself", "/extract_a", false},
+                      RemovalCase{"aMissingFile", "/extract_a/none.fit", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Many files handed over are all gone once finish() returns, and a remover given nothing starts
+// no thread and finishes at once.
+TEST(ExtractedFileRemoverTest, FinishWaitsForEveryFileHandedOver)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("extract"));
+    QStringList paths;
+    for (int i = 0; i < 200; ++i) {
+        paths.append(folder + QStringLiteral("/%1.fit").arg(i));
+        writeFile(paths.back(), "x");
+    }
+    ExtractedFileRemover idle({folder});
+    idle.finish();
+    ExtractedFileRemover remover({folder});
+    for (const QString &path : paths)
+        remover.remove(path);
+    remover.finish();
+    for (const QString &path : paths)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
 TEST_F(GarminArchiveTest, ExportZipUnpacksItsNestedArchivesAndLeavesNoFolderBehind)
 {
     exportArchive().write(work(QStringLiteral("export.ZIP")));

@@ -3,6 +3,7 @@
 #include "data/tables/garmin_daily_activity.h"
 #include "data/tables/garmin_sleep.h"
 #include "data/tables/training_session_entity.h"
+#include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
 #include "integrations/garmin/history_file_parsing/garmin_daily_activity_fit.h"
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
 #include "integrations/history/archive_fixture.h"
@@ -26,6 +27,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -40,6 +42,7 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <map>
 
 namespace zavoriz {
 namespace {
@@ -267,6 +270,8 @@ TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
                                            {QStringLiteral("dailyActivity"), 2},
                                            {QStringLiteral("failed"), 3}}));
     EXPECT_TRUE(testing::extractionFolders().isEmpty());
+    // The chosen archive stays; only what the import unpacked from it went.
+    EXPECT_TRUE(QFileInfo::exists(m_work.filePath(QStringLiteral("export.zip"))));
     ASSERT_FALSE(m_progress.empty());
     EXPECT_DOUBLE_EQ(m_progress.back(), 1.0);
 
@@ -312,6 +317,36 @@ TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
 
 // The dialog's dates limit what comes in: a session by the day it starts, a night or a day by its
 // date, both ends' days included; the zones are not dated and come in all the same.
+// An export the athlete unpacked is imported as the archive is, and every file of it stays where
+// it was: only the files the import unpacked itself (the uploaded files' archive) are removed.
+TEST_F(GarminHistoryImportTest, AnUnpackedExportKeepsEveryFileOfIt)
+{
+    ArchiveExtractionContext context;
+    const QString unpacked = m_work.filePath(QStringLiteral("unpacked"));
+    ASSERT_TRUE(QDir().rename(
+        GarminArchiveUtils::extractZipToTemp(exportPath(), 1, context, QStringLiteral("by_hand_")),
+        unpacked));
+    std::map<QString, QByteArray> before;
+    QDirIterator files(unpacked, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        before.emplace(file.fileName(), file.readAll());
+    }
+    ASSERT_EQ(before.size(), 6u); // the uploaded files' archive and five JSON files
+
+    const HistoryImportCounts counts = import(options(unpacked));
+    EXPECT_EQ(counts.at(QStringLiteral("trainingSession")), 2);
+    EXPECT_EQ(counts.at(QStringLiteral("dailyActivity")), 2);
+    EXPECT_EQ(counts.at(QStringLiteral("sleepData")), 1);
+    for (const auto &[path, bytes] : before) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(file.readAll(), bytes) << path.toStdString();
+    }
+    EXPECT_TRUE(testing::extractionFolders().isEmpty());
+}
+
 TEST_F(GarminHistoryImportTest, TheChosenDatesLimitSessionsNightsAndDays)
 {
     GarminHistoryImportOptions o = options(exportPath());

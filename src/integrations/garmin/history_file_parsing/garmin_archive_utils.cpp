@@ -34,6 +34,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -733,6 +735,7 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
             std::rethrow_exception(planningFailure);
         garminArchiveLog().info(
             QStringLiteral("Successfully extracted %1 files to %2").arg(count).arg(directory));
+        context.unpackedArchives.append(zipPath);
     } catch (const std::exception &e) {
         garminArchiveLog().error(QStringLiteral("Failed to extract zip file: %1").arg(zipPath),
                                  QString::fromUtf8(e.what()));
@@ -802,6 +805,85 @@ void GarminArchiveUtils::cleanupTempDirectories(const QStringList &paths)
 {
     for (const QString &path : paths)
         cleanupTempDirectory(path);
+}
+
+struct ExtractedFileRemover::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<QByteArray> waiting; // file system names
+    bool finishing = false;
+    std::thread thread;
+};
+
+ExtractedFileRemover::ExtractedFileRemover(const QStringList &folders)
+{
+    for (const QString &folder : folders)
+        if (!folder.isEmpty())
+            m_prefixes.append(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+ExtractedFileRemover::~ExtractedFileRemover()
+{
+    finish();
+}
+
+bool ExtractedFileRemover::holds(const QString &path) const
+{
+    // A name of ".." could lead out of a folder: such a path is never taken.
+    if (path.contains(QLatin1String("/../")) || path.endsWith(QLatin1String("/..")))
+        return false;
+    return std::any_of(m_prefixes.begin(), m_prefixes.end(), [&path](const QString &prefix) {
+        return path.size() > prefix.size() && path.startsWith(prefix);
+    });
+}
+
+void ExtractedFileRemover::remove(const QString &path)
+{
+    if (!holds(path))
+        return;
+    if (!m_shared) {
+        auto shared = std::make_shared<Shared>();
+        try {
+            shared->thread = std::thread([state = shared.get()] {
+                std::unique_lock lock(state->mutex);
+                for (;;) {
+                    state->wake.wait(lock, [state] { return state->finishing || !state->waiting.empty(); });
+                    if (state->waiting.empty())
+                        return;
+                    const QByteArray name = std::move(state->waiting.front());
+                    state->waiting.pop_front();
+                    lock.unlock();
+                    ::unlink(name.constData()); // a failure leaves the file to the folder's removal
+                    lock.lock();
+                }
+            });
+        } catch (const std::system_error &) {
+            return; // no thread: the folder's removal takes the file
+        }
+        m_shared = std::move(shared);
+    }
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        wasEmpty = m_shared->waiting.empty();
+        m_shared->waiting.push_back(QFile::encodeName(path));
+    }
+    // The thread waits only for an empty queue: while it has files it takes the next itself.
+    if (wasEmpty)
+        m_shared->wake.notify_one();
+}
+
+void ExtractedFileRemover::finish()
+{
+    if (!m_shared)
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->finishing = true;
+    }
+    m_shared->wake.notify_one();
+    m_shared->thread.join();
+    m_shared.reset();
 }
 
 void GarminArchiveUtils::cleanupTempDirectory(const QString &path)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct ArchiveExtractionContext {
     // Folders made by unpacking, also those of archives that then failed; the import removes
     // them all at its end.
     QStringList createdDirectories;
+    // Archives unpacked whole, in the order unpacked (the chosen one and those inside it).
+    QStringList unpackedArchives;
 
     bool isCancelled() const { return cancelled && cancelled->load(); }
 };
@@ -115,6 +118,35 @@ public:
     // Removes each folder with its contents; a failure is logged, never thrown.
     static void cleanupTempDirectories(const QStringList &paths);
     static void cleanupTempDirectory(const QString &path);
+};
+
+// Removes the files an import has read from its extraction folders while the import goes on, on
+// a thread of its own: removing thousands of files mostly waits on the file system (blocks freed,
+// a journal committed), and those waits then pass while the import reads and saves the next
+// files. Only a file inside one of the folders is ever removed; the folders themselves, and
+// what is left in them, go with GarminArchiveUtils::cleanupTempDirectories. A file that cannot be
+// removed here is left to that. Used by the one thread of the import that owns it; finish()
+// (or the destructor) returns once every file handed over is removed.
+class ExtractedFileRemover final {
+public:
+    explicit ExtractedFileRemover(const QStringList &folders);
+    ~ExtractedFileRemover();
+    ExtractedFileRemover(const ExtractedFileRemover &) = delete;
+    ExtractedFileRemover &operator=(const ExtractedFileRemover &) = delete;
+
+    // Whether the path lies inside one of the folders (by its text: the folders are the
+    // canonical paths the extraction made, and the paths are made from them).
+    bool holds(const QString &path) const;
+
+    // The file at `path` (read, never read again) is removed soon; a path outside the folders
+    // is left alone.
+    void remove(const QString &path);
+    void finish();
+
+private:
+    struct Shared;
+    QStringList m_prefixes; // each folder with a '/' after it
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace zavoriz

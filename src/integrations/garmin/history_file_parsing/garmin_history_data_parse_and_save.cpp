@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QStringView>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,10 @@ public:
                 QStringLiteral("Found %1 directories with FIT files, %2 directories with JSON files")
                     .arg(discovery.fitDirectories.size())
                     .arg(discovery.jsonDirectories.size()));
+            m_remover.emplace(context.createdDirectories);
+            // An archive unpacked inside an archive the import unpacked is read no more.
+            for (const QString &archive : context.unpackedArchives)
+                m_remover->remove(archive);
             importFiles(workList(discovery));
             saveDailyRecords();
         } catch (const std::exception &e) {
@@ -213,8 +218,10 @@ private:
             report(failure.archive, QStringLiteral("archive"), Result::Failed, failure.reason);
     }
 
-    void cleanup(const ArchiveExtractionContext &context) const
+    void cleanup(const ArchiveExtractionContext &context)
     {
+        if (m_remover)
+            m_remover->finish();
         if (!context.createdDirectories.isEmpty()) {
             garminHistoryLog().info(QStringLiteral("Cleaning up %1 temporary directories")
                                         .arg(context.createdDirectories.size()));
@@ -288,6 +295,8 @@ private:
                                            QString::fromUtf8(e.what()));
                 report(path, memberName(type), Result::Failed, QString::fromUtf8(e.what()));
             }
+            // Read (a session's samples wait in memory, not in its file): an unpacked file goes.
+            m_remover->remove(path);
             // A failed file is done too: the progress of a finished import reaches 1, once the
             // last sessions are saved. Sessions come from FIT files alone, which the work list
             // holds first: the last of them are saved before the JSON files are read.
@@ -705,6 +714,7 @@ private:
 
     ZavorizDatabase &m_database;
     const GarminHistoryImportOptions &m_options;
+    std::optional<ExtractedFileRemover> m_remover; // the unpacked files read, once listed
     HistoryImportCounts m_counts;
     TrainingSessionBatchSaver m_sessions{m_database, kSamplesPerBatch};
     std::optional<QSet<QString>> m_storedSessionIds; // read at the first session file
