@@ -608,6 +608,30 @@ INSTANTIATE_TEST_SUITE_P(ChartView, LineSegments,
                          ::testing::Values(LineCase{"Smooth", 60}, LineCase{"Dense", 20000}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// On a low chart a label with many rows rises above the plot's top, so that it is seen whole.
+TEST(ChartView, ATallTrackballLabelStaysWithinTheChart)
+{
+    ChartSpec spec = dateSpec();
+    for (int i = 0; i < 7; ++i)
+        spec.series.push_back(
+            series(ChartSeriesKind::Line, QString::number(i), Qt::red, {1.0 + i, 2.0 + i, 3.0 + i}));
+    auto chart = shownChart(spec, QSize(640, 400));
+    chart->showTrackballAt(*chart->pointToPixel(day(2), 2));
+    const double boxHeight = chart->trackballLabelBox().height();
+    ASSERT_GT(boxHeight, 100);
+    // The chart made just a little taller than the box.
+    chart->resize(640, chart->height() - chart->plotWidget()->height() + int(boxHeight) + 6);
+    QApplication::processEvents();
+    chart->showTrackballAt(*chart->pointToPixel(day(2), 2));
+    const QRectF box = chart->trackballLabelBox();
+    const int height = chart->plotWidget()->height();
+    const double plotTop =
+        chart->pointToPixel(day(2), chart->axisRange(QString::fromLatin1(kPrimaryYAxis))->second)->y();
+    ASSERT_GT(plotTop + 4 + box.height(), height) << "the label fits under the plot's top anyway";
+    EXPECT_GE(box.top(), 0);
+    EXPECT_LE(box.bottom(), height);
+}
+
 TEST(ChartView, TrackballLabelBoxFollowsThePointerInBothThemes)
 {
     for (bool dark : {true, false}) {

@@ -285,12 +285,14 @@ TEST(GraphViews, APointTapOpensOneMenuAtThePointsXHalfWayDown)
     registry.unregister<GraphTrackballSync>();
 }
 
-// A tap on a stacked graph does nothing (a basic graph over the same rows opens its day's menu).
-TEST(GraphViews, ATapOnAStackedGraphOpensNoMenu)
+// A tap on a stacked or a scatter graph does nothing (a basic graph over the same rows opens its
+// day's menu).
+TEST(GraphViews, ATapOnAStackedOrScatterGraphOpensNoMenu)
 {
     const ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories"});
-    for (BaseGraphType type : {BaseGraphType::Basic, BaseGraphType::StackedBar, BaseGraphType::StackedBar100,
-                               BaseGraphType::StackedArea, BaseGraphType::StackedArea100}) {
+    for (BaseGraphType type :
+         {BaseGraphType::Basic, BaseGraphType::StackedBar, BaseGraphType::StackedBar100,
+          BaseGraphType::StackedArea, BaseGraphType::StackedArea100, BaseGraphType::Scatter}) {
         SCOPED_TRACE(int(type));
         GraphConfiguration config = basicConfig(GraphType::Line);
         config.baseGraphType = type;
@@ -374,6 +376,85 @@ TEST(GraphViews, RangeGraph)
         row["garmin.sleep.hr_max"] = row["garmin.sleep.hr_max"].toDouble() + 60,
         row["garmin.sleep.hr_min"] = row["garmin.sleep.hr_min"].toDouble() + 45;
     shoot(inputsFor(config, rows), "range");
+}
+
+GraphConfiguration rangeConfig(int rangeVariables)
+{
+    GraphConfiguration config;
+    config.id = QStringLiteral("range");
+    config.baseGraphType = BaseGraphType::Range;
+    ZavorizVariable range =
+        variable("r", "garmin.sleep.hr", 0xFF6F5EF9, GraphType::Range, CalculationType::Average);
+    range.name = QStringLiteral("Heart rate");
+    static const char *metrics[] = {"garmin.sleep.hr_max", "garmin.sleep.hr_min", "garmin.sleep.hr_avg"};
+    for (int i = 0; i < rangeVariables; ++i) {
+        ZavorizVariable v =
+            variable(QString::number(i), metrics[i], 0, GraphType::Line, CalculationType::Max);
+        v.position = i;
+        range.rangeVariables.push_back(v);
+    }
+    config.variables = {range};
+    return config;
+}
+
+// The boxes of the legend texts that start with `prefix`, in drawing order.
+std::vector<QRectF> legendBoxes(const GraphView &graph, const QString &prefix)
+{
+    std::vector<QRectF> boxes;
+    for (const GraphView::LegendText &t : graph.legendTexts())
+        if (t.text.startsWith(prefix))
+            boxes.push_back(t.box);
+    return boxes;
+}
+
+// A label's maximum, average and minimum stand 16 pixels apart (12 in a range label's block), and
+// a range label's blocks wrap where the legend is too narrow for them side by side: 16 apart in a
+// line, 8 between lines, each within the legend's width.
+TEST(GraphViews, LegendFiguresKeepTheirSpacingAndRangeBlocksWrap)
+{
+    {
+        ShownGraph shown(inputsFor(basicConfig(GraphType::Line),
+                                   dailyRows({"garmin.training.distance", "garmin.training.calories"})));
+        const auto max = legendBoxes(*shown.graph, "max: "), avg = legendBoxes(*shown.graph, "avg: "),
+                   min = legendBoxes(*shown.graph, "min: ");
+        ASSERT_EQ(max.size(), 2u);
+        ASSERT_EQ(avg.size(), 2u);
+        ASSERT_EQ(min.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(avg[i].left() - max[i].right(), 16, 0.5);
+            EXPECT_NEAR(min[i].left() - avg[i].right(), 16, 0.5);
+            EXPECT_EQ(avg[i].top(), max[i].top());
+        }
+    }
+    ValueList rows =
+        dailyRows({"garmin.sleep.hr_max", "garmin.sleep.hr_min", "garmin.sleep.hr_avg", "garmin.sleep.hr"});
+    struct Case {
+        int width;
+        bool oneLine;
+    };
+    for (const Case &c : {Case{900, true}, Case{240, false}}) {
+        SCOPED_TRACE(c.width);
+        ShownGraph shown(inputsFor(rangeConfig(3), rows), QSize(c.width, 420));
+        const auto max = legendBoxes(*shown.graph, "max: "), avg = legendBoxes(*shown.graph, "avg: "),
+                   min = legendBoxes(*shown.graph, "min: ");
+        ASSERT_EQ(max.size(), 3u);
+        ASSERT_EQ(min.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(avg[i].left() - max[i].right(), 12, 0.5);
+            EXPECT_NEAR(min[i].left() - avg[i].right(), 12, 0.5);
+            EXPECT_LE(min[i].right(), c.width + 0.5);
+        }
+        const double blockHeight = 2 * QFontMetricsF(textFont(TextStyle::SmallLabel)).height();
+        for (size_t i = 1; i < 3; ++i) {
+            if (c.oneLine) {
+                EXPECT_EQ(max[i].top(), max[0].top());
+                EXPECT_GE(max[i].left() - min[i - 1].right(), 16 - 0.5);
+            } else {
+                EXPECT_NEAR(max[i].top() - max[i - 1].top(), blockHeight + 8, 0.5);
+                EXPECT_EQ(max[i].left(), max[0].left());
+            }
+        }
+    }
 }
 
 // A range metric without its two metrics: the hint over the chart reads "Select range metrics"

@@ -410,6 +410,21 @@ TEST(FitDecoder, DeveloperFieldScaleOffsetAndLaterDescriptionReplacesEarlier)
     EXPECT_EQ(second->field.getValue(), fit::FieldValue(int64_t(7)));
 }
 
+TEST(FitDecoder, DeveloperFieldWithScaleZeroReadsAsUnscaled)
+{
+    // A description with scale 0 (and offset 5): dividing by it would give infinity.
+    const Bytes records =
+        concat({definition(2, 206, {{0, 1, 0x02}, {1, 1, 0x02}, {2, 1, 0x02}, {6, 1, 0x02}, {7, 1, 0x01}}),
+                {0x02, 0, 5, 0x84, 0, 5},
+                definition(0, 20, {{3, 1, 0x02}}, false, {{5, 2, 0}}),
+                {0x00, 140, 0x2C, 0x01}});
+    const fit::FitFile file = decode(fittest::file(records));
+    const auto dev = file.records[3].message.getDeveloperField(0, 5);
+    ASSERT_TRUE(dev);
+    EXPECT_FALSE(dev->field.scale());
+    EXPECT_EQ(dev->field.getValue(), fit::FieldValue(295.0)); // 300 / 1 - 5
+}
+
 TEST(FitDecoder, DeveloperFlagWithoutDeveloperFieldsKeepsRecordsAligned)
 {
     // The count byte is present (0) although no developer field follows.

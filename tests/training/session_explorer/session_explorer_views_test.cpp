@@ -580,6 +580,35 @@ TEST(ExplorerComparisonChart, TheChipsOfferTheSessionScriptsForSelection)
     EXPECT_TRUE(eventually([&] { return chipLabels() == QStringList({"Hr", "Zones"}); }));
 }
 
+// Where the control bar is too narrow for its items in one row they wrap, 8 pixels between rows.
+TEST(ExplorerComparisonChart, TheControlBarWrapsEightPixelsBetweenRows)
+{
+    TrainingMultiSessionGraphProvider provider(nullptr);
+    ValueList sessions;
+    for (const char *id : {"a", "b"}) {
+        ValueMap map{
+            {"id", id}, {"garmin.training.integration", "garmin"}, {"garmin.training.start_time", qint64(0)}};
+        map.insert("garmin.training.hr_samples", ValueList{ValueMap{{"time", "1000"}, {"value", 100}}});
+        sessions.push_back(Value(map));
+    }
+    provider.initialize(sessions, {});
+    TrainingMultiSessionGraph graph(provider);
+    graph.resize(260, 500);
+    graph.show();
+    ASSERT_TRUE(eventually([&] { return graph.chart() != nullptr; }));
+    QCoreApplication::processEvents();
+    auto *mode = graph.findChild<ZavorizDropdownButton *>();
+    ASSERT_NE(mode, nullptr);
+    QWidget *bar = mode->parentWidget();
+    std::map<int, int> rowBottoms; // by the top of each row
+    for (QWidget *item : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (item->isVisible())
+            rowBottoms[item->y()] = std::max(rowBottoms[item->y()], item->geometry().bottom() + 1);
+    ASSERT_GE(rowBottoms.size(), 2u);
+    for (auto row = rowBottoms.begin(), next = std::next(row); next != rowBottoms.end(); ++row, ++next)
+        EXPECT_EQ(next->first - row->second, 8);
+}
+
 // Two running sessions compared by pace and heart rate with their averages; the trackball label
 // writes a pace value as whole mm:ss and the elapsed time as HH:mm:ss.
 TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBothThemes)

@@ -48,6 +48,16 @@ public:
     // The height the labels need at a width.
     double neededHeight(double width) const { return layout(width, nullptr); }
 
+    // Each text of the labels with its box, at the view's width.
+    std::vector<GraphView::LegendText> texts() const
+    {
+        std::vector<GraphView::LegendText> out;
+        m_texts = &out;
+        layout(width(), nullptr);
+        m_texts = nullptr;
+        return out;
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -77,48 +87,76 @@ private:
             rowHeight = std::max(rowHeight, h);
             return at;
         };
-        auto statsLine = [&](const LegendBlock &b) {
-            return QStringLiteral("max: %1").arg(b.max) + QStringLiteral("   avg: %1").arg(b.average) +
-                   QStringLiteral("   min: %1").arg(b.min);
+        // "max: ", "avg: " and "min: " side by side, `gap` pixels apart; gives the width.
+        auto stats = [&](const LegendBlock &b, double gap, std::optional<QPointF> baseline) {
+            const QString parts[] = {QStringLiteral("max: %1").arg(b.max),
+                                     QStringLiteral("avg: %1").arg(b.average),
+                                     QStringLiteral("min: %1").arg(b.min)};
+            double at = 0;
+            for (const QString &part : parts) {
+                if (at > 0)
+                    at += gap;
+                if (baseline)
+                    text(painter, QPointF(baseline->x() + at, baseline->y()), part, sm);
+                at += sm.horizontalAdvance(part);
+            }
+            return at;
         };
+        auto statsWidth = [&](const LegendBlock &b, double gap) { return stats(b, gap, std::nullopt); };
         for (const LegendLabel &label : m_build->legend) {
             if (label.isRange) {
-                double blocksWidth = 0;
-                for (const LegendBlock &b : label.blocks)
-                    blocksWidth += std::max(sm.horizontalAdvance(statsLine(b)), sm.horizontalAdvance(b.name)) + 16;
-                const double w = std::max(14 + md.horizontalAdvance(label.name), blocksWidth);
-                const double h = md.height() + 4 + 2 * sm.height();
+                // The blocks wrap in their own row: 16 apart, 8 between lines.
+                const double blockHeight = 2 * sm.height();
+                std::vector<QPointF> blockAt;
+                double bx = 0, by = 0, blocksWidth = 0;
+                for (const LegendBlock &b : label.blocks) {
+                    const double bw = std::max(statsWidth(b, 12), sm.horizontalAdvance(b.name));
+                    if (bx > 0 && bx + bw > width) {
+                        bx = 0;
+                        by += blockHeight + 8;
+                    }
+                    blockAt.emplace_back(bx, by);
+                    blocksWidth = std::max(blocksWidth, bx + bw);
+                    bx += bw + 16;
+                }
+                const double w =
+                    std::min(width, std::max(14 + md.horizontalAdvance(label.name), blocksWidth));
+                const double h = md.height() + 4 + (label.blocks.empty() ? 0 : by + blockHeight);
                 const QPointF at = place(w, h);
                 if (painter) {
                     paintSquare(*painter, QPointF(at.x(), at.y() + (md.height() - 10) / 2), label.color);
                     painter->setFont(medium);
                     painter->setPen(textColor());
-                    painter->drawText(QPointF(at.x() + 14, at.y() + md.ascent()), label.name);
-                    double bx = at.x();
-                    for (const LegendBlock &b : label.blocks) {
-                        painter->setFont(small);
-                        painter->drawText(QPointF(bx, at.y() + md.height() + 4 + sm.ascent()), statsLine(b));
-                        painter->drawText(QPointF(bx, at.y() + md.height() + 4 + sm.height() + sm.ascent()), b.name);
-                        bx += std::max(sm.horizontalAdvance(statsLine(b)), sm.horizontalAdvance(b.name)) + 16;
-                    }
+                }
+                text(painter, QPointF(at.x() + 14, at.y() + md.ascent()), label.name, md);
+                if (painter)
+                    painter->setFont(small);
+                for (size_t i = 0; i < label.blocks.size(); ++i) {
+                    const LegendBlock &b = label.blocks[i];
+                    const QPointF top = at + blockAt[i] + QPointF(0, md.height() + 4);
+                    stats(b, 12, QPointF(top.x(), top.y() + sm.ascent()));
+                    text(painter, QPointF(top.x(), top.y() + sm.height() + sm.ascent()), b.name, sm);
                 }
                 continue;
             }
             const LegendBlock &b = label.blocks.empty() ? LegendBlock{} : label.blocks.front();
-            const double w = std::min(width, std::max(sm.horizontalAdvance(statsLine(b)), 14 + md.horizontalAdvance(label.name)) + 12);
+            const double w =
+                std::min(width, std::max(statsWidth(b, 16), 14 + md.horizontalAdvance(label.name)) + 12);
             const double h = sm.height() + md.height() + 2;
             const QPointF at = place(w, h);
             if (painter) {
                 painter->setFont(small);
                 painter->setPen(withOpacity(textColor(), 0.7));
-                painter->drawText(QPointF(at.x(), at.y() + sm.ascent()), statsLine(b));
-                const double line = at.y() + sm.height() + 2;
+            }
+            stats(b, 16, QPointF(at.x(), at.y() + sm.ascent()));
+            const double line = at.y() + sm.height() + 2;
+            if (painter) {
                 paintSquare(*painter, QPointF(at.x(), line + (md.height() - 10) / 2), label.color);
                 painter->setFont(medium);
                 painter->setPen(textColor());
-                painter->drawText(QPointF(at.x() + 14, line + md.ascent()),
-                                  md.elidedText(label.name, Qt::ElideRight, w - 14));
             }
+            text(painter, QPointF(at.x() + 14, line + md.ascent()),
+                 md.elidedText(label.name, Qt::ElideRight, w - 14), md);
         }
         // The correlation display after the labels.
         const CorrelationDisplay &c = m_build->correlation;
@@ -173,6 +211,16 @@ private:
         return y + rowHeight;
     }
 
+    // Paints a text at its baseline, or, while measuring, notes where it stands.
+    void text(QPainter *painter, QPointF baseline, const QString &what, const QFontMetricsF &metrics) const
+    {
+        if (painter)
+            painter->drawText(baseline, what);
+        else if (m_texts)
+            m_texts->push_back({what, QRectF(baseline.x(), baseline.y() - metrics.ascent(),
+                                             metrics.horizontalAdvance(what), metrics.height())});
+    }
+
     static void paintSquare(QPainter &painter, QPointF at, const QColor &color)
     {
         painter.setPen(Qt::NoPen);
@@ -185,6 +233,7 @@ public:
 
 private:
     const GraphBuild *m_build = nullptr;
+    mutable std::vector<GraphView::LegendText> *m_texts = nullptr;
 };
 
 // The tag markers or the tag side panel, and the range hint, over the chart; takes no pointer
@@ -346,8 +395,10 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
 
 bool GraphView::tapsOpenDayMenus() const
 {
-    // A stacked graph's chart takes no taps: its trackball shows each stack's values.
+    // A stacked graph's chart takes no taps: its trackball shows each stack's values. Nor does a
+    // scatter graph's: its points show their values in a tooltip.
     switch (m->inputs.configuration.baseGraphType) {
+    case BaseGraphType::Scatter:
     case BaseGraphType::StackedBar:
     case BaseGraphType::StackedBar100:
     case BaseGraphType::StackedArea:
@@ -404,6 +455,11 @@ std::optional<QDateTime> GraphView::findNearestDateFromTap(QPointF pixel) const
 }
 
 const GraphBuild &GraphView::build() const { return m->build; }
+std::vector<GraphView::LegendText> GraphView::legendTexts() const
+{
+    return m->legend->isVisible() ? m->legend->texts() : std::vector<LegendText>{};
+}
+
 QStringList GraphView::rangeHintLines() const
 {
     return m->overlay->hintLines();

@@ -5,11 +5,13 @@
 
 #include <QDateTime>
 #include <QPointF>
+#include <QRectF>
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 
@@ -34,6 +36,13 @@ public:
     ~GraphView() override;
 
     const GraphBuild &build() const;
+    // A text of the legend under the chart and its box in the legend's coordinates.
+    struct LegendText {
+        QString text;
+        QRectF box;
+    };
+    // The legend's texts as they are drawn; empty while the legend is hidden.
+    std::vector<LegendText> legendTexts() const;
     // The lines the hint laid over the chart is drawn in (a range metric without its two
     // metrics: "Select range metrics"); empty without a hint.
     QStringList rangeHintLines() const;

@@ -526,8 +526,12 @@ Status PartDecoder::registerDeveloperField(const DataMessage &description, size_
     const auto type = baseTypeFromCode(uint8_t(code));
     if (!type || code < 0 || code > 255)
         return at(invalidArgument("Not a valid base type: value: " + std::to_string(code)), offset);
-    auto field = Field::create(uint8_t(number), "field_description", *type, description.getReal(6),
-                               description.getReal(7), "", 0, true);
+    // A scale of 0 cannot be meant (every value would divide by it): read as no scale, that is 1.
+    std::optional<double> scale = description.getReal(6);
+    if (scale == 0.0)
+        scale.reset();
+    auto field = Field::create(uint8_t(number), "field_description", *type, scale, description.getReal(7), "",
+                               0, true);
     if (!field)
         return at(field.error(), offset);
     const uint16_t key = uint16_t(uint8_t(index) << 8 | uint8_t(number));

@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -80,6 +81,8 @@ public:
     bool isTrackballVisible() const;
     const TrackballInfo &trackballInfo() const;
     const TrackballLabel &trackballLabel() const;
+    // Where the trackball's label box stands in the plot widget (empty while none shows).
+    QRectF trackballLabelBox() const;
     // The labels of the found points, one each (a trackball with a point label builder).
     const std::vector<TrackballLabel> &trackballPointLabels() const;
 

@@ -156,6 +156,10 @@ const TrackballLabel &ChartView::trackballLabel() const
 {
     return m->trackLabel;
 }
+QRectF ChartView::trackballLabelBox() const
+{
+    return m->overlay->labelBox();
+}
 const std::vector<TrackballLabel> &ChartView::trackballPointLabels() const
 {
     return m->trackPointLabels;

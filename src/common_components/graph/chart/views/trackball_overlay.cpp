@@ -166,7 +166,10 @@ void TrackballOverlay::layOutLabel(double anchorX)
     if (left + m_box.width() > m_plotArea.right())
         left = anchorX - 10 - m_box.width();
     left = std::max(left, double(m_plotArea.left()));
-    m_box.moveTopLeft(QPointF(std::round(left), m_plotArea.top() + 4));
+    // A box taller than the room under the plot's top rises into the margin above it, so that
+    // it stays whole within the chart where the chart is tall enough for it.
+    const double top = std::max(0.0, std::min(m_plotArea.top() + 4.0, height() - m_box.height()));
+    m_box.moveTopLeft(QPointF(std::round(left), std::floor(top)));
 }
 
 void TrackballOverlay::paintLabel(QPainter &painter, const TrackballLabel &label, const QRectF &box,

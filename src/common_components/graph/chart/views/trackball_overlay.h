@@ -61,6 +61,9 @@ public:
 
     void clearTrackball();
 
+    // The label's box in the plot widget's coordinates (empty without a label).
+    QRectF labelBox() const { return m_shown && !m_label.isEmpty() ? m_box : QRectF(); }
+
 protected:
     void paintEvent(QPaintEvent *) override;
 

@@ -175,7 +175,7 @@ void TrainingMultiSessionGraph::rebuild()
     column->setSpacing(8);
 
     auto *bar = new QWidget;
-    auto *wrap = new FlowLayout(bar, 16, 16);
+    auto *wrap = new FlowLayout(bar, 16, 8);
     wrap->setContentsMargins(0, 0, m_controlsRightInset, 0);
     ZavorizDropdownButton::Options mode;
     mode.items = {int(XAxisDisplayMode::TimeFromStart), int(XAxisDisplayMode::TimeOfDay)};
