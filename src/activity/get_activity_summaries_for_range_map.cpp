@@ -13,6 +13,7 @@
 #include "utils/then_in.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <exception>
 #include <map>
@@ -50,6 +51,9 @@ struct ActivitySource {
     QString dayColumn;
     QHash<QString, QString> metricOfColumn;
     std::function<ActivityReadKind(const QString &column)> kindOf;
+    // Columns whose stored 0 means the day had no such measurement (a table that cannot hold an
+    // empty value stores 0 for it): such a 0 is left out of the row as a null is.
+    QSet<QString> zeroIsUnmeasured = {};
 };
 
 QHash<QString, QString> identityMetrics(QHash<QString, QString> renamed, std::initializer_list<const char *> same)
@@ -143,7 +147,12 @@ const ActivitySource &garminActivitySource()
             if (column == QLatin1String("distance_in_meters"))
                 return ActivityReadKind::Real;
             return ActivityReadKind::Integer;
-        }};
+        },
+        // No heart beats at 0 a minute: Garmin's daily tables hold 0 for a day without heart rates.
+        {QStringLiteral("min_heart_rate_in_beats_per_minute"),
+         QStringLiteral("max_heart_rate_in_beats_per_minute"),
+         QStringLiteral("average_heart_rate_in_beats_per_minute"),
+         QStringLiteral("resting_heart_rate_in_beats_per_minute")}};
     return source;
 }
 
@@ -222,7 +231,8 @@ ValueList runActivitySource(Connection &connection, const ActivitySource &source
         ValueMap map;
         for (const QString &column : columns) {
             const Value &stored = row.value(column);
-            if (stored.isNull())
+            if (stored.isNull() ||
+                (stored.isInt() && stored.toInt() == 0 && source.zeroIsUnmeasured.contains(column)))
                 continue;
             const ActivityReadKind kind = source.kindOf(column);
             auto [value, error] = readActivityColumn(stored, kind);

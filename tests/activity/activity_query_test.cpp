@@ -179,6 +179,34 @@ TEST_F(ActivityQuery, GarminTotalIsActivePlusBmrAndGarminOnlyWhenNamed)
     EXPECT_EQ(rows[0]["garmin.activity.id"], Value("g1"));
 }
 
+// Garmin's daily tables hold 0 where a day has no heart rate (the columns cannot be empty): a
+// heart rate of 0 is no measurement, so it stays out of the row as a null does, and a graph of
+// resting heart rate has no points at 0 on the days the watch was not worn.
+TEST_F(ActivityQuery, AGarminHeartRateOfZeroIsNotAMeasurement)
+{
+    addGarmin("g1", dayAt(3, 5));
+    GarminDailyActivity worn;
+    worn.summaryId = QStringLiteral("g2");
+    worn.day = dayAt(3, 6);
+    worn.minHeartRateInBeatsPerMinute = 44;
+    worn.maxHeartRateInBeatsPerMinute = 151;
+    worn.averageHeartRateInBeatsPerMinute = 71;
+    worn.restingHeartRateInBeatsPerMinute = 52;
+    insertRow(database, garminDailyActivityEntitiesTable(), worn, OnConflict::Replace).waitForFinished();
+    const QStringList heartRates{"garmin.activity.hr_min", "garmin.activity.hr_max",
+                                 "garmin.activity.hr_average", "garmin.activity.hr_resting"};
+    const ValueList rows = query(dayAt(3, 5), dayAt(3, 6), false, QStringList{"garmin"},
+                                 heartRates + QStringList{"garmin.activity.steps"});
+    ASSERT_EQ(rows.size(), 2u);
+    for (const QString &metric : heartRates)
+        EXPECT_FALSE(rows[0].contains(metric)) << metric.toStdString();
+    EXPECT_EQ(rows[0]["garmin.activity.steps"], Value(12000)); // other figures of that day stay
+    EXPECT_EQ(rows[1]["garmin.activity.hr_min"], Value(44));
+    EXPECT_EQ(rows[1]["garmin.activity.hr_max"], Value(151));
+    EXPECT_EQ(rows[1]["garmin.activity.hr_average"], Value(71));
+    EXPECT_EQ(rows[1]["garmin.activity.hr_resting"], Value(52));
+}
+
 TEST_F(ActivityQuery, AFailingIntegrationGivesNoRowsAndTheOthersStillCome)
 {
     addOura("o1", dayAt(3, 5));
