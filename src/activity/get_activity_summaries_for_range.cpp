@@ -64,16 +64,12 @@ struct ActivityReadChain {
         const ActivityReadChain chain = *this;
         // Each next read is started from a worker, not the UI thread: the metric query, the tool and
         // the tests wait for the chain on threads that may be the UI thread.
-        return read
-            .then(QtFuture::Launch::Async,
-                  [chain, index, label](const ActivityList &records) {
-                      activityReadsLog().debug(QStringLiteral("%1 activities from db: %2")
-                                                   .arg(QLatin1String(label))
-                                                   .arg(records.size()));
-                      chain.result->insert(chain.result->end(), records.begin(), records.end());
-                      return chain.next(index + 1);
-                  })
-            .unwrap();
+        return unwrapped(andThenAsync(read, [chain, index, label](const ActivityList &records) {
+            activityReadsLog().debug(
+                QStringLiteral("%1 activities from db: %2").arg(QLatin1String(label)).arg(records.size()));
+            chain.result->insert(chain.result->end(), records.begin(), records.end());
+            return chain.next(index + 1);
+        }));
     }
 };
 
@@ -109,23 +105,20 @@ QFuture<std::vector<DailyActivity>> getDailyActivitySummaryForDate(ZavorizDataba
         return garminRecordsOf(database, from, to);
     auto all = std::make_shared<ActivityList>();
     ZavorizDatabase *db = &database;
-    return andThen(getOuraActivitiesForRange(database, from, to, true)
-                       .then(QtFuture::Launch::Async,
-                             [db, from, to, all](const ActivityList &oura) {
-                                 *all = oura;
-                                 return getPolarDailyActivityForRange(*db, from, to, true);
-                             })
-                       .unwrap()
-                       .then(QtFuture::Launch::Async,
-                             [db, from, to, all](const ActivityList &polar) {
-                                 all->insert(all->end(), polar.begin(), polar.end());
-                                 return garminRecordsOf(*db, from, to);
-                             })
-                       .unwrap(),
-                   [all](const ActivityList &garmin) {
-                       all->insert(all->end(), garmin.begin(), garmin.end());
-                       return *all;
-                   });
+    QFuture<ActivityList> polarRead = unwrapped(andThenAsync(
+        getOuraActivitiesForRange(database, from, to, true), [db, from, to, all](const ActivityList &oura) {
+            *all = oura;
+            return getPolarDailyActivityForRange(*db, from, to, true);
+        }));
+    QFuture<ActivityList> garminRead =
+        unwrapped(andThenAsync(polarRead, [db, from, to, all](const ActivityList &rows) {
+            all->insert(all->end(), rows.begin(), rows.end());
+            return garminRecordsOf(*db, from, to);
+        }));
+    return andThen(garminRead, [all](const ActivityList &garmin) {
+        all->insert(all->end(), garmin.begin(), garmin.end());
+        return *all;
+    });
 }
 
 }  // namespace zavoriz

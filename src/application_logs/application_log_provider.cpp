@@ -77,10 +77,10 @@ QFuture<void> ApplicationLogProvider::refreshLogs()
         return done->future();
     }
     onFailedIn(
-        thenIn(directory.then(QtFuture::Launch::Async,
-                              [day, now](const QString &logs) {
-                                  return readLogFile(QDir(logs).filePath(LogManager::logFileName(day)), now);
-                              }),
+        thenIn(andThenAsync(directory,
+                            [day, now](const QString &logs) {
+                                return readLogFile(QDir(logs).filePath(LogManager::logFileName(day)), now);
+                            }),
                this,
                [this, request, done](const QList<ApplicationLog> &logs) {
                    if (request == m_request) {
@@ -135,9 +135,9 @@ void ApplicationLogProvider::clearFilters()
 
 QFuture<QList<QDate>> ApplicationLogProvider::getAvailableLogDates() const
 {
-    return recoverFailure(logsDirectory().then(QtFuture::Launch::Async,
-                                               [](const QString &logs) { return availableLogDates(logs); }),
-                          [] { return QList<QDate>{}; });
+    return recoverFailure(
+        andThenAsync(logsDirectory(), [](const QString &logs) { return availableLogDates(logs); }),
+        [] { return QList<QDate>{}; });
 }
 
 } // namespace zavoriz

@@ -17,19 +17,18 @@ QFuture<std::vector<SensingModel>> getSensingForRange(ZavorizDatabase &database,
     ZavorizDatabase *db = &database;
     // Each next read is started from a worker, not the UI thread: the metric query, the tool and
     // the tests wait for the chain on threads that may be the UI thread.
-    return andThen(getOuraSensingEntityForRange(database, start, end)
-                       .then(QtFuture::Launch::Async,
-                             [db, start, end, result](const std::vector<OuraSensingEntity> &rows) {
-                                 for (const OuraSensingEntity &row : rows)
-                                     result->push_back(sensingFromOura(row));
-                                 return getPolarSensingEntityForRange(*db, start, end);
-                             })
-                       .unwrap(),
-                   [result](const std::vector<PolarSensingEntity> &rows) {
-                       for (const PolarSensingEntity &row : rows)
-                           result->push_back(sensingFromPolar(row));
-                       return *result;
-                   });
+    return andThen(
+        unwrapped(andThenAsync(getOuraSensingEntityForRange(database, start, end),
+                               [db, start, end, result](const std::vector<OuraSensingEntity> &rows) {
+                                   for (const OuraSensingEntity &row : rows)
+                                       result->push_back(sensingFromOura(row));
+                                   return getPolarSensingEntityForRange(*db, start, end);
+                               })),
+        [result](const std::vector<PolarSensingEntity> &rows) {
+            for (const PolarSensingEntity &row : rows)
+                result->push_back(sensingFromPolar(row));
+            return *result;
+        });
 }
 
 }  // namespace zavoriz

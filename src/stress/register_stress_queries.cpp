@@ -6,6 +6,7 @@
 #include "stress/garmin/garmin_stress_entity.h"
 #include "stress/polar/querable_polar_stress_data.h"
 #include "stress/stress_queries.h"
+#include "utils/then_in.h"
 
 #include <QHash>
 
@@ -44,7 +45,7 @@ QFuture<ValueList> fetchStress(const MetricQueryContext &context, const DomainFe
     QFuture<std::vector<GarminStressEntity>> garmin =
         getGarminStressForRange(*context.database, r.start, r.end);
     // Waits for the second read on a worker, never on the UI thread.
-    return rows.then(QtFuture::Launch::Async, [garmin, asked](ValueList rows) mutable {
+    return andThenAsync(rows, [garmin, asked](ValueList rows) mutable {
         QHash<QString, const GarminStressEntity *> byId;
         const std::vector<GarminStressEntity> entities = garmin.result();
         for (const GarminStressEntity &entity : entities)

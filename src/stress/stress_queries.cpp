@@ -54,26 +54,24 @@ QFuture<std::vector<StressModel>> getStressForRange(ZavorizDatabase &database, c
     ZavorizDatabase *db = &database;
     // Each next read is started from a worker, not the UI thread: the metric query, the tool and
     // the tests wait for the chain on threads that may be the UI thread.
-    return andThen(getOuraStressEntityForRange(database, start, end)
-                       .then(QtFuture::Launch::Async,
-                             [db, start, end, result](const std::vector<OuraStressEntity> &rows) {
-                                 for (const OuraStressEntity &row : rows)
-                                     result->push_back(stressFromOura(row));
-                                 return getPolarCardioLoadEntityForRange(*db, start, end);
-                             })
-                       .unwrap()
-                       .then(QtFuture::Launch::Async,
-                             [db, start, end, result](const std::vector<PolarCardioLoadEntity> &rows) {
-                                 for (const PolarCardioLoadEntity &row : rows)
-                                     result->push_back(stressFromPolarCardioLoad(row));
-                                 return getGarminStressForRange(*db, start, end);
-                             })
-                       .unwrap(),
-                   [result](const std::vector<GarminStressEntity> &rows) {
-                       for (const GarminStressEntity &row : rows)
-                           result->push_back(stressFromGarmin(row));
-                       return *result;
-                   });
+    QFuture<std::vector<PolarCardioLoadEntity>> polarRead =
+        unwrapped(andThenAsync(getOuraStressEntityForRange(database, start, end),
+                               [db, start, end, result](const std::vector<OuraStressEntity> &rows) {
+                                   for (const OuraStressEntity &row : rows)
+                                       result->push_back(stressFromOura(row));
+                                   return getPolarCardioLoadEntityForRange(*db, start, end);
+                               }));
+    QFuture<std::vector<GarminStressEntity>> garminRead = unwrapped(
+        andThenAsync(polarRead, [db, start, end, result](const std::vector<PolarCardioLoadEntity> &rows) {
+            for (const PolarCardioLoadEntity &row : rows)
+                result->push_back(stressFromPolarCardioLoad(row));
+            return getGarminStressForRange(*db, start, end);
+        }));
+    return andThen(garminRead, [result](const std::vector<GarminStressEntity> &rows) {
+        for (const GarminStressEntity &row : rows)
+            result->push_back(stressFromGarmin(row));
+        return *result;
+    });
 }
 
 }  // namespace zavoriz

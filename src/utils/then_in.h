@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QThread>
+#include <QThreadPool>
 
 #include <exception>
 #include <functional>
@@ -369,6 +370,37 @@ template <typename T, typename Fn> QFuture<T> ifFailed(const QFuture<T> &future,
 {
     using Step = detail::FailedStep<T, std::decay_t<Fn>>;
     return detail::continuePlain<Step, T>(future, std::decay_t<Fn>(std::forward<Fn>(fn)));
+}
+
+// future.then(pool, fn), and future.then(QtFuture::Launch::Async, fn) through andThenAsync() (the
+// global pool): fn runs on a worker of the pool once the future has finished, takes what Qt's
+// forms would give it, and the returned future holds its outcome (a returned future stays
+// nested, as with andThen(): unwrapped() it). A failure fn would not see, or a cancellation, is
+// handed on without taking a worker. Unlike Qt's, it runs once when hung on a future that another
+// thread is just finishing.
+//
+//   return unwrapped(andThenAsync(readFirst(), [](const Rows &rows) { return readSecond(rows); }));
+template <typename T, typename Fn> auto andThenOn(const QFuture<T> &future, QThreadPool *pool, Fn &&fn)
+{
+    using Step = detail::ThenStep<T, std::decay_t<Fn>>;
+    using Out = typename Step::FnResult;
+    auto out = std::make_shared<QPromise<Out>>();
+    out->start();
+    QFuture<Out> result = out->future();
+    detail::onFinished(
+        future, [out, pool, fn = std::decay_t<Fn>(std::forward<Fn>(fn))](const QFuture<T> &done) mutable {
+            if (Step::endsWithout(done, *out))
+                return;
+            pool->start([out, done, fn = std::move(fn)]() mutable {
+                fulfilPromise(*out, [&]() -> Out { return Step::call(fn, done); });
+            });
+        });
+    return result;
+}
+
+template <typename T, typename Fn> auto andThenAsync(const QFuture<T> &future, Fn &&fn)
+{
+    return andThenOn(future, QThreadPool::globalInstance(), std::forward<Fn>(fn));
 }
 
 // future.unwrap() for a future of a future, the inner one continued through andThen().

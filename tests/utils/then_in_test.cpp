@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -209,6 +210,106 @@ TEST(ThenIn, AFutureFinishingWhileItIsContinuedRunsItsContinuationOnce)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     EXPECT_EQ(ran, rounds);
+}
+
+// Continuations on a pool's workers, as Qt's then(pool, ...) and then(Launch::Async, ...).
+TEST(AndThenOn, RunsOnAWorkerOfThePoolWithWhatThenGives)
+{
+    QThreadPool pool;
+    QThread *ranOn = nullptr;
+    int busy = 0;
+    QFuture<int> doubled = andThenOn(QtFuture::makeReadyFuture(21), &pool, [&](int value) {
+        ranOn = QThread::currentThread();
+        busy = pool.activeThreadCount();
+        return value * 2;
+    });
+    EXPECT_EQ(awaitFuture(doubled), 42);
+    EXPECT_NE(ranOn, QThread::currentThread());
+    EXPECT_EQ(busy, 1);
+
+    QThread *asyncOn = nullptr;
+    EXPECT_EQ(awaitFuture(andThenAsync(QtConcurrent::run([] { return 4; }),
+                                       [&](int value) {
+                                           asyncOn = QThread::currentThread();
+                                           return value + 1;
+                                       })),
+              5);
+    EXPECT_NE(asyncOn, QThread::currentThread());
+
+    // A function that takes the future sees its failure; one that takes the value is skipped and
+    // its future fails with the same exception; one that throws fails its future.
+    QFuture<QString> seen =
+        andThenOn(runInBackground<int>([]() -> int { throw std::runtime_error("no disk"); }), &pool,
+                  [](QFuture<int> done) {
+                      try {
+                          done.waitForFinished();
+                      } catch (const std::exception &e) {
+                          return QString::fromUtf8(e.what());
+                      }
+                      return QString();
+                  });
+    EXPECT_EQ(awaitFuture(seen), QStringLiteral("no disk"));
+    std::atomic<bool> skipped = true;
+    QFuture<int> passed = andThenOn(runInBackground<int>([]() -> int { throw std::runtime_error("gone"); }),
+                                    &pool, [&](int value) {
+                                        skipped = false;
+                                        return value;
+                                    });
+    EXPECT_EQ(
+        awaitFuture(ifFailed(passed, [](const std::runtime_error &e) { return int(std::strlen(e.what())); })),
+        4);
+    EXPECT_TRUE(skipped.load());
+    QFuture<void> thrown =
+        andThenOn(QtFuture::makeReadyFuture(), &pool, [] { throw std::logic_error("bad"); });
+    EXPECT_EQ(
+        awaitFuture(ifFailed(andThen(thrown, [] { return 0; }), [](const std::logic_error &) { return -1; })),
+        -1);
+
+    // A returned future stays nested until unwrapped.
+    QFuture<int> nested = unwrapped(
+        andThenOn(QtFuture::makeReadyFuture(), &pool, [] { return QtConcurrent::run([] { return 7; }); }));
+    EXPECT_EQ(awaitFuture(nested), 7);
+}
+
+TEST(AndThenOn, ACancelledFutureCancelsTheContinuedOneWithoutRunningIt)
+{
+    QThreadPool pool;
+    std::atomic<bool> ran = false;
+    auto promise = std::make_shared<QPromise<int>>();
+    promise->start();
+    QFuture<void> continued = andThenOn(promise->future(), &pool, [&](QFuture<int>) { ran = true; });
+    QThreadPool::globalInstance()->start([promise] {
+        promise->future().cancel();
+        promise->finish();
+    });
+    awaitFuture(continued);
+    EXPECT_FALSE(ran.load());
+    EXPECT_TRUE(continued.isCanceled());
+}
+
+// Hung on futures that workers are just finishing, each continuation runs once.
+TEST(AndThenOn, AFutureFinishingWhileItIsContinuedRunsItsContinuationOnce)
+{
+    QThreadPool pool;
+    std::atomic<int> ran = 0;
+    constexpr int rounds = 5000;
+    for (int round = 0; round < rounds; ++round) {
+        auto promise = std::make_shared<QPromise<int>>();
+        promise->start();
+        auto go = std::make_shared<std::atomic<bool>>(false);
+        QThreadPool::globalInstance()->start([promise, go] {
+            while (!go->load()) {
+            }
+            promise->addResult(1);
+            promise->finish();
+        });
+        go->store(true);
+        for (volatile int spin = 0; spin < round % 300; spin = spin + 1) {
+        }
+        awaitFuture(andThenOn(promise->future(), &pool, [&ran](int) { ++ran; }));
+    }
+    pool.waitForDone();
+    EXPECT_EQ(ran.load(), rounds);
 }
 
 } // namespace

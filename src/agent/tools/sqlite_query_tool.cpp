@@ -419,8 +419,8 @@ QFuture<Value> sqliteQueryTool(ZavorizDatabase &database, const Value &arguments
                            .arg(sql, QString::fromUtf8(Value(parameters).toJsonText())));
     ZavorizDatabase *db = &database;
     return recoverFailure(
-        database.open().then(
-            QtFuture::Launch::Async,
+        andThenAsync(
+            database.open(),
             [db, sql, parameters, limits, arguments, warnings] {
                 const SqlOutcome outcome = runReadOnly(db->filePath(), sql, parameters, limits);
                 sqlToolLog().debug(QStringLiteral("SQLite query returned %1 rows").arg(outcome.rows.size()));

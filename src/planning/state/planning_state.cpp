@@ -395,8 +395,7 @@ QFuture<bool> PlanningState::addTemplateTag(const TrainingSessionTemplate &t, co
     ZavorizDatabase &database = *m_services.database;
     auto promise = startedPromise<bool>();
     QFuture<std::optional<QString>> added = recoverFailure(
-        getTemplateTagsWithColors(database, t.id)
-            .then(&waitingPool(),
+        andThenOn(getTemplateTagsWithColors(database, t.id), &waitingPool(),
                   [&database, id = t.id,
                    trimmed](const std::vector<TemplateTagWithAbstractTag> &tags) -> std::optional<QString> {
                       for (const TemplateTagWithAbstractTag &tag : tags) {

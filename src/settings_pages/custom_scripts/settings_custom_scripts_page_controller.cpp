@@ -159,12 +159,10 @@ QFuture<std::optional<Value>> SettingsCustomScriptsPageController::loadTestSessi
     if (!database)
         return QtFuture::makeReadyFuture(std::optional<Value>{});
     return recoverFailure(
-        andThen(loadTrainingZones()
-                    .then(QtFuture::Launch::Inherit,
-                          [database, id](const TrainingZones &zones) {
-                              return getTrainingSessionById(*database, id, zones);
-                          })
-                    .unwrap(),
+        andThen(unwrapped(andThen(loadTrainingZones(),
+                                  [database, id](const TrainingZones &zones) {
+                                      return getTrainingSessionById(*database, id, zones);
+                                  })),
                 [](const std::optional<TrainingSession> &session) -> std::optional<Value> {
                     if (!session)
                         return std::nullopt;

@@ -251,8 +251,8 @@ QFuture<std::vector<Sleep>> getOuraSleepForRange(ZavorizDatabase &database, cons
         parameters.push_back(QStringLiteral("long_sleep"));
     }
     clause += QStringLiteral(" ORDER BY bedtime_start DESC");
-    return selectRows(database, ouraSleepsTable(), clause, parameters)
-        .then(QtFuture::Launch::Async, [](const std::vector<OuraSleep> &rows) { return ouraSleepsFromRows(rows); });
+    return andThenAsync(selectRows(database, ouraSleepsTable(), clause, parameters),
+                        [](const std::vector<OuraSleep> &rows) { return ouraSleepsFromRows(rows); });
 }
 
 QFuture<std::optional<Sleep>> getOuraSleepById(ZavorizDatabase &database, const QString &id)

@@ -139,9 +139,10 @@ std::vector<Sleep> polarSleepsFromRows(const std::vector<PolarSleep> &rows)
 QFuture<std::vector<Sleep>> getPolarSleepForRange(ZavorizDatabase &database, const QDateTime &start,
                                                   const QDateTime &end)
 {
-    return selectRows(database, polarSleepsTable(), QStringLiteral("WHERE date BETWEEN ? AND ? ORDER BY start_time DESC"),
-                      {polarDateText(start), polarDateText(end)})
-        .then(QtFuture::Launch::Async, [](const std::vector<PolarSleep> &rows) { return polarSleepsFromRows(rows); });
+    return andThenAsync(selectRows(database, polarSleepsTable(),
+                                   QStringLiteral("WHERE date BETWEEN ? AND ? ORDER BY start_time DESC"),
+                                   {polarDateText(start), polarDateText(end)}),
+                        [](const std::vector<PolarSleep> &rows) { return polarSleepsFromRows(rows); });
 }
 
 QFuture<std::optional<Sleep>> getPolarSleepById(ZavorizDatabase &database, const QString &id)

@@ -304,10 +304,10 @@ QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(Zavor
                                                                            RowFilter rowFilter)
 {
     // The tags are waited for on a worker of the waiting pool, never on the UI thread.
-    return querySessionsWithRoutes(database, start, end, filters, limit, std::move(rowFilter))
-        .then(&waitingPool(), [&database](std::vector<TrainingSessionWithRoute> sessions) {
-            return fetchTagsForRouteSessions(database, std::move(sessions)).result();
-        });
+    return andThenOn(querySessionsWithRoutes(database, start, end, filters, limit, std::move(rowFilter)),
+                     &waitingPool(), [&database](std::vector<TrainingSessionWithRoute> sessions) {
+                         return fetchTagsForRouteSessions(database, std::move(sessions)).result();
+                     });
 }
 
 } // namespace zavoriz

@@ -954,6 +954,35 @@ TEST_F(DashboardDialogs, DeleteFormWarnsAndDeletesOnlyOnDelete)
     EXPECT_EQ(confirmed, 1);
 }
 
+// The delete dialog as the top actions open it: only its Delete button deletes, on the UI thread,
+// and its future finishes once the dialog has closed either way.
+TEST_F(DashboardDialogs, DeleteDialogDeletesOnlyThroughItsDeleteButton)
+{
+    for (const QString &choice : {QStringLiteral("Cancel"), QStringLiteral("Delete")}) {
+        int confirmed = 0;
+        QThread *ranOn = nullptr;
+        QFuture<void> closed = DashboardDeleteDialog::show(&m_window, [&] {
+            ++confirmed;
+            ranOn = QThread::currentThread();
+        });
+        pumpEvents();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(&m_window);
+        ASSERT_NE(dialog, nullptr) << qPrintable(choice);
+        KitButton *pressed = nullptr;
+        for (KitButton *b : dialog->findChildren<KitButton *>())
+            if (b->text() == choice)
+                pressed = b;
+        ASSERT_NE(pressed, nullptr) << qPrintable(choice);
+        pressed->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isFinished(); }, 10000)) << qPrintable(choice);
+        EXPECT_FALSE(closed.isCanceled()) << qPrintable(choice);
+        EXPECT_EQ(confirmed, choice == QLatin1String("Delete") ? 1 : 0) << qPrintable(choice);
+        if (confirmed)
+            EXPECT_EQ(ranOn, QThread::currentThread());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizDialog::topmost(&m_window) == nullptr; }, 10000));
+    }
+}
+
 // ---- edit-widget panel
 
 TEST_F(DashboardDialogs, KindsWithoutAnEditorSayItCannotBeEdited)

@@ -3,6 +3,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "utils/then_in.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,12 +14,12 @@ namespace zavoriz {
 
 QFuture<void> DashboardDeleteDialog::show(QWidget *context, std::function<void()> onConfirm)
 {
-    return ZavorizDialog::confirmDestructive(
-               context, QStringLiteral("Delete Dashboard"),
-               QStringLiteral(
-                   "Are you sure you want to delete this dashboard? This action cannot be undone."),
-               QStringLiteral("Delete"))
-        .then(QtFuture::Launch::Inherit, [onConfirm = std::move(onConfirm)](std::optional<bool> confirmed) {
+    return andThen(
+        ZavorizDialog::confirmDestructive(
+            context, QStringLiteral("Delete Dashboard"),
+            QStringLiteral("Are you sure you want to delete this dashboard? This action cannot be undone."),
+            QStringLiteral("Delete")),
+        [onConfirm = std::move(onConfirm)](std::optional<bool> confirmed) {
             if (confirmed.value_or(false) && onConfirm)
                 onConfirm();
         });
@@ -37,8 +38,9 @@ QFuture<void> DashboardRenameDialog::show(QWidget *context, const QString &prese
 {
     ZavorizDialogOptions dialog;
     dialog.title = QStringLiteral("Rename Dashboard");
-    return ZavorizDialog::show(new DashboardRenameForm(presentName, std::move(onRename)), context, dialog)
-        .then(QtFuture::Launch::Inherit, [](const ZavorizDialog::Result &) {});
+    return andThen(
+        ZavorizDialog::show(new DashboardRenameForm(presentName, std::move(onRename)), context, dialog),
+        [](const ZavorizDialog::Result &) {});
 }
 
 DashboardRenameForm::DashboardRenameForm(const QString &presentName,

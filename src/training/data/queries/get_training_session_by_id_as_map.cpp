@@ -2,6 +2,7 @@
 
 #include "training/data/queries/get_training_sessions.h"
 #include "training/training_log.h"
+#include "utils/then_in.h"
 #include "utils/util.h"
 
 #include <exception>
@@ -51,15 +52,15 @@ QFuture<std::optional<Value>> getTrainingSessionByIdAsMap(ZavorizDatabase &datab
                                                           const TrainingZones &zones,
                                                           SessionScriptSource scripts)
 {
-    return getTrainingSessionById(database, id, zones)
-        .then(QtFuture::Launch::Async,
-              [id, scripts](const std::optional<TrainingSession> &session) -> std::optional<Value> {
-                  if (!session) {
-                      training_log::info(QStringLiteral("Training session with id %1 not found.").arg(id));
-                      return std::nullopt;
-                  }
-                  return applySessionScripts(id, session->toMapDomainPrefixed(), scripts);
-              });
+    return andThenAsync(getTrainingSessionById(database, id, zones),
+                        [id, scripts](const std::optional<TrainingSession> &session) -> std::optional<Value> {
+                            if (!session) {
+                                training_log::info(
+                                    QStringLiteral("Training session with id %1 not found.").arg(id));
+                                return std::nullopt;
+                            }
+                            return applySessionScripts(id, session->toMapDomainPrefixed(), scripts);
+                        });
 }
 
 } // namespace zavoriz
