@@ -273,14 +273,22 @@ TEST_P(HomeLayout, TheDayMenuOfACalendarAndTheDialogsItsEntriesOpen)
     // The menu, from a click on the calendar's last day; the entry with that text, chosen.
     const auto openMenu = [&] {
         // A record stored just before (below) makes the widget read again: its calendar comes back.
-        ProgressCalendar *shown = nullptr;
-        ASSERT_TRUE(waitUntil(
-            [&] { return (shown = firstShown<ProgressCalendar>(&window())) && !shown->cells().empty(); }));
-        QTest::mouseClick(shown, Qt::LeftButton, {}, shown->cells().back().rect.center().toPoint());
+        // A store change the dashboard follows can also replace the calendar between the look-up
+        // and the click, so a click that opened nothing is made again on the calendar now shown.
+        bool opened = false;
+        for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+            ProgressCalendar *shown = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                return (shown = firstShown<ProgressCalendar>(&window())) && !shown->cells().empty();
+            }));
+            QTest::mouseClick(shown, Qt::LeftButton, {}, shown->cells().back().rect.center().toPoint());
+            opened = isNarrow()
+                         ? waitUntil([&] { return ZavorizDialog::topmost(&window()) != nullptr; }, 3000)
+                         : waitUntil([&] { return openContextMenu(&window()) != nullptr; }, 3000);
+        }
+        ASSERT_TRUE(opened);
         if (isNarrow())
             ASSERT_NE(waitForDialog(), nullptr);
-        else
-            ASSERT_TRUE(waitUntil([&] { return openContextMenu(&window()) != nullptr; }));
         settle();
     };
     const auto choose = [&](const QString &entry) {
