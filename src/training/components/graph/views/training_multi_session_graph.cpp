@@ -175,7 +175,9 @@ void TrainingMultiSessionGraph::rebuild()
     column->setSpacing(8);
 
     auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("controlBar"));
     auto *wrap = new FlowLayout(bar, 16, 8);
+    wrap->setRowAlignment(Qt::AlignVCenter);
     wrap->setContentsMargins(0, 0, m_controlsRightInset, 0);
     ZavorizDropdownButton::Options mode;
     mode.items = {int(XAxisDisplayMode::TimeFromStart), int(XAxisDisplayMode::TimeOfDay)};
@@ -198,6 +200,14 @@ void TrainingMultiSessionGraph::rebuild()
         if (!chipVariables.contains(script.name))
             chipVariables.push_back(script.name);
     chipVariables.sort();
+    // The chips wrap among themselves, closer than the bar's items, in a row of their own.
+    QWidget *chipRow = nullptr;
+    FlowLayout *chipWrap = nullptr;
+    if (!chipVariables.isEmpty()) {
+        chipRow = new QWidget;
+        chipRow->setObjectName(QStringLiteral("variableChips"));
+        chipWrap = new FlowLayout(chipRow, 8, 4);
+    }
     for (const QString &variable : chipVariables) {
         ZavorizChipWithDropdown::Options chip;
         chip.label = cap(variable);
@@ -208,8 +218,10 @@ void TrainingMultiSessionGraph::rebuild()
         chip.itemLabel = [](const QVariant &v) { return v.toInt() == int(YAxisSide::Right) ? QStringLiteral("Right") : QStringLiteral("Left"); };
         chip.placeholder = QStringLiteral("Axis");
         chip.onValueChanged = [this, variable](const QVariant &v) { m_provider.setVariableAxisSide(variable, YAxisSide(v.toInt())); };
-        wrap->addWidget(new ZavorizChipWithDropdown(chip));
+        chipWrap->addWidget(new ZavorizChipWithDropdown(chip));
     }
+    if (chipRow)
+        wrap->addWidget(chipRow);
     column->addWidget(bar);
 
     const bool chips = !p.availableChipVariables().isEmpty() || !p.localSessionScripts().isEmpty();
