@@ -753,6 +753,13 @@ TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBoth
     ASSERT_EQ(label.rows.size(), 1u);
     EXPECT_EQ(label.rows[0].name, QStringLiteral("Running 1 - Pace"));
     EXPECT_EQ(label.rows[0].value, QStringLiteral("05:12"));
+    EXPECT_TRUE(label.subheader.isEmpty()); // no point of the series there: no clock time
+    // At a point of the series, a second line tells the clock time the session passed it.
+    info.x = 0;
+    info.points = {TrackballPoint{paceSeries, 0, 0, 320}};
+    const TrackballLabel atStart = spec.trackball.labelBuilder(info);
+    EXPECT_EQ(atStart.header, QStringLiteral("00:00:00"));
+    EXPECT_EQ(atStart.subheader, QStringLiteral("(07:30:15)"));
 
     for (bool dark : {false, true}) {
         applyApplicationTheme(dark);
@@ -763,6 +770,12 @@ TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBoth
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph, 10000));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        // The trackball at 15 minutes in: the elapsed time, and under it the clock time.
+        const std::optional<QPointF> at = graph.chart()->pointToPixel(900, 140);
+        ASSERT_TRUE(at.has_value());
+        graph.chart()->showTrackballAt(*at);
+        EXPECT_EQ(graph.chart()->trackballLabel().header, QStringLiteral("00:15:00"));
+        EXPECT_EQ(graph.chart()->trackballLabel().subheader, QStringLiteral("(07:45:15)"));
         saveScreenshot(graph, dark ? "session_charts_comparison_dark" : "session_charts_comparison_light");
     }
     applyApplicationTheme(false);

@@ -116,8 +116,12 @@ ChartSpec TrainingMultiSessionGraph::buildSpec(const TrainingMultiSessionGraphPr
         const auto clock = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")); };
         if (timeOfDay)
             label.header = reference ? clock(*reference) : QStringLiteral("Time N/A");
-        else
-            label.header = formatSeconds(info.x) + (reference ? QStringLiteral("  (") + clock(*reference) + QLatin1Char(')') : QString());
+        else {
+            label.header = formatSeconds(info.x);
+            // The wall-clock time at which the first series' session passed this elapsed time.
+            if (reference)
+                label.subheader = QLatin1Char('(') + clock(*reference) + QLatin1Char(')');
+        }
         for (size_t i = 0; i < info.points.size(); ++i) {
             const TrackballPoint &p = info.points[i];
             TrackballLabelRow row;
