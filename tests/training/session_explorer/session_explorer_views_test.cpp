@@ -473,6 +473,36 @@ TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
     }
 }
 
+// Five sessions on the workbench: the tabs wrap, the map and the chart share the rest of the
+// height half and half, and the chart's plot starts right under its bar of controls.
+TEST_F(ExplorerViews, FiveSessionsLeaveTheComparisonPlotItsRoom)
+{
+    SessionExplorerState state(*yearsDb);
+    SessionExplorerWorkbenchWidget workbench(state);
+    workbench.resize(640, 820); // beside the side list, under the top bar
+    workbench.show();
+    ASSERT_TRUE(finishes(state.addMultipleToWorkbench({"s00000", "s00004", "s00008", "s00012", "s00016"})));
+    ASSERT_TRUE(eventually(
+        [&] { return workbench.graphProvider().chartSeries().size() == 5 && workbench.graph()->chart(); },
+        20000));
+    QCoreApplication::processEvents();
+    const auto at = [&](const QWidget *w) { return QRect(w->mapTo(&workbench, QPoint(0, 0)), w->size()); };
+    ASSERT_EQ(workbench.tabs().size(), 5u);
+    EXPECT_GT(at(workbench.tabs().back()).top(), at(workbench.tabs().front()).top()); // the tabs wrap
+    EXPECT_LE(std::abs(workbench.map()->height() - workbench.graph()->height()), 1)
+        << "map " << workbench.map()->height() << ", chart " << workbench.graph()->height();
+    ChartView *chart = workbench.graph()->chart();
+    const QWidget *bar = workbench.graph()->findChild<ZavorizDropdownButton *>()->parentWidget();
+    EXPECT_EQ(at(chart).top(), at(bar).bottom() + 1);
+    const auto range = chart->axisRange(QString::fromLatin1(kPrimaryYAxis));
+    ASSERT_TRUE(range.has_value());
+    const auto low = chart->pointToPixel(0, range->first);
+    const auto high = chart->pointToPixel(0, range->second);
+    ASSERT_TRUE(low && high);
+    EXPECT_GE(low->y() - high->y(), 80.0);
+    saveScreenshot(workbench, "session_explorer_workbench_five_sessions");
+}
+
 // Maximising or minimising cross-fades the area: the new content slides up from 5 % of its
 // height below its place and ends exactly where the layout puts it.
 TEST_F(ExplorerViews, WorkbenchAreaCrossFadesWhenItsContentChanges)

@@ -99,6 +99,7 @@ ChartSpec TrainingMultiSessionGraph::buildSpec(const TrainingMultiSessionGraphPr
         spec.axes.push_back(right);
     }
     spec.series = provider.chartSeries();
+    spec.margin = 4; // the chart shares its half of the workbench with the bar and the legend
     spec.trackball.enabled = true;
     const std::vector<ChartSeries> series = provider.chartSeries();
     const std::vector<std::vector<qint64>> originals = provider.originalTimestamps();
@@ -175,8 +176,9 @@ void TrainingMultiSessionGraph::rebuild()
     }
     m_content = new QWidget;
     auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(8, 4, 8, 4);
-    column->setSpacing(8);
+    // The bar and, under it, the body: no gap between them, the plot takes all the height left.
+    column->setContentsMargins(8, 4, 8, 0);
+    column->setSpacing(0);
 
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("controlBar"));
