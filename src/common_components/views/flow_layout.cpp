@@ -7,7 +7,8 @@
 namespace zavoriz {
 
 FlowLayout::FlowLayout(QWidget *parent, int spacing, int rowSpacing, bool alignBottom)
-    : QLayout(parent), m_spacing(spacing), m_rowSpacing(rowSpacing), m_alignBottom(alignBottom)
+    : QLayout(parent), m_spacing(spacing), m_rowSpacing(rowSpacing),
+      m_rowAlignment(alignBottom ? Qt::AlignBottom : Qt::AlignTop)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -152,7 +153,11 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
                 filled = true;
             }
             if (apply) {
-                const int top = m_alignBottom ? y + rowHeight - hint.height() : y;
+                int top = y;
+                if (m_rowAlignment & Qt::AlignBottom)
+                    top = y + rowHeight - hint.height();
+                else if (m_rowAlignment & Qt::AlignVCenter)
+                    top = y + (rowHeight - hint.height()) / 2;
                 item->setGeometry(QRect(QPoint(x, top), hint));
             }
             x += hint.width() + m_spacing;

@@ -7,7 +7,7 @@ namespace zavoriz {
 
 // Lays its items out in a row that wraps onto further rows when the width runs out, with fixed
 // gaps between items and between rows; items of one row share its bottom edge when
-// `alignBottom` is set, else its top. UI thread.
+// `alignBottom` is set, else its top (or its middle, with `setRowAlignment`). UI thread.
 class FlowLayout final : public QLayout {
 public:
     explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8, int rowSpacing = 8, bool alignBottom = false);
@@ -30,6 +30,12 @@ public:
     // and takes the room its row leaves, as in a box layout; the row's other items keep their
     // sizes, and they wrap only where the expanding item would go below its least width.
     void setFillRows(bool fill) { m_fillRows = fill; invalidate(); }
+    // Where the items of a row stand across it: Qt::AlignTop, Qt::AlignVCenter or Qt::AlignBottom.
+    void setRowAlignment(Qt::Alignment alignment)
+    {
+        m_rowAlignment = alignment & Qt::AlignVertical_Mask;
+        invalidate();
+    }
     // The gap between the items of a row.
     void setItemSpacing(int spacing)
     {
@@ -46,7 +52,7 @@ private:
     QList<QLayoutItem *> m_items;
     int m_spacing;
     int m_rowSpacing;
-    bool m_alignBottom;
+    Qt::Alignment m_rowAlignment;
     int m_maxColumns = 0;
     bool m_fillRows = false;
 };

@@ -40,7 +40,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 using namespace zavoriz;
@@ -471,6 +473,36 @@ TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
     }
 }
 
+// Five sessions on the workbench: the tabs wrap, the map and the chart share the rest of the
+// height half and half, and the chart's plot starts right under its bar of controls.
+TEST_F(ExplorerViews, FiveSessionsLeaveTheComparisonPlotItsRoom)
+{
+    SessionExplorerState state(*yearsDb);
+    SessionExplorerWorkbenchWidget workbench(state);
+    workbench.resize(640, 820); // beside the side list, under the top bar
+    workbench.show();
+    ASSERT_TRUE(finishes(state.addMultipleToWorkbench({"s00000", "s00004", "s00008", "s00012", "s00016"})));
+    ASSERT_TRUE(eventually(
+        [&] { return workbench.graphProvider().chartSeries().size() == 5 && workbench.graph()->chart(); },
+        20000));
+    QCoreApplication::processEvents();
+    const auto at = [&](const QWidget *w) { return QRect(w->mapTo(&workbench, QPoint(0, 0)), w->size()); };
+    ASSERT_EQ(workbench.tabs().size(), 5u);
+    EXPECT_GT(at(workbench.tabs().back()).top(), at(workbench.tabs().front()).top()); // the tabs wrap
+    EXPECT_LE(std::abs(workbench.map()->height() - workbench.graph()->height()), 1)
+        << "map " << workbench.map()->height() << ", chart " << workbench.graph()->height();
+    ChartView *chart = workbench.graph()->chart();
+    const QWidget *bar = workbench.graph()->findChild<ZavorizDropdownButton *>()->parentWidget();
+    EXPECT_EQ(at(chart).top(), at(bar).bottom() + 1);
+    const auto range = chart->axisRange(QString::fromLatin1(kPrimaryYAxis));
+    ASSERT_TRUE(range.has_value());
+    const auto low = chart->pointToPixel(0, range->first);
+    const auto high = chart->pointToPixel(0, range->second);
+    ASSERT_TRUE(low && high);
+    EXPECT_GE(low->y() - high->y(), 80.0);
+    saveScreenshot(workbench, "session_explorer_workbench_five_sessions");
+}
+
 // Maximising or minimising cross-fades the area: the new content slides up from 5 % of its
 // height below its place and ends exactly where the layout puts it.
 TEST_F(ExplorerViews, WorkbenchAreaCrossFadesWhenItsContentChanges)
@@ -580,18 +612,69 @@ TEST(ExplorerComparisonChart, TheChipsOfferTheSessionScriptsForSelection)
     EXPECT_TRUE(eventually([&] { return chipLabels() == QStringList({"Hr", "Zones"}); }));
 }
 
-// Where the control bar is too narrow for its items in one row they wrap, 8 pixels between rows.
-TEST(ExplorerComparisonChart, TheControlBarWrapsEightPixelsBetweenRows)
+namespace {
+
+// The visible children of a widget, in rows: widgets whose vertical extents overlap share a row.
+std::vector<std::vector<QRect>> rowsOfChildren(const QWidget *parent)
 {
-    TrainingMultiSessionGraphProvider provider(nullptr);
+    std::vector<QRect> boxes;
+    for (const QWidget *item : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (item->isVisible())
+            boxes.push_back(item->geometry());
+    std::sort(boxes.begin(), boxes.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    std::vector<std::vector<QRect>> rows;
+    int rowBottom = std::numeric_limits<int>::min();
+    for (const QRect &box : boxes) {
+        if (rows.empty() || box.top() > rowBottom) {
+            rows.emplace_back();
+            rowBottom = box.bottom();
+        }
+        rowBottom = std::max(rowBottom, box.bottom());
+        rows.back().push_back(box);
+    }
+    for (std::vector<QRect> &row : rows)
+        std::sort(row.begin(), row.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+    return rows;
+}
+
+int bottomOf(const std::vector<QRect> &row)
+{
+    int bottom = std::numeric_limits<int>::min();
+    for (const QRect &box : row)
+        bottom = std::max(bottom, box.bottom() + 1);
+    return bottom;
+}
+
+int topOf(const std::vector<QRect> &row)
+{
+    int top = std::numeric_limits<int>::max();
+    for (const QRect &box : row)
+        top = std::min(top, box.top());
+    return top;
+}
+
+ValueList comparedSessions(const QStringList &variables)
+{
     ValueList sessions;
     for (const char *id : {"a", "b"}) {
         ValueMap map{
             {"id", id}, {"garmin.training.integration", "garmin"}, {"garmin.training.start_time", qint64(0)}};
-        map.insert("garmin.training.hr_samples", ValueList{ValueMap{{"time", "1000"}, {"value", 100}}});
+        for (const QString &variable : variables)
+            map.insert("garmin.training." + variable + "_samples",
+                       ValueList{ValueMap{{"time", "1000"}, {"value", 100}},
+                                 ValueMap{{"time", "2000"}, {"value", 110}}});
         sessions.push_back(Value(map));
     }
-    provider.initialize(sessions, {});
+    return sessions;
+}
+
+} // namespace
+
+// Where the control bar is too narrow for its items in one row they wrap, 8 pixels between rows.
+TEST(ExplorerComparisonChart, TheControlBarWrapsEightPixelsBetweenRows)
+{
+    TrainingMultiSessionGraphProvider provider(nullptr);
+    provider.initialize(comparedSessions({"hr"}), {});
     TrainingMultiSessionGraph graph(provider);
     graph.resize(260, 500);
     graph.show();
@@ -599,14 +682,63 @@ TEST(ExplorerComparisonChart, TheControlBarWrapsEightPixelsBetweenRows)
     QCoreApplication::processEvents();
     auto *mode = graph.findChild<ZavorizDropdownButton *>();
     ASSERT_NE(mode, nullptr);
-    QWidget *bar = mode->parentWidget();
-    std::map<int, int> rowBottoms; // by the top of each row
-    for (QWidget *item : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (item->isVisible())
-            rowBottoms[item->y()] = std::max(rowBottoms[item->y()], item->geometry().bottom() + 1);
-    ASSERT_GE(rowBottoms.size(), 2u);
-    for (auto row = rowBottoms.begin(), next = std::next(row); next != rowBottoms.end(); ++row, ++next)
-        EXPECT_EQ(next->first - row->second, 8);
+    const std::vector<std::vector<QRect>> rows = rowsOfChildren(mode->parentWidget());
+    ASSERT_GE(rows.size(), 2u);
+    for (size_t r = 1; r < rows.size(); ++r)
+        EXPECT_EQ(topOf(rows[r]) - bottomOf(rows[r - 1]), 8);
+}
+
+// The bar's items stand 16 apart, centred across their row; the variable chips wrap in a row of
+// their own, 8 apart and 4 between their rows, whichever of them show their axis dropdown.
+TEST(ExplorerComparisonChart, TheControlBarCentresItsItemsAndTheChipsWrapAmongThemselves)
+{
+    TrainingMultiSessionGraphProvider provider(nullptr);
+    provider.initialize(comparedSessions({"hr", "speed", "pace", "power", "cadence", "distance", "altitude"}),
+                        {});
+    ASSERT_TRUE(eventually([&] { return !provider.isLoading() && !provider.chartSeries().empty(); }));
+    provider.toggleVariable("power");
+    provider.setVariableAxisSide("power", YAxisSide::Right);
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        TrainingMultiSessionGraph graph(provider);
+        graph.resize(460, 420);
+        graph.show();
+        ASSERT_TRUE(
+            eventually([&] { return graph.chart() != nullptr && provider.chartSeries().size() == 4; }));
+        QCoreApplication::processEvents();
+        auto *mode = graph.findChild<ZavorizDropdownButton *>();
+        ASSERT_NE(mode, nullptr);
+        QWidget *bar = mode->parentWidget();
+        const QList<ZavorizChipWithDropdown *> chips = graph.findChildren<ZavorizChipWithDropdown *>();
+        ASSERT_EQ(chips.size(), 7);
+        QWidget *chipRow = chips.front()->parentWidget();
+        for (ZavorizChipWithDropdown *chip : chips)
+            EXPECT_EQ(chip->parentWidget(), chipRow);
+        ASSERT_NE(chipRow, bar);
+        EXPECT_EQ(chipRow->parentWidget(), bar);
+
+        const std::vector<std::vector<QRect>> barRows = rowsOfChildren(bar);
+        ASSERT_EQ(barRows.size(), 2u); // the mode and "Show Averages"; then the chips
+        ASSERT_EQ(barRows[0].size(), 2u);
+        EXPECT_EQ(barRows[0][1].left() - barRows[0][0].right() - 1, 16);
+        for (const std::vector<QRect> &row : barRows)
+            for (const QRect &box : row)
+                EXPECT_LE(std::abs(box.center().y() - row.front().center().y()), 1)
+                    << "an item of the bar's row at " << row.front().top() << " is not centred across it";
+        EXPECT_EQ(topOf(barRows[1]) - bottomOf(barRows[0]), 8);
+
+        const std::vector<std::vector<QRect>> chipRows = rowsOfChildren(chipRow);
+        ASSERT_GE(chipRows.size(), 2u);
+        for (size_t r = 0; r < chipRows.size(); ++r) {
+            for (size_t i = 1; i < chipRows[r].size(); ++i)
+                EXPECT_EQ(chipRows[r][i].left() - chipRows[r][i - 1].right() - 1, 8);
+            if (r > 0)
+                EXPECT_EQ(topOf(chipRows[r]) - bottomOf(chipRows[r - 1]), 4);
+        }
+        saveScreenshot(graph,
+                       dark ? "session_charts_comparison_bar_dark" : "session_charts_comparison_bar_light");
+    }
+    applyApplicationTheme(false);
 }
 
 // Two running sessions compared by pace and heart rate with their averages; the trackball label
@@ -651,6 +783,13 @@ TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBoth
     ASSERT_EQ(label.rows.size(), 1u);
     EXPECT_EQ(label.rows[0].name, QStringLiteral("Running 1 - Pace"));
     EXPECT_EQ(label.rows[0].value, QStringLiteral("05:12"));
+    EXPECT_TRUE(label.subheader.isEmpty()); // no point of the series there: no clock time
+    // At a point of the series, a second line tells the clock time the session passed it.
+    info.x = 0;
+    info.points = {TrackballPoint{paceSeries, 0, 0, 320}};
+    const TrackballLabel atStart = spec.trackball.labelBuilder(info);
+    EXPECT_EQ(atStart.header, QStringLiteral("00:00:00"));
+    EXPECT_EQ(atStart.subheader, QStringLiteral("(07:30:15)"));
 
     for (bool dark : {false, true}) {
         applyApplicationTheme(dark);
@@ -661,6 +800,12 @@ TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBoth
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph, 10000));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        // The trackball at 15 minutes in: the elapsed time, and under it the clock time.
+        const std::optional<QPointF> at = graph.chart()->pointToPixel(900, 140);
+        ASSERT_TRUE(at.has_value());
+        graph.chart()->showTrackballAt(*at);
+        EXPECT_EQ(graph.chart()->trackballLabel().header, QStringLiteral("00:15:00"));
+        EXPECT_EQ(graph.chart()->trackballLabel().subheader, QStringLiteral("(07:45:15)"));
         saveScreenshot(graph, dark ? "session_charts_comparison_dark" : "session_charts_comparison_light");
     }
     applyApplicationTheme(false);

@@ -236,9 +236,10 @@ struct TrackballLabelRow {
 };
 struct TrackballLabel {
     QString header;
+    QString subheader; // a second line under the header, in small italic text
     std::vector<TrackballLabelRow> rows;
     bool showIcons = true; // false: the rows without their series' dot or icon
-    bool isEmpty() const { return header.isEmpty() && rows.empty(); }
+    bool isEmpty() const { return header.isEmpty() && subheader.isEmpty() && rows.empty(); }
 };
 
 struct ChartTrackballSpec {

@@ -46,7 +46,7 @@ SessionExplorerWorkbenchWidget::SessionExplorerWorkbenchWidget(SessionExplorerSt
     setObjectName(QStringLiteral("SessionExplorerWorkbenchWidget"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(8, 8, 8, 8);
-    m_column->setSpacing(8);
+    m_column->setSpacing(4);
 
     auto *top = new QHBoxLayout;
     top->addStretch(1);
@@ -57,7 +57,7 @@ SessionExplorerWorkbenchWidget::SessionExplorerWorkbenchWidget(SessionExplorerSt
     m_column->addLayout(top);
 
     m_tabBox = new QWidget;
-    m_tabLayout = new FlowLayout(m_tabBox, 6, 6);
+    m_tabLayout = new FlowLayout(m_tabBox, 6, 4);
     m_tabLayout->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_tabBox);
 
@@ -224,7 +224,7 @@ void SessionExplorerWorkbenchWidget::rebuildArea()
     m_areaContent = new QWidget;
     auto *layout = new QVBoxLayout(m_areaContent);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(4);
     if (m_mapMaximized) {
         layout->addWidget(withToggle(m_map, true, [this] { setMapMaximized(false); }));
         m_graph->setParent(m_areaContent);

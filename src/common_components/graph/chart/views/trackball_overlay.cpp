@@ -24,6 +24,8 @@ TrackballOverlay::TrackballOverlay(QWidget *plot) : QWidget(plot)
 void TrackballOverlay::resetStyle()
 {
     m_fonts[Header] = textFont(TextStyle::MediumLabel);
+    m_fonts[Subheader] = textFont(TextStyle::SmallLabel);
+    m_fonts[Subheader].setItalic(true);
     m_fonts[Name] = textFont(TextStyle::SmallLabel);
     m_fonts[Value] = textFont(TextStyle::MediumLabel, 0, 600);
     m_fonts[Glyph] = iconFont(12);
@@ -124,6 +126,10 @@ QSizeF TrackballOverlay::labelSize(const TrackballLabel &label, double &textWidt
 {
     double width = label.header.isEmpty() ? 0 : advance(Header, label.header);
     double height = label.header.isEmpty() ? 0 : m_metrics[Header].height();
+    if (!label.subheader.isEmpty()) {
+        width = std::max(width, advance(Subheader, label.subheader));
+        height += (height > 0 ? 2 : 0) + m_metrics[Subheader].height();
+    }
     m_rowHeight = std::max({m_metrics[Name].height(), m_metrics[Value].height(), kIconSize});
     for (const TrackballLabelRow &row : label.rows) {
         double w = iconRoom(label) + advance(Name, row.name) + kGap + advance(Value, row.value);
@@ -190,7 +196,14 @@ void TrackballOverlay::paintLabel(QPainter &painter, const TrackballLabel &label
             painter.setFont(m_fonts[Header]);
             drawLine(painter, Header, QPointF(x, y), headerHeight, label.header);
         }
-        y += headerHeight + 4;
+        y += headerHeight + (label.subheader.isEmpty() ? 4 : 2);
+    }
+    if (!label.subheader.isEmpty()) {
+        const double subheaderHeight = m_metrics[Subheader].height();
+        painter.setFont(m_fonts[Subheader]);
+        painter.drawText(QRectF(x, y, textWidth, subheaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         m_metrics[Subheader].elidedText(label.subheader, Qt::ElideRight, textWidth));
+        y += subheaderHeight + 4;
     }
     // Row by row for the icons, then all names, then all values: one font change each.
     const double firstRow = y;

@@ -68,7 +68,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    enum FontRole { Header, Name, Value, Glyph, FontRoleCount };
+    enum FontRole { Header, Subheader, Name, Value, Glyph, FontRoleCount };
     static constexpr double kPadding = 8, kGap = 8, kIconSize = 12;
     // The width a row's dot or icon and its gap take before the name.
     static double iconRoom(const TrackballLabel &label) { return label.showIcons ? kIconSize + 6 : 0; }
@@ -124,7 +124,8 @@ private:
 
     QFont m_fonts[FontRoleCount];
     QFontMetricsF m_metrics[FontRoleCount]{QFontMetricsF(QFont()), QFontMetricsF(QFont()),
-                                           QFontMetricsF(QFont()), QFontMetricsF(QFont())};
+                                           QFontMetricsF(QFont()), QFontMetricsF(QFont()),
+                                           QFontMetricsF(QFont())};
     QHash<QString, QStaticText> m_texts[FontRoleCount];
     QPixmap m_boxPixmap;
     QSizeF m_boxSize;

@@ -99,6 +99,7 @@ ChartSpec TrainingMultiSessionGraph::buildSpec(const TrainingMultiSessionGraphPr
         spec.axes.push_back(right);
     }
     spec.series = provider.chartSeries();
+    spec.margin = 4; // the chart shares its half of the workbench with the bar and the legend
     spec.trackball.enabled = true;
     const std::vector<ChartSeries> series = provider.chartSeries();
     const std::vector<std::vector<qint64>> originals = provider.originalTimestamps();
@@ -116,8 +117,12 @@ ChartSpec TrainingMultiSessionGraph::buildSpec(const TrainingMultiSessionGraphPr
         const auto clock = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")); };
         if (timeOfDay)
             label.header = reference ? clock(*reference) : QStringLiteral("Time N/A");
-        else
-            label.header = formatSeconds(info.x) + (reference ? QStringLiteral("  (") + clock(*reference) + QLatin1Char(')') : QString());
+        else {
+            label.header = formatSeconds(info.x);
+            // The wall-clock time at which the first series' session passed this elapsed time.
+            if (reference)
+                label.subheader = QLatin1Char('(') + clock(*reference) + QLatin1Char(')');
+        }
         for (size_t i = 0; i < info.points.size(); ++i) {
             const TrackballPoint &p = info.points[i];
             TrackballLabelRow row;
@@ -171,11 +176,14 @@ void TrainingMultiSessionGraph::rebuild()
     }
     m_content = new QWidget;
     auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(8, 4, 8, 4);
-    column->setSpacing(8);
+    // The bar and, under it, the body: no gap between them, the plot takes all the height left.
+    column->setContentsMargins(8, 4, 8, 0);
+    column->setSpacing(0);
 
     auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("controlBar"));
     auto *wrap = new FlowLayout(bar, 16, 8);
+    wrap->setRowAlignment(Qt::AlignVCenter);
     wrap->setContentsMargins(0, 0, m_controlsRightInset, 0);
     ZavorizDropdownButton::Options mode;
     mode.items = {int(XAxisDisplayMode::TimeFromStart), int(XAxisDisplayMode::TimeOfDay)};
@@ -198,6 +206,14 @@ void TrainingMultiSessionGraph::rebuild()
         if (!chipVariables.contains(script.name))
             chipVariables.push_back(script.name);
     chipVariables.sort();
+    // The chips wrap among themselves, closer than the bar's items, in a row of their own.
+    QWidget *chipRow = nullptr;
+    FlowLayout *chipWrap = nullptr;
+    if (!chipVariables.isEmpty()) {
+        chipRow = new QWidget;
+        chipRow->setObjectName(QStringLiteral("variableChips"));
+        chipWrap = new FlowLayout(chipRow, 8, 4);
+    }
     for (const QString &variable : chipVariables) {
         ZavorizChipWithDropdown::Options chip;
         chip.label = cap(variable);
@@ -208,8 +224,10 @@ void TrainingMultiSessionGraph::rebuild()
         chip.itemLabel = [](const QVariant &v) { return v.toInt() == int(YAxisSide::Right) ? QStringLiteral("Right") : QStringLiteral("Left"); };
         chip.placeholder = QStringLiteral("Axis");
         chip.onValueChanged = [this, variable](const QVariant &v) { m_provider.setVariableAxisSide(variable, YAxisSide(v.toInt())); };
-        wrap->addWidget(new ZavorizChipWithDropdown(chip));
+        chipWrap->addWidget(new ZavorizChipWithDropdown(chip));
     }
+    if (chipRow)
+        wrap->addWidget(chipRow);
     column->addWidget(bar);
 
     const bool chips = !p.availableChipVariables().isEmpty() || !p.localSessionScripts().isEmpty();
