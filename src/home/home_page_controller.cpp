@@ -214,10 +214,8 @@ void HomePageController::saveInBackground()
 {
     thenIn(saveDashboard(), this, [this](QFuture<void> done) {
         const QString error = failureOf(done);
-        if (!error.isEmpty()) {
-            homePageLogger().error(QStringLiteral("Error saving dashboard %1").arg(m_currentDashboard), error);
-            emit saveFailed(QStringLiteral("Error saving dashboard: %1").arg(error));
-        }
+        if (!error.isEmpty())
+            reportSaveFailure(error);
     });
 }
 

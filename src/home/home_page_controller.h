@@ -25,8 +25,8 @@ class AbstractZavorizWidgetController;
 //
 // A new dashboard name is checked and written before it shows; a rename writes the new file
 // before it changes anything; a switch that fails returns to the dashboard that was open. Write
-// errors fail the returned future; the edit-mode toggle and the grid, which do not wait, get
-// them as saveFailed("Error saving dashboard: <error>"). Widgets from outside (imports, a
+// errors fail the returned future; the edit-mode toggle, the grid and the widget editors, which do
+// not wait, get them as saveFailed("Error saving dashboard: <error>"). Widgets from outside (imports, a
 // widget added to a closed dashboard) keep their id unless it is empty or already used on a
 // stored dashboard; then they get a fresh short id.
 //
@@ -120,8 +120,6 @@ signals:
     void isEditingDashboardChanged();
     void isAddWidgetPanelOpenChanged();
     void editingWidgetChanged();
-    // A save that nobody awaited failed: "Error saving dashboard: <error>".
-    void saveFailed(const QString &message);
 
 private:
     QFuture<void> createDefaultDashboard();

@@ -52,9 +52,19 @@ public:
         return QtFuture::makeReadyFuture();
     }
 
+    // Stores a changed widget without waiting, as the widget editors do: a failed write is
+    // reported with reportSaveFailure.
+    void modifyWidgetInBackground(const ZavorizWidget &widget);
+    // A save that nobody awaits failed with `error` (an editor's, the grid's, the edit-mode
+    // toggle's): logs it and tells the page that shows the dashboards, as saveFailed.
+    void reportSaveFailure(const QString &error);
+
 signals:
     // Any of the values above changed.
     void dashboardStateChanged();
+    // A save that nobody awaited failed: "Error saving dashboard: <error>". The home page shows
+    // it as an error notice.
+    void saveFailed(const QString &message);
 };
 
 } // namespace zavoriz

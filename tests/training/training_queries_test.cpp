@@ -391,3 +391,43 @@ TEST(TrainingLoadQuery, AWeeksAverageLeavesOutTheSessionsWithoutALoad)
     ASSERT_EQ(averaged.size(), 1u);
     EXPECT_EQ(averaged[0]["garmin.training.exercise_load"], Value(25.0));
 }
+
+// A week's average distance is that of the sessions that hold one: a session without a distance
+// (a strength session) is left out, while a recorded 0 counts.
+TEST(TrainingDistanceQuery, AWeeksAverageLeavesOutTheSessionsWithoutADistance)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    registerTrainingQueries();
+    const auto save = [&db](int day, std::optional<double> metres) {
+        const QDateTime start(QDate(2024, 5, day), QTime(7, 30), Qt::LocalTime);
+        TrainingSession s{.id = QStringLiteral("d%1").arg(day),
+                          .type = QStringLiteral("running"),
+                          .integration = QStringLiteral("garmin"),
+                          .date = QDateTime(start.date(), QTime(0, 0), Qt::LocalTime),
+                          .startTime = start,
+                          .endTime = start.addSecs(1800),
+                          .duration = std::chrono::seconds(1800)};
+        s.totalDistance = metres;
+        saveTrainingSession(db, s).waitForFinished();
+    };
+    save(6, 6000.0);       // Monday
+    save(7, std::nullopt); // no distance given
+    save(8, 0.0);          // a recorded 0
+    save(9, 9000.0);
+    MetricQueryContext context{.database = &db, .trainingZones = TrainingZones::defaults()};
+    const DateTimeRange week{QDateTime(QDate(2024, 5, 6), QTime(0, 0), Qt::LocalTime),
+                             QDateTime(QDate(2024, 5, 12), QTime(23, 59), Qt::LocalTime)};
+    const ValueList days = zavorizMetricQuery(context, {"garmin.training.distance"}, week).result();
+    ASSERT_EQ(days.size(), 4u);
+    int withoutDistance = 0;
+    for (const Value &day : days)
+        withoutDistance += day["garmin.training.distance"].isNull() ? 1 : 0;
+    EXPECT_EQ(withoutDistance, 1);
+    const ValueList averaged =
+        zavorizMetricQuery(context, {"garmin.training.distance"}, week,
+                           {.rollupTimeframe = RollupTimeframe::Week, .rollupType = RollupType::Avg})
+            .result();
+    ASSERT_EQ(averaged.size(), 1u);
+    EXPECT_EQ(averaged[0]["garmin.training.distance"], Value(5000.0));
+}

@@ -271,7 +271,7 @@ TEST(SessionFromRows, MilesConvertMetresToKilometresFirst)
     miles.miles = true;
     auto s = mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, miles);
     ASSERT_TRUE(s);
-    EXPECT_NEAR(s->totalDistance, 6.21371, 1e-9);
+    EXPECT_NEAR(s->totalDistance.value_or(NAN), 6.21371, 1e-9);
     EXPECT_NEAR(s->speedAvg.value_or(NAN), 6.21371, 1e-9);
     EXPECT_NEAR(s->paceAverage.value_or(NAN), 9.65604, 1e-9);
     EXPECT_EQ(s->distanceUnits, QStringLiteral("mi"));

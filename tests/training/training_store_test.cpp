@@ -529,8 +529,8 @@ TEST_F(TrainingStore, EverySourceReadsBackTheSameSpeed)
     for (const char *integration : {"garmin", "polar", "tcx", "fit"}) {
         TrainingSession s = makeSession(QString::fromLatin1(integration));
         s.integration = QString::fromLatin1(integration);
-        kmh = s.totalDistance / double(std::chrono::duration_cast<std::chrono::seconds>(s.duration).count()) *
-              3.6;
+        kmh = s.totalDistance.value_or(0) /
+              double(std::chrono::duration_cast<std::chrono::seconds>(s.duration).count()) * 3.6;
         saveTrainingSession(db, s).waitForFinished();
     }
     for (const char *integration : {"garmin", "polar", "tcx", "fit"}) {
@@ -795,6 +795,42 @@ TEST_F(TrainingStore, AnUpgradedFileReadsTrainingEffectsAsANewOne)
         ASSERT_EQ(stored.size(), 1u);
         for (const auto &[column, value] : stored[0])
             EXPECT_TRUE(value.isNull()) << column.toStdString();
+    }
+}
+
+// A session whose source gives no distance (a strength session) stores NULL for it, in the
+// session and its sub-sessions, and reads it back absent; a recorded 0 reads back 0.
+TEST_F(TrainingStore, ASessionWithoutADistanceReadsItAbsentAndARecordedZeroStays)
+{
+    const auto withDistance = [](const QString &id, std::optional<double> metres) {
+        TrainingSession s = makeSession(id);
+        s.totalDistance = metres;
+        for (TrainingSubSession &sub : s.sessions)
+            sub.totalDistance = metres;
+        return s;
+    };
+    for (const std::optional<double> metres : {std::optional<double>(), std::optional<double>(0.0)}) {
+        const QString id = metres ? QStringLiteral("zero") : QStringLiteral("none");
+        saveTrainingSession(db, withDistance(id, metres)).result();
+        const std::optional<TrainingSession> back =
+            getTrainingSessionById(db, id, TrainingZones::defaults()).result();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->totalDistance, metres) << id.toStdString();
+        for (const TrainingSubSession &sub : back->sessions)
+            EXPECT_EQ(sub.totalDistance, metres) << sub.id.toStdString();
+        for (const char *table : {"training_sessions", "training_session_sessions"}) {
+            const QString where = QLatin1String(table) == QLatin1String("training_sessions")
+                                      ? QStringLiteral("id")
+                                      : QStringLiteral("session_id");
+            const SqlRows stored = db.select(QStringLiteral("SELECT total_distance FROM %1 WHERE %2 = ?")
+                                                 .arg(QLatin1String(table), where),
+                                             {id})
+                                       .result();
+            ASSERT_FALSE(stored.empty()) << table;
+            for (const auto &row : stored)
+                for (const auto &[column, value] : row)
+                    EXPECT_EQ(value.isNull(), !metres) << table << " " << id.toStdString();
+        }
     }
 }
 

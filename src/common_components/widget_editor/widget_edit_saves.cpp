@@ -3,8 +3,6 @@
 #include "core/service_registry.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "navigation/dashboard_state.h"
-#include "utils/logging/zavoriz_logger.h"
-#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -25,12 +23,9 @@ ZavorizWidget saveWidgetEdit(ServiceRegistry &registry, const ZavorizWidget &edi
     change(widget);
     if (controller)
         controller->updateWidget(widget);
-    if (DashboardState *dashboards = registry.find<DashboardState>()) {
-        const QString id = widget.id;
-        onFailedIn(dashboards->modifyWidget(widget), dashboards, [id](const std::exception &e) {
-            getLogger(QStringLiteral("WidgetEditor")).error(QStringLiteral("Saving widget %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
-        });
-    }
+    // The editor shows the change at once and does not wait for the write.
+    if (DashboardState *dashboards = registry.find<DashboardState>())
+        dashboards->modifyWidgetInBackground(widget);
     return widget;
 }
 

@@ -17,7 +17,8 @@ ZavorizWidget currentWidgetRecord(ServiceRegistry &registry, const ZavorizWidget
 
 // Applies `change` to currentWidgetRecord(), hands the result to the controller's updateWidget
 // when one is given (not awaited) and stores it through DashboardState::modifyWidget (a failed
-// save is logged; the home page reports it too). Returns the stored record. UI thread.
+// save is logged and reported as the dashboards' saveFailed, which the home page shows).
+// Returns the stored record. UI thread.
 ZavorizWidget saveWidgetEdit(ServiceRegistry &registry, const ZavorizWidget &editorRecord,
                              const std::function<void(ZavorizWidget &)> &change,
                              AbstractZavorizWidgetController *controller = nullptr);

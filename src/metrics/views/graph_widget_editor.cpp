@@ -66,7 +66,7 @@ QWidget *editGraphWidgetInExplorer(HomePageController &home, const ZavorizWidget
         const ZavorizWidget edited = editedGraphWidget(original, result);
         if (auto *graph = registry.find<AbstractZavorizWidgetController>(original.id))
             logFailures(graph->updateWidget(edited), QStringLiteral("Showing the edited graph widget"));
-        logFailures(homeGuard->modifyWidget(edited), QStringLiteral("Saving the edited graph widget"));
+        homeGuard->modifyWidgetInBackground(edited);
     };
     auto *page = new MetricsPage(std::move(parameters), registry);
     *pushed = stack->pushBare(new WindowButtonScaffold(page));

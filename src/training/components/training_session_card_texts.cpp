@@ -10,11 +10,11 @@
 
 namespace zavoriz {
 
-QString sessionCardDistance(double metres, bool miles)
+QString sessionCardDistance(const std::optional<double> &metres, bool miles)
 {
-    if (!(metres > 0) || !std::isfinite(metres))
+    if (!metres || !std::isfinite(*metres))
         return missingValueText();
-    const double value = miles ? metres / 1609.344 : metres / 1000.0;
+    const double value = miles ? *metres / 1609.344 : *metres / 1000.0;
     return toStringAsFixed(value, 2) + (miles ? QStringLiteral(" mi") : QStringLiteral(" km"));
 }
 

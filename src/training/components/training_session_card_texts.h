@@ -16,8 +16,9 @@ class ZavorizDatabase;
 // What the session card shows, apart from its widgets. Pure functions; any thread.
 
 // The stored metres in kilometres (or miles) with the kit's two decimals and the unit: 10460 m
-// gives "10.46 km"; the kit's missing-value text for a session without a distance.
-QString sessionCardDistance(double metres, bool miles = false);
+// gives "10.46 km", a recorded 0 "0.00 km"; the kit's missing-value text for a session without a
+// distance.
+QString sessionCardDistance(const std::optional<double> &metres, bool miles = false);
 // The average heart rate as a whole number with its unit ("151 bpm"); the kit's missing-value
 // text without one.
 QString sessionCardHeartRate(const std::optional<qint64> &bpm);

@@ -140,7 +140,7 @@ QFuture<std::optional<TrainingSession>> TrainingSessionSearchController::session
 
 QString TrainingSessionSearchController::sessionDisplayText(const TrainingSession &session)
 {
-    return displayText(session.type, session.startTime, session.totalDistance);
+    return displayText(session.type, session.startTime, session.totalDistance.value_or(0));
 }
 
 QString TrainingSessionSearchController::resultDisplayText(const TrainingSessionSearchResult &hit)
@@ -166,7 +166,7 @@ TrainingSession TrainingSessionSearchController::sessionFromRow(const TrainingSe
     const qint64 seconds = row.durationSeconds.value_or(0);
     s.endTime = row.endTime.value_or(s.startTime.addSecs(seconds));
     s.duration = std::chrono::seconds(seconds);
-    s.totalDistance = row.totalDistance.value_or(0);
+    s.totalDistance = row.totalDistance;
     s.caloriesTotal = row.caloriesTotal;
     s.cadenceAverage = row.cadenceAverage;
     s.speedMax = row.speedMax;

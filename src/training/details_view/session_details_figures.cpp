@@ -19,30 +19,6 @@ QString sessionDetailsTitle(const TrainingSession &session)
     return cap(session.type);
 }
 
-std::vector<SessionFigure> sessionSummaryFigures(const TrainingSession &session, SpeedUnit unit,
-                                                 const QString &datePattern)
-{
-    const bool miles = unit == SpeedUnit::Miles;
-    std::vector<SessionFigure> figures;
-    figures.push_back({QStringLiteral("Date"), DateFormatHelper::formatDateWithoutListening(datePattern, session.startTime), {}});
-    if (session.device)
-        figures.push_back({QStringLiteral("Device"), deviceDisplayName(session.device->product), {}});
-    figures.push_back({QStringLiteral("Integration"), session.integration, {}});
-    const qint64 seconds = session.startTime.secsTo(session.endTime);
-    figures.push_back({QStringLiteral("Duration"), prettyFormat(std::chrono::seconds(seconds)), {}});
-    const double distance = miles ? session.totalDistance : session.totalDistance / 1000.0;
-    figures.push_back({QStringLiteral("Distance"), QString::number(distance, 'f', 2),
-                       miles ? QStringLiteral("mi") : QStringLiteral("km")});
-    if (session.hrAverage > 0)
-        figures.push_back(
-            {QStringLiteral("Avg HR"), QString::number(*session.hrAverage), QStringLiteral("bpm")});
-    // A read session's average pace is its time over its distance (the mapper makes it so).
-    if (session.paceAverage > 0)
-        figures.push_back({QStringLiteral("Avg Pace"), QString::number(*session.paceAverage, 'f', 1),
-                           miles ? QStringLiteral("min/mi") : QStringLiteral("min/km")});
-    return figures;
-}
-
 namespace {
 
 // A figure the session may not hold: its value with `decimals` decimals and its unit, or the
@@ -63,6 +39,35 @@ SessionFigure optionalFigure(const char *label, const std::optional<qint64> &val
 }
 
 } // namespace
+
+std::vector<SessionFigure> sessionSummaryFigures(const TrainingSession &session, SpeedUnit unit,
+                                                 const QString &datePattern)
+{
+    const bool miles = unit == SpeedUnit::Miles;
+    std::vector<SessionFigure> figures;
+    figures.push_back({QStringLiteral("Date"),
+                       DateFormatHelper::formatDateWithoutListening(datePattern, session.startTime),
+                       {}});
+    if (session.device)
+        figures.push_back({QStringLiteral("Device"), deviceDisplayName(session.device->product), {}});
+    figures.push_back({QStringLiteral("Integration"), session.integration, {}});
+    const qint64 seconds = session.startTime.secsTo(session.endTime);
+    figures.push_back({QStringLiteral("Duration"), prettyFormat(std::chrono::seconds(seconds)), {}});
+    // A read session's distance is already in miles when the user reads miles. None: "-".
+    std::optional<double> distance = session.totalDistance;
+    if (distance && !miles)
+        distance = *distance / 1000.0;
+    figures.push_back(
+        optionalFigure("Distance", distance, 2, miles ? QStringLiteral("mi") : QStringLiteral("km")));
+    if (session.hrAverage > 0)
+        figures.push_back(
+            {QStringLiteral("Avg HR"), QString::number(*session.hrAverage), QStringLiteral("bpm")});
+    // A read session's average pace is its time over its distance (the mapper makes it so).
+    if (session.paceAverage > 0)
+        figures.push_back({QStringLiteral("Avg Pace"), QString::number(*session.paceAverage, 'f', 1),
+                           miles ? QStringLiteral("min/mi") : QStringLiteral("min/km")});
+    return figures;
+}
 
 std::vector<SessionFigure> sessionDetailedMetrics(const TrainingSession &session, SpeedUnit unit)
 {

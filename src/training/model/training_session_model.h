@@ -96,7 +96,7 @@ struct TrainingSubSession {
     QDateTime startTime;
     QDateTime endTime;
     std::optional<double> cadenceAverage;
-    double totalDistance = 0;
+    std::optional<double> totalDistance;
     QString distanceUnits;
     TrainingDuration duration{0};
     QString durationUnits;
@@ -146,7 +146,7 @@ struct TrainingSession {
     QDateTime date; // local midnight of the start day
     QDateTime startTime;
     QDateTime endTime;
-    double totalDistance = 0;
+    std::optional<double> totalDistance;
     QString distanceUnits;
     TrainingDuration duration{0};
     QString durationUnits;

@@ -269,7 +269,7 @@ TrainingSubSession readSubSession(const Value &map)
     s.startTime = r.time("start_time");
     s.endTime = r.time("end_time");
     s.cadenceAverage = r.optionalReal("cadence_average");
-    s.totalDistance = r.real("distance", false);
+    s.totalDistance = r.optionalReal("distance");
     s.distanceUnits = r.optionalText("distance_units");
     s.duration = r.duration("duration");
     s.durationUnits = r.optionalText("duration_units");
@@ -316,7 +316,7 @@ TrainingSession readSession(const Value &map)
     s.startTime = r.time("startTime");
     s.endTime = r.time("endTime");
     s.cadenceAverage = r.listedReal("cadence_average");
-    s.totalDistance = r.real("distance", true);
+    s.totalDistance = r.listedReal("distance");
     s.distanceUnits = r.requiredText("distanceUnits");
     s.duration = r.duration("duration");
     s.durationUnits = r.requiredText("durationUnits");

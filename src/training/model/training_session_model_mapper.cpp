@@ -207,10 +207,11 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
         s.paceAverage = pace;
     if (const std::optional<double> speed = speedOverDistance(row.durationSeconds, row.totalDistance))
         s.speedAvg = speed;
-    s.totalDistance = row.totalDistance.value_or(0);
+    s.totalDistance = row.totalDistance;
     if (zones.miles) {
         // Distances are stored in metres: to kilometres first, then to miles.
-        s.totalDistance = convertValueToMiles(s.totalDistance / 1000.0);
+        if (s.totalDistance)
+            s.totalDistance = convertValueToMiles(*s.totalDistance / 1000.0);
         s.speedMax = inMiles(s.speedMax);
         s.speedAvg = inMiles(s.speedAvg);
         s.paceAverage = perMile(s.paceAverage);
@@ -340,10 +341,11 @@ std::optional<TrainingSession> mapTrainingSessionFromEntities(
             s.setPaceZone(n, d->count() / 1000000);
     }
 
-    s.totalDistance = row.totalDistance.value_or(0);
+    s.totalDistance = row.totalDistance;
     if (zones.miles) {
         // Distances are stored in metres: to kilometres first, then to miles.
-        s.totalDistance = convertValueToMiles(s.totalDistance / 1000.0);
+        if (s.totalDistance)
+            s.totalDistance = convertValueToMiles(*s.totalDistance / 1000.0);
         s.speedMax = inMiles(s.speedMax);
         s.speedAvg = inMiles(s.speedAvg);
         s.paceAverage = perMile(s.paceAverage);

@@ -165,7 +165,9 @@ TrainingSession parsePolarJsonSession(const Value &exercise)
     const std::optional<QString> sport = optionalText(exercise, "sport");
     const std::optional<QString> detailedSport = optionalText(exercise, "detailed_sport_info");
     const QString type = detailedSport ? *detailedSport : sport.value_or(QString());
-    const double distance = optionalNumber(exercise, "distance").value_or(0);
+    // An exercise without a distance (a strength session) has none; its lap keeps 0.
+    const std::optional<double> givenDistance = optionalNumber(exercise, "distance");
+    const double distance = givenDistance.value_or(0);
     const qint64 calories = optionalInteger(exercise, "calories").value_or(0);
     qint64 hrAverage = 0;
     qint64 hrMax = 0;
@@ -244,7 +246,7 @@ TrainingSession parsePolarJsonSession(const Value &exercise)
     sub.startTime = start;
     sub.endTime = end;
     sub.duration = duration;
-    sub.totalDistance = distance;
+    sub.totalDistance = givenDistance;
     sub.caloriesTotal = calories;
     sub.hrAverage = hrAverage;
     sub.hrMax = hrMax;
@@ -259,7 +261,7 @@ TrainingSession parsePolarJsonSession(const Value &exercise)
     session.endTime = end;
     session.duration = duration;
     session.startTimeUtcOffset = utcOffset.toInt();
-    session.totalDistance = distance;
+    session.totalDistance = givenDistance;
     session.caloriesTotal = calories;
     session.hrAverage = hrAverage;
     session.hrMax = hrMax;

@@ -375,10 +375,10 @@ TrainingSession buildSession(const pugi::xml_node &root)
     sub.endTime = laps.back().endTime;
     sub.duration =
         std::chrono::milliseconds(sub.endTime.toMSecsSinceEpoch() - sub.startTime.toMSecsSinceEpoch());
-    double hrSum = 0, speedMax = 0;
+    double hrSum = 0, speedMax = 0, distance = 0;
     qint64 calories = 0, hrMax = 0, lapsWithHr = 0;
     for (const Lap &lap : laps) {
-        sub.totalDistance += lap.totalDistance;
+        distance += lap.totalDistance;
         calories = saturatingAdd(calories, lap.caloriesTotal);
         speedMax = std::max(speedMax, lap.speedMax);
         hrMax = std::max(hrMax, lap.hrMax);
@@ -387,8 +387,8 @@ TrainingSession buildSession(const pugi::xml_node &root)
             ++lapsWithHr;
         }
     }
-    if (!std::isfinite(sub.totalDistance))
-        sub.totalDistance = 0; // finite lap distances whose sum is not
+    // Every lap of the format gives its distance, so the sum is recorded even when it is 0.
+    sub.totalDistance = std::isfinite(distance) ? distance : 0; // finite lap distances whose sum is not
     // A lap keeps 0 for what its track does not give: the session has no heart rate or speed
     // when no lap has any.
     sub.caloriesTotal = calories;

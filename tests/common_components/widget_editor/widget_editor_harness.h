@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QTemporaryDir>
 
@@ -60,6 +62,17 @@ public:
             if (w.id == id)
                 return w;
         return std::nullopt;
+    }
+
+    // From now on no dashboard file can be written: a plain file stands where the dashboards
+    // folder was (a read-only folder would not stop a test run by root). The open dashboard
+    // keeps its widgets in memory.
+    void makeDashboardsUnwritable()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("dashboards"));
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        blocker.open(QIODevice::WriteOnly);
     }
 
     template <typename T> T &addController(std::shared_ptr<T> controller, const QString &id)

@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -189,6 +190,23 @@ TEST(WidgetHeaderEditor, ItsRowsKeepTheInsetOfTheOtherSections)
     }
     EXPECT_EQ(header->titleField()->mapTo(&column, QPoint(0, 0)).x() + header->titleField()->width(),
               expected.right() + 1);
+}
+
+// A title that cannot be written does not pass in silence: the dashboards report the failed
+// save, which the home page shows as an error notice.
+TEST(WidgetHeaderEditor, ATitleThatCannotBeWrittenIsReported)
+{
+    Harness h(false);
+    h.dashboard.makeDashboardsUnwritable();
+    QSignalSpy failures(h.dashboard.home, &DashboardState::saveFailed);
+    QLineEdit *line = h.editor.titleField()->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    line->setText("Monthly distance");
+    h.editor.titleField()->save();
+    ASSERT_TRUE(failures.wait(5000));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.at(0).at(0).toString().startsWith(QStringLiteral("Error saving dashboard: ")))
+        << failures.at(0).at(0).toString().toStdString();
 }
 
 TEST(WidgetEditSaves, ChangesAddUpOnTheStoredRecord)

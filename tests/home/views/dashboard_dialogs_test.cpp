@@ -14,6 +14,7 @@
 #include "home/views/home_page_top_actions.h"
 #include "home/widget_add/views/home_page_add_widget_panel.h"
 #include "home/widget_edit/views/edit_widget_panel.h"
+#include "home/widgets/calendar/views/basic_calendar_editor.h"
 
 #include "agent/api/chat_qanda.h"
 #include "platform/http_client.h"
@@ -28,6 +29,7 @@
 #include "common_components/views/zavoriz_tabs.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
+#include "common_components/widget_editor/views/widget_header_editor.h"
 #include "fakes/fake_backend.h"
 #include "filter/views/filter_input.h"
 #include "home/home_test_widgets.h"
@@ -42,6 +44,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QRadioButton>
@@ -1103,6 +1106,81 @@ INSTANTIATE_TEST_SUITE_P(
                       EditorSectionsCase{"progress_bar", ZavorizWidgetType::ProgressBar, false},
                       EditorSectionsCase{"progress_calendar", ZavorizWidgetType::ProgressCalendar, false},
                       EditorSectionsCase{"basic_calendar", ZavorizWidgetType::BasicCalendar, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// An editor's change that cannot be written to the dashboard's file does not pass in silence:
+// the home page shows an error notice, whichever way the editor saves (the header editor through
+// the dashboards' state, the calendar editor through the home page's controller).
+struct UnwritableEditCase {
+    const char *name;
+    ZavorizWidgetType type;
+    std::function<void(EditWidgetPanel &)> edit;
+};
+class UnwritableEdits : public DashboardDialogs, public ::testing::WithParamInterface<UnwritableEditCase> {};
+
+TEST_P(UnwritableEdits, ShowAnErrorNotice)
+{
+    const UnwritableEditCase &c = GetParam();
+    ZavorizWidget widget =
+        dashboardTestWidget(QStringLiteral("unwritable-%1").arg(c.name), c.type, 0, 0, 4, 3);
+    if (c.type == ZavorizWidgetType::BasicCalendar)
+        widget.calendarConfiguration = CalendarConfiguration{};
+    m_repository.writeSingleDashboard("d", {widget}).waitForFinished();
+    ServiceRegistry::instance().registerNow<HomePageController>(
+        std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
+    ServiceRegistry::instance().registerNow<DashboardState>(
+        std::shared_ptr<DashboardState>(m_controller.get(), [](DashboardState *) {}));
+    struct Unregister {
+        ~Unregister()
+        {
+            ServiceRegistry::instance().unregister<DashboardState>();
+            ServiceRegistry::instance().unregister<HomePageController>();
+        }
+    } unregister;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }, 10000));
+    auto *page = new HomePage(*m_controller, {}, &m_window);
+    page->resize(1320, 800);
+    page->show();
+    page->openWidgetEditor(m_controller->widgets()[0]);
+    EditWidgetPanel *panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel = qobject_cast<EditWidgetPanel *>(page->sidePanel());
+            return panel && panel->manualEditor();
+        },
+        10000));
+    pumpEvents();
+    // A plain file where the dashboards folder was: no dashboard file can be written (a
+    // read-only folder would not stop a test run by root).
+    QDir(path("dashboards")).removeRecursively();
+    write("dashboards", "a file, not a folder");
+    QSignalSpy notices(ZavorizToaster::of(&m_window), &ZavorizToaster::toastShown);
+
+    c.edit(*panel);
+    ASSERT_TRUE(notices.wait(5000)) << "no notice of the failed save";
+    EXPECT_EQ(notices.last().at(0).toString(), "Error");
+    EXPECT_TRUE(notices.last().at(1).toString().startsWith("Error saving dashboard: "))
+        << notices.last().at(1).toString().toStdString();
+    EXPECT_EQ(ZavorizToaster::of(&m_window)->borderColor(), snackbarColor(SnackbarType::Error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, UnwritableEdits,
+    ::testing::Values(UnwritableEditCase{"title", ZavorizWidgetType::QueryValue,
+                                         [](EditWidgetPanel &panel) {
+                                             auto *header = panel.findChild<WidgetHeaderEditor *>();
+                                             ASSERT_NE(header, nullptr);
+                                             header->titleField()->findChild<QLineEdit *>()->setText(
+                                                 "Renamed");
+                                             header->titleField()->save();
+                                         }},
+                      UnwritableEditCase{"calendar", ZavorizWidgetType::BasicCalendar,
+                                         [](EditWidgetPanel &panel) {
+                                             auto *editor = panel.findChild<BasicCalendarEditor *>();
+                                             ASSERT_NE(editor, nullptr);
+                                             editor->plannedBox()->click();
+                                         }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- export

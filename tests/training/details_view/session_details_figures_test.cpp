@@ -129,6 +129,11 @@ TEST(SessionDetailsFigures, SummaryShowsWhatTheSessionHas)
     EXPECT_EQ(figure(figures, "Avg HR"), "<absent>");
     EXPECT_EQ(figure(figures, "Avg Pace"), "<absent>");
     EXPECT_EQ(figure(figures, "Distance"), "3.10 mi");
+    // A session without a distance shows the missing-value text; a recorded 0 is shown as 0.
+    s.totalDistance = std::nullopt;
+    EXPECT_EQ(figure(sessionSummaryFigures(s, SpeedUnit::Meters, QString()), "Distance"), "-");
+    s.totalDistance = 0.0;
+    EXPECT_EQ(figure(sessionSummaryFigures(s, SpeedUnit::Meters, QString()), "Distance"), "0.00 km");
 
     const auto metrics = sessionDetailedMetrics(s, SpeedUnit::Miles);
     QStringList labels;

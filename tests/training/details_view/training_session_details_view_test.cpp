@@ -583,8 +583,10 @@ TEST_F(SessionDetailsView, TheUnitsComeFromTheApplicationsAthleteSettings)
     for (const CompactLabeledData *figure : view->findChildren<CompactLabeledData *>())
         if (figure->accessibleName().startsWith(QStringLiteral("Distance: ")))
             figures << figure->accessibleName();
-    EXPECT_EQ(figures,
-              QStringList{QStringLiteral("Distance: %1 km").arg(session.totalDistance / 1000.0, 0, 'f', 2)});
+    EXPECT_EQ(
+        figures,
+        QStringList{
+            QStringLiteral("Distance: %1 km").arg(session.totalDistance.value_or(0) / 1000.0, 0, 'f', 2)});
 }
 
 TEST_F(SessionDetailsView, TheSettingsArrivingKeepsWhatTheUserIsDoing)

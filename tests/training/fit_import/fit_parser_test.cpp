@@ -189,7 +189,7 @@ TEST(FitImport, MultisportCombinesSubSessionsAndTakesMaximaFromSamples)
     EXPECT_EQ(s.sessions[1].type, QStringLiteral("cycling"));
     EXPECT_EQ(s.startTime, s.sessions[0].startTime);
     EXPECT_EQ(s.endTime, s.sessions[1].endTime);
-    EXPECT_DOUBLE_EQ(s.totalDistance, 21000);
+    EXPECT_DOUBLE_EQ(s.totalDistance.value_or(NAN), 21000);
     EXPECT_EQ(s.hrMax, 190);
     ASSERT_EQ(s.sessions[0].laps.size(), 1u);
     ASSERT_EQ(s.sessions[1].laps.size(), 1u);
@@ -219,7 +219,7 @@ TEST(FitImport, PoolSwimWithLengthsAndNoRecordsKeepsLapsWithoutSamples)
     ASSERT_EQ(allLaps(session).size(), 2u);
     EXPECT_DOUBLE_EQ(allLaps(session)[1].totalDistance, 50);
     EXPECT_FALSE(session.hasAnySamples());
-    EXPECT_DOUBLE_EQ(session.totalDistance, 100);
+    EXPECT_DOUBLE_EQ(session.totalDistance.value_or(NAN), 100);
 }
 
 TEST(FitImport, IndoorActivityHasSamplesButNoPositions)
@@ -869,7 +869,7 @@ TEST(FitImportRide, PowerAscentAndCadenceAreThoseOfTheFileAndPaceIsTimeOverDista
     EXPECT_DOUBLE_EQ(s.descentTotal.value_or(NAN), double(file.descent));
     EXPECT_DOUBLE_EQ(s.cadenceAverage.value_or(NAN), 87);
     EXPECT_EQ(s.hrAverage, file.avgHeartRate);
-    EXPECT_NEAR(s.totalDistance, file.distance, 0.01);
+    EXPECT_NEAR(s.totalDistance.value_or(NAN), file.distance, 0.01);
     // 1200 s over the distance: minutes per kilometre, not the mean of the per-second paces.
     EXPECT_NEAR(s.paceAverage.value_or(NAN), 20.0 / (file.distance / 1000.0), 1e-6);
     EXPECT_NEAR(s.sessions[0].paceAverage.value_or(NAN), s.paceAverage.value_or(NAN), 1e-9);
@@ -1041,7 +1041,7 @@ TEST(FitImportRecovery, RideCutShortKeepsEveryWholeRecordBeforeTheCut)
         EXPECT_EQ(fullHr.at(time), value);
     EXPECT_EQ(s.endTime.toMSecsSinceEpoch(), hr.rbegin()->first);
     const std::map<qint64, double> distance = mergedSamples(s, &Lap::distanceSamples);
-    EXPECT_DOUBLE_EQ(s.totalDistance, distance.rbegin()->second);
+    EXPECT_DOUBLE_EQ(s.totalDistance.value_or(NAN), distance.rbegin()->second);
     EXPECT_EQ(s.device->serialNumber, QStringLiteral("3811234567"));
     EXPECT_GT(s.powerAverage, 0);
     EXPECT_GT(s.hrAverage, 0);

@@ -502,7 +502,7 @@ TEST_F(FieldFiles, HeartRateComesFromTheSamplesWhenTheSummaryHasNone)
 
     const TrainingSession swim = read(importOne("pool_swim_hr_messages.fit"));
     EXPECT_EQ(swim.type, QStringLiteral("pool swim"));
-    EXPECT_DOUBLE_EQ(swim.totalDistance, 1500);
+    EXPECT_DOUBLE_EQ(swim.totalDistance.value_or(NAN), 1500);
     size_t samples = 0;
     for (const Lap *lap : laps(swim))
         samples += lap->hrSamples.size();
@@ -657,7 +657,7 @@ TEST_P(OneTimeBase, DurationPaceAndSpeedAgree)
         const qint64 seconds = part.startTime.secsTo(part.endTime);
         EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(part.duration).count(), seconds) << what;
         ASSERT_GT(part.totalDistance, 0) << what;
-        const double km = part.totalDistance / 1000.0;
+        const double km = part.totalDistance.value_or(0) / 1000.0;
         EXPECT_NEAR(part.paceAverage.value_or(NAN), seconds / 60.0 / km, 1e-9) << what;
         EXPECT_NEAR(part.speedAvg.value_or(NAN), km / (seconds / 3600.0), 1e-9) << what;
     };

@@ -333,16 +333,15 @@ TEST(LinkedPlanColours, MountainBikeSharesCyclingBlue)
 
 TEST(SessionCard, TextsAndLatestSession)
 {
-    // The kit's two decimals with the unit; "-" for a session without a distance or heart rate.
+    // The kit's two decimals with the unit, a recorded 0 too; "-" for a session without a distance
+    // or heart rate.
     const struct {
         QString shown, expected;
-    } figures[] = {{sessionCardDistance(10460), "10.46 km"},
-                   {sessionCardDistance(9008.22), "9.01 km"},
-                   {sessionCardDistance(10000), "10.00 km"},
-                   {sessionCardDistance(16093.44, true), "10.00 mi"},
-                   {sessionCardDistance(0), "-"},
-                   {sessionCardHeartRate(151), "151 bpm"},
-                   {sessionCardHeartRate(std::nullopt), "-"}};
+    } figures[] = {
+        {sessionCardDistance(10460), "10.46 km"}, {sessionCardDistance(9008.22), "9.01 km"},
+        {sessionCardDistance(10000), "10.00 km"}, {sessionCardDistance(16093.44, true), "10.00 mi"},
+        {sessionCardDistance(0), "0.00 km"},      {sessionCardDistance(std::nullopt), "-"},
+        {sessionCardHeartRate(151), "151 bpm"},   {sessionCardHeartRate(std::nullopt), "-"}};
     for (const auto &f : figures)
         EXPECT_EQ(f.shown, f.expected);
     EXPECT_EQ(sessionCardDate(at(2025, 1, 5, 9, 0), QString()), QStringLiteral("05.01.2025"));

@@ -101,6 +101,22 @@ TEST(PolarExercise, ZeroZoneTimesLeaveTheSharesEmpty)
     EXPECT_EQ(s.type, QString());
 }
 
+// An exercise without a distance (a strength session) has none, in the session and its sport
+// segment; its one lap keeps 0, as a lap does for every figure it is not given. A recorded 0 stays.
+TEST(PolarExercise, AnExerciseWithoutADistanceHasNone)
+{
+    const TrainingSession none = parsePolarJsonSession(
+        json(R"({"id":"S","start_time":"2024-05-01T07:30:00Z","start_time_utc_offset":0,"samples":[]})"));
+    EXPECT_EQ(none.totalDistance, std::nullopt);
+    ASSERT_EQ(none.sessions.size(), 1u);
+    EXPECT_EQ(none.sessions[0].totalDistance, std::nullopt);
+    EXPECT_EQ(none.sessions[0].laps[0].totalDistance, 0);
+    const TrainingSession zero = parsePolarJsonSession(json(
+        R"({"id":"S0","start_time":"2024-05-01T07:30:00Z","start_time_utc_offset":0,"samples":[],"distance":0})"));
+    EXPECT_EQ(zero.totalDistance, std::optional<double>(0.0));
+    EXPECT_EQ(zero.sessions[0].totalDistance, std::optional<double>(0.0));
+}
+
 TEST(PolarExercise, SamplePiecesThatAreNoNumberStoreNothingButTakeTheirTime)
 {
     const QDateTime start(QDate(2024, 5, 1), QTime(7, 30), Qt::LocalTime);

@@ -78,7 +78,7 @@ TEST(TcxImport, ReadsLapsTotalsAndTrackpointSamples)
     EXPECT_DOUBLE_EQ(*first.altitudeSamples.find(utc("2024-05-01T07:30:00Z")), 410.5);
     EXPECT_EQ(first.distanceSamples.size(), 2u);
     // Summary over the laps.
-    EXPECT_DOUBLE_EQ(s.totalDistance, 8000);
+    EXPECT_DOUBLE_EQ(s.totalDistance.value_or(NAN), 8000);
     EXPECT_EQ(s.caloriesTotal, 500);
     EXPECT_EQ(s.hrAverage, 152);
     EXPECT_EQ(s.hrMax, 170);

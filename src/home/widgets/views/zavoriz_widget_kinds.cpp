@@ -74,12 +74,13 @@ WidgetDataSources widgetDataSources(ServiceRegistry &registry)
     return sources ? *sources : WidgetDataSources{};
 }
 
-// Saves an edited record into the open dashboard.
+// Saves an edited record into the open dashboard; a failed write reaches the user as the
+// dashboards' save-failure notice.
 std::function<void(const ZavorizWidget &)> dashboardSaver()
 {
     return [](const ZavorizWidget &widget) {
         if (HomePageController *home = ServiceRegistry::instance().find<HomePageController>())
-            home->modifyWidget(widget);
+            home->modifyWidgetInBackground(widget);
     };
 }
 

@@ -192,7 +192,9 @@ TrainingSubSession parseSubSession(const Value &exercise, qsizetype index, bool 
     sub.type = mapPolarSessionTypeToFitSessionType(sport);
     sub.duration = TrainingDuration(sub.startTime.msecsTo(sub.endTime) * 1000);
     const LapFigures figures = LapFigures::of(exercise);
-    sub.totalDistance = figures.distance;
+    // An exercise without a distance (a strength session) has none.
+    if (!exercise["distance"].isNull())
+        sub.totalDistance = figures.distance;
     sub.caloriesTotal = wholeNumber(number(exercise, "calories"), "\"calories\"");
     sub.cadenceAverage = figures.cadenceAverage;
     sub.cadenceMax = figures.cadenceMax;
@@ -296,7 +298,8 @@ std::optional<TrainingSession> PolarHistoryTrainingDataParser::parseTrainingSess
     session.integration = QStringLiteral("polar");
     session.date = times.midnight(session.startTime.toLocalTime().date());
     session.startTimeUtcOffset = optionalInteger(object, "timeZoneOffset").value_or(0);
-    session.totalDistance = number(object, "distance");
+    if (!object["distance"].isNull())
+        session.totalDistance = number(object, "distance");
     session.duration = PolarHistoryDataParser::parseDuration(optionalText(object, "duration").value_or(QString()));
     session.caloriesTotal = wholeNumber(number(object, "kiloCalories"), "\"kiloCalories\"");
     session.hrAverage = wholeNumber(number(object, "averageHeartRate"), "\"averageHeartRate\"");

@@ -293,7 +293,7 @@ QWidget *ManualSessionLinkingDialog::sessionCard(const TrainingSession &session,
     second->setSpacing(12);
     second->addWidget(linkingLabel(session.type.toUpper(), card, 11, 500, color));
     const QColor muted = withOpacity(theme.onSurface, 0.7);
-    if (const QString distance = distanceText(session.totalDistance); !distance.isEmpty())
+    if (const QString distance = distanceText(session.totalDistance.value_or(0)); !distance.isEmpty())
         second->addWidget(linkingLabel(distance, card, 11, 400, muted));
     if (const QString hr = heartRateText(session.hrAverage.value_or(0)); !hr.isEmpty())
         second->addWidget(linkingLabel(hr, card, 11, 400, muted));

@@ -312,7 +312,7 @@ TrainingSessionWithTags sessionFromRouteRecord(const TrainingSessionWithRoute &r
     session.date = record.startTime;
     session.startTime = record.startTime;
     session.endTime = record.endTime;
-    session.totalDistance = record.totalDistance.value_or(0);
+    session.totalDistance = record.totalDistance;
     session.distanceUnits = QStringLiteral("m");
     session.duration = std::chrono::seconds(seconds);
     session.durationUnits = QStringLiteral("s");

@@ -128,7 +128,7 @@ std::optional<TrainingSession> fromEntitySession(const TrainingSessionEntity &ro
     s.stepsTotal = row.stepsTotal;
     s.hrAverage = row.hrAverage;
     s.hrMax = row.hrMax;
-    s.totalDistance = row.totalDistance.value_or(0);
+    s.totalDistance = row.totalDistance;
     s.paceAverage = row.paceAverage;
     s.altitudeAverage = row.altitudeAverage;
     s.altitudeMax = row.altitudeMax;

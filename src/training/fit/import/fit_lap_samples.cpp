@@ -265,9 +265,9 @@ void fit_import::fillSubSessionFromSamples(TrainingSubSession &sub)
                       [&sub](const auto &speed) { sub.speedMax = optionalMaxOf(speed); });
     // Speed and pace over the sub-session's duration, its elapsed time: the message's own average
     // speed is over the moving or timer time.
-    if (const std::optional<double> speed = optionalSpeedOf(sub.duration, sub.totalDistance))
+    if (const std::optional<double> speed = optionalSpeedOf(sub.duration, sub.totalDistance.value_or(0)))
         sub.speedAvg = speed;
-    sub.paceAverage = optionalPaceOf(sub.duration, sub.totalDistance);
+    sub.paceAverage = optionalPaceOf(sub.duration, sub.totalDistance.value_or(0));
 }
 
 } // namespace zavoriz

@@ -247,14 +247,14 @@ constexpr uint16_t kTimestampCorrelation = 162;
 // are still known once the relative ones are moved onto the absolute time line.
 struct RecordSpan {
     std::optional<qint64> firstRelative, lastRelative, firstAbsolute, lastAbsolute;
-    double distance = 0;
+    std::optional<double> distance; // none when no record gives one
 
     void note(const RecordValues &r)
     {
         if (r.ms == 0)
             return;
         if (r.distance)
-            distance = std::max(distance, *r.distance);
+            distance = std::max(distance.value_or(*r.distance), *r.distance);
         auto &first = FitTimeBase::isRelative(r.ms) ? firstRelative : firstAbsolute;
         auto &last = FitTimeBase::isRelative(r.ms) ? lastRelative : lastAbsolute;
         first = std::min(first.value_or(r.ms), r.ms);
@@ -550,7 +550,7 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
         first = std::min(first, beat.ms);
         last = std::max(last, beat.ms);
     }
-    const double distance = span.distance;
+    const std::optional<double> distance = span.distance;
     for (const Lap &lap : laps) {
         first = std::min(first, epochMSecs(lap.startTime));
         last = std::max(last, epochMSecs(lap.endTime));
@@ -761,7 +761,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         lap.triggerMethod = first.triggerMethod;
         lap.type = first.type.toLower();
         // A lap keeps 0 for a figure the session does not give.
-        lap.totalDistance = first.totalDistance;
+        lap.totalDistance = first.totalDistance.value_or(0);
         lap.caloriesTotal = first.caloriesTotal.value_or(0);
         lap.speedMax = first.speedMax.value_or(0);
         lap.speedAvg = first.speedAvg.value_or(0);
@@ -952,8 +952,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         session.ascentTotal = sumOf(subSessions, &TrainingSubSession::ascentTotal);
         session.descentTotal = sumOf(subSessions, &TrainingSubSession::descentTotal);
         session.caloriesTotal = sumOf(subSessions, &TrainingSubSession::caloriesTotal); // after the lap fill
+        session.totalDistance = sumOf(subSessions, &TrainingSubSession::totalDistance);
         for (const TrainingSubSession &sub : subSessions) {
-            session.totalDistance += sub.totalDistance;
             for (const Lap &lap : sub.laps) {
                 auto append = [](std::vector<double> &to, const auto &series) {
                     for (const auto &entry : series)
@@ -982,9 +982,9 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         session.hrAverage = fit_import::wholeOf(optionalAverageOf(hr));
         session.hrMax = fit_import::wholeOf(optionalMaxOf(hr));
     }
-    session.paceAverage = fit_import::optionalPaceOf(session.duration, session.totalDistance);
+    session.paceAverage = fit_import::optionalPaceOf(session.duration, session.totalDistance.value_or(0));
     if (const std::optional<double> speed =
-            fit_import::optionalSpeedOf(session.duration, session.totalDistance))
+            fit_import::optionalSpeedOf(session.duration, session.totalDistance.value_or(0)))
         session.speedAvg = speed;
     session.sessions = std::move(subSessions);
     // The two passes over a large file free much more than they keep (decoded records, the copy of

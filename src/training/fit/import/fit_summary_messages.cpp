@@ -106,7 +106,7 @@ std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &
     s.id = fit_import::joinedWithNumber(idSport, *start);
     // What the message leaves out stays absent: the import fills some of it from the laps and
     // samples, the rest is shown as missing, never as 0.
-    s.totalDistance = readable(m.totalDistance()).value_or(0);
+    s.totalDistance = readable(m.totalDistance());
     s.caloriesTotal = readable(m.totalCalories());
     s.speedMax = kmhOf(firstOf(readable(m.enhancedMaxSpeed()), readable(m.maxSpeed())));
     s.speedAvg = kmhOf(firstOf(readable(m.enhancedAvgSpeed()), readable(m.avgSpeed())));
