@@ -352,14 +352,26 @@ TEST_F(TrainingQueries, WorkbenchLapWithNullColumnsAndUnreadablePositions)
     EXPECT_EQ(entries[0].hrMax, 172);
 }
 
-// A week's average exercise load is that of the sessions that hold one: a session whose source
-// gave none is left out (as a missing calories figure is), while a recorded 0 counts.
-TEST(TrainingLoadQuery, AWeeksAverageLeavesOutTheSessionsWithoutALoad)
+// A week's average of a session figure is that of the sessions that hold it: a session whose
+// source gave none (a strength session without a distance, a watch without a load) is left out,
+// as a missing calories figure is, while a recorded 0 counts.
+struct AbsentFigureCase {
+    const char *name;
+    const char *metric;
+    std::optional<double> TrainingSession::*figure;
+    double given; // Monday's figure; Thursday's is 1.5 times it, Wednesday's a recorded 0
+    double weekAverage;
+};
+
+class AbsentFigures : public ::testing::TestWithParam<AbsentFigureCase> {};
+
+TEST_P(AbsentFigures, AWeeksAverageLeavesOutTheSessionsWithoutTheFigure)
 {
+    const AbsentFigureCase &c = GetParam();
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
     registerTrainingQueries();
-    const auto save = [&db](int day, std::optional<double> load) {
+    const auto save = [&db, &c](int day, std::optional<double> value) {
         const QDateTime start(QDate(2024, 5, day), QTime(7, 30), Qt::LocalTime);
         TrainingSession s{.id = QStringLiteral("d%1").arg(day),
                           .type = QStringLiteral("running"),
@@ -368,66 +380,36 @@ TEST(TrainingLoadQuery, AWeeksAverageLeavesOutTheSessionsWithoutALoad)
                           .startTime = start,
                           .endTime = start.addSecs(1800),
                           .duration = std::chrono::seconds(1800)};
-        s.exerciseLoad = load;
+        s.*c.figure = value;
         saveTrainingSession(db, s).waitForFinished();
     };
-    save(6, 30.0);         // Monday
-    save(7, std::nullopt); // no load given
+    save(6, c.given);      // Monday
+    save(7, std::nullopt); // not given
     save(8, 0.0);          // a recorded 0
-    save(9, 45.0);
+    save(9, c.given * 1.5);
+    const QString metric = QString::fromLatin1(c.metric);
     MetricQueryContext context{.database = &db, .trainingZones = TrainingZones::defaults()};
     const DateTimeRange week{QDateTime(QDate(2024, 5, 6), QTime(0, 0), Qt::LocalTime),
                              QDateTime(QDate(2024, 5, 12), QTime(23, 59), Qt::LocalTime)};
-    const ValueList days = zavorizMetricQuery(context, {"garmin.training.exercise_load"}, week).result();
+    const ValueList days = zavorizMetricQuery(context, {metric}, week).result();
     ASSERT_EQ(days.size(), 4u);
-    int withoutLoad = 0;
+    int without = 0;
     for (const Value &day : days)
-        withoutLoad += day["garmin.training.exercise_load"].isNull() ? 1 : 0;
-    EXPECT_EQ(withoutLoad, 1);
+        without += day[metric].isNull() ? 1 : 0;
+    EXPECT_EQ(without, 1);
     const ValueList averaged =
-        zavorizMetricQuery(context, {"garmin.training.exercise_load"}, week,
+        zavorizMetricQuery(context, {metric}, week,
                            {.rollupTimeframe = RollupTimeframe::Week, .rollupType = RollupType::Avg})
             .result();
     ASSERT_EQ(averaged.size(), 1u);
-    EXPECT_EQ(averaged[0]["garmin.training.exercise_load"], Value(25.0));
+    EXPECT_EQ(averaged[0][metric], Value(c.weekAverage));
 }
 
-// A week's average distance is that of the sessions that hold one: a session without a distance
-// (a strength session) is left out, while a recorded 0 counts.
-TEST(TrainingDistanceQuery, AWeeksAverageLeavesOutTheSessionsWithoutADistance)
-{
-    QTemporaryDir dir;
-    ZavorizDatabase db{dir.path()};
-    registerTrainingQueries();
-    const auto save = [&db](int day, std::optional<double> metres) {
-        const QDateTime start(QDate(2024, 5, day), QTime(7, 30), Qt::LocalTime);
-        TrainingSession s{.id = QStringLiteral("d%1").arg(day),
-                          .type = QStringLiteral("running"),
-                          .integration = QStringLiteral("garmin"),
-                          .date = QDateTime(start.date(), QTime(0, 0), Qt::LocalTime),
-                          .startTime = start,
-                          .endTime = start.addSecs(1800),
-                          .duration = std::chrono::seconds(1800)};
-        s.totalDistance = metres;
-        saveTrainingSession(db, s).waitForFinished();
-    };
-    save(6, 6000.0);       // Monday
-    save(7, std::nullopt); // no distance given
-    save(8, 0.0);          // a recorded 0
-    save(9, 9000.0);
-    MetricQueryContext context{.database = &db, .trainingZones = TrainingZones::defaults()};
-    const DateTimeRange week{QDateTime(QDate(2024, 5, 6), QTime(0, 0), Qt::LocalTime),
-                             QDateTime(QDate(2024, 5, 12), QTime(23, 59), Qt::LocalTime)};
-    const ValueList days = zavorizMetricQuery(context, {"garmin.training.distance"}, week).result();
-    ASSERT_EQ(days.size(), 4u);
-    int withoutDistance = 0;
-    for (const Value &day : days)
-        withoutDistance += day["garmin.training.distance"].isNull() ? 1 : 0;
-    EXPECT_EQ(withoutDistance, 1);
-    const ValueList averaged =
-        zavorizMetricQuery(context, {"garmin.training.distance"}, week,
-                           {.rollupTimeframe = RollupTimeframe::Week, .rollupType = RollupType::Avg})
-            .result();
-    ASSERT_EQ(averaged.size(), 1u);
-    EXPECT_EQ(averaged[0]["garmin.training.distance"], Value(5000.0));
-}
+INSTANTIATE_TEST_SUITE_P(TrainingQueries, AbsentFigures,
+                         ::testing::Values(AbsentFigureCase{"exercise_load", "garmin.training.exercise_load",
+                                                            &TrainingSession::exerciseLoad, 30.0, 25.0},
+                                           AbsentFigureCase{"distance", "garmin.training.distance",
+                                                            &TrainingSession::totalDistance, 6000.0, 5000.0}),
+                         [](const ::testing::TestParamInfo<AbsentFigureCase> &info) {
+                             return std::string(info.param.name);
+                         });
