@@ -1158,7 +1158,9 @@ TEST_P(UnwritableEdits, ShowAnErrorNotice)
     QSignalSpy notices(ZavorizToaster::of(&m_window), &ZavorizToaster::toastShown);
 
     c.edit(*panel);
-    ASSERT_TRUE(notices.wait(5000)) << "no notice of the failed save";
+    // The failed write can come back before the edit returns (a folder that cannot be made
+    // fails at once), so a notice already shown counts.
+    ASSERT_TRUE(!notices.isEmpty() || notices.wait(5000)) << "no notice of the failed save";
     EXPECT_EQ(notices.last().at(0).toString(), "Error");
     EXPECT_TRUE(notices.last().at(1).toString().startsWith("Error saving dashboard: "))
         << notices.last().at(1).toString().toStdString();
