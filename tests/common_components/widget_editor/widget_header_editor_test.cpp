@@ -203,7 +203,8 @@ TEST(WidgetHeaderEditor, ATitleThatCannotBeWrittenIsReported)
     ASSERT_NE(line, nullptr);
     line->setText("Monthly distance");
     h.editor.titleField()->save();
-    ASSERT_TRUE(failures.wait(5000));
+    // A write that fails at once reports before save() returns.
+    ASSERT_TRUE(!failures.isEmpty() || failures.wait(5000));
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.at(0).at(0).toString().startsWith(QStringLiteral("Error saving dashboard: ")))
         << failures.at(0).at(0).toString().toStdString();
