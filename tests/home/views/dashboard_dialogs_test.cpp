@@ -137,6 +137,43 @@ protected:
             ServiceRegistry::instance().unregister<AbstractZavorizWidgetController>(w.id);
         if (m_filesRegistered)
             ServiceRegistry::instance().unregister<FileDialogs>();
+        if (m_controllerRegistered) {
+            ServiceRegistry::instance().unregister<DashboardState>();
+            ServiceRegistry::instance().unregister<HomePageController>();
+        }
+    }
+    // Dashboard "d" holding `widget` alone, loaded by the registry's home-page controller (the
+    // editors store through it), shown on a home page with the widget's editor open: `page` and
+    // `panel` are set. The controller loads the dashboards when it is registered; a second load
+    // here would race with that one (the open that starts first is overtaken and reports done
+    // before the widgets are there).
+    void openEditorOfOnlyWidget(const ZavorizWidget &widget, HomePage *&page, EditWidgetPanel *&panel)
+    {
+        m_repository.writeSingleDashboard("d", {widget}).waitForFinished();
+        ServiceRegistry::instance().registerNow<HomePageController>(
+            std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
+        ServiceRegistry::instance().registerNow<DashboardState>(
+            std::shared_ptr<DashboardState>(m_controller.get(), [](DashboardState *) {}));
+        m_controllerRegistered = true;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }, 10000))
+            << "the registered controller did not load dashboard d";
+        ASSERT_EQ(m_controller->currentDashboard(), "d");
+        page = new HomePage(*m_controller, {}, &m_window);
+        page->resize(1320, 800);
+        page->show();
+        page->openWidgetEditor(m_controller->widgets()[0]);
+        // The page opens its side panel when the controller tells it of the edit: under load that
+        // can take more than a few turns of the event loop.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                panel = qobject_cast<EditWidgetPanel *>(page->sidePanel());
+                return panel && panel->manualEditor();
+            },
+            10000))
+            << "no edit panel; window width " << page->window()->width() << ", widgets "
+            << m_controller->widgets().size() << ", mobile layout " << isMobileSize(page);
+        pumpEvents(); // the editor takes its widget's state in the turns after it opens
     }
     // Scripted file dialogs, the app's until the test ends.
     ScriptedFileDialogs &registerFileDialogs()
@@ -175,6 +212,7 @@ protected:
     QWidget m_window;
     ScriptedFileDialogs m_files;
     bool m_filesRegistered = false;
+    bool m_controllerRegistered = false;
 };
 
 // ---- top actions and rename
@@ -1041,41 +1079,9 @@ TEST_P(EditorSections, StoreFiltersAndTimeRange)
         target.granularity = ProgressTargetGranularity::Weekly;
         widget.progressTarget = target;
     }
-    m_repository.writeSingleDashboard("d", {widget}).waitForFinished();
-    // The editors store through the registry's home-page controller, which loads the dashboards
-    // when it is registered. A second load here would race with that one: the open that starts
-    // first is overtaken and reports done before the widgets are there.
-    ServiceRegistry::instance().registerNow<HomePageController>(
-        std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
-    ServiceRegistry::instance().registerNow<DashboardState>(
-        std::shared_ptr<DashboardState>(m_controller.get(), [](DashboardState *) {}));
-    struct Unregister {
-        ~Unregister()
-        {
-            ServiceRegistry::instance().unregister<DashboardState>();
-            ServiceRegistry::instance().unregister<HomePageController>();
-        }
-    } unregister;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }, 10000))
-        << "the registered controller did not load dashboard d";
-    ASSERT_EQ(m_controller->currentDashboard(), "d");
-    auto *page = new HomePage(*m_controller, {}, &m_window);
-    page->resize(1320, 800);
-    page->show();
-    page->openWidgetEditor(m_controller->widgets()[0]);
-    // The page opens its side panel when the controller tells it of the edit: under load that can
-    // take more than a few turns of the event loop.
+    HomePage *page = nullptr;
     EditWidgetPanel *panel = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            panel = qobject_cast<EditWidgetPanel *>(page->sidePanel());
-            return panel && panel->manualEditor();
-        },
-        10000))
-        << "no edit panel; window width " << page->window()->width() << ", widgets "
-        << m_controller->widgets().size() << ", mobile layout " << isMobileSize(page);
-    pumpEvents(); // the editor takes its widget's state in the turns after it opens
+    ASSERT_NO_FATAL_FAILURE(openEditorOfOnlyWidget(widget, page, panel));
     auto *filters = panel->findChild<FilterInput *>();
     ASSERT_NE(filters, nullptr);
     filters->setText("type = run");
@@ -1125,32 +1131,9 @@ TEST_P(UnwritableEdits, ShowAnErrorNotice)
         dashboardTestWidget(QStringLiteral("unwritable-%1").arg(c.name), c.type, 0, 0, 4, 3);
     if (c.type == ZavorizWidgetType::BasicCalendar)
         widget.calendarConfiguration = CalendarConfiguration{};
-    m_repository.writeSingleDashboard("d", {widget}).waitForFinished();
-    ServiceRegistry::instance().registerNow<HomePageController>(
-        std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
-    ServiceRegistry::instance().registerNow<DashboardState>(
-        std::shared_ptr<DashboardState>(m_controller.get(), [](DashboardState *) {}));
-    struct Unregister {
-        ~Unregister()
-        {
-            ServiceRegistry::instance().unregister<DashboardState>();
-            ServiceRegistry::instance().unregister<HomePageController>();
-        }
-    } unregister;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }, 10000));
-    auto *page = new HomePage(*m_controller, {}, &m_window);
-    page->resize(1320, 800);
-    page->show();
-    page->openWidgetEditor(m_controller->widgets()[0]);
+    HomePage *page = nullptr;
     EditWidgetPanel *panel = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            panel = qobject_cast<EditWidgetPanel *>(page->sidePanel());
-            return panel && panel->manualEditor();
-        },
-        10000));
-    pumpEvents();
+    ASSERT_NO_FATAL_FAILURE(openEditorOfOnlyWidget(widget, page, panel));
     // A plain file where the dashboards folder was: no dashboard file can be written (a
     // read-only folder would not stop a test run by root).
     QDir(path("dashboards")).removeRecursively();
