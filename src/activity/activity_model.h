@@ -24,21 +24,23 @@ struct DailyActivity {
     qint64 caloriesActive = 0;
     qint64 caloriesTotal = 0;
     qint64 caloriesTarget = 0;
-    qint64 sedentaryMetMinutes = 0;
-    qint64 restingTime = 0;
-    qint64 nonWearTime = 0;
-    qint64 mediumActivityTime = 0;
+    // The times, counts and distances that a Polar day may lack (a day stored by an older version,
+    // or from an answer without them) are absent then, never 0; the other sources always give them.
+    std::optional<qint64> sedentaryMetMinutes = 0;
+    std::optional<qint64> restingTime = 0;
+    std::optional<qint64> nonWearTime = 0;
+    std::optional<qint64> mediumActivityTime = 0;
     qint64 mediumActivityMetMinutes = 0;
     qint64 highActivityMetMinutes = 0;
-    qint64 highActivityTime = 0;
-    qint64 lowActivityTime = 0;
+    std::optional<qint64> highActivityTime = 0;
+    std::optional<qint64> lowActivityTime = 0;
     qint64 lowActivityMetMinutes = 0;
     qint64 activeTimeMinutes = 0;
-    qint64 inactivityAlerts = 0;
-    qint64 equivalentWalkingDistanceMeters = 0;
+    std::optional<qint64> inactivityAlerts = 0;
+    std::optional<qint64> equivalentWalkingDistanceMeters = 0;
     qint64 targetMeters = 0;
-    qint64 sedentaryTime = 0;
-    double averageMetMinutes = 0.0;
+    std::optional<qint64> sedentaryTime = 0;
+    std::optional<double> averageMetMinutes = 0.0;
     qint64 score = 0;
     std::optional<double> averageHeartRate;
     std::optional<double> maxHeartRate;
@@ -51,9 +53,9 @@ struct DailyActivity {
     // One map per sample: {"time": date-time, "<integration>.activity.hr_samples": bpm as a real}.
     ValueList hrSamples;
 
-    // snake_case keys in a fixed order, "date" as epoch milliseconds; the heart-rate entries are
-    // null when absent. Class and sample maps are keyed by the ISO text of their time with
-    // milliseconds, since a map key is text.
+    // snake_case keys in a fixed order, "date" as epoch milliseconds; the heart-rate entries and
+    // the figures the day does not hold are null. Class and sample maps are keyed by the ISO text of their
+    // time with milliseconds, since a map key is text.
     Value toMap() const;
     // "domainType": "activity", then every entry of toMap under "<integration>.activity.<key>".
     Value toMapDomainPrefixed() const;

@@ -73,7 +73,8 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
         {QStringLiteral("Activity Score"), QString::number(a.score)},
         {QStringLiteral("Steps"), QString::number(a.steps)},
         {QStringLiteral("Calories"), QString::number(a.caloriesTotal)},
-        {QStringLiteral("Distance"), distance + QStringLiteral(" km")},
+        {QStringLiteral("Distance"),
+         a.equivalentWalkingDistanceMeters ? distance + QStringLiteral(" km") : distance},
     };
     for (const auto &[label, value] : keyFigures) {
         auto *item = new QWidget(figures);
@@ -115,7 +116,8 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
     section(QStringLiteral("CALORIES SUMMARY"));
     row(QStringLiteral("Total Calories"), QStringLiteral("%1 / %2").arg(a.caloriesTotal).arg(a.caloriesTarget));
     row(QStringLiteral("Active Calories"), QString::number(a.caloriesActive));
-    row(QStringLiteral("Average MET"), QString::number(a.averageMetMinutes, 'f', 1));
+    row(QStringLiteral("Average MET"),
+        a.averageMetMinutes ? QString::number(*a.averageMetMinutes, 'f', 1) : QStringLiteral("-"));
 
     section(QStringLiteral("ACTIVITY TIME DISTRIBUTION"));
     row(QStringLiteral("High Activity"), activityMinutesText(a.highActivityTime, a.integration));
@@ -125,7 +127,7 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
     row(QStringLiteral("Resting"), activityMinutesText(a.restingTime, a.integration));
     row(QStringLiteral("Non-wear"), activityMinutesText(a.nonWearTime, a.integration));
     column->addSpacing(12);
-    row(QStringLiteral("Inactivity Alerts"), QString::number(a.inactivityAlerts));
+    row(QStringLiteral("Inactivity Alerts"), activityCountText(a.inactivityAlerts));
 
     if (m_controller->hasActivityClasses()) {
         column->addWidget(detailsSectionDivider(m_content, 32));
