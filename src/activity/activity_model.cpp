@@ -64,26 +64,26 @@ Value DailyActivity::toMap() const
         {QStringLiteral("date"), Value(date.toMSecsSinceEpoch())},
         {QStringLiteral("integration"), Value(integration)},
         {QStringLiteral("steps"), Value(steps)},
-        {QStringLiteral("steps_target"), Value(stepsTarget)},
+        {QStringLiteral("steps_target"), optionalNumber(stepsTarget)},
         {QStringLiteral("calories_active"), Value(caloriesActive)},
         {QStringLiteral("calories_total"), Value(caloriesTotal)},
-        {QStringLiteral("calories_target"), Value(caloriesTarget)},
+        {QStringLiteral("calories_target"), optionalNumber(caloriesTarget)},
         {QStringLiteral("sedentary_met_minutes"), optionalNumber(sedentaryMetMinutes)},
         {QStringLiteral("resting_time"), optionalNumber(restingTime)},
         {QStringLiteral("non_wear_time"), optionalNumber(nonWearTime)},
         {QStringLiteral("medium_activity_time"), optionalNumber(mediumActivityTime)},
-        {QStringLiteral("medium_activity_met_minutes"), Value(mediumActivityMetMinutes)},
-        {QStringLiteral("high_activity_met_minutes"), Value(highActivityMetMinutes)},
+        {QStringLiteral("medium_activity_met_minutes"), optionalNumber(mediumActivityMetMinutes)},
+        {QStringLiteral("high_activity_met_minutes"), optionalNumber(highActivityMetMinutes)},
         {QStringLiteral("high_activity_time"), optionalNumber(highActivityTime)},
         {QStringLiteral("low_activity_time"), optionalNumber(lowActivityTime)},
-        {QStringLiteral("low_activity_met_minutes"), Value(lowActivityMetMinutes)},
+        {QStringLiteral("low_activity_met_minutes"), optionalNumber(lowActivityMetMinutes)},
         {QStringLiteral("inactivity_alerts"), optionalNumber(inactivityAlerts)},
         {QStringLiteral("equivalent_walking_distance_meters"),
          optionalNumber(equivalentWalkingDistanceMeters)},
-        {QStringLiteral("target_meters"), Value(targetMeters)},
+        {QStringLiteral("target_meters"), optionalNumber(targetMeters)},
         {QStringLiteral("sedentary_time"), optionalNumber(sedentaryTime)},
         {QStringLiteral("average_met_minutes"), optionalNumber(averageMetMinutes)},
-        {QStringLiteral("score"), Value(score)},
+        {QStringLiteral("score"), optionalNumber(score)},
         {QStringLiteral("activity_classes"), Value(std::move(classes))},
         {QStringLiteral("step_samples"), seriesList(stepSamples)},
         {QStringLiteral("met_samples"), seriesList(metSamples)},
@@ -120,28 +120,28 @@ QString DailyActivity::toString() const
     const auto n = [](qint64 value) { return QString::number(value); };
     return QStringLiteral("DailyActivity(date: ") + activityDateText(date) +
            QStringLiteral(", integration: ") + integration + QStringLiteral(", steps: ") + n(steps) +
-           QStringLiteral(", stepsTarget: ") + n(stepsTarget) + QStringLiteral(", caloriesActive: ") +
-           n(caloriesActive) + QStringLiteral(", caloriesTotal: ") + n(caloriesTotal) +
-           QStringLiteral(", caloriesTarget: ") + n(caloriesTarget) +
+           QStringLiteral(", stepsTarget: ") + optionalCountText(stepsTarget) +
+           QStringLiteral(", caloriesActive: ") + n(caloriesActive) + QStringLiteral(", caloriesTotal: ") +
+           n(caloriesTotal) + QStringLiteral(", caloriesTarget: ") + optionalCountText(caloriesTarget) +
            QStringLiteral(", sedentaryMetMinutes: ") + optionalCountText(sedentaryMetMinutes) +
            QStringLiteral(", restingTime: ") + optionalCountText(restingTime) +
            QStringLiteral(", nonWearTime: ") + optionalCountText(nonWearTime) +
            QStringLiteral(", mediumActivityTime: ") + optionalCountText(mediumActivityTime) +
-           QStringLiteral(", mediumActivityMetMinutes: ") + n(mediumActivityMetMinutes) +
-           QStringLiteral(", highActivityMetMinutes: ") + n(highActivityMetMinutes) +
+           QStringLiteral(", mediumActivityMetMinutes: ") + optionalCountText(mediumActivityMetMinutes) +
+           QStringLiteral(", highActivityMetMinutes: ") + optionalCountText(highActivityMetMinutes) +
            QStringLiteral(", highActivityTime: ") + optionalCountText(highActivityTime) +
            QStringLiteral(", lowActivityTime: ") + optionalCountText(lowActivityTime) +
-           QStringLiteral(", lowActivityMetMinutes: ") + n(lowActivityMetMinutes) +
+           QStringLiteral(", lowActivityMetMinutes: ") + optionalCountText(lowActivityMetMinutes) +
            QStringLiteral(", inactivityAlerts: ") + optionalCountText(inactivityAlerts) +
            QStringLiteral(", equivalentWalkingDistanceMeters: ") +
            optionalCountText(equivalentWalkingDistanceMeters) + QStringLiteral(", targetMeters: ") +
-           n(targetMeters) + QStringLiteral(", sedentaryTime: ") + optionalCountText(sedentaryTime) +
-           QStringLiteral(", averageMetMinutes: ") + optionalNumberText(averageMetMinutes) +
-           QStringLiteral(", score: ") + n(score) + QStringLiteral(", activityClasses: {") +
-           classes.join(QStringLiteral(", ")) + QStringLiteral("}, averageHeartRate: ") +
-           optionalNumberText(averageHeartRate) + QStringLiteral(", maxHeartRate: ") +
-           optionalNumberText(maxHeartRate) + QStringLiteral(", minHeartRate: ") +
-           optionalNumberText(minHeartRate) + QLatin1Char(')');
+           optionalCountText(targetMeters) + QStringLiteral(", sedentaryTime: ") +
+           optionalCountText(sedentaryTime) + QStringLiteral(", averageMetMinutes: ") +
+           optionalNumberText(averageMetMinutes) + QStringLiteral(", score: ") + optionalCountText(score) +
+           QStringLiteral(", activityClasses: {") + classes.join(QStringLiteral(", ")) +
+           QStringLiteral("}, averageHeartRate: ") + optionalNumberText(averageHeartRate) +
+           QStringLiteral(", maxHeartRate: ") + optionalNumberText(maxHeartRate) +
+           QStringLiteral(", minHeartRate: ") + optionalNumberText(minHeartRate) + QLatin1Char(')');
 }
 
 bool DailyActivity::operator==(const DailyActivity &other) const
@@ -169,16 +169,15 @@ size_t qHash(const DailyActivity &activity, size_t seed)
     seed = combine(seed, activity.date.toMSecsSinceEpoch());
     seed = combine(seed, int(activity.date.timeSpec()));
     seed = combine(seed, activity.integration);
-    for (qint64 value :
-         {activity.steps, activity.stepsTarget, activity.caloriesActive, activity.caloriesTotal,
-          activity.caloriesTarget, activity.mediumActivityMetMinutes, activity.highActivityMetMinutes,
-          activity.lowActivityMetMinutes, activity.targetMeters, activity.score})
+    for (qint64 value : {activity.steps, activity.caloriesActive, activity.caloriesTotal})
         seed = combine(seed, value);
     // An absent figure hashes apart from a recorded 0.
     for (const std::optional<qint64> &value :
-         {activity.sedentaryMetMinutes, activity.restingTime, activity.nonWearTime,
-          activity.mediumActivityTime, activity.highActivityTime, activity.lowActivityTime,
-          activity.inactivityAlerts, activity.equivalentWalkingDistanceMeters, activity.sedentaryTime}) {
+         {activity.stepsTarget, activity.caloriesTarget, activity.sedentaryMetMinutes, activity.restingTime,
+          activity.nonWearTime, activity.mediumActivityTime, activity.mediumActivityMetMinutes,
+          activity.highActivityMetMinutes, activity.highActivityTime, activity.lowActivityTime,
+          activity.lowActivityMetMinutes, activity.inactivityAlerts, activity.equivalentWalkingDistanceMeters,
+          activity.targetMeters, activity.sedentaryTime, activity.score}) {
         seed = combine(seed, value.has_value());
         seed = combine(seed, value.value_or(0));
     }

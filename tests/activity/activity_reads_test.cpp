@@ -158,6 +158,13 @@ TEST_F(ActivityReads, PolarCountersADayDoesNotHoldStayAbsentAndARecordedZeroStay
                         .toMapDomainPrefixed()[QStringLiteral("polar.activity.") + QLatin1String(key)]
                         .isNull());
     }
+    // What Polar never gives: its targets, MET minutes by level and score.
+    for (const char *key :
+         {"steps_target", "calories_target", "medium_activity_met_minutes", "high_activity_met_minutes",
+          "low_activity_met_minutes", "target_meters", "score"}) {
+        EXPECT_TRUE(absent[key].isNull()) << key;
+        EXPECT_TRUE(recorded[key].isNull()) << key;
+    }
     // The counters the day holds read as stored; an empty duration with no activity times is none.
     EXPECT_EQ(absent["steps"], Value(8000));
     EXPECT_EQ(absent["calories_total"], Value(2100));
@@ -266,6 +273,16 @@ TEST_F(ActivityReads, GarminRowGivesTotalCaloriesDistanceAndActiveMinutes)
     EXPECT_EQ(record.equivalentWalkingDistanceMeters, 8765);
     EXPECT_EQ(record.activeTimeMinutes, 60);
     EXPECT_EQ(record.stepsTarget, 10000);
+    // Garmin's day gives no times of activity levels, counts, targets but the steps', MET or score.
+    const Value map = record.toMap();
+    for (const char *key :
+         {"calories_target", "sedentary_met_minutes", "resting_time", "non_wear_time", "medium_activity_time",
+          "medium_activity_met_minutes", "high_activity_met_minutes", "high_activity_time",
+          "low_activity_time", "low_activity_met_minutes", "inactivity_alerts", "target_meters",
+          "sedentary_time", "average_met_minutes", "score"})
+        EXPECT_TRUE(map[key].isNull()) << key;
+    EXPECT_EQ(map["steps_target"], Value(10000));
+    EXPECT_EQ(map["equivalent_walking_distance_meters"], Value(8765));
 }
 
 TEST_F(ActivityReads, ADayReadGivesOneRecordPerStoredRowOuraPolarGarmin)

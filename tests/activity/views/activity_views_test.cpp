@@ -298,12 +298,12 @@ TEST_P(ActivityViews, DetailsShowADashForWhatTheDayDoesNotHoldAndARecordedZeroAs
     const Case cases[] = {
         {bare,
          QStringLiteral("DISTANCE: -"),
-         {"Distance: - / 0.00 km", "Average MET: -", "High Activity: -", "Medium Activity: -",
-          "Low Activity: -", "Sedentary: -", "Resting: -", "Non-wear: -", "Inactivity Alerts: -",
-          "Daily Steps: 8000 / 0", "Total Calories: 2100 / 0"}},
+         {"Distance: - / - km", "Average MET: -", "High Activity: -", "Medium Activity: -", "Low Activity: -",
+          "Sedentary: -", "Resting: -", "Non-wear: -", "Inactivity Alerts: -", "Daily Steps: 8000 / -",
+          "Total Calories: 2100 / -"}},
         {zeros,
          QStringLiteral("DISTANCE: 0.00 km"),
-         {"Distance: 0.00 / 0.00 km", "Average MET: 0.0", "High Activity: 0 min", "Medium Activity: 0 min",
+         {"Distance: 0.00 / - km", "Average MET: 0.0", "High Activity: 0 min", "Medium Activity: 0 min",
           "Low Activity: 0 min", "Sedentary: 0 min", "Resting: 0 min", "Non-wear: 0 min",
           "Inactivity Alerts: 0"}},
     };
@@ -318,6 +318,10 @@ TEST_P(ActivityViews, DetailsShowADashForWhatTheDayDoesNotHoldAndARecordedZeroAs
         QApplication::processEvents();
         EXPECT_TRUE(details->figureTexts().contains(c.figure))
             << details->figureTexts().join(" | ").toStdString();
+        // Polar gives no activity score and no targets.
+        EXPECT_TRUE(details->figureTexts().contains(QStringLiteral("ACTIVITY SCORE: -")));
+        ActivityCard card(polarActivityToDailyActivity(c.row), &pattern);
+        EXPECT_EQ(card.figureTexts(), (QStringList{"steps: 8000", "Calories Total: 2100", "Score: -"}));
         const QStringList rows = details->rowTexts();
         for (const QString &row : c.rows)
             EXPECT_TRUE(rows.contains(row)) << row.toStdString() << " in " << rows.join(" | ").toStdString();
@@ -342,7 +346,7 @@ TEST_P(ActivityViews, ADayOfTwoSourcesOffersAChoiceInTheirOrder)
     EXPECT_EQ(view->stateTexts(),
               (QStringList{"Multiple activity data sources found for this date", "oura Activity Data",
                            "Score: 80 | Steps: 7000 | Calories: 2400", "garmin Activity Data",
-                           "Score: 0 | Steps: 12000 | Calories: 2200"}));
+                           "Score: - | Steps: 12000 | Calories: 2200"}));
     testing::saveScreenshot(host, shot(QStringLiteral("choice")));
     expectFontsHold(host);
 

@@ -70,7 +70,7 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
     auto *figures = new QWidget(m_content);
     new FlowLayout(figures, 40, 24);
     const std::pair<QString, QString> keyFigures[] = {
-        {QStringLiteral("Activity Score"), QString::number(a.score)},
+        {QStringLiteral("Activity Score"), activityCountText(a.score)},
         {QStringLiteral("Steps"), QString::number(a.steps)},
         {QStringLiteral("Calories"), QString::number(a.caloriesTotal)},
         {QStringLiteral("Distance"),
@@ -109,12 +109,14 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
     };
 
     section(QStringLiteral("STEPS SUMMARY"));
-    row(QStringLiteral("Daily Steps"), QStringLiteral("%1 / %2").arg(a.steps).arg(a.stepsTarget));
+    row(QStringLiteral("Daily Steps"),
+        QStringLiteral("%1 / %2").arg(a.steps).arg(activityCountText(a.stepsTarget)));
     row(QStringLiteral("Distance"),
         distance + QStringLiteral(" / ") + activityKilometresText(a.targetMeters) + QStringLiteral(" km"));
 
     section(QStringLiteral("CALORIES SUMMARY"));
-    row(QStringLiteral("Total Calories"), QStringLiteral("%1 / %2").arg(a.caloriesTotal).arg(a.caloriesTarget));
+    row(QStringLiteral("Total Calories"),
+        QStringLiteral("%1 / %2").arg(a.caloriesTotal).arg(activityCountText(a.caloriesTarget)));
     row(QStringLiteral("Active Calories"), QString::number(a.caloriesActive));
     row(QStringLiteral("Average MET"),
         a.averageMetMinutes ? QString::number(*a.averageMetMinutes, 'f', 1) : QStringLiteral("-"));
