@@ -24,9 +24,14 @@ QString optionalNumberText(const std::optional<double> &value)
     return value ? formatDouble(*value) : QStringLiteral("null");
 }
 
-Value optionalNumber(const std::optional<double> &value)
+template <typename Number> Value optionalNumber(const std::optional<Number> &value)
 {
     return value ? Value(*value) : Value();
+}
+
+QString optionalCountText(const std::optional<qint64> &value)
+{
+    return value ? QString::number(*value) : QStringLiteral("null");
 }
 
 template <typename Number>
@@ -59,25 +64,26 @@ Value DailyActivity::toMap() const
         {QStringLiteral("date"), Value(date.toMSecsSinceEpoch())},
         {QStringLiteral("integration"), Value(integration)},
         {QStringLiteral("steps"), Value(steps)},
-        {QStringLiteral("steps_target"), Value(stepsTarget)},
+        {QStringLiteral("steps_target"), optionalNumber(stepsTarget)},
         {QStringLiteral("calories_active"), Value(caloriesActive)},
         {QStringLiteral("calories_total"), Value(caloriesTotal)},
-        {QStringLiteral("calories_target"), Value(caloriesTarget)},
-        {QStringLiteral("sedentary_met_minutes"), Value(sedentaryMetMinutes)},
-        {QStringLiteral("resting_time"), Value(restingTime)},
-        {QStringLiteral("non_wear_time"), Value(nonWearTime)},
-        {QStringLiteral("medium_activity_time"), Value(mediumActivityTime)},
-        {QStringLiteral("medium_activity_met_minutes"), Value(mediumActivityMetMinutes)},
-        {QStringLiteral("high_activity_met_minutes"), Value(highActivityMetMinutes)},
-        {QStringLiteral("high_activity_time"), Value(highActivityTime)},
-        {QStringLiteral("low_activity_time"), Value(lowActivityTime)},
-        {QStringLiteral("low_activity_met_minutes"), Value(lowActivityMetMinutes)},
-        {QStringLiteral("inactivity_alerts"), Value(inactivityAlerts)},
-        {QStringLiteral("equivalent_walking_distance_meters"), Value(equivalentWalkingDistanceMeters)},
-        {QStringLiteral("target_meters"), Value(targetMeters)},
-        {QStringLiteral("sedentary_time"), Value(sedentaryTime)},
-        {QStringLiteral("average_met_minutes"), Value(averageMetMinutes)},
-        {QStringLiteral("score"), Value(score)},
+        {QStringLiteral("calories_target"), optionalNumber(caloriesTarget)},
+        {QStringLiteral("sedentary_met_minutes"), optionalNumber(sedentaryMetMinutes)},
+        {QStringLiteral("resting_time"), optionalNumber(restingTime)},
+        {QStringLiteral("non_wear_time"), optionalNumber(nonWearTime)},
+        {QStringLiteral("medium_activity_time"), optionalNumber(mediumActivityTime)},
+        {QStringLiteral("medium_activity_met_minutes"), optionalNumber(mediumActivityMetMinutes)},
+        {QStringLiteral("high_activity_met_minutes"), optionalNumber(highActivityMetMinutes)},
+        {QStringLiteral("high_activity_time"), optionalNumber(highActivityTime)},
+        {QStringLiteral("low_activity_time"), optionalNumber(lowActivityTime)},
+        {QStringLiteral("low_activity_met_minutes"), optionalNumber(lowActivityMetMinutes)},
+        {QStringLiteral("inactivity_alerts"), optionalNumber(inactivityAlerts)},
+        {QStringLiteral("equivalent_walking_distance_meters"),
+         optionalNumber(equivalentWalkingDistanceMeters)},
+        {QStringLiteral("target_meters"), optionalNumber(targetMeters)},
+        {QStringLiteral("sedentary_time"), optionalNumber(sedentaryTime)},
+        {QStringLiteral("average_met_minutes"), optionalNumber(averageMetMinutes)},
+        {QStringLiteral("score"), optionalNumber(score)},
         {QStringLiteral("activity_classes"), Value(std::move(classes))},
         {QStringLiteral("step_samples"), seriesList(stepSamples)},
         {QStringLiteral("met_samples"), seriesList(metSamples)},
@@ -112,26 +118,30 @@ QString DailyActivity::toString() const
     for (auto it = activityClasses.constBegin(); it != activityClasses.constEnd(); ++it)
         classes << activityDateText(it.key()) + QStringLiteral(": ") + QString::number(it.value());
     const auto n = [](qint64 value) { return QString::number(value); };
-    return QStringLiteral("DailyActivity(date: ") + activityDateText(date) + QStringLiteral(", integration: ") +
-           integration + QStringLiteral(", steps: ") + n(steps) + QStringLiteral(", stepsTarget: ") + n(stepsTarget) +
+    return QStringLiteral("DailyActivity(date: ") + activityDateText(date) +
+           QStringLiteral(", integration: ") + integration + QStringLiteral(", steps: ") + n(steps) +
+           QStringLiteral(", stepsTarget: ") + optionalCountText(stepsTarget) +
            QStringLiteral(", caloriesActive: ") + n(caloriesActive) + QStringLiteral(", caloriesTotal: ") +
-           n(caloriesTotal) + QStringLiteral(", caloriesTarget: ") + n(caloriesTarget) +
-           QStringLiteral(", sedentaryMetMinutes: ") + n(sedentaryMetMinutes) + QStringLiteral(", restingTime: ") +
-           n(restingTime) + QStringLiteral(", nonWearTime: ") + n(nonWearTime) +
-           QStringLiteral(", mediumActivityTime: ") + n(mediumActivityTime) +
-           QStringLiteral(", mediumActivityMetMinutes: ") + n(mediumActivityMetMinutes) +
-           QStringLiteral(", highActivityMetMinutes: ") + n(highActivityMetMinutes) +
-           QStringLiteral(", highActivityTime: ") + n(highActivityTime) + QStringLiteral(", lowActivityTime: ") +
-           n(lowActivityTime) + QStringLiteral(", lowActivityMetMinutes: ") + n(lowActivityMetMinutes) +
-           QStringLiteral(", inactivityAlerts: ") + n(inactivityAlerts) +
-           QStringLiteral(", equivalentWalkingDistanceMeters: ") + n(equivalentWalkingDistanceMeters) +
-           QStringLiteral(", targetMeters: ") + n(targetMeters) + QStringLiteral(", sedentaryTime: ") +
-           n(sedentaryTime) + QStringLiteral(", averageMetMinutes: ") + formatDouble(averageMetMinutes) +
-           QStringLiteral(", score: ") + n(score) + QStringLiteral(", activityClasses: {") +
-           classes.join(QStringLiteral(", ")) + QStringLiteral("}, averageHeartRate: ") +
-           optionalNumberText(averageHeartRate) + QStringLiteral(", maxHeartRate: ") +
-           optionalNumberText(maxHeartRate) + QStringLiteral(", minHeartRate: ") + optionalNumberText(minHeartRate) +
-           QLatin1Char(')');
+           n(caloriesTotal) + QStringLiteral(", caloriesTarget: ") + optionalCountText(caloriesTarget) +
+           QStringLiteral(", sedentaryMetMinutes: ") + optionalCountText(sedentaryMetMinutes) +
+           QStringLiteral(", restingTime: ") + optionalCountText(restingTime) +
+           QStringLiteral(", nonWearTime: ") + optionalCountText(nonWearTime) +
+           QStringLiteral(", mediumActivityTime: ") + optionalCountText(mediumActivityTime) +
+           QStringLiteral(", mediumActivityMetMinutes: ") + optionalCountText(mediumActivityMetMinutes) +
+           QStringLiteral(", highActivityMetMinutes: ") + optionalCountText(highActivityMetMinutes) +
+           QStringLiteral(", highActivityTime: ") + optionalCountText(highActivityTime) +
+           QStringLiteral(", lowActivityTime: ") + optionalCountText(lowActivityTime) +
+           QStringLiteral(", lowActivityMetMinutes: ") + optionalCountText(lowActivityMetMinutes) +
+           QStringLiteral(", inactivityAlerts: ") + optionalCountText(inactivityAlerts) +
+           QStringLiteral(", equivalentWalkingDistanceMeters: ") +
+           optionalCountText(equivalentWalkingDistanceMeters) + QStringLiteral(", targetMeters: ") +
+           optionalCountText(targetMeters) + QStringLiteral(", sedentaryTime: ") +
+           optionalCountText(sedentaryTime) + QStringLiteral(", averageMetMinutes: ") +
+           optionalNumberText(averageMetMinutes) + QStringLiteral(", score: ") + optionalCountText(score) +
+           QStringLiteral(", activityClasses: {") + classes.join(QStringLiteral(", ")) +
+           QStringLiteral("}, averageHeartRate: ") + optionalNumberText(averageHeartRate) +
+           QStringLiteral(", maxHeartRate: ") + optionalNumberText(maxHeartRate) +
+           QStringLiteral(", minHeartRate: ") + optionalNumberText(minHeartRate) + QLatin1Char(')');
 }
 
 bool DailyActivity::operator==(const DailyActivity &other) const
@@ -159,14 +169,20 @@ size_t qHash(const DailyActivity &activity, size_t seed)
     seed = combine(seed, activity.date.toMSecsSinceEpoch());
     seed = combine(seed, int(activity.date.timeSpec()));
     seed = combine(seed, activity.integration);
-    for (qint64 value :
-         {activity.steps, activity.stepsTarget, activity.caloriesActive, activity.caloriesTotal, activity.caloriesTarget,
-          activity.sedentaryMetMinutes, activity.restingTime, activity.nonWearTime, activity.mediumActivityTime,
-          activity.mediumActivityMetMinutes, activity.highActivityMetMinutes, activity.highActivityTime,
-          activity.lowActivityTime, activity.lowActivityMetMinutes, activity.inactivityAlerts,
-          activity.equivalentWalkingDistanceMeters, activity.targetMeters, activity.sedentaryTime, activity.score})
+    for (qint64 value : {activity.steps, activity.caloriesActive, activity.caloriesTotal})
         seed = combine(seed, value);
-    seed = combine(seed, activity.averageMetMinutes);
+    // An absent figure hashes apart from a recorded 0.
+    for (const std::optional<qint64> &value :
+         {activity.stepsTarget, activity.caloriesTarget, activity.sedentaryMetMinutes, activity.restingTime,
+          activity.nonWearTime, activity.mediumActivityTime, activity.mediumActivityMetMinutes,
+          activity.highActivityMetMinutes, activity.highActivityTime, activity.lowActivityTime,
+          activity.lowActivityMetMinutes, activity.inactivityAlerts, activity.equivalentWalkingDistanceMeters,
+          activity.targetMeters, activity.sedentaryTime, activity.score}) {
+        seed = combine(seed, value.has_value());
+        seed = combine(seed, value.value_or(0));
+    }
+    seed = combine(seed, activity.averageMetMinutes.has_value());
+    seed = combine(seed, activity.averageMetMinutes.value_or(0.0));
     // The classes are kept sorted by time, so equal maps hash alike whatever order they were filled in.
     for (auto it = activity.activityClasses.constBegin(); it != activity.activityClasses.constEnd(); ++it) {
         seed = combine(seed, it.key().toMSecsSinceEpoch());

@@ -20,26 +20,29 @@ struct DailyActivity {
     QDateTime date;  // the local midnight that begins the day
     QString integration;
     qint64 steps = 0;
-    qint64 stepsTarget = 0;
+    // A figure the integration does not give, or a day lacks (a Polar day stored by an older
+    // version, or from an answer without it), is absent, never 0: Garmin gives no activity-level
+    // times, counts or MET, Polar no targets, MET minutes by level or score.
+    std::optional<qint64> stepsTarget;
     qint64 caloriesActive = 0;
     qint64 caloriesTotal = 0;
-    qint64 caloriesTarget = 0;
-    qint64 sedentaryMetMinutes = 0;
-    qint64 restingTime = 0;
-    qint64 nonWearTime = 0;
-    qint64 mediumActivityTime = 0;
-    qint64 mediumActivityMetMinutes = 0;
-    qint64 highActivityMetMinutes = 0;
-    qint64 highActivityTime = 0;
-    qint64 lowActivityTime = 0;
-    qint64 lowActivityMetMinutes = 0;
+    std::optional<qint64> caloriesTarget;
+    std::optional<qint64> sedentaryMetMinutes;
+    std::optional<qint64> restingTime;
+    std::optional<qint64> nonWearTime;
+    std::optional<qint64> mediumActivityTime;
+    std::optional<qint64> mediumActivityMetMinutes;
+    std::optional<qint64> highActivityMetMinutes;
+    std::optional<qint64> highActivityTime;
+    std::optional<qint64> lowActivityTime;
+    std::optional<qint64> lowActivityMetMinutes;
     qint64 activeTimeMinutes = 0;
-    qint64 inactivityAlerts = 0;
-    qint64 equivalentWalkingDistanceMeters = 0;
-    qint64 targetMeters = 0;
-    qint64 sedentaryTime = 0;
-    double averageMetMinutes = 0.0;
-    qint64 score = 0;
+    std::optional<qint64> inactivityAlerts;
+    std::optional<qint64> equivalentWalkingDistanceMeters;
+    std::optional<qint64> targetMeters;
+    std::optional<qint64> sedentaryTime;
+    std::optional<double> averageMetMinutes;
+    std::optional<qint64> score;
     std::optional<double> averageHeartRate;
     std::optional<double> maxHeartRate;
     std::optional<double> minHeartRate;
@@ -51,9 +54,9 @@ struct DailyActivity {
     // One map per sample: {"time": date-time, "<integration>.activity.hr_samples": bpm as a real}.
     ValueList hrSamples;
 
-    // snake_case keys in a fixed order, "date" as epoch milliseconds; the heart-rate entries are
-    // null when absent. Class and sample maps are keyed by the ISO text of their time with
-    // milliseconds, since a map key is text.
+    // snake_case keys in a fixed order, "date" as epoch milliseconds; the heart-rate entries and
+    // the figures the day does not hold are null. Class and sample maps are keyed by the ISO text of their
+    // time with milliseconds, since a map key is text.
     Value toMap() const;
     // "domainType": "activity", then every entry of toMap under "<integration>.activity.<key>".
     Value toMapDomainPrefixed() const;

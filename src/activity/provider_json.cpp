@@ -42,6 +42,13 @@ qint64 integerOr(const Value &document, const char *key, qint64 fallback)
     return value.toInt();
 }
 
+std::optional<qint64> optionalInteger(const Value &document, const char *key)
+{
+    if (at(document, key).isNull())
+        return std::nullopt;
+    return integer(document, key);
+}
+
 double real(const Value &document, const char *key)
 {
     const Value &value = at(document, key);

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace provider_json {
 const Value &at(const Value &document, const char *key);
 qint64 integer(const Value &document, const char *key);
 qint64 integerOr(const Value &document, const char *key, qint64 fallback);
+// None for a missing or null value.
+std::optional<qint64> optionalInteger(const Value &document, const char *key);
 double real(const Value &document, const char *key);
 QString text(const Value &document, const char *key);
 const ValueList &list(const Value &document, const char *key);

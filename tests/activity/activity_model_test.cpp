@@ -41,7 +41,12 @@ TEST(DailyActivityModel, MapHasEveryKeyInOrderWithNullHeartRatesAndEmptySamples)
                                     "step_samples", "met_samples", "hr_samples", "average_heart_rate",
                                     "max_heart_rate", "min_heart_rate", "active_time_minutes"}));
     EXPECT_EQ(map["date"], Value(localDay(3, 5).toMSecsSinceEpoch()));
-    EXPECT_TRUE(map["average_met_minutes"].isDouble());
+    // Garmin gives no MET minutes and no score: absent, never 0; a recorded real stays real.
+    EXPECT_TRUE(map["average_met_minutes"].isNull());
+    EXPECT_TRUE(map["score"].isNull());
+    DailyActivity recorded = garminDay();
+    recorded.averageMetMinutes = 0.0;
+    EXPECT_TRUE(recorded.toMap()["average_met_minutes"].isDouble());
     EXPECT_TRUE(map["activity_classes"].isMap());
     EXPECT_EQ(map["activity_classes"].size(), 0u);
     for (const char *key : {"step_samples", "met_samples", "hr_samples"}) {
@@ -110,6 +115,10 @@ TEST(DailyActivityModel, NaNMetMinutesAndAUtcDateMakeRecordsDiffer)
 TEST(DailyActivityModel, TextNamesTheFieldsWithDatesRealsAndNulls)
 {
     DailyActivity activity = garminDay();
+    EXPECT_TRUE(activity.toString().contains("averageMetMinutes: null, score: null, "))
+        << activity.toString().toStdString();
+    activity.averageMetMinutes = 0.0;
+    activity.score = 0;
     activity.activityClasses.insert(localDay(3, 5), 2);
     const QString text = activity.toString();
     EXPECT_TRUE(text.startsWith("DailyActivity(date: 2024-03-05 00:00:00.000, integration: garmin, steps: 12000, "

@@ -115,7 +115,7 @@ TEST_F(ActivityReads, PolarSecondsBecomeWholeMinutesAndTheDurationTheActiveTime)
     EXPECT_EQ(records[0].restingTime, 89);
     EXPECT_EQ(records[0].sedentaryTime, 89);
     EXPECT_EQ(records[0].activeTimeMinutes, 90);
-    EXPECT_EQ(records[1].sedentaryTime, 0);
+    EXPECT_TRUE(records[1].toMap()["sedentary_time"].isNull());
     EXPECT_EQ(records[1].activeTimeMinutes, 10 + 20 + 1);
     EXPECT_EQ(records[2].activeTimeMinutes, 0);
     EXPECT_EQ(records[0].steps, 9000);
@@ -123,6 +123,57 @@ TEST_F(ActivityReads, PolarSecondsBecomeWholeMinutesAndTheDurationTheActiveTime)
     EXPECT_TRUE(awaitFuture(getPolarDailyActivityForRange(database, localAt(3, 5), localAt(3, 7), false,
                                                           QStringList{"oura"}))
                     .empty());
+}
+
+TEST_F(ActivityReads, PolarCountersADayDoesNotHoldStayAbsentAndARecordedZeroStaysZero)
+{
+    // A day stored by an older version or from an answer without them has no counters; another
+    // day holds a recorded 0 in each.
+    PolarActivity bare;
+    bare.id = 1;
+    bare.date = localAt(3, 5);
+    bare.created = bare.date;
+    bare.calories = 2100;
+    bare.activeSteps = 8000;
+    insertRow(database, polarActivitySummaryTable(), bare, OnConflict::Replace).waitForFinished();
+    PolarActivity zeros = bare;
+    zeros.id = 2;
+    zeros.date = localAt(3, 6);
+    zeros.inactivityAlertCount = zeros.sedentaryTimeSeconds = zeros.nonWearTimeSeconds = 0;
+    zeros.lightActivityTimeSeconds = zeros.moderateActivityTimeSeconds = zeros.highActivityTimeSeconds = 0;
+    zeros.averageMetMinutes = zeros.equivalentWalkingDistanceMeters = 0;
+    insertRow(database, polarActivitySummaryTable(), zeros, OnConflict::Replace).waitForFinished();
+
+    const auto records = range(localAt(3, 5), localAt(3, 6), false, QStringList{"polar"});
+    ASSERT_EQ(records.size(), 2u);
+    const Value absent = records[0].toMap();
+    const Value recorded = records[1].toMap();
+    for (const char *key : {"sedentary_met_minutes", "resting_time", "non_wear_time", "medium_activity_time",
+                            "high_activity_time", "low_activity_time", "inactivity_alerts",
+                            "equivalent_walking_distance_meters", "sedentary_time", "average_met_minutes"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(absent[key].isNull());
+        EXPECT_EQ(recorded[key], QByteArray(key) == "average_met_minutes" ? Value(0.0) : Value(0));
+        EXPECT_TRUE(records[0]
+                        .toMapDomainPrefixed()[QStringLiteral("polar.activity.") + QLatin1String(key)]
+                        .isNull());
+    }
+    // What Polar never gives: its targets, MET minutes by level and score.
+    for (const char *key :
+         {"steps_target", "calories_target", "medium_activity_met_minutes", "high_activity_met_minutes",
+          "low_activity_met_minutes", "target_meters", "score"}) {
+        EXPECT_TRUE(absent[key].isNull()) << key;
+        EXPECT_TRUE(recorded[key].isNull()) << key;
+    }
+    // The counters the day holds read as stored; an empty duration with no activity times is none.
+    EXPECT_EQ(absent["steps"], Value(8000));
+    EXPECT_EQ(absent["calories_total"], Value(2100));
+    EXPECT_EQ(absent["active_time_minutes"], Value(0));
+    EXPECT_TRUE(records[0].toString().contains(QStringLiteral("inactivityAlerts: null, ")));
+    EXPECT_TRUE(records[0].toString().contains(QStringLiteral("averageMetMinutes: null, ")));
+    DailyActivity sameDay = records[1];
+    sameDay.date = records[0].date;
+    EXPECT_FALSE(records[0] == sameDay); // absent is not 0
 }
 
 TEST_F(ActivityReads, PolarSamplesBelongToTheirOwnDay)
@@ -222,6 +273,16 @@ TEST_F(ActivityReads, GarminRowGivesTotalCaloriesDistanceAndActiveMinutes)
     EXPECT_EQ(record.equivalentWalkingDistanceMeters, 8765);
     EXPECT_EQ(record.activeTimeMinutes, 60);
     EXPECT_EQ(record.stepsTarget, 10000);
+    // Garmin's day gives no times of activity levels, counts, targets but the steps', MET or score.
+    const Value map = record.toMap();
+    for (const char *key :
+         {"calories_target", "sedentary_met_minutes", "resting_time", "non_wear_time", "medium_activity_time",
+          "medium_activity_met_minutes", "high_activity_met_minutes", "high_activity_time",
+          "low_activity_time", "low_activity_met_minutes", "inactivity_alerts", "target_meters",
+          "sedentary_time", "average_met_minutes", "score"})
+        EXPECT_TRUE(map[key].isNull()) << key;
+    EXPECT_EQ(map["steps_target"], Value(10000));
+    EXPECT_EQ(map["equivalent_walking_distance_meters"], Value(8765));
 }
 
 TEST_F(ActivityReads, ADayReadGivesOneRecordPerStoredRowOuraPolarGarmin)

@@ -218,8 +218,45 @@ TEST_F(PolarDailySyncs, ActivityTransactionsOfFiftyEntriesOpenAnotherAndEachIsCo
     EXPECT_EQ(rows.back().zoneSamples, "t1;1;PT1M,t1;2;PT2M,,t3;1;PT3M");
     EXPECT_EQ(rows.front().stepSamples, "");
     EXPECT_EQ(rows.front().lightActivityTimeSeconds, 3600);
-    EXPECT_EQ(rows.front().sedentaryTimeSeconds, 0);
+    EXPECT_FALSE(rows.front().sedentaryTimeSeconds.has_value()); // the answer does not give it
     EXPECT_FALSE(rows.front().averageHeartRate.has_value());
+}
+
+TEST_F(PolarDailySyncs, ActivityCountersTheAnswerDoesNotGiveAreStoredAbsentAndARecordedZeroAsZero)
+{
+    const std::string head = R"({"created":"2024-03-01T10:00:00","calories":2100,"active-calories":600,)"
+                             R"("duration":"","active-steps":1000)";
+    const char *counters[] = {"inactivity-alert-count",
+                              "sedentary-time-seconds",
+                              "non-wear-time-seconds",
+                              "light-activity-time-seconds",
+                              "moderate-activity-time-seconds",
+                              "high-activity-time-seconds",
+                              "average-met-minutes",
+                              "equivalent-walking-distance-meters"};
+    std::string zeros;
+    std::string nulls;
+    for (const char *key : counters) {
+        zeros += std::string(",\"") + key + "\":0";
+        nulls += std::string(",\"") + key + "\":null";
+    }
+    FakePolarAccessLink accessLink(backend);
+    accessLink.addTransaction({{head + R"(,"id":1,"date":"2024-03-01"})"},
+                               {head + R"(,"id":2,"date":"2024-03-02")" + nulls + "}"},
+                               {head + R"(,"id":3,"date":"2024-03-03")" + zeros + "}"}});
+    awaitFuture(syncPolarActivity(services(), token()));
+    const auto rows = activityRows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const PolarActivity &row : rows) {
+        const bool recorded = row.date.date().day() == 3;
+        SCOPED_TRACE(row.date.toString(Qt::ISODate).toStdString());
+        for (const std::optional<qint64> &value :
+             {row.inactivityAlertCount, row.sedentaryTimeSeconds, row.nonWearTimeSeconds,
+              row.lightActivityTimeSeconds, row.moderateActivityTimeSeconds, row.highActivityTimeSeconds,
+              row.averageMetMinutes, row.equivalentWalkingDistanceMeters})
+            EXPECT_EQ(value, recorded ? std::optional<qint64>(0) : std::nullopt);
+        EXPECT_EQ(row.activeSteps, 1000);
+    }
 }
 
 TEST_F(PolarDailySyncs, ActivityOfOneDayKeepsTheLaterCreatedAndTheFirstOnATie)

@@ -40,14 +40,15 @@ protected:
         m_db.write<qint64>([row](Connection &c) { return insertRow(c, tableOf<Row>(), row); }).waitForFinished();
     }
 
-    void addSession(const QString &id, const QString &type, std::optional<QDateTime> start)
+    void addSession(const QString &id, const QString &type, std::optional<QDateTime> start,
+                    std::optional<double> distance = 5000.5)
     {
         TrainingSessionEntity s;
         s.id = id;
         s.type = type;
         s.integration = QStringLiteral("garmin");
         s.startTime = start;
-        s.totalDistance = 5000.5;
+        s.totalDistance = distance;
         s.durationSeconds = 1800;
         s.hrAverage = 150;
         insert(s);
@@ -166,6 +167,24 @@ TEST_F(GenericSearch, FindsByOwnTextNewestFirstWithTheUndatedLast)
     EXPECT_EQ(first["duration"], Value(1800));
     EXPECT_EQ(first["avgHeartRate"], Value(150));
     EXPECT_TRUE(results.back()["startTime"].isNull());
+}
+
+// A session whose source gives no distance is found without one (null in its row, absent when read
+// back); a recorded 0 stays 0.
+TEST_F(GenericSearch, ASessionWithoutDistanceIsFoundWithoutOne)
+{
+    addSession(QStringLiteral("gym"), QStringLiteral("strength"), at(2024, 2, 1, 7), std::nullopt);
+    addSession(QStringLiteral("zero"), QStringLiteral("strength"), at(2024, 2, 2, 7), 0.0);
+    const ValueList results = search(QStringLiteral("strength"));
+    ASSERT_EQ(idsOf(results), QStringList({"training:zero", "training:gym"}));
+    EXPECT_TRUE(results[1]["distance"].isNull());
+    EXPECT_EQ(results[0]["distance"], Value(0.0));
+    const TrainingSessionSearchResult without = TrainingSessionSearchResult::fromMap(results[1].asMap());
+    EXPECT_TRUE(without.toMap().value(QStringLiteral("distance")).isNull());
+    EXPECT_EQ(TrainingSessionSearchResult::fromMap(without.toMap()), without);
+    EXPECT_EQ(
+        TrainingSessionSearchResult::fromMap(results[0].asMap()).toMap().value(QStringLiteral("distance")),
+        Value(0.0));
 }
 
 struct DateQueryCase {
@@ -323,10 +342,10 @@ TEST(SearchResults, TrainingMapFormReadsBack)
                          "\"integration\":\"polar\",\"startTime\":\"2024-01-05T14:30:00.000Z\",\"resultType\":\"training\","
                          "\"tags\":[{\"id\":\"t\"}],\"positionSamples\":{\"2024-01-05T14:31:00.000Z\":[52.5,13.4]}}"));
     EXPECT_EQ(TrainingSessionSearchResult::fromMap(result.toMap()), result);
-    // Absent numbers read as 0, absent lists and maps as empty.
+    // An absent duration reads as 0, an absent distance as none, absent lists and maps as empty.
     const TrainingSessionSearchResult sparse = TrainingSessionSearchResult::fromMap(ValueMap{{"id", "y"}, {"duration", 12.7}});
     EXPECT_EQ(sparse.duration, 12);
-    EXPECT_EQ(sparse.distance, 0.0);
+    EXPECT_TRUE(sparse.toMap().value(QStringLiteral("distance")).isNull());
     EXPECT_FALSE(sparse.startTime.has_value());
     EXPECT_TRUE(sparse.tags.empty());
 }

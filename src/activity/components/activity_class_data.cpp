@@ -64,9 +64,24 @@ QString activityMinutesText(qint64 time, const QString &integration)
     return QString::number(minutes) + QStringLiteral(" min");
 }
 
+QString activityMinutesText(const std::optional<qint64> &time, const QString &integration)
+{
+    return time ? activityMinutesText(*time, integration) : QStringLiteral("-");
+}
+
 QString activityKilometresText(qint64 metres)
 {
     return QString::number(double(metres) / 1000.0, 'f', 2);
+}
+
+QString activityKilometresText(const std::optional<qint64> &metres)
+{
+    return metres ? activityKilometresText(*metres) : QStringLiteral("-");
+}
+
+QString activityCountText(const std::optional<qint64> &count)
+{
+    return count ? QString::number(*count) : QStringLiteral("-");
 }
 
 QString activityIntegrationTitle(const QString &integration)

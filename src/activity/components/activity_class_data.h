@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace zavoriz {
@@ -37,8 +38,14 @@ QString formatActivityClassDuration(const QDateTime &start, const QDateTime &tim
 // halves away from zero ("2 min" for 90 s, "1 min" for 89 s); Polar and Garmin records hold
 // minutes already.
 QString activityMinutesText(qint64 time, const QString &integration);
+// "-" for a time the record does not hold.
+QString activityMinutesText(const std::optional<qint64> &time, const QString &integration);
 // Metres as kilometres with two decimals: "12.34".
 QString activityKilometresText(qint64 metres);
+// "-" for a distance the record does not hold.
+QString activityKilometresText(const std::optional<qint64> &metres);
+// A count as its whole number, "-" when the record does not hold it.
+QString activityCountText(const std::optional<qint64> &count);
 // "oura" -> "Oura"; empty stays empty.
 QString activityIntegrationTitle(const QString &integration);
 // "No activity data found for 2024-03-05", then " in <integration>" when one was asked for.

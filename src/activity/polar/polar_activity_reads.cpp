@@ -10,9 +10,10 @@ namespace zavoriz {
 
 namespace {
 
-qint64 polarMinutesOf(const std::optional<qint64> &seconds)
+// Whole minutes of a stored number of seconds; none when the day does not hold it.
+std::optional<qint64> polarMinutesOf(const std::optional<qint64> &seconds)
 {
-    return seconds.value_or(0) / 60;
+    return seconds ? std::optional<qint64>(*seconds / 60) : std::nullopt;
 }
 
 }  // namespace
@@ -26,7 +27,8 @@ DailyActivity polarActivityToDailyActivity(const PolarActivity &row, std::vector
     activity.steps = row.activeSteps;
     activity.caloriesActive = row.activeCalories;
     activity.caloriesTotal = row.calories;
-    const qint64 sedentary = polarMinutesOf(row.sedentaryTimeSeconds);
+    // What the day does not hold stays absent (the active time counts it as none).
+    const std::optional<qint64> sedentary = polarMinutesOf(row.sedentaryTimeSeconds);
     activity.sedentaryMetMinutes = sedentary;
     activity.restingTime = sedentary;
     activity.sedentaryTime = sedentary;
@@ -37,14 +39,19 @@ DailyActivity polarActivityToDailyActivity(const PolarActivity &row, std::vector
     // An empty duration falls back to the sum of the activity minutes; text that holds no hours,
     // minutes or seconds reads as none.
     if (row.duration.isEmpty()) {
-        activity.activeTimeMinutes = activity.mediumActivityTime + activity.lowActivityTime + activity.highActivityTime;
+        activity.activeTimeMinutes = activity.mediumActivityTime.value_or(0) +
+                                     activity.lowActivityTime.value_or(0) +
+                                     activity.highActivityTime.value_or(0);
     } else {
         const auto duration = parseDuration(row.duration);
         activity.activeTimeMinutes = duration ? qint64(duration->count() / 60000) : 0;
     }
-    activity.inactivityAlerts = row.inactivityAlertCount.value_or(0);
-    activity.equivalentWalkingDistanceMeters = row.equivalentWalkingDistanceMeters.value_or(0);
-    activity.averageMetMinutes = double(row.averageMetMinutes.value_or(0));
+    activity.inactivityAlerts = row.inactivityAlertCount;
+    activity.equivalentWalkingDistanceMeters = row.equivalentWalkingDistanceMeters;
+    if (row.averageMetMinutes)
+        activity.averageMetMinutes = double(*row.averageMetMinutes);
+    else
+        activity.averageMetMinutes.reset();
     activity.stepSamples = std::move(stepSamples);
     activity.metSamples = std::move(metSamples);
     activity.hrSamples = std::move(hrSamples);

@@ -15,8 +15,8 @@ PolarActivity polarActivityFromDailyActivity(const DailyActivity &activity, cons
     row.created = created;
     row.calories = activity.caloriesTotal;
     row.activeCalories = activity.caloriesActive;
-    const qint64 seconds = activity.sedentaryTime + activity.lowActivityTime + activity.mediumActivityTime +
-                           activity.highActivityTime;
+    const qint64 seconds = activity.sedentaryTime.value_or(0) + activity.lowActivityTime.value_or(0) +
+                           activity.mediumActivityTime.value_or(0) + activity.highActivityTime.value_or(0);
     row.duration = QStringLiteral("PT%1S").arg(seconds);
     row.activeSteps = activity.steps;
     row.inactivityAlertCount = activity.inactivityAlerts;
@@ -25,7 +25,8 @@ PolarActivity polarActivityFromDailyActivity(const DailyActivity &activity, cons
     row.lightActivityTimeSeconds = activity.lowActivityTime;
     row.moderateActivityTimeSeconds = activity.mediumActivityTime;
     row.highActivityTimeSeconds = activity.highActivityTime;
-    row.averageMetMinutes = qint64(activity.averageMetMinutes);
+    if (activity.averageMetMinutes)
+        row.averageMetMinutes = qint64(*activity.averageMetMinutes);
     row.equivalentWalkingDistanceMeters = activity.equivalentWalkingDistanceMeters;
     return row;
 }

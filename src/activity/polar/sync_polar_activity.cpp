@@ -155,14 +155,15 @@ PolarActivity polarActivityFromJson(const Value &document)
     row.activeCalories = integer(document, "active-calories");
     row.duration = text(document, "duration");
     row.activeSteps = integer(document, "active-steps");
-    row.inactivityAlertCount = integerOr(document, "inactivity-alert-count", 0);
-    row.sedentaryTimeSeconds = integerOr(document, "sedentary-time-seconds", 0);
-    row.nonWearTimeSeconds = integerOr(document, "non-wear-time-seconds", 0);
-    row.lightActivityTimeSeconds = integerOr(document, "light-activity-time-seconds", 0);
-    row.moderateActivityTimeSeconds = integerOr(document, "moderate-activity-time-seconds", 0);
-    row.highActivityTimeSeconds = integerOr(document, "high-activity-time-seconds", 0);
-    row.averageMetMinutes = integerOr(document, "average-met-minutes", 0);
-    row.equivalentWalkingDistanceMeters = integerOr(document, "equivalent-walking-distance-meters", 0);
+    // A counter the answer leaves out is stored as none, so the day shows it as missing, not as 0.
+    row.inactivityAlertCount = optionalInteger(document, "inactivity-alert-count");
+    row.sedentaryTimeSeconds = optionalInteger(document, "sedentary-time-seconds");
+    row.nonWearTimeSeconds = optionalInteger(document, "non-wear-time-seconds");
+    row.lightActivityTimeSeconds = optionalInteger(document, "light-activity-time-seconds");
+    row.moderateActivityTimeSeconds = optionalInteger(document, "moderate-activity-time-seconds");
+    row.highActivityTimeSeconds = optionalInteger(document, "high-activity-time-seconds");
+    row.averageMetMinutes = optionalInteger(document, "average-met-minutes");
+    row.equivalentWalkingDistanceMeters = optionalInteger(document, "equivalent-walking-distance-meters");
     row.stepSamples = at(document, "step_samples").isNull() ? QString() : polarStepSamplesText(document["step_samples"]);
     row.zoneSamples = at(document, "zone_samples").isNull() ? QString() : polarZoneSamplesText(document["zone_samples"]);
     return row;

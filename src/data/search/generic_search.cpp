@@ -201,7 +201,7 @@ SearchHits queryTrainingSessions(Connection &c, const QStringList &patterns, con
             continue;
         seen.insert(result.id);
         result.type = row.value(QStringLiteral("type")).toQString();
-        result.distance = row.value(QStringLiteral("total_distance")).toDouble(0);
+        result.distance = row.value(QStringLiteral("total_distance")).number();
         result.duration = qint64(row.value(QStringLiteral("duration_seconds")).toDouble(0));
         const Value heartRate = row.value(QStringLiteral("hr_average"));
         if (heartRate.isNumber())
@@ -560,7 +560,7 @@ ValueMap TrainingSessionSearchResult::toMap() const
     return ValueMap{
         {QStringLiteral("id"), id},
         {QStringLiteral("type"), type},
-        {QStringLiteral("distance"), distance},
+        {QStringLiteral("distance"), distance ? Value(*distance) : Value()},
         {QStringLiteral("duration"), duration},
         {QStringLiteral("avgHeartRate"), avgHeartRate ? Value(*avgHeartRate) : Value()},
         {QStringLiteral("integration"), integration},
@@ -581,7 +581,7 @@ TrainingSessionSearchResult TrainingSessionSearchResult::fromMap(const ValueMap 
     TrainingSessionSearchResult result;
     result.id = map.value(QStringLiteral("id")).toQString();
     result.type = map.value(QStringLiteral("type")).toQString();
-    result.distance = map.value(QStringLiteral("distance")).toDouble(0);
+    result.distance = map.value(QStringLiteral("distance")).number();
     result.duration = qint64(map.value(QStringLiteral("duration")).toDouble(0));
     const Value heartRate = map.value(QStringLiteral("avgHeartRate"));
     if (heartRate.isNumber())

@@ -75,7 +75,7 @@ private:
 struct TrainingSessionSearchResult {
     QString id;
     QString type;
-    double distance = 0;
+    std::optional<double> distance; // metres; none when the source gives none
     qint64 duration = 0;   // seconds
     std::optional<qint64> avgHeartRate;
     QString integration;

@@ -16,10 +16,15 @@
 namespace zavoriz {
 namespace {
 
-QString displayText(const QString &type, const std::optional<QDateTime> &start, double metres)
+// A session without a distance (a strength session) names none.
+QString displayText(const QString &type, const std::optional<QDateTime> &start,
+                    const std::optional<double> &metres)
 {
     const QString when = start ? start->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("Unknown time");
-    return QStringLiteral("%1 - %2 (%3km)").arg(type.toUpper(), when, QString::number(metres / 1000.0, 'f', 1));
+    const QString text = type.toUpper() + QStringLiteral(" - ") + when;
+    if (!metres)
+        return text;
+    return text + QStringLiteral(" (%1km)").arg(QString::number(*metres / 1000.0, 'f', 1));
 }
 
 }  // namespace
@@ -140,7 +145,7 @@ QFuture<std::optional<TrainingSession>> TrainingSessionSearchController::session
 
 QString TrainingSessionSearchController::sessionDisplayText(const TrainingSession &session)
 {
-    return displayText(session.type, session.startTime, session.totalDistance.value_or(0));
+    return displayText(session.type, session.startTime, session.totalDistance);
 }
 
 QString TrainingSessionSearchController::resultDisplayText(const TrainingSessionSearchResult &hit)

@@ -45,7 +45,8 @@ public:
     // The stored session of the hit, or none (no row, or the query failed).
     QFuture<std::optional<TrainingSession>> sessionOf(const TrainingSessionSearchResult &hit);
 
-    // "RUNNING - 2024-05-01 07:30 (10.2km)"; a hit without start time reads "Unknown time".
+    // "RUNNING - 2024-05-01 07:30 (10.2km)"; a hit without start time reads "Unknown time", one
+    // without a distance names none.
     static QString sessionDisplayText(const TrainingSession &session);
     static QString resultDisplayText(const TrainingSessionSearchResult &hit);
     // "Duration: 46min | garmin"; empty for a hit without start time.

@@ -227,7 +227,7 @@ LoadedSessions readSessions(Connection &c)
             result.id = textOf(id);
         ids.append(id);
         result.type = shared(sessions, 1);
-        result.distance = sessions.columnValue(2).toDouble(0);
+        result.distance = sessions.columnValue(2).number();
         result.duration = qint64(sessions.columnValue(3).toDouble(0));
         const Value heartRate = sessions.columnValue(4);
         if (heartRate.isNumber())
@@ -733,8 +733,8 @@ QString sessionMetricsLine(const TrainingSessionSearchResult &session)
     if (session.duration <= 0)
         return {};
     QStringList parts{formatExplorerDuration(session.duration)};
-    if (session.distance > 0)
-        parts << formatExplorerDistance(session.distance);
+    if (session.distance && *session.distance > 0)
+        parts << formatExplorerDistance(*session.distance);
     if (session.avgHeartRate && *session.avgHeartRate > 0)
         parts << QString::number(*session.avgHeartRate) + QStringLiteral(" bpm");
     return parts.join(QStringLiteral(" • "));

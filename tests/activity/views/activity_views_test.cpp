@@ -3,6 +3,7 @@
 #include "activity/components/views/activity_class_graph.h"
 #include "activity/components/views/activity_details_view.h"
 #include "activity/components/views/activity_details_with_query.h"
+#include "activity/polar/polar_activity_reads.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
@@ -276,6 +277,59 @@ TEST_P(ActivityViews, DetailsShowTheFiguresSectionsAndTheClassTimeline)
     EXPECT_TRUE(plain.rowTexts().contains(QStringLiteral("High Activity: 90 min")));
 }
 
+TEST_P(ActivityViews, DetailsShowADashForWhatTheDayDoesNotHoldAndARecordedZeroAsZero)
+{
+    // A Polar day stored without its counters, and one that recorded 0 for each.
+    PolarActivity bare;
+    bare.id = 1;
+    bare.date = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    bare.calories = 2100;
+    bare.activeSteps = 8000;
+    PolarActivity zeros = bare;
+    zeros.inactivityAlertCount = zeros.sedentaryTimeSeconds = zeros.nonWearTimeSeconds = 0;
+    zeros.lightActivityTimeSeconds = zeros.moderateActivityTimeSeconds = zeros.highActivityTimeSeconds = 0;
+    zeros.averageMetMinutes = zeros.equivalentWalkingDistanceMeters = 0;
+    FixedSettings pattern(QStringLiteral("dd.MM.yyyy"));
+    struct Case {
+        PolarActivity row;
+        QString figure;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {bare,
+         QStringLiteral("DISTANCE: -"),
+         {"Distance: - / - km", "Average MET: -", "High Activity: -", "Medium Activity: -", "Low Activity: -",
+          "Sedentary: -", "Resting: -", "Non-wear: -", "Inactivity Alerts: -", "Daily Steps: 8000 / -",
+          "Total Calories: 2100 / -"}},
+        {zeros,
+         QStringLiteral("DISTANCE: 0.00 km"),
+         {"Distance: 0.00 / - km", "Average MET: 0.0", "High Activity: 0 min", "Medium Activity: 0 min",
+          "Low Activity: 0 min", "Sedentary: 0 min", "Resting: 0 min", "Non-wear: 0 min",
+          "Inactivity Alerts: 0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.figure.toStdString());
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(1000, 1200);
+        auto *details = new ActivityDetailsView(polarActivityToDailyActivity(c.row), &pattern, &host);
+        details->resize(host.size());
+        host.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(details->figureTexts().contains(c.figure))
+            << details->figureTexts().join(" | ").toStdString();
+        // Polar gives no activity score and no targets.
+        EXPECT_TRUE(details->figureTexts().contains(QStringLiteral("ACTIVITY SCORE: -")));
+        ActivityCard card(polarActivityToDailyActivity(c.row), &pattern);
+        EXPECT_EQ(card.figureTexts(), (QStringList{"steps: 8000", "Calories Total: 2100", "Score: -"}));
+        const QStringList rows = details->rowTexts();
+        for (const QString &row : c.rows)
+            EXPECT_TRUE(rows.contains(row)) << row.toStdString() << " in " << rows.join(" | ").toStdString();
+        if (&c == &cases[0])
+            testing::saveScreenshot(host, shot(QStringLiteral("details_without_counters")));
+    }
+}
+
 TEST_P(ActivityViews, ADayOfTwoSourcesOffersAChoiceInTheirOrder)
 {
     addGarmin();
@@ -292,7 +346,7 @@ TEST_P(ActivityViews, ADayOfTwoSourcesOffersAChoiceInTheirOrder)
     EXPECT_EQ(view->stateTexts(),
               (QStringList{"Multiple activity data sources found for this date", "oura Activity Data",
                            "Score: 80 | Steps: 7000 | Calories: 2400", "garmin Activity Data",
-                           "Score: 0 | Steps: 12000 | Calories: 2200"}));
+                           "Score: - | Steps: 12000 | Calories: 2200"}));
     testing::saveScreenshot(host, shot(QStringLiteral("choice")));
     expectFontsHold(host);
 

@@ -193,7 +193,8 @@ TEST(PolarActivityParser, LevelsSamplesAndDistance)
     EXPECT_EQ(day->restingTime, 25200);
     EXPECT_EQ(day->sedentaryTime, 0);
     EXPECT_EQ(day->activeTimeMinutes, 7200 + 900 + 60);
-    EXPECT_DOUBLE_EQ(day->averageMetMinutes, 2.0); // no "dailyMetMinutes": the mean of 1 and 3
+    ASSERT_TRUE(day->averageMetMinutes.has_value());
+    EXPECT_DOUBLE_EQ(*day->averageMetMinutes, 2.0); // no "dailyMetMinutes": the mean of 1 and 3
     ASSERT_EQ(day->metSamples.size(), 1u);
     EXPECT_EQ(day->metSamples[0].size(), 2);
     ASSERT_EQ(day->stepSamples.size(), 1u);

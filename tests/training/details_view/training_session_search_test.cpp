@@ -206,5 +206,29 @@ TEST(SessionSearchTexts, HitsWithAndWithoutStartTime)
               QStringLiteral("Duration: 45min | polar"));
 }
 
+// A session or hit without a distance names none; a recorded 0 shows as 0.0km.
+TEST(SessionSearchTexts, NoDistanceWhereThereIsNone)
+{
+    const ValueMap row{{"id", "gym"},
+                       {"type", "strength"},
+                       {"distance", Value()},
+                       {"duration", 1800},
+                       {"startTime", "2024-05-01T07:30:45.000"}};
+    EXPECT_EQ(TrainingSessionSearchController::resultDisplayText(TrainingSessionSearchResult::fromMap(row)),
+              QStringLiteral("STRENGTH - 2024-05-01 07:30"));
+    ValueMap zero = row;
+    zero.insert(QStringLiteral("distance"), Value(0.0));
+    EXPECT_EQ(TrainingSessionSearchController::resultDisplayText(TrainingSessionSearchResult::fromMap(zero)),
+              QStringLiteral("STRENGTH - 2024-05-01 07:30 (0.0km)"));
+    TrainingSession session;
+    session.type = QStringLiteral("strength");
+    session.startTime = QDateTime(QDate(2024, 5, 1), QTime(7, 30));
+    EXPECT_EQ(TrainingSessionSearchController::sessionDisplayText(session),
+              QStringLiteral("STRENGTH - 2024-05-01 07:30"));
+    session.totalDistance = 0.0;
+    EXPECT_EQ(TrainingSessionSearchController::sessionDisplayText(session),
+              QStringLiteral("STRENGTH - 2024-05-01 07:30 (0.0km)"));
+}
+
 } // namespace
 } // namespace zavoriz

@@ -1,5 +1,6 @@
 #include "activity/components/views/activity_card.h"
 
+#include "activity/components/activity_class_data.h"
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
@@ -36,12 +37,14 @@ ActivityCard::ActivityCard(DailyActivity activity, AbstractSettingsRepository *s
     divider->setFixedHeight(1);
     column->addWidget(divider);
     auto *values = new QHBoxLayout;
-    const std::pair<QString, qint64> figures[] = {{QStringLiteral("steps"), m_activity.steps},
-                                                  {QStringLiteral("Calories Total"), m_activity.caloriesTotal},
-                                                  {QStringLiteral("Score"), m_activity.score}};
+    // A score the integration does not give reads "-".
+    const std::pair<QString, QString> figures[] = {
+        {QStringLiteral("steps"), QString::number(m_activity.steps)},
+        {QStringLiteral("Calories Total"), QString::number(m_activity.caloriesTotal)},
+        {QStringLiteral("Score"), activityCountText(m_activity.score)}};
     for (const auto &[label, value] : figures) {
-        values->addWidget(new LabeledData(label, QString::number(value), std::nullopt, DataOrientation::Vertical));
-        m_figures << label + QStringLiteral(": ") + QString::number(value);
+        values->addWidget(new LabeledData(label, value, std::nullopt, DataOrientation::Vertical));
+        m_figures << label + QStringLiteral(": ") + value;
     }
     column->addLayout(values);
     if (!settings)

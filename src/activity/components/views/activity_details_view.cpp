@@ -70,10 +70,11 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
     auto *figures = new QWidget(m_content);
     new FlowLayout(figures, 40, 24);
     const std::pair<QString, QString> keyFigures[] = {
-        {QStringLiteral("Activity Score"), QString::number(a.score)},
+        {QStringLiteral("Activity Score"), activityCountText(a.score)},
         {QStringLiteral("Steps"), QString::number(a.steps)},
         {QStringLiteral("Calories"), QString::number(a.caloriesTotal)},
-        {QStringLiteral("Distance"), distance + QStringLiteral(" km")},
+        {QStringLiteral("Distance"),
+         a.equivalentWalkingDistanceMeters ? distance + QStringLiteral(" km") : distance},
     };
     for (const auto &[label, value] : keyFigures) {
         auto *item = new QWidget(figures);
@@ -108,14 +109,17 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
     };
 
     section(QStringLiteral("STEPS SUMMARY"));
-    row(QStringLiteral("Daily Steps"), QStringLiteral("%1 / %2").arg(a.steps).arg(a.stepsTarget));
+    row(QStringLiteral("Daily Steps"),
+        QStringLiteral("%1 / %2").arg(a.steps).arg(activityCountText(a.stepsTarget)));
     row(QStringLiteral("Distance"),
         distance + QStringLiteral(" / ") + activityKilometresText(a.targetMeters) + QStringLiteral(" km"));
 
     section(QStringLiteral("CALORIES SUMMARY"));
-    row(QStringLiteral("Total Calories"), QStringLiteral("%1 / %2").arg(a.caloriesTotal).arg(a.caloriesTarget));
+    row(QStringLiteral("Total Calories"),
+        QStringLiteral("%1 / %2").arg(a.caloriesTotal).arg(activityCountText(a.caloriesTarget)));
     row(QStringLiteral("Active Calories"), QString::number(a.caloriesActive));
-    row(QStringLiteral("Average MET"), QString::number(a.averageMetMinutes, 'f', 1));
+    row(QStringLiteral("Average MET"),
+        a.averageMetMinutes ? QString::number(*a.averageMetMinutes, 'f', 1) : QStringLiteral("-"));
 
     section(QStringLiteral("ACTIVITY TIME DISTRIBUTION"));
     row(QStringLiteral("High Activity"), activityMinutesText(a.highActivityTime, a.integration));
@@ -125,7 +129,7 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
     row(QStringLiteral("Resting"), activityMinutesText(a.restingTime, a.integration));
     row(QStringLiteral("Non-wear"), activityMinutesText(a.nonWearTime, a.integration));
     column->addSpacing(12);
-    row(QStringLiteral("Inactivity Alerts"), QString::number(a.inactivityAlerts));
+    row(QStringLiteral("Inactivity Alerts"), activityCountText(a.inactivityAlerts));
 
     if (m_controller->hasActivityClasses()) {
         column->addWidget(detailsSectionDivider(m_content, 32));

@@ -151,7 +151,7 @@ void ActivityDetailsWithQuery::showFound(const std::vector<DailyActivity> &activ
             const DailyActivity &a = activities[i];
             const QString title = a.integration.toLower() + QStringLiteral(" Activity Data");
             const QString subtitle = QStringLiteral("Score: %1 | Steps: %2 | Calories: %3")
-                                         .arg(a.score)
+                                         .arg(activityCountText(a.score))
                                          .arg(a.steps)
                                          .arg(a.caloriesTotal);
             auto *card = new ActivityChoiceCard(

@@ -85,6 +85,8 @@ std::optional<DailyActivity> PolarHistoryActivityParser::read(const Value &objec
     activity.equivalentWalkingDistanceMeters =
         roundedInteger(PolarHistoryDataParser::parseNumeric(summary["stepsDistance"]) * 1000.0, "\"stepsDistance\"");
 
+    // The archive's day gives every time: a level it does not list took none.
+    qint64 nonWear = 0, sedentary = 0, light = 0, sleep = 0, moderate = 0, vigorous = 0;
     if (const Value &levels = summary["activityLevels"]; !levels.isNull()) {
         if (!levels.isList())
             throw PolarExportError(QStringLiteral("\"activityLevels\" must be a list"));
@@ -96,20 +98,26 @@ std::optional<DailyActivity> PolarHistoryActivityParser::read(const Value &objec
             const QString name = requiredText(level, "level");
             const qint64 seconds = PolarHistoryDataParser::parseDuration(requiredText(level, "duration")).count() / 1'000'000;
             if (name == QLatin1String("NON_WEAR"))
-                activity.nonWearTime = seconds;
+                nonWear = seconds;
             else if (name == QLatin1String("SEDENTARY"))
-                activity.sedentaryTime = seconds;
+                sedentary = seconds;
             else if (name == QLatin1String("LIGHT"))
-                activity.lowActivityTime = seconds;
+                light = seconds;
             else if (name == QLatin1String("SLEEP"))
-                activity.restingTime = seconds;
+                sleep = seconds;
             else if (name == QLatin1String("CONTINUOS_MODERATE") || name == QLatin1String("INTERMITTENT_MODERATE"))
-                activity.mediumActivityTime += seconds;
+                moderate += seconds;
             else if (name == QLatin1String("CONTINUOS_VIGOROUS") || name == QLatin1String("INTERMITTENT_VIGOROUS"))
-                activity.highActivityTime += seconds;
+                vigorous += seconds;
         }
     }
-    activity.activeTimeMinutes = activity.lowActivityTime + activity.mediumActivityTime + activity.highActivityTime;
+    activity.nonWearTime = nonWear;
+    activity.sedentaryTime = sedentary;
+    activity.lowActivityTime = light;
+    activity.restingTime = sleep;
+    activity.mediumActivityTime = moderate;
+    activity.highActivityTime = vigorous;
+    activity.activeTimeMinutes = light + moderate + vigorous;
 
     const Value &samples = optionalObject(object, "samples");
     QMap<QDateTime, double> mets;
@@ -134,22 +142,23 @@ std::optional<DailyActivity> PolarHistoryActivityParser::read(const Value &objec
                 steps.insert(*at, value);
         }
     }
-    activity.averageMetMinutes = dailyMetMinutes;
+    double averageMetMinutes = dailyMetMinutes;
     if (dailyMetMinutes == 0 && !mets.isEmpty()) {
         double sum = 0;
         for (const double value : mets)
             sum += value;
-        activity.averageMetMinutes = sum / double(mets.size());
+        averageMetMinutes = sum / double(mets.size());
     }
-    truncatedInteger(activity.averageMetMinutes, "\"dailyMetMinutes\"");   // stored as whole minutes
+    truncatedInteger(averageMetMinutes, "\"dailyMetMinutes\""); // stored as whole minutes
+    activity.averageMetMinutes = averageMetMinutes;
     if (!steps.isEmpty())
         activity.stepSamples.push_back(std::move(steps));
     if (!mets.isEmpty())
         activity.metSamples.push_back(std::move(mets));
 
-    const bool anyActivity = activity.steps != 0 || activity.caloriesTotal != 0 || activity.lowActivityTime != 0 ||
-                             activity.mediumActivityTime != 0 || activity.highActivityTime != 0 ||
-                             !activity.stepSamples.empty() || !activity.metSamples.empty();
+    const bool anyActivity = activity.steps != 0 || activity.caloriesTotal != 0 || light != 0 ||
+                             moderate != 0 || vigorous != 0 || !activity.stepSamples.empty() ||
+                             !activity.metSamples.empty();
     if (!anyActivity)
         return std::nullopt;
     return activity;
