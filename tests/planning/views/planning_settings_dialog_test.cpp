@@ -5,6 +5,7 @@
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "planning/views/planning_view_support.h"
 #include "support/layout_audit.h"
 
@@ -23,18 +24,20 @@
 namespace zavoriz {
 namespace {
 
-// Answers each save at once, with an error when told to.
+// Answers each save at once, with an error when told to, and with what else the save did.
 struct RecordingSaver {
     std::vector<PlanningSettings> saved;
     bool fail = false;
+    QList<PlanningNotice> told;
 
     PlanningSettingsDialog::Saver saver()
     {
         return [this](const PlanningSettings &s) {
             saved.push_back(s);
             if (fail)
-                return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(std::runtime_error("disk full")));
-            return QtFuture::makeReadyFuture();
+                return QtFuture::makeExceptionalFuture<QList<PlanningNotice>>(
+                    std::make_exception_ptr(std::runtime_error("disk full")));
+            return QtFuture::makeReadyFuture(told);
         };
     }
 };
@@ -69,6 +72,49 @@ TEST(PlanningSettingsDialogView, SavingKeepsTheFlagsItDoesNotShow)
     EXPECT_EQ(*result, (PlanningSettings{true, true, true}));
     ASSERT_EQ(store.saved.size(), 1u);
     EXPECT_EQ(store.saved[0], *result);
+}
+
+// One toast replaces another at once, so the saved notice itself names what the save did
+// besides (the files written when the export is switched on), in the error colour when a file
+// could not be written; with nothing else done it has no description.
+TEST(PlanningSettingsDialogView, TheSavedNoticeNamesWhatElseTheSaveDid)
+{
+    struct Case {
+        const char *name;
+        QList<PlanningNotice> told;
+        QString description;
+        SnackbarType type;
+    };
+    const QList<Case> cases{
+        {"nothing else", {}, QString(), SnackbarType::Success},
+        {"one file",
+         {{"Planned workout saved as a FIT file", "/d/GarminPlannedWorkoutFitFiles/a.fit", false}},
+         "Planned workout saved as a FIT file: /d/GarminPlannedWorkoutFitFiles/a.fit",
+         SnackbarType::Success},
+        {"a file refused",
+         {{"Planned workouts saved as FIT files", "2 files in /d/GarminPlannedWorkoutFitFiles", false},
+          {"FIT export failed", "1 planned workout could not be saved as a FIT file", true}},
+         "Planned workouts saved as FIT files: 2 files in /d/GarminPlannedWorkoutFitFiles\n"
+         "FIT export failed: 1 planned workout could not be saved as a FIT file",
+         SnackbarType::Error},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSaver store;
+        store.told = c.told;
+        PlanningSettingsDialog dialog(PlanningSettings{},
+                                      {QStringLiteral("/d"), store.saver(), nullptr, nullptr});
+        ZavorizToaster *toaster = ZavorizToaster::of(&dialog);
+        QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
+        QSignalSpy finished(&dialog, &PlanningSettingsDialog::finished);
+        dialog.setFitExport(true);
+        dialog.save();
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(10000));
+        ASSERT_EQ(toasts.count(), 1);
+        EXPECT_EQ(toaster->title(), "Planning settings saved successfully");
+        EXPECT_EQ(toaster->description(), c.description);
+        EXPECT_EQ(toaster->borderColor(), snackbarColor(c.type));
+    }
 }
 
 TEST(PlanningSettingsDialogView, AFailedSaveKeepsTheDialogOpen)

@@ -2,8 +2,10 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "planning/settings/planning_settings.h"
+#include "planning/state/planning_notice.h"
 
 #include <QFuture>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,7 +30,9 @@ class ZavorizCheckbox;
 class PlanningSettingsDialog final : public QWidget, public KitControl {
     Q_OBJECT
 public:
-    using Saver = std::function<QFuture<void>(const PlanningSettings &)>;
+    // Writes the settings; answers with what else the save did that the user must hear of (the
+    // files written when the FIT export is switched on), told in the one "saved" notice.
+    using Saver = std::function<QFuture<QList<PlanningNotice>>(const PlanningSettings &)>;
 
     struct Services {
         std::optional<QString> appDirectory;                    // from the settings notifier
