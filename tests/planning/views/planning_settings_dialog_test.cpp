@@ -4,6 +4,7 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "planning/views/planning_view_support.h"
@@ -137,6 +138,41 @@ TEST(PlanningSettingsDialogView, CancelClosesWithNothing)
     dialog.findChild<KitButton *>(QStringLiteral("cancelButton"))->click();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_FALSE(finished.last().at(0).value<std::optional<PlanningSettings>>().has_value());
+}
+
+// The dialog is as tall as its settings at the width it is shown in: the buttons follow the last
+// box after the column's one gap, with the switch off and on (the wrapped hints counted at
+// that width, not at a narrower one).
+TEST(PlanningSettingsDialogView, TheButtonsFollowTheLastBoxWithoutAnEmptyBand)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(1000, 800);
+    window.show();
+    PlanningSettingsDialog::open(&window, PlanningSettings{},
+                                 {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
+    QApplication::processEvents();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
+    ASSERT_NE(dialog, nullptr);
+    auto *content = dialog->findChild<PlanningSettingsDialog *>();
+    ASSERT_NE(content, nullptr);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        content->setFitExport(on);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        auto *save = content->findChild<KitButton *>(QStringLiteral("saveButton"));
+        ASSERT_NE(save, nullptr);
+        // The lowest box above the buttons: the card, or the last hint box.
+        int boxesEnd = 0;
+        for (QWidget *w : content->findChildren<QWidget *>())
+            if (w->isVisible() && (w->objectName() == QLatin1String("planningInfoBox") ||
+                                   qobject_cast<ZavorizPlatformCard *>(w)))
+                boxesEnd = std::max(boxesEnd, w->mapTo(content, QPoint(0, w->height())).y());
+        const int buttonsTop = save->mapTo(content, QPoint()).y();
+        EXPECT_GE(buttonsTop - boxesEnd, 0);
+        EXPECT_LE(buttonsTop - boxesEnd, 24) << "boxes end at " << boxesEnd << ", buttons at " << buttonsTop;
+    }
 }
 
 // In the app's first window size the dialog the planner opens keeps "Save" and "Cancel" in view

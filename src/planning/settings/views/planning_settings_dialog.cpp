@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace zavoriz {
@@ -75,6 +76,15 @@ QSize PlanningSettingsDialog::sizeHint() const
     if (!scroll || !scroll->widget())
         return QWidget::sizeHint();
     return scroll->widget()->sizeHint().boundedTo(maximumSize());
+}
+
+int PlanningSettingsDialog::heightForWidth(int width) const
+{
+    const auto *scroll = qobject_cast<const QScrollArea *>(m_body);
+    const QLayout *column = scroll && scroll->widget() ? scroll->widget()->layout() : nullptr;
+    if (!column || !column->hasHeightForWidth())
+        return QWidget::heightForWidth(width);
+    return std::min(column->totalHeightForWidth(width), maximumHeight());
 }
 
 void PlanningSettingsDialog::setFitExport(bool on)

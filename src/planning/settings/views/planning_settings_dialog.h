@@ -58,6 +58,10 @@ public:
     // The whole body's size, up to the box's 600 by 700: the dialog grows with the export's
     // boxes instead of hiding "Save" below them.
     QSize sizeHint() const override;
+    // The height at a width: its wrapped lines counted at that width (the hint's own width is
+    // narrower, and its taller lines left an empty band above the buttons).
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 signals:
     // The dialog is done: the saved settings, or none.
