@@ -216,7 +216,8 @@ TEST_P(PlanningJourney, AWorkoutPlannedFromATemplateOpensAndItsFitFileIsNamedInA
     ASSERT_TRUE(waitUntil([&] { return firstShown<ManualSessionLinkingDialog>(&window()) == nullptr; }));
 
     // Export as FIT: switching the export on writes the file of the workout planned before, and
-    // a notice names it (or, with other upcoming workouts, their number and folder).
+    // the one "saved" notice names it (or, with other upcoming workouts, their number and folder):
+    // the last toast shown, since a later one would replace it at once.
     const QString folder = PlanningSettings::getGarminExportPath(app().appDirectory());
     std::optional<PlannedTrainingSession> session;
     for (const PlannedTrainingSession &s : page->planningState().plannedSessions())
@@ -227,20 +228,23 @@ TEST_P(PlanningJourney, AWorkoutPlannedFromATemplateOpensAndItsFitFileIsNamedInA
     QFile::remove(firstFile);
     QSignalSpy toasts(&toaster(), &ZavorizToaster::toastShown);
     ASSERT_NO_FATAL_FAILURE(setFitExport(page, true));
-    int notice = -1;
-    ASSERT_TRUE(waitUntil([&] {
-        notice = noticeTitled(toasts, QStringLiteral("Planned workout saved as a FIT file"));
-        if (notice < 0)
-            notice = noticeTitled(toasts, QStringLiteral("Planned workouts saved as FIT files"));
-        return notice >= 0;
-    })) << toasts.count() << " notices";
+    int notice = noticeTitled(toasts, QStringLiteral("Planning settings saved successfully"));
+    ASSERT_GE(notice, 0) << toasts.count() << " notices";
+    // The export ends before the dialog closes: once the events waiting have run, no toast of
+    // the planner has replaced the saved one.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notice, toasts.count() - 1) << toasts.last().at(0).toString().toStdString();
+    EXPECT_EQ(toaster().title(), QStringLiteral("Planning settings saved successfully"));
     const QString text = toasts.at(notice).at(1).toString();
-    if (toasts.at(notice).at(0).toString() == QStringLiteral("Planned workout saved as a FIT file"))
-        EXPECT_EQ(text, firstFile);
+    if (text.startsWith(QStringLiteral("Planned workout saved as a FIT file: ")))
+        EXPECT_EQ(text, QStringLiteral("Planned workout saved as a FIT file: ") + firstFile);
     else
-        EXPECT_TRUE(text.endsWith(QStringLiteral(" files in ") + folder)) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Planned workouts saved as FIT files: ")) &&
+                    text.endsWith(QStringLiteral(" files in ") + folder))
+            << text.toStdString();
     EXPECT_TRUE(QFile::exists(firstFile)) << firstFile.toStdString();
     EXPECT_EQ(noticeTitled(toasts, QStringLiteral("FIT export failed")), -1);
+    EXPECT_FALSE(text.contains(QStringLiteral("FIT export failed"))) << text.toStdString();
     EXPECT_TRUE(waitUntil([&] { return page->sidebar() && page->sidebar()->exportPathWidget(); }));
     screenshot(QStringLiteral("planning_fit_export_on"));
 

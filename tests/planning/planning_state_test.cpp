@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -271,6 +272,28 @@ TEST_F(PlanningStateTest, SwitchingTheFitExportOnWritesTheSessionsPlannedBefore)
     QDir(folder).removeRecursively();
     settings(true, false);
     EXPECT_FALSE(QDir(folder).exists());
+}
+
+// The settings form waits for the files written when it switches the export on and gets what
+// to tell the user, so that its one notice says it; the state announces nothing of its own.
+TEST_F(PlanningStateTest, TheSettingsFormHearsOfTheFilesItsSaveWrote)
+{
+    settings(false, false);
+    ASSERT_TRUE(awaitFuture(state->saveTemplate(tempo())));
+    ASSERT_TRUE(awaitFuture(state->savePlannedSession(onDay(QDateTime(QDate(2099, 1, 5), QTime(7, 0))))));
+    QSignalSpy notices(state.get(), &PlanningState::notice);
+    const QString path =
+        PlanningSettings::getGarminExportPath(dir.path()) + "/2099-01-05_0700_Tempo_Run_workout.fit";
+
+    const QList<PlanningNotice> told =
+        awaitFuture(state->saveSettingsForForm(PlanningSettings{true, false, false}));
+    EXPECT_EQ(told, (QList<PlanningNotice>{{"Planned workout saved as a FIT file", path, false}}));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(state->planningSettings().garminExportEnabled);
+    // Saved again with the export already on: nothing to tell.
+    EXPECT_TRUE(awaitFuture(state->saveSettingsForForm(PlanningSettings{true, false, true})).isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices.count(), 0);
 }
 
 TEST_F(PlanningStateTest, TheUpcomingExportOfOneSessionNamesItsFile)

@@ -30,6 +30,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -88,9 +90,9 @@ LoginView::LoginView(bool inDialog, Services services, QWidget *parent)
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(centred);
-        // Room for the registration form, the taller of the two, in a 500 to 600 wide dialog
-        // (its opener lets it grow to 600).
-        setMinimumSize(500, 500);
+        // A 500 to 600 wide dialog (its opener lets it grow to 600); its height is the form's.
+        setMinimumWidth(500);
+        m_scroll = scroll;
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
         centred->setAutoFillBackground(false);
@@ -217,7 +219,24 @@ void LoginView::showRegisterForm(bool show)
         refreshKitStyle();
     }
     m_forms->setCurrentWidget(show ? m_registerForm : m_loginForm);
+    // Only the form shown counts for the size.
+    for (QWidget *form : {m_loginForm, m_registerForm})
+        if (form)
+            form->setSizePolicy(QSizePolicy::Preferred, form == m_forms->currentWidget()
+                                                            ? QSizePolicy::Preferred
+                                                            : QSizePolicy::Ignored);
     render();
+}
+
+QSize LoginView::sizeHint() const
+{
+    if (!m_scroll)
+        return QWidget::sizeHint();
+    // The row that centres the forms, whose stack counts only the form shown.
+    const QLayout *row = static_cast<QScrollArea *>(m_scroll)->widget()->layout();
+    const int width = std::max(minimumWidth(), row->totalSizeHint().width());
+    return QSize(width,
+                 row->hasHeightForWidth() ? row->totalHeightForWidth(width) : row->totalSizeHint().height());
 }
 
 void LoginView::submitLogin()
@@ -318,6 +337,12 @@ void LoginView::render()
         m_registerButton->setVisible(!registering);
         if (m_terms->state() != m_register->termsAccepted())
             m_terms->setState(m_register->termsAccepted());
+    }
+    // An error line or another form changes the height: the dialog around takes the new one.
+    if (m_scroll) {
+        m_forms->updateGeometry();
+        updateGeometry();
+        m_scroll->updateGeometry();
     }
 }
 

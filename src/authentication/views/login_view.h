@@ -68,6 +68,9 @@ public:
     void submitRegister();
     void openLink(const QString &link);   // "privacy", "terms" or "forgot"
     void refreshKitStyle() override;
+    // In the dialog: the size of the form shown, so the dialog is as tall as that form (the
+    // registration form is the taller) with no empty band below it.
+    QSize sizeHint() const override;
 
 signals:
     // Emitted after a successful sign-in or registration, just before the route closes.
@@ -91,6 +94,7 @@ private:
     RegisterViewController *m_register = nullptr;
     UrlOpener m_opener;
     QStackedWidget *m_forms = nullptr;
+    QWidget *m_scroll = nullptr; // the dialog's scrolling frame around the forms
     QWidget *m_loginForm = nullptr;
     QWidget *m_registerForm = nullptr;
     QLabel *m_loginTitle = nullptr;

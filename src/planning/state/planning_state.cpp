@@ -179,22 +179,48 @@ QFuture<void> PlanningState::reloadSettings()
 
 QFuture<void> PlanningState::saveSettings(const PlanningSettings &settings)
 {
-    auto promise = startedPromise<void>();
+    return andThen(storeSettings(settings, true), [](const QList<PlanningNotice> &) {});
+}
+
+QFuture<QList<PlanningNotice>> PlanningState::saveSettingsForForm(const PlanningSettings &settings)
+{
+    return storeSettings(settings, false);
+}
+
+QFuture<QList<PlanningNotice>> PlanningState::storeSettings(const PlanningSettings &settings, bool announce)
+{
+    auto promise = startedPromise<QList<PlanningNotice>>();
     const quint64 ticket = ++m_settingsTicket;
     const bool fitExportSwitchedOn = settings.garminExportEnabled && !m_settings.garminExportEnabled;
     whenDone(failureOf(savePlanningSettings(settings, m_services.settingsEnvironment)), this,
-             [this, promise, settings, ticket, fitExportSwitchedOn](const QString &error) {
+             [this, promise, settings, ticket, fitExportSwitchedOn, announce](const QString &error) {
                  if (!error.isEmpty()) {
                      promise->setException(std::make_exception_ptr(std::runtime_error(error.toStdString())));
-                 } else if (ticket == m_settingsTicket) {
+                     promise->finish();
+                     return;
+                 }
+                 if (ticket == m_settingsTicket) {
                      m_settings = settings;
                      emit changed();
-                     // The sessions planned while the export was off get their files now; the
-                     // save does not wait for them.
-                     if (fitExportSwitchedOn)
-                         exportUpcomingSessions();
                  }
-                 finishPromise(promise);
+                 if (ticket != m_settingsTicket || !fitExportSwitchedOn) {
+                     promise->addResult(QList<PlanningNotice>());
+                     promise->finish();
+                     return;
+                 }
+                 // The sessions planned while the export was off get their files now. A save of its
+                 // own does not wait for them; the settings form waits and names them in its one
+                 // notice, which a notice of their own would replace at once.
+                 if (announce) {
+                     exportUpcomingSessions();
+                     promise->addResult(QList<PlanningNotice>());
+                     promise->finish();
+                     return;
+                 }
+                 whenDone(writeUpcomingSessions(), this, [promise](const UpcomingExport &written) {
+                     promise->addResult(written.notices);
+                     promise->finish();
+                 });
              });
     return promise->future();
 }
@@ -326,10 +352,18 @@ QFuture<void> PlanningState::exportFitFile(const PlannedTrainingSession &session
 
 QFuture<FitWorkoutExportResult> PlanningState::exportUpcomingSessions()
 {
-    auto promise = std::make_shared<QPromise<FitWorkoutExportResult>>();
-    promise->start();
-    auto finish = [promise](const FitWorkoutExportResult &result) {
-        promise->addResult(result);
+    return thenIn(writeUpcomingSessions(), this, [this](const UpcomingExport &written) {
+        for (const PlanningNotice &n : written.notices)
+            emit notice(n);
+        return written.result;
+    });
+}
+
+QFuture<PlanningState::UpcomingExport> PlanningState::writeUpcomingSessions()
+{
+    auto promise = startedPromise<UpcomingExport>();
+    auto finish = [promise](const UpcomingExport &written) {
+        promise->addResult(written);
         promise->finish();
     };
     const QDateTime today = QDate::currentDate().startOfDay();
@@ -344,13 +378,13 @@ QFuture<FitWorkoutExportResult> PlanningState::exportUpcomingSessions()
     whenDone(exportFolder(), this, [this, finish, upcoming](const QString &folder) {
         if (folder.isEmpty()) {
             planningStateLogger().warning(QStringLiteral("Failed to export the planned sessions to FIT files: no application directory"));
-            emit notice({QStringLiteral("FIT export failed"),
-                         QStringLiteral("The planned workouts could not be saved as FIT files"), true});
-            finish({});
+            finish({{},
+                    {{QStringLiteral("FIT export failed"),
+                      QStringLiteral("The planned workouts could not be saved as FIT files"), true}}});
             return;
         }
         whenDone(GarminFitWorkoutExporter::exportPlannedSessions(folder, upcoming, m_templates), this,
-                 [this, finish, upcoming, folder](const FitWorkoutExportResult &result) {
+                 [finish, upcoming, folder](const FitWorkoutExportResult &result) {
                      // Two sessions of one minute and title share a file: count the files.
                      const QStringList paths(result.files.begin(), result.files.end());
                      const qsizetype written = QSet<QString>(paths.begin(), paths.end()).size();
@@ -359,18 +393,23 @@ QFuture<FitWorkoutExportResult> PlanningState::exportUpcomingSessions()
                                                     .arg(result.files.size())
                                                     .arg(upcoming.size())
                                                     .arg(folder));
+                     UpcomingExport outcome{result, {}};
                      if (written == 1)
-                         emit notice({QStringLiteral("Planned workout saved as a FIT file"), paths.front(), false});
+                         outcome.notices.append(
+                             {QStringLiteral("Planned workout saved as a FIT file"), paths.front(), false});
                      else if (written > 1)
-                         emit notice({QStringLiteral("Planned workouts saved as FIT files"),
-                                      QStringLiteral("%1 files in %2").arg(written).arg(folder), false});
+                         outcome.notices.append({QStringLiteral("Planned workouts saved as FIT files"),
+                                                 QStringLiteral("%1 files in %2").arg(written).arg(folder),
+                                                 false});
                      if (missing > 0)
-                         emit notice({QStringLiteral("FIT export failed"),
-                                      missing == 1 ? QStringLiteral("1 planned workout could not be saved as a FIT file")
-                                                   : QStringLiteral("%1 planned workouts could not be saved as FIT files")
-                                                         .arg(missing),
-                                      true});
-                     finish(result);
+                         outcome.notices.append(
+                             {QStringLiteral("FIT export failed"),
+                              missing == 1
+                                  ? QStringLiteral("1 planned workout could not be saved as a FIT file")
+                                  : QStringLiteral("%1 planned workouts could not be saved as FIT files")
+                                        .arg(missing),
+                              true});
+                     finish(outcome);
                  });
     });
     return promise->future();

@@ -5,6 +5,7 @@
 #include "planning/export/garmin/garmin_workout.h"
 #include "planning/sessions/abstract_planned_training_session_repository.h"
 #include "planning/settings/planning_settings.h"
+#include "planning/state/planning_notice.h"
 #include "planning/templates/abstract_training_session_template_repository.h"
 #include "planning/templates/template_editor_host.h"
 #include "settings/settings_repository.h"
@@ -25,14 +26,6 @@ class SessionLinkingService;
 class TemplateTagCache;
 class ZavorizDatabase;
 struct SessionLinkStatus;
-
-// A message for the user from the planner's Garmin steps, shown by the window as a snackbar.
-struct PlanningNotice {
-    QString title;
-    QString message;
-    bool error = false;
-    bool operator==(const PlanningNotice &) const = default;
-};
 
 // The state behind the planning page: the templates, the planned sessions, the user's Garmin
 // workouts and the planning settings, and every change of templates and planned sessions the
@@ -112,6 +105,9 @@ public:
     // saveSettings fails with the store's error (for a form that tells the user);
     // updateSettings logs it and completes.
     QFuture<void> saveSettings(const PlanningSettings &settings);
+    // As saveSettings, for the settings form: it also waits for the files that switching the
+    // export on writes and answers with what to tell the user about them, announcing nothing.
+    QFuture<QList<PlanningNotice>> saveSettingsForForm(const PlanningSettings &settings);
     QFuture<void> updateSettings(const PlanningSettings &settings);
     QFuture<void> toggleShowAllTrainingSessions();
     // Writes the FIT workout file of every planned session scheduled today or later into the
@@ -128,6 +124,13 @@ signals:
     void notice(const zavoriz::PlanningNotice &notice);
 
 private:
+    struct UpcomingExport {
+        FitWorkoutExportResult result;
+        QList<PlanningNotice> notices; // files written, files refused
+    };
+
+    QFuture<QList<PlanningNotice>> storeSettings(const PlanningSettings &settings, bool announce);
+    QFuture<UpcomingExport> writeUpcomingSessions();
     QFuture<bool> storeTemplate(const TrainingSessionTemplate &t, bool update);
     QFuture<bool> storePlannedSession(const PlannedTrainingSession &session, bool update);
     QFuture<void> syncAndExportTemplate(const TrainingSessionTemplate &t);
@@ -160,6 +163,4 @@ private:
     bool m_loadingGarminWorkouts = false;
 };
 
-}  // namespace zavoriz
-
-Q_DECLARE_METATYPE(zavoriz::PlanningNotice)
+} // namespace zavoriz

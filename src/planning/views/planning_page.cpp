@@ -384,7 +384,8 @@ void PlanningPage::openSettings()
     if (m_services.settings)
         services.appDirectory = m_services.settings->appDirectory();
     services.save = [planning = QPointer<PlanningState>(m_planning)](const PlanningSettings &s) {
-        return planning ? planning->saveSettings(s) : QtFuture::makeReadyFuture();
+        return planning ? planning->saveSettingsForForm(s)
+                        : QtFuture::makeReadyFuture(QList<PlanningNotice>());
     };
     services.athleteSettings = m_services.athleteSettings;
     whenDone(PlanningSettingsDialog::open(this, m_planning->planningSettings(), services), this,

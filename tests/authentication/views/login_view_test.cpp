@@ -209,6 +209,37 @@ TEST_F(LoginViews, AnUnreachableAccountServiceSaysSomethingWentWrong)
     EXPECT_FALSE(view.controller().isBusy());
 }
 
+// The dialog is as tall as the form it shows: no empty band under "Forgot Password?", and the
+// taller registration form fits whole once it replaces the sign-in form, and again on the way back.
+TEST_F(LoginViews, TheDialogIsAsTallAsTheFormShown)
+{
+    host->resize(1000, 800);
+    LoginView *view = openInDialog();
+    QApplication::processEvents();
+    ZavorizDialog *dialog = ZavorizDialog::containing(view);
+    ASSERT_NE(dialog, nullptr);
+    auto gapBelow = [&](QWidget *last) {
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QRect panel = dialog->panel()->geometry();
+        const int bottom = last->mapTo(dialog, QPoint(0, last->height())).y();
+        return panel.bottom() + 1 - bottom;
+    };
+    const int signInGap = gapBelow(view->forgotPasswordButton());
+    EXPECT_GE(signInGap, 0);
+    EXPECT_LE(signInGap, 64);
+
+    view->createAccountButton()->click();
+    ASSERT_TRUE(view->isRegisterFormShown());
+    const int registerGap = gapBelow(view->backToSignInButton());
+    EXPECT_GE(registerGap, 0);
+    EXPECT_LE(registerGap, 64);
+
+    view->backToSignInButton()->click();
+    ASSERT_FALSE(view->isRegisterFormShown());
+    EXPECT_EQ(gapBelow(view->forgotPasswordButton()), signInGap);
+}
+
 TEST_F(LoginViews, SwitchingToRegisterAndBackKeepsTheTextsAndLinksOpenThePolicies)
 {
     LoginView *view = openInDialog();

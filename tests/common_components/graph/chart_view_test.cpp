@@ -249,6 +249,35 @@ TEST(ChartView, FitsRangesToTheDataAndFixedEnds)
     EXPECT_FALSE(chart->axisRange(QStringLiteral("nope")));
 }
 
+// The marker's room at the end of an unpadded axis is 8 pixels at the size the chart is shown
+// in, also when the chart got its data before it was laid out (a view builds its chart first):
+// a room reckoned at the provisional size left an empty strip past the last point.
+TEST(ChartView, TheMarkerRoomFollowsTheShownSize)
+{
+    ChartSpec spec;
+    ChartAxis x = ChartAxis::numeric(QString::fromLatin1(kPrimaryXAxis), ChartAxisSide::Bottom);
+    x.rangePadding = false;
+    ChartAxis y = ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left);
+    spec.axes = {x, y};
+    ChartSeries steps = ChartSeries::ofKind(ChartSeriesKind::StepLine, QStringLiteral("s"), Qt::red);
+    for (double t : {0.0, 5.0, 10.0})
+        steps.points.push_back(ChartPoint{t, 145});
+    spec.series = {steps};
+    auto chart = std::make_unique<ChartView>();
+    chart->setAttribute(Qt::WA_DontShowOnScreen);
+    chart->setSpec(spec);
+    chart->resize(640, 320);
+    chart->show();
+    QApplication::processEvents();
+    chart->grab();
+    const auto range = chart->axisRange(QString::fromLatin1(kPrimaryXAxis));
+    ASSERT_TRUE(range);
+    const auto last = chart->pointToPixel(10, 145);
+    const auto end = chart->pointToPixel(range->second, 145);
+    ASSERT_TRUE(last && end);
+    EXPECT_NEAR(end->x() - last->x(), 8, 1.5) << "the axis ends at " << range->second;
+}
+
 TEST(ChartView, PercentStacksScaleToAHundred)
 {
     ChartSpec spec = dateSpec();

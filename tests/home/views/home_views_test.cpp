@@ -30,6 +30,7 @@
 #include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QVariantAnimation>
@@ -753,6 +754,54 @@ INSTANTIATE_TEST_SUITE_P(Widths, ItemOverlayBesideBar,
                          ::testing::Values(OverlayBesideBarCase{"one_slot", 96, false, false},
                                            OverlayBesideBarCase{"three_slots", 260, true, false},
                                            OverlayBesideBarCase{"four_slots", 420, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The welcome widget has no title row: its centred heading stands on the top line of the item,
+// where the action bar lies. However wide the item, the heading's text keeps clear of the bar
+// while the pointer is over the item; where it would not meet the bar it stays 16 from the top.
+struct WelcomeBesideBarCase {
+    const char *name;
+    int width;
+    bool moved; // the heading stands lower than its 16 from the top
+};
+class WelcomeHeadingBesideBar : public HomeViews,
+                                public ::testing::WithParamInterface<WelcomeBesideBarCase> {};
+
+TEST_P(WelcomeHeadingBesideBar, StaysClearOfTheButtons)
+{
+    const WelcomeBesideBarCase &c = GetParam();
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 760);
+    const ZavorizWidget widget =
+        dashboardTestWidget(QStringLiteral("welcome-%1").arg(c.width), ZavorizWidgetType::Onboarding);
+    DashboardWidgetWithActionButtons item(widget, *m_controller, {}, &window);
+    item.setGeometry(0, 0, c.width, 400);
+    window.show();
+    processEvents();
+    auto *welcome = item.findChild<OnboardingWidget *>();
+    ASSERT_NE(welcome, nullptr);
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QApplication::sendEvent(&item, &enter);
+    processEvents();
+    ASSERT_TRUE(item.isActionBarShown());
+    QLabel *heading = welcome->heading();
+    ASSERT_NE(heading, nullptr);
+    const int textWidth = heading->fontMetrics().horizontalAdvance(heading->text());
+    const QRect label(heading->mapTo(&item, QPoint(0, 0)), heading->size());
+    const QRect text(label.center().x() - textWidth / 2, label.top(), textWidth, label.height());
+    const QRect bar = item.actionBar()->geometry();
+    EXPECT_FALSE(text.intersects(bar))
+        << "text " << text.left() << "," << text.top() << " " << text.width() << "x" << text.height()
+        << ", bar " << bar.left() << "," << bar.top() << " " << bar.width() << "x" << bar.height();
+    EXPECT_EQ(heading->mapTo(welcome, QPoint(0, 0)).y() > 16, c.moved)
+        << heading->mapTo(welcome, QPoint(0, 0)).y();
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WelcomeHeadingBesideBar,
+                         ::testing::Values(WelcomeBesideBarCase{"three_slots", 330, true},
+                                           WelcomeBesideBarCase{"four_slots_of_a_small_window", 480, true},
+                                           WelcomeBesideBarCase{"wide", 900, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Themes, HomePageLook, ::testing::Values(false, true),

@@ -401,6 +401,34 @@ TEST_F(WeekDrops, EachDayHeaderStandsAboveItsColumn)
     }
 }
 
+// A change redraws the week where the user had scrolled it, also when two changes arrive in one
+// turn (a delete changes the calendar and the planner at once): the second redraw found the
+// first's new grid at its top and sent the week back to midnight; and a place at the end of the
+// day was cut short while the new day headers had not yet taken their room.
+TEST_F(WeekDrops, RedrawsOfTheSameWeekKeepItsPlace)
+{
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    const int place = int(9 * view->timeSlotInfo().slotHeight);
+    ASSERT_GT(bar->maximum(), place);
+    bar->setValue(place);
+    emit calendar->changed();
+    emit planning->changed();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), place);
+    emit calendar->changed();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), place);
+    // Scrolled to the end of the day, too.
+    const int end = bar->maximum();
+    bar->setValue(end);
+    emit calendar->changed();
+    emit planning->changed();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), end) << "of " << bar->maximum();
+}
+
 TEST_F(WeekDrops, APlannedSessionDroppedOnThursdayEveningMovesThereAndIsReported)
 {
     EXPECT_EQ(view->timeSlotInfo(), (TimeSlotInfo{24, 60, 60}));

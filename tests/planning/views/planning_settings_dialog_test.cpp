@@ -4,7 +4,9 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "planning/views/planning_view_support.h"
 #include "support/layout_audit.h"
 
@@ -23,18 +25,20 @@
 namespace zavoriz {
 namespace {
 
-// Answers each save at once, with an error when told to.
+// Answers each save at once, with an error when told to, and with what else the save did.
 struct RecordingSaver {
     std::vector<PlanningSettings> saved;
     bool fail = false;
+    QList<PlanningNotice> told;
 
     PlanningSettingsDialog::Saver saver()
     {
         return [this](const PlanningSettings &s) {
             saved.push_back(s);
             if (fail)
-                return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(std::runtime_error("disk full")));
-            return QtFuture::makeReadyFuture();
+                return QtFuture::makeExceptionalFuture<QList<PlanningNotice>>(
+                    std::make_exception_ptr(std::runtime_error("disk full")));
+            return QtFuture::makeReadyFuture(told);
         };
     }
 };
@@ -71,6 +75,49 @@ TEST(PlanningSettingsDialogView, SavingKeepsTheFlagsItDoesNotShow)
     EXPECT_EQ(store.saved[0], *result);
 }
 
+// One toast replaces another at once, so the saved notice itself names what the save did
+// besides (the files written when the export is switched on), in the error colour when a file
+// could not be written; with nothing else done it has no description.
+TEST(PlanningSettingsDialogView, TheSavedNoticeNamesWhatElseTheSaveDid)
+{
+    struct Case {
+        const char *name;
+        QList<PlanningNotice> told;
+        QString description;
+        SnackbarType type;
+    };
+    const QList<Case> cases{
+        {"nothing else", {}, QString(), SnackbarType::Success},
+        {"one file",
+         {{"Planned workout saved as a FIT file", "/d/GarminPlannedWorkoutFitFiles/a.fit", false}},
+         "Planned workout saved as a FIT file: /d/GarminPlannedWorkoutFitFiles/a.fit",
+         SnackbarType::Success},
+        {"a file refused",
+         {{"Planned workouts saved as FIT files", "2 files in /d/GarminPlannedWorkoutFitFiles", false},
+          {"FIT export failed", "1 planned workout could not be saved as a FIT file", true}},
+         "Planned workouts saved as FIT files: 2 files in /d/GarminPlannedWorkoutFitFiles\n"
+         "FIT export failed: 1 planned workout could not be saved as a FIT file",
+         SnackbarType::Error},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSaver store;
+        store.told = c.told;
+        PlanningSettingsDialog dialog(PlanningSettings{},
+                                      {QStringLiteral("/d"), store.saver(), nullptr, nullptr});
+        ZavorizToaster *toaster = ZavorizToaster::of(&dialog);
+        QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
+        QSignalSpy finished(&dialog, &PlanningSettingsDialog::finished);
+        dialog.setFitExport(true);
+        dialog.save();
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(10000));
+        ASSERT_EQ(toasts.count(), 1);
+        EXPECT_EQ(toaster->title(), "Planning settings saved successfully");
+        EXPECT_EQ(toaster->description(), c.description);
+        EXPECT_EQ(toaster->borderColor(), snackbarColor(c.type));
+    }
+}
+
 TEST(PlanningSettingsDialogView, AFailedSaveKeepsTheDialogOpen)
 {
     RecordingSaver store;
@@ -91,6 +138,41 @@ TEST(PlanningSettingsDialogView, CancelClosesWithNothing)
     dialog.findChild<KitButton *>(QStringLiteral("cancelButton"))->click();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_FALSE(finished.last().at(0).value<std::optional<PlanningSettings>>().has_value());
+}
+
+// The dialog is as tall as its settings at the width it is shown in: the buttons follow the last
+// box after the column's one gap, with the switch off and on (the wrapped hints counted at
+// that width, not at a narrower one).
+TEST(PlanningSettingsDialogView, TheButtonsFollowTheLastBoxWithoutAnEmptyBand)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(1000, 800);
+    window.show();
+    PlanningSettingsDialog::open(&window, PlanningSettings{},
+                                 {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
+    QApplication::processEvents();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
+    ASSERT_NE(dialog, nullptr);
+    auto *content = dialog->findChild<PlanningSettingsDialog *>();
+    ASSERT_NE(content, nullptr);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        content->setFitExport(on);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        auto *save = content->findChild<KitButton *>(QStringLiteral("saveButton"));
+        ASSERT_NE(save, nullptr);
+        // The lowest box above the buttons: the card, or the last hint box.
+        int boxesEnd = 0;
+        for (QWidget *w : content->findChildren<QWidget *>())
+            if (w->isVisible() && (w->objectName() == QLatin1String("planningInfoBox") ||
+                                   qobject_cast<ZavorizPlatformCard *>(w)))
+                boxesEnd = std::max(boxesEnd, w->mapTo(content, QPoint(0, w->height())).y());
+        const int buttonsTop = save->mapTo(content, QPoint()).y();
+        EXPECT_GE(buttonsTop - boxesEnd, 0);
+        EXPECT_LE(buttonsTop - boxesEnd, 24) << "boxes end at " << boxesEnd << ", buttons at " << buttonsTop;
+    }
 }
 
 // In the app's first window size the dialog the planner opens keeps "Save" and "Cancel" in view

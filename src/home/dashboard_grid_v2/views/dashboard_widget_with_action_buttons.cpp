@@ -5,6 +5,7 @@
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "home/home_page_controller.h"
+#include "home/widgets/views/onboarding_widget.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"
 
 #include <QAbstractButton>
@@ -136,6 +137,10 @@ void DashboardWidgetWithActionButtons::render()
     m_bar->resize(barWidth, row->heightForWidth(barWidth));
     row->setGeometry(m_bar->rect()); // the buttons take their places in the new size now
     m_bar->move(barLeftOfOwnButtons(width() - 8), 8);
+    // The welcome widget has no title row for the bar to lie beside: its heading keeps clear of
+    // the corner the bar takes, whether the bar shows now or not (nothing moves on hover).
+    if (auto *onboarding = m_host->findChild<OnboardingWidget *>())
+        onboarding->setCoveredCorner(QRect(onboarding->mapFrom(this, m_bar->pos()), m_bar->size()));
     // The host's overlay title (a card of one slot high) ends before the bar; where it gives way
     // to the bar, the bar's tooltip gives the name as the card's does.
     m_host->setOverlayTitleLimit(shown ? std::optional<int>(m_bar->x() - m_host->x()) : std::nullopt);

@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -81,6 +83,33 @@ void OnboardingWidget::resizeEvent(QResizeEvent *event)
         m_mobile = !m_mobile;
         rebuild();
     }
+    keepHeadingClear();
+}
+
+void OnboardingWidget::setCoveredCorner(const QRect &area)
+{
+    if (area == m_covered)
+        return;
+    m_covered = area;
+    keepHeadingClear();
+}
+
+void OnboardingWidget::keepHeadingClear()
+{
+    constexpr int margin = 16;
+    int top = margin;
+    if (m_heading && !m_covered.isEmpty()) {
+        // The heading's text as it stands on the top line, centred between the side margins.
+        const int textWidth = m_heading->fontMetrics().horizontalAdvance(m_heading->text());
+        const int lineWidth = std::max(0, width() - 2 * margin);
+        const QRect text(margin + std::max(0, (lineWidth - textWidth) / 2), margin,
+                         std::min(textWidth, lineWidth), m_heading->sizeHint().height());
+        if (text.adjusted(-4, 0, 4, 4).intersects(m_covered))
+            top = std::max(margin, m_covered.bottom() + 1 + 8);
+    }
+    const QMargins wanted(margin, top, margin, margin);
+    if (m_column->contentsMargins() != wanted)
+        m_column->setContentsMargins(wanted);
 }
 
 void OnboardingWidget::runStep(int index)
@@ -114,6 +143,8 @@ void OnboardingWidget::rebuild()
     heading->setFont(headingFont);
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors.onSurface.name()));
+    heading->setObjectName(QStringLiteral("onboardingHeading"));
+    m_heading = heading;
     m_column->addWidget(heading);
     m_column->addSpacing(m_mobile ? 20 : 24);
 
@@ -166,6 +197,7 @@ void OnboardingWidget::rebuild()
             m_column->addSpacing(20);
     }
     m_column->addStretch(1);
+    keepHeadingClear();
     m_built = true;
 }
 

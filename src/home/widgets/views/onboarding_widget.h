@@ -2,6 +2,7 @@
 
 #include "common_components/theme/views/application_theme.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +30,11 @@ public:
     explicit OnboardingWidget(HomePageController *controller, QWidget *parent = nullptr);
 
     bool isMobileLayout() const { return m_mobile; }
+    QLabel *heading() const { return m_heading; }
+    // The part of this widget that a bar lying over it takes (its own coordinates), or an empty
+    // rectangle. The heading, centred on the top line, moves down below it where the two would
+    // meet: the grid item's action bar stands in the top right corner of the item.
+    void setCoveredCorner(const QRect &area);
     void refreshKitStyle() override;
 
 protected:
@@ -37,9 +43,12 @@ protected:
 private:
     void rebuild();
     void runStep(int index);
+    void keepHeadingClear();
 
     HomePageController *m_controller;
     QBoxLayout *m_column = nullptr;
+    QLabel *m_heading = nullptr;
+    QRect m_covered;
     bool m_mobile = false;
     bool m_built = false;
 };

@@ -161,13 +161,14 @@ void WeekCalendarView::rebuild()
 {
     m_info = weekTimeSlotInfo(height() - 2 * kWeekMargin - kWeekHeaderHeight - 8);
     const QDate monday = m_calendar.currentWeek().date();
-    const int scrollValue = m_scroll->verticalScrollBar()->value();
+    const int scrollValue = m_pendingScroll.value_or(m_scroll->verticalScrollBar()->value());
     const bool sameWeek = monday == m_builtWeek;
     m_builtWeek = monday;
 
     delete m_headers;
     m_headers = new WeekDayHeaders(monday, [this](int i) { return dayHeaderRect(i).translated(-QPointF(m_headers->pos())); }, this);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_headers);
+    m_headers->show(); // now, not on the layout's later turn: the grid's height counts it
 
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);
@@ -200,9 +201,19 @@ void WeekCalendarView::rebuild()
     content->setFixedHeight(int(m_info.slotCount * m_info.slotHeight));
     m_scroll->setWidget(content);   // deletes the previous grid
     // A new week opens at the morning; a rebuild of the same week keeps its place.
-    const int target = sameWeek ? scrollValue : int(6 * 60 / m_info.minutesPerSlot * m_info.slotHeight);
+    m_pendingScroll = sameWeek ? scrollValue : int(6 * 60 / m_info.minutesPerSlot * m_info.slotHeight);
     QMetaObject::invokeMethod(
-        m_scroll, [scroll = m_scroll, target] { scroll->verticalScrollBar()->setValue(target); }, Qt::QueuedConnection);
+        m_scroll,
+        [this] {
+            if (!m_pendingScroll)
+                return;
+            // The new headers take their room first: with the grid's height of the moment, a
+            // place near the end of the day would be cut to a shorter scroll range.
+            layout()->activate();
+            m_scroll->verticalScrollBar()->setValue(*m_pendingScroll);
+            m_pendingScroll.reset();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace zavoriz

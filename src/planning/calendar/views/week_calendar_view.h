@@ -58,6 +58,9 @@ private:
     QScrollArea *m_scroll = nullptr;
     QList<WeekDayColumn *> m_columns;
     QDate m_builtWeek;
+    // The place a redraw restores once the new grid is laid out; until then the grid shown is
+    // at its top, so a second redraw in the same turn keeps this place, not the top.
+    std::optional<int> m_pendingScroll;
 };
 
 }  // namespace zavoriz

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace zavoriz {
@@ -75,6 +76,15 @@ QSize PlanningSettingsDialog::sizeHint() const
     if (!scroll || !scroll->widget())
         return QWidget::sizeHint();
     return scroll->widget()->sizeHint().boundedTo(maximumSize());
+}
+
+int PlanningSettingsDialog::heightForWidth(int width) const
+{
+    const auto *scroll = qobject_cast<const QScrollArea *>(m_body);
+    const QLayout *column = scroll && scroll->widget() ? scroll->widget()->layout() : nullptr;
+    if (!column || !column->hasHeightForWidth())
+        return QWidget::heightForWidth(width);
+    return std::min(column->totalHeightForWidth(width), maximumHeight());
 }
 
 void PlanningSettingsDialog::setFitExport(bool on)
@@ -162,13 +172,26 @@ void PlanningSettingsDialog::save()
     render();
     const PlanningSettings updated = m_settings.copyWith({.garminExportEnabled = m_fitExport,
                                                           .garminApiExportEnabled = m_settings.garminApiExportEnabled});
-    QFuture<QString> outcome = ifFailed(
-        recoverFailure(andThen((m_services.save ? m_services.save(updated) : savePlanningSettings(updated)),
-                               [] { return QString(); }),
-                       [](const std::exception &e) { return QString::fromUtf8(e.what()); }),
-        [] { return QStringLiteral("unknown error"); });
-    whenDone(outcome, this, [this, updated](const QString &error) {
+    struct Outcome {
+        QString error;
+        QList<PlanningNotice> notices;
+    };
+    QFuture<QList<PlanningNotice>> saved =
+        m_services.save ? m_services.save(updated)
+                        : andThen(savePlanningSettings(updated), [] { return QList<PlanningNotice>(); });
+    QFuture<Outcome> outcome = ifFailed(recoverFailure(andThen(saved,
+                                                               [](const QList<PlanningNotice> &notices) {
+                                                                   return Outcome{{}, notices};
+                                                               }),
+                                                       [](const std::exception &e) {
+                                                           return Outcome{QString::fromUtf8(e.what()), {}};
+                                                       }),
+                                        [] {
+                                            return Outcome{QStringLiteral("unknown error"), {}};
+                                        });
+    whenDone(outcome, this, [this, updated](const Outcome &done) {
         m_saving = false;
+        const QString &error = done.error;
         if (!error.isEmpty()) {
             getLogger(QStringLiteral("PlanningSettings")).error(QStringLiteral("Failed to save planning settings"), error);
             showZavorizSnackbar(this, QStringLiteral("Failed to save settings: ") + error, QString(), SnackbarType::Error);
@@ -181,7 +204,16 @@ void PlanningSettingsDialog::save()
             athlete.chronicLoadMetric = m_services.athleteController->chronicLoadMetric();
             logFailures(m_services.athleteSettings->updateSettings(athlete), QStringLiteral("Saving athlete settings"));
         }
-        showZavorizSnackbar(this, QStringLiteral("Planning settings saved successfully"), QString(), SnackbarType::Success);
+        // One toast replaces another at once: what the save did besides goes into this one.
+        QStringList lines;
+        bool failed = false;
+        for (const PlanningNotice &n : done.notices) {
+            lines.append(n.title + QStringLiteral(": ") + n.message);
+            failed = failed || n.error;
+        }
+        showZavorizSnackbar(this, QStringLiteral("Planning settings saved successfully"),
+                            lines.join(QLatin1Char('\n')),
+                            failed ? SnackbarType::Error : SnackbarType::Success);
         close(updated);
     });
 }

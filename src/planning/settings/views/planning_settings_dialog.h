@@ -2,8 +2,10 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "planning/settings/planning_settings.h"
+#include "planning/state/planning_notice.h"
 
 #include <QFuture>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,7 +30,9 @@ class ZavorizCheckbox;
 class PlanningSettingsDialog final : public QWidget, public KitControl {
     Q_OBJECT
 public:
-    using Saver = std::function<QFuture<void>(const PlanningSettings &)>;
+    // Writes the settings; answers with what else the save did that the user must hear of (the
+    // files written when the FIT export is switched on), told in the one "saved" notice.
+    using Saver = std::function<QFuture<QList<PlanningNotice>>(const PlanningSettings &)>;
 
     struct Services {
         std::optional<QString> appDirectory;                    // from the settings notifier
@@ -54,6 +58,10 @@ public:
     // The whole body's size, up to the box's 600 by 700: the dialog grows with the export's
     // boxes instead of hiding "Save" below them.
     QSize sizeHint() const override;
+    // The height at a width: its wrapped lines counted at that width (the hint's own width is
+    // narrower, and its taller lines left an empty band above the buttons).
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 signals:
     // The dialog is done: the saved settings, or none.

@@ -110,6 +110,20 @@ void ChartView::Impl::setUpAxes()
 
 void ChartView::Impl::applyPlotOffsets()
 {
+    for (auto room = markerRooms.begin(); room != markerRooms.end();) {
+        QCPAxis *axis = room->first;
+        if (axis->range() != room->second.applied) { // zoomed, panned or set by its owner
+            room = markerRooms.erase(room);
+            continue;
+        }
+        const QCPRange &fitted = room->second.fitted;
+        const int length =
+            axis->orientation() == Qt::Vertical ? axis->axisRect()->height() : axis->axisRect()->width();
+        room->second.applied = QCPRange(
+            fitted.lower, fitted.upper + fitted.size() * 8.0 / std::max(length > 16 ? length - 8 : 200, 1));
+        axis->setRange(room->second.applied);
+        ++room;
+    }
     for (const auto &[axis, fitted] : offsetRanges) {
         const auto &[range, offset] = fitted;
         const int length =
@@ -127,6 +141,7 @@ void ChartView::Impl::applyPlotOffsets()
 void ChartView::Impl::fitRanges()
 {
     offsetRanges.clear();
+    markerRooms.clear();
     if (spec.heatmap)
         return;
     std::map<QCPAxis *, Extent> extents;
@@ -178,7 +193,10 @@ void ChartView::Impl::fitRanges()
             // Without padding the highest point still keeps room for its marker: 8 pixels.
             const int length =
                 axis->orientation() == Qt::Vertical ? axis->axisRect()->height() : axis->axisRect()->width();
+            const QCPRange fitted(low, high);
             high += (high - low) * 8.0 / std::max(length > 16 ? length - 8 : 200, 1);
+            if (!(config && config->plotOffset > 0))
+                markerRooms[axis] = {fitted, QCPRange(low, high)};
         }
         axis->setRange(low, high);
         if (config && config->plotOffset > 0)

@@ -111,6 +111,14 @@ struct ChartView::Impl {
     // The fitted ranges of the axes with a plot offset, widened by that many pixels at each end
     // of the axis' present length; again after every layout of the plot.
     std::map<QCPAxis *, std::pair<QCPRange, double>> offsetRanges;
+    // Unpadded axes whose upper end keeps 8 pixels for a marker: the room is taken again of the
+    // axis' present length after every layout (a chart given its data before it was laid out
+    // kept the room of its provisional size), until something else sets the axis' range.
+    struct MarkerRoom {
+        QCPRange fitted;  // without the room
+        QCPRange applied; // as last set here
+    };
+    std::map<QCPAxis *, MarkerRoom> markerRooms;
     void applyPlotOffsets();
     void drawBandsAndLabels();
     void showTrackball(const TrackballInfo &info);
