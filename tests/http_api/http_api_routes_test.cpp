@@ -6,11 +6,8 @@
 #include "support/log_capture.h"
 #include "training/data/save_training_session.h"
 #include "training/register_training_queries.h"
-#include "utils/iso_date_time.h"
 
 #include <gtest/gtest.h>
-
-#include <QRegularExpression>
 
 namespace zavoriz {
 namespace {
@@ -167,43 +164,6 @@ TEST_F(HttpApiTraining, ScheduleOfSeveralDatesAndTheListAgree)
     ASSERT_TRUE(list);
     EXPECT_EQ(httpapitest::bodyOf(list)["count"], Value(2));
     EXPECT_EQ(httpapitest::bodyOf(list)["sessions"].at(0)["templateId"].toQString(), "ghost");
-}
-
-// The list names each instant's zone: a session scheduled in UTC and one on the local clock come
-// back as the same instants, the local one with its wall-clock time and its offset from UTC.
-TEST_F(HttpApiTraining, TheListedDatesNameTheirZone)
-{
-    auto utc = schedule(R"({"templateId": "tmpl-1", "scheduledDate": "2025-01-15T09:00:00Z"})");
-    ASSERT_TRUE(utc);
-    ASSERT_EQ(utc->status, 200) << utc->body;
-    auto local = schedule(R"({"templateId": "tmpl-1", "scheduledDate": "2025-07-16T07:30:00"})");
-    ASSERT_TRUE(local);
-    ASSERT_EQ(local->status, 200) << local->body;
-    auto list = api.client().Get("/api/v1/training/sessions");
-    ASSERT_TRUE(list);
-    ASSERT_EQ(list->status, 200) << list->body;
-    const Value sessions = httpapitest::bodyOf(list)["sessions"];
-    ASSERT_EQ(qint64(sessions.size()), 2) << list->body;
-    static const QRegularExpression zoned(
-        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)$)"));
-    const QDateTime wanted[] = {QDateTime(QDate(2025, 1, 15), QTime(9, 0), Qt::UTC),
-                                QDateTime(QDate(2025, 7, 16), QTime(7, 30), Qt::LocalTime)};
-    for (int i = 0; i < 2; ++i) {
-        const QString scheduled = sessions.at(i)["scheduledDate"].toQString();
-        const QString created = sessions.at(i)["createdDate"].toQString();
-        EXPECT_TRUE(zoned.match(scheduled).hasMatch()) << scheduled.toStdString();
-        EXPECT_TRUE(zoned.match(created).hasMatch()) << created.toStdString();
-        const std::optional<QDateTime> read = parseIsoDateTime(scheduled);
-        ASSERT_TRUE(read) << scheduled.toStdString();
-        EXPECT_EQ(read->toMSecsSinceEpoch(), wanted[i].toMSecsSinceEpoch()) << scheduled.toStdString();
-    }
-    EXPECT_TRUE(sessions.at(1)["scheduledDate"].toQString().startsWith("2025-07-16T07:30:00.000"))
-        << sessions.at(1)["scheduledDate"].toQString().toStdString();
-
-    auto templates = api.client().Get("/api/v1/training/templates");
-    ASSERT_TRUE(templates);
-    const QString created = httpapitest::bodyOf(templates)["templates"].at(0)["createdDate"].toQString();
-    EXPECT_TRUE(zoned.match(created).hasMatch()) << created.toStdString();
 }
 
 struct ScheduleRefusal {

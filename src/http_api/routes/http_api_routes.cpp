@@ -82,22 +82,6 @@ QString plainLocalTime(const QDateTime &time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// A listed instant names its zone. The stores keep instants and read them back on the local
-// clock; written bare, an outside tool would take that clock for its own (or for UTC). A UTC
-// time keeps its "Z", a local one gets its offset from UTC (2025-01-15T10:00:00.000+01:00).
-QString listedDateTime(const QDateTime &time)
-{
-    if (!time.isValid() || time.timeSpec() == Qt::UTC)
-        return formatIsoDateTime(time);
-    const QDateTime local = time.toLocalTime();
-    const int offsetMinutes = local.offsetFromUtc() / 60;
-    const int size = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-    return formatIsoDateTime(local) + (offsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1:%2")
-               .arg(size / 60, 2, 10, QLatin1Char('0'))
-               .arg(size % 60, 2, 10, QLatin1Char('0'));
-}
-
 const QStringList &displayUnits()
 {
     static const QStringList units{"meter", "mile", "kilometer", "yard"};
@@ -117,17 +101,17 @@ Value templateSummary(const TrainingSessionTemplate &t)
                        {QStringLiteral("distancePlanned"), optionalNumber(t.distancePlanned)},
                        {QStringLiteral("structureSteps"), qint64(t.structure.size())},
                        {QStringLiteral("tagIds"), Value(std::move(tags))},
-                       {QStringLiteral("createdDate"), listedDateTime(t.createdDate)}});
+                       {QStringLiteral("createdDate"), formatIsoDateTime(t.createdDate)}});
 }
 
 Value sessionSummary(const PlannedTrainingSession &s)
 {
     return Value::map({{QStringLiteral("id"), s.id},
                        {QStringLiteral("templateId"), s.templateId},
-                       {QStringLiteral("scheduledDate"), listedDateTime(s.scheduledDate)},
+                       {QStringLiteral("scheduledDate"), formatIsoDateTime(s.scheduledDate)},
                        {QStringLiteral("status"), plannedSessionStatusName(s.status)},
                        {QStringLiteral("notes"), optionalText(s.notes)},
-                       {QStringLiteral("createdDate"), listedDateTime(s.createdDate)}});
+                       {QStringLiteral("createdDate"), formatIsoDateTime(s.createdDate)}});
 }
 
 ApiResponse healthAnswer()
