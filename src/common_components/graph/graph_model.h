@@ -139,6 +139,10 @@ QColor getPointColor(const ZavorizVariable &variable, const Value &row, const QC
 QString seriesName(const ZavorizVariable &variable);
 
 // Axes by x-axis type.
+// Lets a date-time x axis without data span the query's range (from the start of the period
+// the range starts in); nothing on a category axis or without both ends.
+void showQueryRangeWithoutData(ChartAxis &axis, GraphXAxisType type, const std::optional<QDateTime> &start,
+                               const std::optional<QDateTime> &end);
 ChartAxis getXAxis(GraphXAxisType type, const std::optional<QDateTime> &queryStartDate,
                    const std::optional<QDateTime> &queryEndDate, const QString &userDateFormat,
                    bool normalizeYearsToSameYear, bool compressTimeline);

@@ -433,6 +433,63 @@ TEST(ChartView, ALabelBesideEachPointHiddenAfterTheDelay)
     EXPECT_TRUE(chart->trackballPointLabels().empty());
 }
 
+// Many segments at one height (categories of 0 at the foot of stacked columns) still float
+// labels that can be read: each inside the plot, none over another.
+TEST(ChartView, PointLabelsAtOneHeightStayInThePlotApart)
+{
+    struct Case {
+        QSize size;
+        int series; // 40 labels take more than the plot's width, side by side
+    };
+    for (const Case c : {Case{{640, 320}, 14}, Case{{520, 300}, 14}, Case{{520, 300}, 40}}) {
+        ChartSpec spec = dateSpec();
+        spec.trackball.labelBuilder = nullptr;
+        spec.trackball.pointLabelBuilder = [](const TrackballPoint &p) {
+            TrackballLabel label;
+            label.rows.push_back(
+                {QChar(), Qt::red, QStringLiteral("category %1").arg(p.series), QString::number(p.y)});
+            return label;
+        };
+        for (int s = 0; s < c.series; ++s)
+            spec.series.push_back(series(ChartSeriesKind::StackedColumn, QStringLiteral("c%1").arg(s),
+                                         Qt::red, {1, s == 0 ? 6.0 : 0.0, 1}));
+        auto chart = shownChart(spec, c.size);
+        chart->showTrackballAt(*chart->pointToPixel(day(2), 3));
+        const std::vector<QRectF> boxes = chart->trackballPointLabelBoxes();
+        const std::string at = std::to_string(c.size.width()) + "/" + std::to_string(c.series);
+        ASSERT_EQ(boxes.size(), size_t(c.series)) << at;
+        const QRectF inside = QRectF(chart->plotWidget()->rect());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(inside.contains(boxes[i]))
+                << at << " box " << i << " at " << boxes[i].left() << "," << boxes[i].top() << " "
+                << boxes[i].width() << "x" << boxes[i].height();
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].intersects(boxes[j])) << at << " boxes " << i << " and " << j;
+        }
+    }
+}
+
+// A date axis without any point spans the range the chart was asked for; one with points
+// follows them.
+TEST(ChartView, DateAxisWithoutPointsSpansItsRangeWithoutData)
+{
+    ChartSpec spec = dateSpec();
+    spec.axes[0].rangeWithoutData = std::pair(day(1), day(20));
+    spec.axes[0].rangePadding = false;
+    auto empty = shownChart(spec);
+    const auto shown = empty->axisRange(QString::fromLatin1(kPrimaryXAxis));
+    ASSERT_TRUE(shown);
+    EXPECT_DOUBLE_EQ(shown->first, day(1));
+    EXPECT_DOUBLE_EQ(shown->second, day(20));
+
+    spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2}, 25)};
+    auto drawn = shownChart(spec);
+    const auto followed = drawn->axisRange(QString::fromLatin1(kPrimaryXAxis));
+    ASSERT_TRUE(followed);
+    EXPECT_DOUBLE_EQ(followed->first, day(25));
+    EXPECT_DOUBLE_EQ(followed->second, day(26));
+}
+
 TEST(ChartView, TapsFindPointsAndColumns)
 {
     ChartSpec spec = dateSpec();
