@@ -87,6 +87,14 @@ void showQueryRangeWithoutData(ChartAxis &axis, GraphXAxisType type, const std::
     axis.rangeWithoutData = std::pair(first, double(end->toMSecsSinceEpoch()));
 }
 
+void showRangeWithoutData(ChartAxis &axis, const GraphInputs &in)
+{
+    const GraphXAxisType type = in.configuration.xAxisType;
+    showQueryRangeWithoutData(axis, type, in.queryStartDate, in.queryEndDate);
+    if (!axis.rangeWithoutData && in.chosenRange)
+        showQueryRangeWithoutData(axis, type, in.chosenRange->start, in.chosenRange->end);
+}
+
 ChartAxis getXAxis(GraphXAxisType type, const std::optional<QDateTime> &queryStartDate,
                    const std::optional<QDateTime> &queryEndDate, const QString &userDateFormat,
                    bool normalizeYearsToSameYear, bool compressTimeline)
