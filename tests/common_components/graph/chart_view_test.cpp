@@ -581,6 +581,66 @@ TEST_P(FixedIntervalLabels, ThinOutOnlyWhenOverlappingLabelsHide)
 INSTANTIATE_TEST_SUITE_P(ChartView, FixedIntervalLabels, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Hidden" : "AllShown"; });
 
+// Turned labels of a fixed interval stand side by side where each clears the next across the
+// text: all of them keep their text; only where they would cover one another does every n-th.
+struct TurnedLabelsCase {
+    const char *name;
+    int minutes;  // the axis' span
+    int interval; // minutes between labels
+    bool all;     // every label keeps its text
+};
+class TurnedFixedIntervalLabels : public ::testing::TestWithParam<TurnedLabelsCase> {};
+
+TEST_P(TurnedFixedIntervalLabels, ThinOutOnlyWhereTheyWouldCoverEachOther)
+{
+    const TurnedLabelsCase c = GetParam();
+    ChartSpec spec;
+    const double start = double(QDateTime(QDate(2024, 3, 1), QTime(7, 0)).toMSecsSinceEpoch());
+    ChartAxis x = ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QString());
+    x.intervalType = DateIntervalType::Minutes;
+    x.interval = c.interval;
+    x.rangePadding = false;
+    x.hideOverlappingLabels = true;
+    x.labelRotation = -45;
+    x.labelFormatter = [start](double ms) {
+        const qint64 s = qint64((ms - start) / 1000);
+        return QStringLiteral("%1:%2 (%3)")
+            .arg(s / 60)
+            .arg(s % 60, 2, 10, QLatin1Char('0'))
+            .arg(QDateTime::fromMSecsSinceEpoch(qint64(ms)).toString(QStringLiteral("HH:mm:ss")));
+    };
+    spec.axes = {x, ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis))};
+    ChartSeries line = ChartSeries::ofKind(ChartSeriesKind::Line, "l", Qt::red);
+    for (int m = 0; m <= c.minutes; ++m)
+        line.points.push_back({start + m * 60'000.0, double(m % 7)});
+    spec.series = {line};
+    auto chart = shownChart(spec, {900, 320});
+    const QStringList labels = chart->tickLabels(QString::fromLatin1(kPrimaryXAxis));
+    ASSERT_EQ(labels.size(), c.minutes / c.interval + 1);
+    std::vector<int> shown;
+    for (int i = 0; i < int(labels.size()); ++i)
+        if (!labels[i].isEmpty())
+            shown.push_back(i);
+    if (c.all) {
+        EXPECT_EQ(shown.size(), size_t(labels.size()));
+        return;
+    }
+    ASSERT_GE(shown.size(), 2u);
+    const int every = shown[1] - shown[0];
+    EXPECT_GT(every, 1);
+    // The labels kept stand clear of one another across the text.
+    const double height = QFontMetricsF(textFont(TextStyle::SmallLabel)).height();
+    const double spacing = chart->pointToPixel(start + every * c.interval * 60'000.0, 0)->x() -
+                           chart->pointToPixel(start, 0)->x();
+    EXPECT_GE(spacing * std::sin(M_PI / 4), height);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartView, TurnedFixedIntervalLabels,
+                         ::testing::Values(TurnedLabelsCase{"HourByFiveMinutes", 60, 5, true},
+                                           TurnedLabelsCase{"HalfHourByMinutes", 30, 1, true},
+                                           TurnedLabelsCase{"FiveHoursByMinutes", 300, 1, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A short plot fits two labels; the step that fits them may have no multiple inside the range.
 struct ShortAxisCase {
     const char *name;
