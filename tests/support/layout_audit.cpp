@@ -17,8 +17,10 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPolygonF>
 #include <QRubberBand>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -52,6 +54,9 @@ struct DrawnText {
     QRectF visible;   // root coordinates: the part of `allowed` that the widget's ancestors show
     QRectF reach;     // the same with scrolled content counted whole: what scrolling brings into view
     QColor color;     // the pen's colour, its alpha times the painter's opacity
+    // A text drawn turned (a chart's slanted axis labels): the middle of its line box as it
+    // stands, in root coordinates; its box above is the rectangle around that.
+    QPolygonF turnedInk;
 };
 
 bool isViewport(const QWidget *widget)
@@ -176,7 +181,11 @@ public:
         DrawnText drawn;
         drawn.widget = current;
         drawn.text = item.text();
-        drawn.box = toRoot.mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
+        const QRectF line(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        drawn.box = toRoot.mapRect(line);
+        if (toRoot.isRotating())
+            drawn.turnedInk =
+                toRoot.map(QPolygonF(line.adjusted(0, line.height() * 0.25, 0, -line.height() * 0.25)));
         const QRectF tight = QFontMetricsF(item.font()).tightBoundingRect(item.text());
         drawn.ink = toRoot.mapRect(tight.translated(p));
         QRectF allowed = rectInRoot(current, root);
@@ -545,6 +554,17 @@ void judgeTexts(QWidget &root, const std::vector<DrawnText> &texts, const Layout
             const QRectF both = a.intersected(b);
             if (both.width() <= kOverlapSlack || both.height() <= kOverlapSlack)
                 continue;
+            // Turned texts meet only where their slanted strips do: parallel labels side by
+            // side share much of their boxes and none of their ink.
+            if (!seen[i]->turnedInk.isEmpty() || !seen[j]->turnedInk.isEmpty()) {
+                QPainterPath inkA, inkB, within;
+                inkA.addPolygon(seen[i]->turnedInk.isEmpty() ? QPolygonF(a) : seen[i]->turnedInk);
+                inkB.addPolygon(seen[j]->turnedInk.isEmpty() ? QPolygonF(b) : seen[j]->turnedInk);
+                within.addRect(both);
+                const QRectF met = inkA.intersected(inkB).intersected(within).boundingRect();
+                if (met.width() <= kOverlapSlack || met.height() <= kOverlapSlack)
+                    continue;
+            }
             // The same text drawn twice in one place (a shadow, a second pass) is one text.
             if (seen[i]->text == seen[j]->text && std::abs(a.left() - b.left()) < 3 && std::abs(a.top() - b.top()) < 3)
                 continue;

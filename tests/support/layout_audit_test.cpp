@@ -71,6 +71,31 @@ protected:
     }
 };
 
+// A widget that paints texts turned up by 45 degrees, `spacing` pixels apart along its width,
+// as a chart's turned axis labels stand.
+class TurnedTexts final : public QWidget {
+public:
+    TurnedTexts(int count, int spacing) : m_count(count), m_spacing(spacing) { setFixedSize(280, 120); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(QColor(0x20, 0x20, 0x20));
+        for (int i = 0; i < m_count; ++i) {
+            painter.save();
+            painter.translate(20 + i * m_spacing, 100);
+            painter.rotate(-45);
+            painter.drawText(QPointF(0, 0), QStringLiteral("%1:00 (07:%1:00)").arg(10 + i));
+            painter.restore();
+        }
+    }
+
+private:
+    int m_count;
+    int m_spacing;
+};
+
 struct AuditCase {
     const char *name;
     std::function<void(AuditWindow &)> build;
@@ -122,6 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                           fixedLabel(QStringLiteral("A label far too long for its place"), 60));
                   },
                   LayoutFindingKind::CutText, 1},
+        // Turned texts side by side are parallel strips: their boxes across the axes meet,
+        // the texts do not; only strips that cross one another are texts over each other.
+        AuditCase{"turned_texts_apart", [](AuditWindow &w) { w.column->addWidget(new TurnedTexts(4, 40)); },
+                  LayoutFindingKind::OverlappingText, 0},
+        AuditCase{"turned_texts_over_each_other",
+                  [](AuditWindow &w) { w.column->addWidget(new TurnedTexts(2, 6)); },
+                  LayoutFindingKind::OverlappingText, 1},
         AuditCase{"label_fits",
                   [](AuditWindow &w) { w.column->addWidget(fixedLabel(QStringLiteral("Short"), 120)); },
                   LayoutFindingKind::CutText, 0},

@@ -231,6 +231,7 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
                            !config.showMissingPoints);
     x.minimum.reset();
     x.maximum.reset();
+    showRangeWithoutData(x, in);
     x.visible = showX;
     x.categories = categories;
     spec.axes.push_back(x);

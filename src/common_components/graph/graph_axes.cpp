@@ -71,6 +71,30 @@ QDate sameDay(const QDate &day)
 
 } // namespace
 
+void showQueryRangeWithoutData(ChartAxis &axis, GraphXAxisType type, const std::optional<QDateTime> &start,
+                               const std::optional<QDateTime> &end)
+{
+    if (type == GraphXAxisType::Category || !start || !end || *end < *start)
+        return;
+    double first = double(start->toMSecsSinceEpoch());
+    const QDate day = LocalZone::forThread().date(start->toMSecsSinceEpoch());
+    if (type == GraphXAxisType::Date)
+        first = double(localMidnightMs(day));
+    else if (type == GraphXAxisType::Week)
+        first = double(localMidnightMs(mondayOf(day)));
+    else if (type == GraphXAxisType::Month)
+        first = double(localMidnightMs(firstOfMonth(day)));
+    axis.rangeWithoutData = std::pair(first, double(end->toMSecsSinceEpoch()));
+}
+
+void showRangeWithoutData(ChartAxis &axis, const GraphInputs &in)
+{
+    const GraphXAxisType type = in.configuration.xAxisType;
+    showQueryRangeWithoutData(axis, type, in.queryStartDate, in.queryEndDate);
+    if (!axis.rangeWithoutData && in.chosenRange)
+        showQueryRangeWithoutData(axis, type, in.chosenRange->start, in.chosenRange->end);
+}
+
 ChartAxis getXAxis(GraphXAxisType type, const std::optional<QDateTime> &queryStartDate,
                    const std::optional<QDateTime> &queryEndDate, const QString &userDateFormat,
                    bool normalizeYearsToSameYear, bool compressTimeline)
@@ -121,6 +145,7 @@ ChartAxis getXAxis(GraphXAxisType type, const std::optional<QDateTime> &querySta
         axis.majorGrid = graph_builders::dashedGrid();
         break;
     }
+    showQueryRangeWithoutData(axis, type, queryStartDate, queryEndDate);
     return axis;
 }
 

@@ -54,17 +54,26 @@ bool isStacked(BaseGraphType t)
 
 constexpr ToolbarControlRule toolbarRules[] = {
     {ToolbarControl::GraphType, [](const ToolbarContext &) { return true; }},
-    {ToolbarControl::XAxisType, [](const ToolbarContext &c) { return c.baseGraphType != BaseGraphType::Scatter; }},
+    {ToolbarControl::XAxisType,
+     [](const ToolbarContext &c) { return c.baseGraphType != BaseGraphType::Scatter; }},
     {ToolbarControl::Category,
-     [](const ToolbarContext &c) { return c.xAxisType == GraphXAxisType::Category && c.baseGraphType != BaseGraphType::Scatter; }},
+     [](const ToolbarContext &c) {
+         return c.xAxisType == GraphXAxisType::Category && c.baseGraphType != BaseGraphType::Scatter;
+     }},
+    // Only the basic graph moves its y axis off zero; the stacked bar's columns always rise from
+    // zero, so the option would change nothing there.
     {ToolbarControl::YAxisFromZero,
-     [](const ToolbarContext &c) { return c.baseGraphType == BaseGraphType::Basic || c.baseGraphType == BaseGraphType::StackedBar; }},
+     [](const ToolbarContext &c) { return c.baseGraphType == BaseGraphType::Basic; }},
     {ToolbarControl::PeriodOverPeriod,
-     [](const ToolbarContext &c) { return c.baseGraphType == BaseGraphType::Basic && isDateLikeAxis(c.xAxisType); }},
+     [](const ToolbarContext &c) {
+         return c.baseGraphType == BaseGraphType::Basic && isDateLikeAxis(c.xAxisType);
+     }},
     {ToolbarControl::StackedColumn, [](const ToolbarContext &c) { return isStacked(c.baseGraphType); }},
     {ToolbarControl::ShowLegend, [](const ToolbarContext &) { return true; }},
     {ToolbarControl::ShowMissingPoints,
-     [](const ToolbarContext &c) { return c.baseGraphType == BaseGraphType::Basic && isDateLikeAxis(c.xAxisType); }},
+     [](const ToolbarContext &c) {
+         return c.baseGraphType == BaseGraphType::Basic && isDateLikeAxis(c.xAxisType);
+     }},
     {ToolbarControl::AddToDashboard, [](const ToolbarContext &c) { return c.canAddToDashboard; }},
     {ToolbarControl::Correlations, [](const ToolbarContext &) { return true; }},
     {ToolbarControl::CopyGraph, [](const ToolbarContext &) { return true; }},

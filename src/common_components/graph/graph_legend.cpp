@@ -3,6 +3,7 @@
 #include "common_components/graph/graph_rows.h"
 #include "utils/data_utils.h"
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -11,6 +12,30 @@ namespace zavoriz {
 namespace graph_builders {
 
 namespace {
+
+// Whether some chart row holds a number under `key` (a map value's numbers count).
+bool holdsNumbers(const ChartRows &rows, const QString &key)
+{
+    const ChartRows::Cells cells = rows.cells(key);
+    VariableSummarizer summarizer;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (const std::optional<qint64> n = cells.integer(i))
+            return true;
+        if (const std::optional<double> d = cells.real(i); d && std::isfinite(*d))
+            return true;
+        if (cells.has(i))
+            summarizer.addRowValue(i, cells.at(i));
+    }
+    return summarizer.summary().count > 0;
+}
+
+// A variable without a single value shows a dash for each figure: a 0 there would read as
+// a measured 0.
+const QString &noFigure()
+{
+    static const QString dash = QStringLiteral("-");
+    return dash;
+}
 
 // `rows()` gives the rows the legend reads where the record has no statistics for a key.
 LegendLabel legendFor(const ZavorizVariable &variable, const std::function<const ValueList &()> &rows,
@@ -31,6 +56,13 @@ LegendLabel legendFor(const ZavorizVariable &variable, const std::function<const
                 if (it != record->rangeStatistics->end())
                     stats = &it->second;
             }
+            const bool none =
+                stats ? !holdsNumbers(record->seriesData, key) : summarizeVariable(key, rows()).count == 0;
+            if (none) {
+                block.max = block.average = block.min = noFigure();
+                label.blocks.push_back(block);
+                continue;
+            }
             const Value max = stats ? stats->max : getMaxForVariable(key, rows());
             const Value avg = stats ? stats->average : getAverageForVariable(key, rows());
             const Value min = stats ? stats->min : getMinForVariable(key, rows());
@@ -43,6 +75,11 @@ LegendLabel legendFor(const ZavorizVariable &variable, const std::function<const
     }
     const QString key = valueKey(variable);
     LegendBlock block;
+    if (record ? !holdsNumbers(record->seriesData, key) : summarizeVariable(key, rows()).count == 0) {
+        block.max = block.average = block.min = noFigure();
+        label.blocks.push_back(block);
+        return label;
+    }
     block.max =
         formatted(variable.variable, record ? record->statistics.max : getMaxForVariable(key, rows()));
     block.average = formatted(variable.variable,

@@ -7,6 +7,7 @@
 #include "core/metric_statistics.h"
 #include "core/value.h"
 #include "core/zavoriz_variable.h"
+#include "utils/time_utils.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -37,6 +38,9 @@ struct GraphInputs {
     VariablesWithData variablesWithData;
     std::optional<QDateTime> queryStartDate;
     std::optional<QDateTime> queryEndDate;
+    // The range the user chose, for graphs drawn without query bounds (the metrics explorer's):
+    // what a date-time x axis spans while there is no data.
+    std::optional<DateTimeRange> chosenRange;
     QString userDateFormat;     // the settings' date pattern; empty: none
     QSizeF chartSize{800, 400}; // the chart area, for the label thresholds
     double screenWidth = 1600;  // for the tag marker size
@@ -139,6 +143,12 @@ QColor getPointColor(const ZavorizVariable &variable, const Value &row, const QC
 QString seriesName(const ZavorizVariable &variable);
 
 // Axes by x-axis type.
+// Lets a date-time x axis without data span the query's range (from the start of the period
+// the range starts in); nothing on a category axis or without both ends.
+void showQueryRangeWithoutData(ChartAxis &axis, GraphXAxisType type, const std::optional<QDateTime> &start,
+                               const std::optional<QDateTime> &end);
+// The same with the graph's query bounds, else the range the user chose.
+void showRangeWithoutData(ChartAxis &axis, const GraphInputs &in);
 ChartAxis getXAxis(GraphXAxisType type, const std::optional<QDateTime> &queryStartDate,
                    const std::optional<QDateTime> &queryEndDate, const QString &userDateFormat,
                    bool normalizeYearsToSameYear, bool compressTimeline);

@@ -372,6 +372,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
     ChartAxis x = xType == GraphXAxisType::Category
                       ? ChartAxis::category(QString::fromLatin1(kPrimaryXAxis), xCategories)
                       : getXAxis(xType, std::nullopt, std::nullopt, QString(), false, true);
+    showRangeWithoutData(x, in);
     x.labelRotation = -45;
     if (columns || percent) {
         // Columns label days as "yMMMd" and weeks and months by their number.

@@ -462,6 +462,63 @@ TEST(ChartView, ALabelBesideEachPointHiddenAfterTheDelay)
     EXPECT_TRUE(chart->trackballPointLabels().empty());
 }
 
+// Many segments at one height (categories of 0 at the foot of stacked columns) still float
+// labels that can be read: each inside the plot, none over another.
+TEST(ChartView, PointLabelsAtOneHeightStayInThePlotApart)
+{
+    struct Case {
+        QSize size;
+        int series; // 40 labels take more than the plot's width, side by side
+    };
+    for (const Case c : {Case{{640, 320}, 14}, Case{{520, 300}, 14}, Case{{520, 300}, 40}}) {
+        ChartSpec spec = dateSpec();
+        spec.trackball.labelBuilder = nullptr;
+        spec.trackball.pointLabelBuilder = [](const TrackballPoint &p) {
+            TrackballLabel label;
+            label.rows.push_back(
+                {QChar(), Qt::red, QStringLiteral("category %1").arg(p.series), QString::number(p.y)});
+            return label;
+        };
+        for (int s = 0; s < c.series; ++s)
+            spec.series.push_back(series(ChartSeriesKind::StackedColumn, QStringLiteral("c%1").arg(s),
+                                         Qt::red, {1, s == 0 ? 6.0 : 0.0, 1}));
+        auto chart = shownChart(spec, c.size);
+        chart->showTrackballAt(*chart->pointToPixel(day(2), 3));
+        const std::vector<QRectF> boxes = chart->trackballPointLabelBoxes();
+        const std::string at = std::to_string(c.size.width()) + "/" + std::to_string(c.series);
+        ASSERT_EQ(boxes.size(), size_t(c.series)) << at;
+        const QRectF inside = QRectF(chart->plotWidget()->rect());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(inside.contains(boxes[i]))
+                << at << " box " << i << " at " << boxes[i].left() << "," << boxes[i].top() << " "
+                << boxes[i].width() << "x" << boxes[i].height();
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].intersects(boxes[j])) << at << " boxes " << i << " and " << j;
+        }
+    }
+}
+
+// A date axis without any point spans the range the chart was asked for; one with points
+// follows them.
+TEST(ChartView, DateAxisWithoutPointsSpansItsRangeWithoutData)
+{
+    ChartSpec spec = dateSpec();
+    spec.axes[0].rangeWithoutData = std::pair(day(1), day(20));
+    spec.axes[0].rangePadding = false;
+    auto empty = shownChart(spec);
+    const auto shown = empty->axisRange(QString::fromLatin1(kPrimaryXAxis));
+    ASSERT_TRUE(shown);
+    EXPECT_DOUBLE_EQ(shown->first, day(1));
+    EXPECT_DOUBLE_EQ(shown->second, day(20));
+
+    spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2}, 25)};
+    auto drawn = shownChart(spec);
+    const auto followed = drawn->axisRange(QString::fromLatin1(kPrimaryXAxis));
+    ASSERT_TRUE(followed);
+    EXPECT_DOUBLE_EQ(followed->first, day(25));
+    EXPECT_DOUBLE_EQ(followed->second, day(26));
+}
+
 TEST(ChartView, TapsFindPointsAndColumns)
 {
     ChartSpec spec = dateSpec();
@@ -552,6 +609,66 @@ TEST_P(FixedIntervalLabels, ThinOutOnlyWhenOverlappingLabelsHide)
 
 INSTANTIATE_TEST_SUITE_P(ChartView, FixedIntervalLabels, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Hidden" : "AllShown"; });
+
+// Turned labels of a fixed interval stand side by side where each clears the next across the
+// text: all of them keep their text; only where they would cover one another does every n-th.
+struct TurnedLabelsCase {
+    const char *name;
+    int minutes;  // the axis' span
+    int interval; // minutes between labels
+    bool all;     // every label keeps its text
+};
+class TurnedFixedIntervalLabels : public ::testing::TestWithParam<TurnedLabelsCase> {};
+
+TEST_P(TurnedFixedIntervalLabels, ThinOutOnlyWhereTheyWouldCoverEachOther)
+{
+    const TurnedLabelsCase c = GetParam();
+    ChartSpec spec;
+    const double start = double(QDateTime(QDate(2024, 3, 1), QTime(7, 0)).toMSecsSinceEpoch());
+    ChartAxis x = ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QString());
+    x.intervalType = DateIntervalType::Minutes;
+    x.interval = c.interval;
+    x.rangePadding = false;
+    x.hideOverlappingLabels = true;
+    x.labelRotation = -45;
+    x.labelFormatter = [start](double ms) {
+        const qint64 s = qint64((ms - start) / 1000);
+        return QStringLiteral("%1:%2 (%3)")
+            .arg(s / 60)
+            .arg(s % 60, 2, 10, QLatin1Char('0'))
+            .arg(QDateTime::fromMSecsSinceEpoch(qint64(ms)).toString(QStringLiteral("HH:mm:ss")));
+    };
+    spec.axes = {x, ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis))};
+    ChartSeries line = ChartSeries::ofKind(ChartSeriesKind::Line, "l", Qt::red);
+    for (int m = 0; m <= c.minutes; ++m)
+        line.points.push_back({start + m * 60'000.0, double(m % 7)});
+    spec.series = {line};
+    auto chart = shownChart(spec, {900, 320});
+    const QStringList labels = chart->tickLabels(QString::fromLatin1(kPrimaryXAxis));
+    ASSERT_EQ(labels.size(), c.minutes / c.interval + 1);
+    std::vector<int> shown;
+    for (int i = 0; i < int(labels.size()); ++i)
+        if (!labels[i].isEmpty())
+            shown.push_back(i);
+    if (c.all) {
+        EXPECT_EQ(shown.size(), size_t(labels.size()));
+        return;
+    }
+    ASSERT_GE(shown.size(), 2u);
+    const int every = shown[1] - shown[0];
+    EXPECT_GT(every, 1);
+    // The labels kept stand clear of one another across the text.
+    const double height = QFontMetricsF(textFont(TextStyle::SmallLabel)).height();
+    const double spacing = chart->pointToPixel(start + every * c.interval * 60'000.0, 0)->x() -
+                           chart->pointToPixel(start, 0)->x();
+    EXPECT_GE(spacing * std::sin(M_PI / 4), height);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartView, TurnedFixedIntervalLabels,
+                         ::testing::Values(TurnedLabelsCase{"HourByFiveMinutes", 60, 5, true},
+                                           TurnedLabelsCase{"HalfHourByMinutes", 30, 1, true},
+                                           TurnedLabelsCase{"FiveHoursByMinutes", 300, 1, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A short plot fits two labels; the step that fits them may have no multiple inside the range.
 struct ShortAxisCase {

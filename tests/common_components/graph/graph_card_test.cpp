@@ -6,6 +6,8 @@
 #include "common_components/graph/graph_with_control_buttons_controller.h"
 #include "common_components/graph/views/data_graph_with_control_buttons.h"
 #include "common_components/graph/views/graph_variable_list.h"
+#include "common_components/graph/views/graph_view.h"
+#include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/anchored_popover.h"
 #include "common_components/views/ios_settings.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -50,22 +54,45 @@ TEST_P(ToolbarRules, ShowTheGraphTypesControls)
 
 INSTANTIATE_TEST_SUITE_P(
     Graphs, ToolbarRules,
-    ::testing::Values(
-        ToolbarCase{"basic_by_date", BaseGraphType::Basic, GraphXAxisType::Date, false, true,
-                    {T::GraphType, T::XAxisType, T::YAxisFromZero, T::PeriodOverPeriod, T::ShowLegend, T::ShowMissingPoints,
-                     T::AddToDashboard, T::Correlations, T::CopyGraph, T::FullScreen, T::RemoveGraph, T::Filters, T::UseTimeRange}},
-        ToolbarCase{"basic_by_category", BaseGraphType::Basic, GraphXAxisType::Category, true, false,
-                    {T::GraphType, T::XAxisType, T::Category, T::YAxisFromZero, T::ShowLegend, T::Correlations, T::CopyGraph,
-                     T::FullScreen, T::RemoveGraph, T::Filters, T::ClearTimeRange}},
-        ToolbarCase{"scatter", BaseGraphType::Scatter, GraphXAxisType::Category, false, false,
-                    {T::GraphType, T::ShowLegend, T::Correlations, T::CopyGraph, T::FullScreen, T::RemoveGraph, T::Filters,
-                     T::UseTimeRange}},
-        ToolbarCase{"stacked_bar", BaseGraphType::StackedBar, GraphXAxisType::Week, false, false,
-                    {T::GraphType, T::XAxisType, T::YAxisFromZero, T::StackedColumn, T::ShowLegend, T::Correlations, T::CopyGraph,
-                     T::FullScreen, T::RemoveGraph, T::Filters, T::UseTimeRange}},
-        ToolbarCase{"range", BaseGraphType::Range, GraphXAxisType::Date, false, false,
-                    {T::GraphType, T::XAxisType, T::ShowLegend, T::Correlations, T::CopyGraph, T::FullScreen, T::RemoveGraph,
-                     T::Filters, T::UseTimeRange}}),
+    ::testing::Values(ToolbarCase{"basic_by_date",
+                                  BaseGraphType::Basic,
+                                  GraphXAxisType::Date,
+                                  false,
+                                  true,
+                                  {T::GraphType, T::XAxisType, T::YAxisFromZero, T::PeriodOverPeriod,
+                                   T::ShowLegend, T::ShowMissingPoints, T::AddToDashboard, T::Correlations,
+                                   T::CopyGraph, T::FullScreen, T::RemoveGraph, T::Filters, T::UseTimeRange}},
+                      ToolbarCase{"basic_by_category",
+                                  BaseGraphType::Basic,
+                                  GraphXAxisType::Category,
+                                  true,
+                                  false,
+                                  {T::GraphType, T::XAxisType, T::Category, T::YAxisFromZero, T::ShowLegend,
+                                   T::Correlations, T::CopyGraph, T::FullScreen, T::RemoveGraph, T::Filters,
+                                   T::ClearTimeRange}},
+                      ToolbarCase{"scatter",
+                                  BaseGraphType::Scatter,
+                                  GraphXAxisType::Category,
+                                  false,
+                                  false,
+                                  {T::GraphType, T::ShowLegend, T::Correlations, T::CopyGraph, T::FullScreen,
+                                   T::RemoveGraph, T::Filters, T::UseTimeRange}},
+                      // The stacked bar's columns always rise from zero, so it offers no "Y-axis from zero".
+                      ToolbarCase{"stacked_bar",
+                                  BaseGraphType::StackedBar,
+                                  GraphXAxisType::Week,
+                                  false,
+                                  false,
+                                  {T::GraphType, T::XAxisType, T::StackedColumn, T::ShowLegend,
+                                   T::Correlations, T::CopyGraph, T::FullScreen, T::RemoveGraph, T::Filters,
+                                   T::UseTimeRange}},
+                      ToolbarCase{"range",
+                                  BaseGraphType::Range,
+                                  GraphXAxisType::Date,
+                                  false,
+                                  false,
+                                  {T::GraphType, T::XAxisType, T::ShowLegend, T::Correlations, T::CopyGraph,
+                                   T::FullScreen, T::RemoveGraph, T::Filters, T::UseTimeRange}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ToolbarRules, PolarGraphsOfferTheCategoryAxisAlone)
@@ -103,6 +130,7 @@ protected:
         in.configuration = stored;
         in.variables = stored.variables;
         in.data = m_data;
+        in.globalTimeRange = pageRange;
         in.onGraphConfigurationChanged = [this](const GraphConfiguration &next) {
             configurations.push_back(next);
             if (next.id == stored.id) {
@@ -152,6 +180,7 @@ protected:
     DataGraphWithControlButtons *card = nullptr;
     GraphConfiguration stored;
     std::vector<ZavorizVariableWithData> m_data;
+    std::optional<ZavorizWidgetTimeRange> pageRange;
     std::vector<GraphConfiguration> configurations;
     int variableHandUps = 0;
 };
@@ -180,6 +209,40 @@ TEST_F(GraphCardTest, NoneAsStackedColumnReachesTheGraphAndEveryMetric)
     EXPECT_EQ(stored.stackedColumn, QString("none"));
     for (const ZavorizVariable &v : stored.variables)
         EXPECT_EQ(v.stackedColumn, QString("none"));
+}
+
+// A graph whose metrics have no value in the range shows that range on its date axis, not the
+// days before today: the page's range, or the graph's own where it has one.
+TEST_F(GraphCardTest, ADateAxisWithoutDataSpansTheChosenRange)
+{
+    using Q = ZavorizWidgetTimeRangeQuickSelection;
+    const QDateTime june(QDate(2020, 6, 1), QTime(0, 0));
+    const QDateTime july(QDate(2020, 7, 1), QTime(0, 0));
+    pageRange = ZavorizWidgetTimeRange{june, june.addDays(27), Q::Custom};
+    for (BaseGraphType type :
+         {BaseGraphType::Basic, BaseGraphType::StackedBar, BaseGraphType::StackedArea100}) {
+        for (bool own : {false, true}) {
+            GraphConfiguration g = graph(1);
+            g.baseGraphType = type;
+            if (own)
+                g.datetimerange = ZavorizWidgetTimeRange{july, july.addDays(9), Q::Custom};
+            ZavorizVariableWithData empty;
+            empty.variable = g.variables[0];
+            make(g, {empty});
+            auto *view = card->findChild<GraphView *>();
+            ASSERT_NE(view, nullptr);
+            ASSERT_NE(view->chart(), nullptr);
+            const auto x = view->chart()->axisRange(QString::fromLatin1(kPrimaryXAxis));
+            ASSERT_TRUE(x);
+            const QDateTime start = own ? july : june;
+            const QDateTime end = own ? july.addDays(9) : june.addDays(27);
+            const std::string at = std::to_string(int(type)) + (own ? " own" : " page");
+            EXPECT_LE(x->first, double(start.toMSecsSinceEpoch())) << at;
+            EXPECT_GE(x->first, double(start.addDays(-3).toMSecsSinceEpoch())) << at;
+            EXPECT_GE(x->second, double(end.toMSecsSinceEpoch())) << at;
+            EXPECT_LE(x->second, double(end.addDays(3).toMSecsSinceEpoch())) << at;
+        }
+    }
 }
 
 TEST_F(GraphCardTest, CopyGraphGivesTheNextPositionAndANewId)

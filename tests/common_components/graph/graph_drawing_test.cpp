@@ -1067,5 +1067,60 @@ INSTANTIATE_TEST_SUITE_P(
         TrackballValueCase{"sum_of_reals", CalculationType::Sum, Value(7167.25), "7167.25"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// --- Every graph kind ------------------------------------------------------------------------
+
+struct KindCase {
+    const char *name;
+    BaseGraphType kind;
+    bool missingPoints = false; // the days without data as null rows
+};
+class EveryGraphKind : public ::testing::TestWithParam<KindCase> {};
+
+// A variable the query gives no value for shows no figures: a 0 there would read as measured.
+// The other variable keeps its own.
+TEST_P(EveryGraphKind, LegendOfAVariableWithoutValuesShowsNoFigures)
+{
+    GraphAsk s = setupOf(GetParam().kind);
+    s.config.showMissingPoints = GetParam().missingPoints;
+    s.effortSessions = 0;
+    const GraphBuild b = draw(s);
+    ASSERT_EQ(b.legend.size(), 2u);
+    ASSERT_EQ(b.legend[1].blocks.size(), 1u);
+    const LegendBlock &none = b.legend[1].blocks[0];
+    EXPECT_EQ(none.max, QStringLiteral("-"));
+    EXPECT_EQ(none.average, QStringLiteral("-"));
+    EXPECT_EQ(none.min, QStringLiteral("-"));
+    ASSERT_EQ(b.legend[0].blocks.size(), 1u);
+    EXPECT_NE(b.legend[0].blocks[0].max, QStringLiteral("-"));
+    EXPECT_NE(b.legend[0].blocks[0].max, QStringLiteral("0"));
+}
+
+// With no data at all the date axis still spans the range the user chose, not some other days.
+TEST_P(EveryGraphKind, DateAxisWithoutDataShowsTheChosenRange)
+{
+    if (GetParam().kind == BaseGraphType::Scatter)
+        GTEST_SKIP() << "a scatter graph without data asks for two variables and draws no axes";
+    GraphAsk s = setupOf(GetParam().kind);
+    s.config.showMissingPoints = GetParam().missingPoints;
+    s.sessions = 0;
+    const GraphBuild b = draw(s);
+    const ChartAxis *x = axis(b, kPrimaryXAxis);
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(x->rangeWithoutData.has_value());
+    EXPECT_LE(x->rangeWithoutData->first, double(kStart.toMSecsSinceEpoch()));
+    EXPECT_GE(x->rangeWithoutData->second, double(QDateTime(kEnd.date(), QTime(0, 0)).toMSecsSinceEpoch()));
+    EXPECT_LT(x->rangeWithoutData->second - x->rangeWithoutData->first, 63.0 * 86'400'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryGraphKind,
+                         ::testing::Values(KindCase{"Basic", BaseGraphType::Basic},
+                                           KindCase{"BasicWithMissingPoints", BaseGraphType::Basic, true},
+                                           KindCase{"StackedBar", BaseGraphType::StackedBar},
+                                           KindCase{"StackedBar100", BaseGraphType::StackedBar100},
+                                           KindCase{"StackedArea", BaseGraphType::StackedArea},
+                                           KindCase{"StackedArea100", BaseGraphType::StackedArea100},
+                                           KindCase{"Scatter", BaseGraphType::Scatter}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace zavoriz

@@ -209,6 +209,9 @@ TEST(SamplesGraph, ControllerAxisTitlesAndTooltipValues)
     ChartSpec spec = samplesGraphSpec(points, state);
     EXPECT_EQ(spec.axis(kPrimaryYAxis)->title, "Heart Rate (bpm)");
     EXPECT_EQ(spec.axis(kSecondaryYAxis)->title, "Speed (km/h)");
+    // The right axis keeps its values 30 pixels in from both ends, as on the session's chart.
+    EXPECT_EQ(spec.axis(kSecondaryYAxis)->plotOffset, 30);
+    EXPECT_EQ(spec.axis(kPrimaryYAxis)->plotOffset, 0);
 
     for (const QString &v : state.availableVariables())
         state.toggleVariable(v);

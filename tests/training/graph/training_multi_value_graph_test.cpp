@@ -711,3 +711,41 @@ TEST(SamplesGraphChips, WrapOntoFurtherRowsInANarrowWindow)
     }
     EXPECT_FALSE(saveScreenshot(graph, "samples_graph_narrow_chips").isEmpty());
 }
+
+// A switch of the theme restyles the statistics card: its border and the dimmed units follow
+// the new text colour (units drawn in the old one vanished on the light background).
+TEST(SamplesGraphStatistics, FollowAThemeSwitch)
+{
+    SamplesGraphInputs inputs;
+    for (int i = 0; i < 60; ++i) {
+        SessionChartPoint point;
+        point.timestamp = mayFirstAt(10, 0).addSecs(i).toMSecsSinceEpoch();
+        point.values[size_t(SessionVariable::Hr)] = 140 + i % 5;
+        inputs.samples.push_back(point);
+    }
+    inputs.title = QStringLiteral("Snapshot - 10:00:00 to 10:01:00");
+    inputs.startTime = mayFirstAt(10, 0);
+    inputs.endTime = mayFirstAt(10, 1);
+    setDarkTheme(true);
+    applyApplicationTheme(true);
+    TrainingSessionSamplesGraph graph(std::move(inputs));
+    graph.resize(700, 600);
+    graph.show();
+    settle();
+    for (bool dark : {false, true}) {
+        setDarkTheme(dark);
+        applyApplicationTheme(dark);
+        settle();
+        const QString dim = withOpacity(currentTheme().onSurface, 0.6).name(QColor::HexArgb);
+        const QString border = withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb);
+        const QList<QLabel *> entries = graph.findChildren<QLabel *>(QStringLiteral("statistic"));
+        ASSERT_FALSE(entries.isEmpty());
+        EXPECT_TRUE(entries.front()->text().contains(QStringLiteral("bpm")))
+            << entries.front()->text().toStdString();
+        EXPECT_TRUE(entries.front()->text().contains(dim))
+            << dark << " " << entries.front()->text().toStdString();
+        auto *card = graph.findChild<QFrame *>(QStringLiteral("statisticsCard"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->styleSheet().contains(border)) << dark << " " << card->styleSheet().toStdString();
+    }
+}

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zavoriz {
@@ -71,6 +72,9 @@ struct ChartAxis {
     // Fixed ends of the range; open ends follow the data.
     std::optional<double> minimum;
     std::optional<double> maximum;
+    // What the axis spans while no series has a point on it (none: a span of its own choosing);
+    // fixed ends still win.
+    std::optional<std::pair<double, double>> rangeWithoutData;
     // Larger values drawn nearer the start (a vertical axis grows downwards).
     bool inverted = false;
     // Extra room at the open ends (5% of the span; a category axis gets half a slot).

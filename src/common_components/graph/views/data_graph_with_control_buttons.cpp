@@ -19,6 +19,7 @@
 #include "filter/views/filter_input.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "core/short_id.h"
+#include "core/zavoriz_widget_time_range_dates.h"
 #include "common_components/graph/random_color.h"
 #include "utils/call_handler.h"
 #include "utils/when_done.h"
@@ -571,6 +572,13 @@ QWidget *DataGraphWithControlButtons::graphArea(QWidget *parent) const
         GraphInputs inputs;
         inputs.configuration = m_inputs.configuration;
         inputs.variablesWithData = m_inputs.data;
+        // No query bounds reach the graph; without data its date axis still spans the graph's
+        // own range, else the page's.
+        const std::optional<ZavorizWidgetTimeRange> &chosen = m_inputs.configuration.datetimerange
+                                                                  ? m_inputs.configuration.datetimerange
+                                                                  : m_inputs.globalTimeRange;
+        if (chosen)
+            inputs.chosenRange = toDateTimeRange(*chosen);
         // The metrics explorer's graphs grow in; a dashboard's do not.
         inputs.animate = true;
         graph->setInputs(std::move(inputs));

@@ -117,6 +117,7 @@ ChartSpec samplesGraphSpec(std::span<const SessionChartPoint> samples, const Tra
         right.title = rightTitle;
         right.hideOverlappingLabels = true;
         right.majorGrid = ChartLineStyle{.width = 0};
+        right.plotOffset = 30; // as on the session's chart: its values stay 30 pixels in from both ends
         chart.axes.push_back(right);
     }
     for (const QString &key : visible) {

@@ -27,6 +27,23 @@ int fittingTickCount(const QCPAxis *axis, const QString &sampleLabel)
     return std::max(2, int(length / std::max(extent, 8.0)));
 }
 
+// How many labels of a horizontal axis stand side by side without one covering the next.
+// Turned labels are parallel strips: two clear each other once they are their height apart
+// across the text, or once the first ends before the next begins along the axis.
+int clearTickCount(const QCPAxis *axis, const QString &sampleLabel)
+{
+    const double rotation = std::abs(axis->tickLabelRotation()) * M_PI / 180.0;
+    if (axis->orientation() != Qt::Horizontal || rotation * 180.0 / M_PI <= 1)
+        return fittingTickCount(axis, sampleLabel);
+    const QFontMetricsF metrics(axis->tickLabelFont());
+    const double height = metrics.height();
+    const double across = (height + 2) / std::sin(rotation);
+    const double along =
+        (metrics.horizontalAdvance(sampleLabel) + 4) * std::cos(rotation) + height * std::sin(rotation);
+    const double extent = std::max(std::min(across, along), 8.0);
+    return std::max(2, int(axis->axisRect()->width() / extent) + 1);
+}
+
 // How many multiples of `step` lie within the range, bounds included (as the ticks are placed).
 int ticksInside(const QCPRange &range, double step)
 {
@@ -56,9 +73,9 @@ void KitDateTicker::generate(const QCPRange &range, const QLocale &, QChar, int,
         tickLabels->clear();
         // A fixed interval can give more ticks than labels fit: then every n-th tick keeps
         // its label (the others keep their grid line).
-        const qsizetype every = m_config.hideOverlappingLabels && ticks.size() > fitting
-                                    ? (ticks.size() + fitting - 1) / fitting
-                                    : 1;
+        const int clear = m_config.hideOverlappingLabels ? clearTickCount(m_axis, sample) : 0;
+        const qsizetype every =
+            m_config.hideOverlappingLabels && ticks.size() > clear ? (ticks.size() + clear - 1) / clear : 1;
         for (qsizetype i = 0; i < ticks.size(); ++i)
             tickLabels->push_back(i % every == 0 ? label(ticks[i]) : QString());
     }

@@ -85,6 +85,8 @@ public:
     QRectF trackballLabelBox() const;
     // The labels of the found points, one each (a trackball with a point label builder).
     const std::vector<TrackballLabel> &trackballPointLabels() const;
+    // Where those labels' boxes stand in the plot widget, in the same order.
+    std::vector<QRectF> trackballPointLabelBoxes() const;
 
 signals:
     // A press near a plotted point (within 10 pixels, or inside a column).

@@ -162,7 +162,10 @@ void ChartView::Impl::fitRanges()
             e.add(std::max<double>(0, config->categories.size() - 1));
         }
         if (!e.valid()) {
-            if (date) {
+            if (config && config->rangeWithoutData) {
+                e.add(config->rangeWithoutData->first);
+                e.add(config->rangeWithoutData->second);
+            } else if (date) {
                 const double now = double(QDateTime::currentMSecsSinceEpoch());
                 e.add(now - 7 * kDayMs);
                 e.add(now);

@@ -164,6 +164,10 @@ const std::vector<TrackballLabel> &ChartView::trackballPointLabels() const
 {
     return m->trackPointLabels;
 }
+std::vector<QRectF> ChartView::trackballPointLabelBoxes() const
+{
+    return m->overlay->pointLabelBoxes();
+}
 
 std::optional<QPointF> ChartView::nearestPointPixel(double x) const
 {

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 
 namespace zavoriz {
@@ -142,24 +143,106 @@ QSizeF TrackballOverlay::labelSize(const TrackballLabel &label, double &textWidt
     return {textWidth + 2 * kPadding, height + 2 * kPadding};
 }
 
+std::vector<QRectF> TrackballOverlay::pointLabelBoxes() const
+{
+    std::vector<QRectF> boxes;
+    if (m_shown)
+        for (const LaidOutPointLabel &point : m_pointLabels)
+            boxes.push_back(point.box);
+    return boxes;
+}
+
 void TrackballOverlay::layOutPointLabels()
 {
-    std::vector<QRectF> placed;
+    // Boxes go in columns beside the points, from the highest point down: each one centred on
+    // its point where it can be, else just below the box above it, and a column that would run
+    // past the plot's bottom is lifted. A column holds what the plot's height does; further
+    // boxes start further columns, right of the points while there is room, then left of them,
+    // and where neither side has room for them all, the columns stand side by side over the
+    // points. Many points at one height (the segments of 0 at the foot of stacked columns) so
+    // keep labels that can be read, inside the plot, none over another.
+    if (m_pointLabels.empty())
+        return;
+    constexpr double gap = 4, offset = 10;
+    const double plotTop = m_plotArea.top();
+    const double plotBottom = m_plotArea.top() + m_plotArea.height();
+    const double plotLeft = m_plotArea.left();
+    const double plotRight = m_plotArea.left() + m_plotArea.width();
+    std::vector<size_t> order(m_pointLabels.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        return m_pointLabels[a].content.anchor.y() < m_pointLabels[b].content.anchor.y();
+    });
+    std::vector<QSizeF> sizes;
+    double width = 0; // every column is as wide as the widest box
     for (LaidOutPointLabel &point : m_pointLabels) {
-        const QSizeF size = labelSize(point.content.label, point.textWidth);
-        const QPointF anchor = point.content.anchor;
-        double left = anchor.x() + 10;
-        if (left + size.width() > m_plotArea.right())
-            left = anchor.x() - 10 - size.width();
-        left = std::max(left, double(m_plotArea.left()));
-        double top = std::clamp(anchor.y() - size.height() / 2, double(m_plotArea.top()),
-                                std::max(double(m_plotArea.top()), m_plotArea.bottom() - size.height()));
-        QRectF box(QPointF(std::round(left), std::round(top)), size);
-        for (const QRectF &other : placed)
-            if (box.intersects(other))
-                box.moveTop(other.bottom() + 4);
-        placed.push_back(box);
-        point.box = box;
+        sizes.push_back(labelSize(point.content.label, point.textWidth));
+        width = std::max(width, sizes.back().width());
+    }
+
+    std::vector<std::vector<size_t>> columns(1);
+    double filled = 0;
+    for (size_t index : order) {
+        const double height = sizes[index].height();
+        if (!columns.back().empty() && filled + height > plotBottom - plotTop) {
+            columns.emplace_back();
+            filled = 0;
+        }
+        columns.back().push_back(index);
+        filled += height + gap;
+    }
+
+    // The left edge of each column.
+    const double anchorX = m_pointLabels[order.front()].content.anchor.x();
+    const auto fitting = [&](double room) { return std::max(0, int((room + gap) / (width + gap))); };
+    const int rightRoom = fitting(plotRight - anchorX - offset);
+    const int leftRoom = fitting(anchorX - offset - plotLeft);
+    std::vector<double> lefts;
+    const int count = int(columns.size());
+    if (count <= rightRoom + leftRoom) {
+        for (int c = 0; c < count; ++c)
+            lefts.push_back(c < rightRoom ? anchorX + offset + c * (width + gap)
+                                          : anchorX - offset - width - (c - rightRoom) * (width + gap));
+    } else {
+        // Narrower boxes where even that takes more than the plot's width (their names are
+        // cut with an ellipsis).
+        const double narrowest = 3 * kPadding;
+        const double fitted = (plotRight - plotLeft - (count - 1) * gap) / count;
+        if (width > fitted && fitted >= narrowest) {
+            width = fitted;
+            for (size_t i = 0; i < sizes.size(); ++i)
+                if (sizes[i].width() > width) {
+                    sizes[i].setWidth(width);
+                    m_pointLabels[i].textWidth = width - 2 * kPadding;
+                }
+        }
+        const double total = count * width + (count - 1) * gap;
+        const double first = std::max(plotLeft, std::min(anchorX + offset, plotRight - total));
+        for (int c = 0; c < count; ++c)
+            lefts.push_back(first + c * (width + gap));
+    }
+
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const std::vector<size_t> &column = columns[c];
+        const double left = std::round(std::max(plotLeft, lefts[c]));
+        for (size_t i = 0; i < column.size(); ++i) {
+            LaidOutPointLabel &point = m_pointLabels[column[i]];
+            const QSizeF &size = sizes[column[i]];
+            double top = std::clamp(point.content.anchor.y() - size.height() / 2, plotTop,
+                                    std::max(plotTop, plotBottom - size.height()));
+            if (i > 0)
+                top = std::max(top, m_pointLabels[column[i - 1]].box.bottom() + gap);
+            point.box = QRectF(QPointF(left, std::ceil(top)), size);
+        }
+        // Lift the column from the bottom up until every box clears the one below it.
+        double limit = plotBottom;
+        for (auto it = column.rbegin(); it != column.rend(); ++it) {
+            QRectF &box = m_pointLabels[*it].box;
+            if (box.bottom() <= limit)
+                break;
+            box.moveTop(std::floor(limit - box.height()));
+            limit = box.top() - gap;
+        }
     }
 }
 

@@ -63,6 +63,8 @@ public:
 
     // The label's box in the plot widget's coordinates (empty without a label).
     QRectF labelBox() const { return m_shown && !m_label.isEmpty() ? m_box : QRectF(); }
+    // The boxes of the point labels, in the order they were given.
+    std::vector<QRectF> pointLabelBoxes() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;

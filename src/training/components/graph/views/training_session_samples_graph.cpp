@@ -38,6 +38,31 @@ TrainingSessionSamplesGraph::~TrainingSessionSamplesGraph()
     ServiceRegistry::instance().unregister<TrainingSessionSamplesGraphController>(m_tag);
 }
 
+void TrainingSessionSamplesGraph::refreshKitStyle()
+{
+    styleStatistics();
+}
+
+// The border and the dimmed units take the theme's text colour, so they are set again at
+// every switch of the theme.
+void TrainingSessionSamplesGraph::styleStatistics()
+{
+    if (!m_statisticsCard)
+        return;
+    m_statisticsCard->setStyleSheet(
+        QStringLiteral("QFrame#statisticsCard { border: 1px solid %1; border-radius: 8px; }")
+            .arg(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)));
+    const QString dim = withOpacity(currentTheme().onSurface, 0.6).name(QColor::HexArgb);
+    for (const auto &[label, s] : m_statisticLabels) {
+        QString text = QStringLiteral("<b>%1</b>").arg(s.value.toHtmlEscaped());
+        if (!s.unit.isEmpty())
+            text += QStringLiteral(" <span style=\"font-size:small; color:%1\">%2</span>")
+                        .arg(dim, s.unit.toHtmlEscaped());
+        text += QStringLiteral("<br><span style=\"font-size:small\">%1</span>").arg(s.label.toHtmlEscaped());
+        label->setText(text);
+    }
+}
+
 SessionStatisticTable TrainingSessionSamplesGraph::statistics() const
 {
     return sessionRangeStatistics(m_inputs.samples, m_controller->visibleVariables(),
@@ -49,6 +74,8 @@ void TrainingSessionSamplesGraph::rebuild()
     if (m_body)
         m_body->deleteLater();
     m_chart = nullptr;
+    m_statisticsCard = nullptr;
+    m_statisticLabels.clear();
     m_body = new QWidget(this);
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -99,9 +126,7 @@ void TrainingSessionSamplesGraph::rebuild()
     if (!table.empty()) {
         auto *card = new QFrame(m_body);
         card->setObjectName(QStringLiteral("statisticsCard"));
-        card->setStyleSheet(
-            QStringLiteral("QFrame#statisticsCard { border: 1px solid %1; border-radius: 8px; }")
-                .arg(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)));
+        m_statisticsCard = card;
         auto *cardColumn = new QVBoxLayout(card);
         auto *heading = new QLabel(QStringLiteral("<b>Statistics</b>"), card);
         cardColumn->addWidget(heading);
@@ -109,18 +134,13 @@ void TrainingSessionSamplesGraph::rebuild()
         auto *entries = new FlowLayout(nullptr, 12, 6);
         entries->setColumns(8);
         cardColumn->addLayout(entries);
-        const QString dim = withOpacity(currentTheme().onSurface, 0.6).name();
         for (const SessionStatistic &s : table) {
-            QString text = QStringLiteral("<b>%1</b>").arg(s.value.toHtmlEscaped());
-            if (!s.unit.isEmpty())
-                text += QStringLiteral(" <span style=\"font-size:small; color:%1\">%2</span>")
-                            .arg(dim, s.unit.toHtmlEscaped());
-            text +=
-                QStringLiteral("<br><span style=\"font-size:small\">%1</span>").arg(s.label.toHtmlEscaped());
-            auto *item = new QLabel(text, card);
+            auto *item = new QLabel(card);
             item->setObjectName(QStringLiteral("statistic"));
             entries->addWidget(item);
+            m_statisticLabels.emplace_back(item, s);
         }
+        styleStatistics();
         column->addWidget(card);
     }
     m_chart = new ChartView(m_body);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
 #include "settings/athlete_settings/athlete_settings.h"
 #include "training/components/graph/samples_graph_controller.h"
 
@@ -8,8 +9,11 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
+class QFrame;
+class QLabel;
 class QVBoxLayout;
 
 namespace zavoriz {
@@ -30,7 +34,7 @@ struct SamplesGraphInputs {
 // The chart of a detail window: the heading, a chip per variable (shown or not, its axis), the
 // statistics of the range and a line chart with elapsed-time labels and a trackball. Its
 // controller is registered under "samples_graph_<ms>" for the life of the view. UI thread.
-class TrainingSessionSamplesGraph final : public QWidget {
+class TrainingSessionSamplesGraph final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     explicit TrainingSessionSamplesGraph(SamplesGraphInputs inputs, QWidget *parent = nullptr);
@@ -41,8 +45,12 @@ public:
     ChartView *chartView() const { return m_chart; }
     SessionStatisticTable statistics() const;
 
+    // The statistics card in the colours of the theme shown now.
+    void refreshKitStyle() override;
+
 private:
     void rebuild();
+    void styleStatistics();
 
     SamplesGraphInputs m_inputs;
     QString m_tag;
@@ -50,6 +58,8 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_body = nullptr;
     ChartView *m_chart = nullptr;
+    QFrame *m_statisticsCard = nullptr;
+    std::vector<std::pair<QLabel *, SessionStatistic>> m_statisticLabels;
 };
 
 // The view a detail window hosts: the samples chart, whose variables take the calling chart's
