@@ -140,22 +140,33 @@ TEST(PlanningSettingsDialogView, CancelClosesWithNothing)
     EXPECT_FALSE(finished.last().at(0).value<std::optional<PlanningSettings>>().has_value());
 }
 
+// The settings dialog as the planner opens it, over a window of the app's first size.
+struct OpenedSettingsDialog {
+    QWidget window;
+    ZavorizDialog *dialog = nullptr;
+    PlanningSettingsDialog *content = nullptr;
+
+    OpenedSettingsDialog()
+    {
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(1000, 800);
+        window.show();
+        PlanningSettingsDialog::open(&window, PlanningSettings{},
+                                     {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
+        QApplication::processEvents();
+        dialog = ZavorizDialog::topmost(&window);
+        content = dialog ? dialog->findChild<PlanningSettingsDialog *>() : nullptr;
+    }
+};
+
 // The dialog is as tall as its settings at the width it is shown in: the buttons follow the last
 // box after the column's one gap, with the switch off and on (the wrapped hints counted at
 // that width, not at a narrower one).
 TEST(PlanningSettingsDialogView, TheButtonsFollowTheLastBoxWithoutAnEmptyBand)
 {
-    QWidget window;
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.resize(1000, 800);
-    window.show();
-    PlanningSettingsDialog::open(&window, PlanningSettings{},
-                                 {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
-    QApplication::processEvents();
-    ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
-    ASSERT_NE(dialog, nullptr);
-    auto *content = dialog->findChild<PlanningSettingsDialog *>();
-    ASSERT_NE(content, nullptr);
+    OpenedSettingsDialog opened;
+    ASSERT_NE(opened.content, nullptr);
+    PlanningSettingsDialog *content = opened.content;
     for (bool on : {false, true}) {
         SCOPED_TRACE(on ? "switch on" : "switch off");
         content->setFitExport(on);
@@ -183,17 +194,11 @@ TEST(PlanningSettingsDialogView, TheButtonsStayInViewInTheSmallestWindowWithTheS
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         applyApplicationTheme(dark);
-        QWidget window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.resize(1000, 800);
-        window.show();
-        PlanningSettingsDialog::open(&window, PlanningSettings{},
-                                     {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
-        QApplication::processEvents();
-        ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
-        ASSERT_NE(dialog, nullptr);
-        auto *content = dialog->findChild<PlanningSettingsDialog *>();
-        ASSERT_NE(content, nullptr);
+        OpenedSettingsDialog opened;
+        ASSERT_NE(opened.content, nullptr);
+        QWidget &window = opened.window;
+        ZavorizDialog *dialog = opened.dialog;
+        PlanningSettingsDialog *content = opened.content;
         content->setFitExport(true);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
