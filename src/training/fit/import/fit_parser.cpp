@@ -361,29 +361,48 @@ public:
                 return;
         }
         std::vector<std::array<size_t, 8>> counts(n);
-        const auto count = [&counts](size_t lap, uint8_t has) {
+        const auto count = [&counts](size_t lap, uint8_t has, size_t records) {
             for (unsigned bits = has; bits != 0; bits &= bits - 1)
-                ++counts[lap][size_t(std::countr_zero(bits))];
+                counts[lap][size_t(std::countr_zero(bits))] += records;
         };
+        // Records come in time order, mostly many of the same values to a lap: a run of them
+        // in one lap alone is counted once it ends.
         size_t last = n; // the lap of the record before, when it lay in that lap alone
+        uint8_t runValues = 0;
+        size_t runLength = 0;
         forEachTime([&](qint64 ms, uint8_t has) {
             const qint64 t = times.resolve(ms);
             if (t == 0)
                 return; // placed nowhere
-            // Records come in time order, mostly many to a lap.
             if (last < n && starts[last] <= t && t <= ends[last] && (last == 0 || ends[last - 1] < t) &&
                 (last + 1 == n || t < starts[last + 1])) {
-                count(last, has);
+                if (has == runValues) {
+                    ++runLength;
+                    return;
+                }
+                count(last, runValues, runLength);
+                runValues = has;
+                runLength = 1;
                 return;
             }
+            if (last < n)
+                count(last, runValues, runLength);
+            runLength = 0;
             // Ends rise with the starts: the first lap ending at or after t, and the next ones
             // while they start by t (a record on a lap boundary lies in both).
             const auto first = size_t(std::lower_bound(ends.begin(), ends.end(), t) - ends.begin());
             size_t i = first;
             for (; i < n && starts[i] <= t; ++i)
-                count(i, has);
-            last = i == first + 1 ? first : n;
+                count(i, has, 1);
+            last = n;
+            if (i == first + 1) {
+                // It starts a run in that lap (counted already).
+                last = first;
+                runValues = has;
+            }
         });
+        if (last < n)
+            count(last, runValues, runLength);
         for (size_t i = 0; i < n; ++i) {
             Lap &lap = laps[i];
             // A series holds an instant once: a lap holds no more samples than it has
