@@ -117,7 +117,9 @@ TEST(GarminDatedRecords, AHeartRateTextIsWrittenFromItsPairsInItsPlace)
     const Value day = Value::map({{QStringLiteral("calendarDate"), QStringLiteral("2024-04-01")},
                                   {QLatin1String(kHeartRateSamplesKey), QString()},
                                   {QStringLiteral("steps"), 10}});
-    const HeartRatePairs pairs{{-5, 50}, {0, 60}, {60, 58}, {86399, 200}};
+    // The last pairs take the longest steps and values the form holds, ten bytes each.
+    constexpr qint64 most = std::numeric_limits<qint64>::max(), least = std::numeric_limits<qint64>::min();
+    const HeartRatePairs pairs{{-5, 50}, {0, 60}, {60, 58}, {86399, 200}, {least, most}, {most, least}};
     records.put(QStringLiteral("2024-04-01"), day, pairs);
     records.put(QStringLiteral("2024-04-02"), day, HeartRatePairs{});
     Value expected = day;

@@ -103,17 +103,36 @@ public:
         if (!pairs)
             return;
         varint(pairs->size());
+        // A day holds up to 86,400 pairs: written in place into room for the longest varints,
+        // then cut to the bytes written, not a byte at a time onto the array.
+        const qsizetype at = m_out.size();
+        m_out.resize(at + qsizetype(pairs->size() * 2 * kMaxVarintBytes));
+        char *const begin = m_out.data() + at;
+        char *p = begin;
         qint64 previous = 0;
         for (const auto &[offset, bpm] : *pairs) {
-            varint(zigzag(qint64(quint64(offset) - quint64(previous))));
-            varint(zigzag(bpm));
+            p = varintAt(p, zigzag(qint64(quint64(offset) - quint64(previous))));
+            p = varintAt(p, zigzag(bpm));
             previous = offset;
         }
+        m_out.resize(at + qsizetype(p - begin));
     }
 
     const QByteArray &bytes() const { return m_out; }
 
 private:
+    static constexpr size_t kMaxVarintBytes = 10; // 64 bits, seven a byte
+
+    static char *varintAt(char *p, quint64 v)
+    {
+        while (v >= 0x80) {
+            *p++ = char(v | 0x80);
+            v >>= 7;
+        }
+        *p++ = char(v);
+        return p;
+    }
+
     void varint(quint64 v)
     {
         while (v >= 0x80) {

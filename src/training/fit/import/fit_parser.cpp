@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -344,8 +345,85 @@ public:
         }
     }
 
+    // Room in each lap's series for the samples the kept records give it, those whose time lies
+    // in the lap (both ends included), so that its series fill without growing (a lap of an
+    // hour's records otherwise copies its series a dozen times over). Only the times are read.
+    // Laps in time order that do not overlap, as recorded laps are: other laps, and records that
+    // lie in no lap, grow their series as they fill.
+    void reserveIn(std::vector<Lap> &laps, const FitTimeBase &times) const
+    {
+        const size_t n = laps.size();
+        std::vector<qint64> starts(n), ends(n);
+        for (size_t i = 0; i < n; ++i) {
+            starts[i] = epochMSecs(laps[i].startTime);
+            ends[i] = epochMSecs(laps[i].endTime);
+            if (ends[i] < starts[i] || (i > 0 && starts[i] < ends[i - 1]))
+                return;
+        }
+        std::vector<std::array<size_t, 8>> counts(n);
+        const auto count = [&counts](size_t lap, uint8_t has, size_t records) {
+            for (unsigned bits = has; bits != 0; bits &= bits - 1)
+                counts[lap][size_t(std::countr_zero(bits))] += records;
+        };
+        // Records come in time order, mostly many of the same values to a lap: a run of them
+        // in one lap alone is counted once it ends.
+        size_t last = n; // the lap of the record before, when it lay in that lap alone
+        uint8_t runValues = 0;
+        size_t runLength = 0;
+        forEachTime([&](qint64 ms, uint8_t has) {
+            const qint64 t = times.resolve(ms);
+            if (t == 0)
+                return; // placed nowhere
+            if (last < n && starts[last] <= t && t <= ends[last] && (last == 0 || ends[last - 1] < t) &&
+                (last + 1 == n || t < starts[last + 1])) {
+                if (has == runValues) {
+                    ++runLength;
+                    return;
+                }
+                count(last, runValues, runLength);
+                runValues = has;
+                runLength = 1;
+                return;
+            }
+            if (last < n)
+                count(last, runValues, runLength);
+            runLength = 0;
+            // Ends rise with the starts: the first lap ending at or after t, and the next ones
+            // while they start by t (a record on a lap boundary lies in both).
+            const auto first = size_t(std::lower_bound(ends.begin(), ends.end(), t) - ends.begin());
+            size_t i = first;
+            for (; i < n && starts[i] <= t; ++i)
+                count(i, has, 1);
+            last = n;
+            if (i == first + 1) {
+                // It starts a run in that lap (counted already).
+                last = first;
+                runValues = has;
+            }
+        });
+        if (last < n)
+            count(last, runValues, runLength);
+        for (size_t i = 0; i < n; ++i) {
+            Lap &lap = laps[i];
+            // A series holds an instant once: a lap holds no more samples than it has
+            // milliseconds, however many records of one instant a file repeats.
+            const quint64 most = quint64(ends[i]) - quint64(starts[i]) + 1;
+            const auto room = [&counts, i, most](size_t kind) {
+                return size_t(std::min<quint64>(counts[i][kind], most));
+            };
+            lap.hrSamples.reserve(lap.hrSamples.size() + room(0));
+            lap.powerSamples.reserve(lap.powerSamples.size() + room(1));
+            lap.altitudeSamples.reserve(lap.altitudeSamples.size() + room(2));
+            lap.positionSamples.reserve(lap.positionSamples.size() + room(3));
+            lap.distanceSamples.reserve(lap.distanceSamples.size() + room(4));
+            lap.speedSamples.reserve(lap.speedSamples.size() + room(5));
+            lap.cadenceSamples.reserve(lap.cadenceSamples.size() + room(6));
+        }
+    }
+
 private:
     static constexpr size_t kBlockBytes = size_t(64) << 10;
+    // Bit k of a record's byte names its k-th value, in the order add writes them.
     enum : uint8_t {
         kHr = 1,
         kPower = 2,
@@ -355,6 +433,23 @@ private:
         kSpeed = 32,
         kCadence = 64,
     };
+
+    // Each record's time and the byte naming its values, in order; the values are skipped (eight
+    // bytes each, a position two of them).
+    template <typename Each> void forEachTime(Each &&each) const
+    {
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            const uint8_t *p = m_blocks[b].get();
+            const uint8_t *const end = p + (b < m_ends.size() ? m_ends[b] : m_used);
+            while (p < end) {
+                qint64 ms = 0;
+                take(p, ms);
+                const uint8_t has = *p++;
+                p += 8 * size_t(std::popcount(has) + ((has & kPosition) ? 1 : 0));
+                each(ms, has);
+            }
+        }
+    }
 
     template <typename T> static void put(uint8_t *&p, T value)
     {
@@ -795,6 +890,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         const std::vector<RecordValues> &beats;
         bool recordsCarrySamples;
     } source{content, times, shared, beats, recordsCarrySamples};
+    if (content.keeping)
+        content.kept.reserveIn(laps, times);
     fit_import::fillLapsFromRecords(
         laps, [s = &source](const std::function<void(const RecordValues &)> &place) {
             FileContent &content = s->content;
