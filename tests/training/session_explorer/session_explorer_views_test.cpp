@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include <QVariantAnimation>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -737,6 +739,97 @@ TEST(ExplorerComparisonChart, TheControlBarCentresItsItemsAndTheChipsWrapAmongTh
         }
         saveScreenshot(graph,
                        dark ? "session_charts_comparison_bar_dark" : "session_charts_comparison_bar_light");
+    }
+    applyApplicationTheme(false);
+}
+
+namespace {
+
+// What of the x-axis dropdown and of the ticked chips' axis dropdowns is not in view: the
+// dropdown, its caption or its select.
+QStringList hiddenDropdowns(const TrainingMultiSessionGraph &graph)
+{
+    QStringList hidden;
+    const auto check = [&hidden](const ZavorizDropdownButton *dropdown, const QString &name) {
+        if (!dropdown)
+            hidden << name + QStringLiteral(" (missing)");
+        else if (!dropdown->isVisible())
+            hidden << name;
+        else if (!dropdown->comboBox() || !dropdown->comboBox()->isVisible())
+            hidden << name + QStringLiteral(" select");
+    };
+    auto *bar = graph.findChild<QWidget *>(QStringLiteral("controlBar"));
+    if (!bar)
+        return {QStringLiteral("the control bar")};
+    const auto *mode = bar->findChild<ZavorizDropdownButton *>(QString(), Qt::FindDirectChildrenOnly);
+    check(mode, QStringLiteral("X-axis"));
+    if (mode) {
+        const QList<QLabel *> labels = mode->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        if (std::none_of(labels.begin(), labels.end(), [](const QLabel *label) {
+                return label->text() == QLatin1String("X-axis") && label->isVisible();
+            }))
+            hidden << QStringLiteral("X-axis caption");
+    }
+    int ticked = 0;
+    for (const ZavorizChipWithDropdown *chip : bar->findChildren<ZavorizChipWithDropdown *>()) {
+        if (!chip->dropdown())
+            continue;
+        ++ticked;
+        check(chip->dropdown(), QStringLiteral("axis of chip %1").arg(ticked));
+    }
+    if (ticked == 0)
+        hidden << QStringLiteral("no ticked chip");
+    return hidden;
+}
+
+} // namespace
+
+// Hovering a session's tab restyles its series and rebuilds the chart: the bar's x-axis dropdown
+// and the ticked chip's axis dropdown are in view from the rebuild on, not only after the events
+// that follow it.
+TEST(ExplorerComparisonChart, TheDropdownsStayInViewWhileAHoverRebuildsTheChart)
+{
+    TrainingMultiSessionGraphProvider provider(nullptr);
+    provider.initialize(comparedSessions({"hr", "speed"}), {});
+    ASSERT_TRUE(eventually([&] { return !provider.isLoading() && !provider.chartSeries().empty(); }));
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *graph = new TrainingMultiSessionGraph(provider);
+        column->addWidget(graph);
+        window.resize(1000, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+        ASSERT_TRUE(
+            eventually([&] { return graph->chart() != nullptr && hiddenDropdowns(*graph).isEmpty(); }));
+        // Connected after the graph: runs right after each rebuild, before any later event.
+        int rebuilds = 0;
+        QStringList hiddenAfterRebuild;
+        QObject::connect(&provider, &TrainingMultiSessionGraphProvider::changed, &window, [&] {
+            ++rebuilds;
+            hiddenAfterRebuild << hiddenDropdowns(*graph);
+        });
+        for (const std::optional<QString> &hovered :
+             {std::optional<QString>(QStringLiteral("a")), std::optional<QString>(QStringLiteral("b")),
+              std::optional<QString>()}) {
+            const int before = rebuilds;
+            provider.setHoveredSessionId(hovered);
+            ASSERT_TRUE(eventually([&] { return rebuilds > before; }));
+            EXPECT_TRUE(hiddenAfterRebuild.isEmpty())
+                << "hovering " << hovered.value_or(QStringLiteral("nothing")).toStdString()
+                << " hid: " << hiddenAfterRebuild.join(QStringLiteral(", ")).toStdString();
+            hiddenAfterRebuild.clear();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(hiddenDropdowns(*graph).isEmpty())
+                << hiddenDropdowns(*graph).join(", ").toStdString();
+        }
+        ASSERT_NE(graph->findChild<QWidget *>(QStringLiteral("controlBar")), nullptr);
+        EXPECT_FALSE(graph->findChild<QWidget *>(QStringLiteral("controlBar"))
+                         ->findChild<ZavorizDropdownButton *>()
+                         ->isMobileVariant());
+        saveScreenshot(window, dark ? "session_charts_comparison_hovered_dark"
+                                    : "session_charts_comparison_hovered_light");
     }
     applyApplicationTheme(false);
 }

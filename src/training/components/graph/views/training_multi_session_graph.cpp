@@ -246,6 +246,11 @@ void TrainingMultiSessionGraph::rebuild()
         column->addWidget(m_message, 1);
     }
     m_layout->addWidget(m_content);
+    // The bar's controls were made outside any window and took the variant of a narrow one:
+    // they take this window's before they are shown. Restyled after showing, they would swap
+    // their children for ones that show only at a later turn of the event loop, leaving the
+    // dropdowns out of the frames drawn meanwhile.
+    refreshKitControls(bar);
     m_content->show();   // a child added to a shown widget stays hidden otherwise
 }
 
