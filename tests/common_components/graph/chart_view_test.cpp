@@ -8,6 +8,7 @@
 #include "tags/tags_test_support.h"
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -427,6 +428,67 @@ TEST(ChartView, LegendBelowOrBesideThePlot)
     auto chart = shownChart(none);
     EXPECT_TRUE(chart->legendEntries().empty());
     EXPECT_FALSE(chart->legendWidget()->isVisible());
+}
+
+// Restyling lines changes their pens in place: the plot objects, the axes' ranges and the legend
+// stay, and the picture is the one the restyled description draws afresh. A series whose style
+// shows in more than its line (markers, a fill, a trend line) is left for setSpec, and so is a
+// style list that does not match the series.
+TEST(ChartView, RestyledLinesLookAsIfDrawnAfresh)
+{
+    struct Case {
+        const char *what;
+        ChartSeriesKind kind;
+        bool markers;
+        bool trend;
+        bool restyled;
+    };
+    const Case cases[] = {
+        {"a spline", ChartSeriesKind::Spline, false, false, true},
+        {"a line", ChartSeriesKind::Line, false, false, true},
+        {"a step line", ChartSeriesKind::StepLine, false, false, true},
+        {"a line with markers", ChartSeriesKind::Line, true, false, false},
+        {"a line with a trend line", ChartSeriesKind::Line, false, true, false},
+        {"an area", ChartSeriesKind::Area, false, false, false},
+    };
+    for (const Case &c : cases) {
+        ChartSpec spec = dateSpec();
+        spec.legend = ChartLegendPosition::Bottom;
+        spec.series = {series(c.kind, "first", Qt::red, {2, 8, 4, 6}),
+                       series(ChartSeriesKind::Line, "second", Qt::blue, {5, 3, 7, 1})};
+        if (c.markers)
+            spec.series[0].marker = {MarkerShape::Circle, 6, 1, {}, {}};
+        if (c.trend)
+            spec.series[0].trendLines = {ChartTrendLine{}};
+        auto chart = shownChart(spec);
+        std::vector<QCPAbstractPlottable *> before;
+        auto *plot = qobject_cast<QCustomPlot *>(chart->plotWidget());
+        for (int i = 0; i < plot->plottableCount(); ++i)
+            before.push_back(plot->plottable(i));
+        const auto range = chart->axisRange(QString::fromLatin1(kPrimaryYAxis));
+
+        EXPECT_FALSE(chart->restyleLines({{4.5, 1.0}})) << c.what << ": one style for two series";
+        const bool restyled = chart->restyleLines({{4.5, 1.0}, {2.0, 0.4}});
+        EXPECT_EQ(restyled, c.restyled) << c.what;
+        ChartSpec expected = spec;
+        if (restyled) {
+            expected.series[0].lineWidth = 4.5;
+            expected.series[1].opacity = 0.4;
+        }
+        EXPECT_EQ(chart->spec().series[0].lineWidth, expected.series[0].lineWidth) << c.what;
+        EXPECT_EQ(chart->spec().series[1].opacity, expected.series[1].opacity) << c.what;
+        std::vector<QCPAbstractPlottable *> after;
+        for (int i = 0; i < plot->plottableCount(); ++i)
+            after.push_back(plot->plottable(i));
+        EXPECT_EQ(after, before) << c.what;
+        EXPECT_EQ(chart->axisRange(QString::fromLatin1(kPrimaryYAxis)), range) << c.what;
+        const auto entries = chart->legendEntries();
+        ASSERT_EQ(entries.size(), 2u) << c.what;
+        EXPECT_NEAR(entries[1].second.alphaF(), restyled ? 0.4 : 1.0, 0.01) << c.what;
+
+        auto fresh = shownChart(expected);
+        EXPECT_TRUE(chart->grab().toImage() == fresh->grab().toImage()) << c.what;
+    }
 }
 
 // With a point label builder every found point floats a label of its own beside it, and the

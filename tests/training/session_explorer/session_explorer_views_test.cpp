@@ -29,6 +29,7 @@
 #include "fixed_scripts.h"
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -784,10 +785,9 @@ QStringList hiddenDropdowns(const TrainingMultiSessionGraph &graph)
 
 } // namespace
 
-// Hovering a session's tab restyles its series and rebuilds the chart: the bar's x-axis dropdown
-// and the ticked chip's axis dropdown are in view from the rebuild on, not only after the events
-// that follow it.
-TEST(ExplorerComparisonChart, TheDropdownsStayInViewWhileAHoverRebuildsTheChart)
+// Hovering a session's tab restyles its series: the bar's x-axis dropdown and the ticked chip's
+// axis dropdown are in view from the change on, not only after the events that follow it.
+TEST(ExplorerComparisonChart, TheDropdownsStayInViewWhileAHoverRestylesTheChart)
 {
     TrainingMultiSessionGraphProvider provider(nullptr);
     provider.initialize(comparedSessions({"hr", "speed"}), {});
@@ -830,6 +830,149 @@ TEST(ExplorerComparisonChart, TheDropdownsStayInViewWhileAHoverRebuildsTheChart)
                          ->isMobileVariant());
         saveScreenshot(window, dark ? "session_charts_comparison_hovered_dark"
                                     : "session_charts_comparison_hovered_light");
+    }
+    applyApplicationTheme(false);
+}
+
+namespace {
+
+// Four sessions of heart rate over ten minutes, each a little higher than the one before.
+ValueList fourHeartRateSessions()
+{
+    ValueList sessions;
+    for (int n = 0; n < 4; ++n) {
+        ValueMap map{{"id", QStringLiteral("s%1").arg(n)},
+                     {"garmin.training.integration", "garmin"},
+                     {"garmin.training.type", "running"},
+                     {"garmin.training.start_time", qint64(0)}};
+        ValueList hr;
+        for (int s = 0; s <= 600; s += 5)
+            hr.push_back(ValueMap{{"time", QString::number(qint64(s) * 1000)},
+                                  {"value", 120 + 6 * n + 12 * std::sin((s + 40 * n) / 90.0)}});
+        map.insert("garmin.training.hr_samples", hr);
+        sessions.push_back(Value(map));
+    }
+    return sessions;
+}
+
+QCustomPlot *plotOf(const TrainingMultiSessionGraph &graph)
+{
+    return graph.chart() ? qobject_cast<QCustomPlot *>(graph.chart()->plotWidget()) : nullptr;
+}
+
+std::vector<QCPAbstractPlottable *> plottablesOf(QCustomPlot *plot)
+{
+    std::vector<QCPAbstractPlottable *> plottables;
+    for (int i = 0; plot && i < plot->plottableCount(); ++i)
+        plottables.push_back(plot->plottable(i));
+    return plottables;
+}
+
+} // namespace
+
+// Hovering a session's tab restyles the lines already drawn: the hovered session's line is 4.5
+// wide at full opacity, the others' 2.0 at 0.4, and none is dimmed once the pointer leaves. The
+// chart, its plotted lines and the bar of controls stay the same objects, and the picture is the
+// one a chart drawn afresh in that state shows. The trackball, the legend and a change of the
+// selection go on working.
+TEST(ExplorerComparisonChart, AHoverRestylesTheDrawnLinesWithoutRebuildingTheChart)
+{
+    TrainingMultiSessionGraphProvider provider(nullptr);
+    provider.initialize(fourHeartRateSessions(), {});
+    ASSERT_TRUE(eventually([&] { return !provider.isLoading() && provider.chartSeries().size() == 4; }));
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        const auto showGraph = [&](QWidget &window) {
+            auto *column = new QVBoxLayout(&window);
+            auto *graph = new TrainingMultiSessionGraph(provider);
+            column->addWidget(graph);
+            window.resize(1000, 800);
+            window.show();
+            return graph;
+        };
+        QWidget window;
+        TrainingMultiSessionGraph *graph = showGraph(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+        ASSERT_TRUE(eventually([&] { return graph->chart() != nullptr; }));
+        QCoreApplication::processEvents();
+        ChartView *chart = graph->chart();
+        QWidget *bar = graph->findChild<QWidget *>(QStringLiteral("controlBar"));
+        ASSERT_NE(bar, nullptr);
+        const std::vector<QCPAbstractPlottable *> lines = plottablesOf(plotOf(*graph));
+        ASSERT_EQ(lines.size(), 4u);
+
+        for (const std::optional<QString> &hovered :
+             {std::optional<QString>(QStringLiteral("s2")), std::optional<QString>(QStringLiteral("s0")),
+              std::optional<QString>()}) {
+            const std::string what = "hovering " + hovered.value_or(QStringLiteral("nothing")).toStdString();
+            QSignalSpy changed(&provider, &TrainingMultiSessionGraphProvider::changed);
+            provider.setHoveredSessionId(hovered);
+            ASSERT_TRUE(changed.wait(5000)) << what;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(graph->chart(), chart) << what;
+            EXPECT_EQ(graph->findChild<QWidget *>(QStringLiteral("controlBar")), bar) << what;
+            const std::vector<QCPAbstractPlottable *> drawn = plottablesOf(plotOf(*graph));
+            EXPECT_EQ(drawn, lines) << what;
+            ASSERT_EQ(drawn.size(), 4u) << what;
+            for (int n = 0; n < 4; ++n) {
+                const bool isHovered = hovered == QStringLiteral("s%1").arg(n);
+                const QPen pen = drawn[size_t(n)]->pen();
+                EXPECT_DOUBLE_EQ(pen.widthF(), isHovered ? 4.5 : 2.0) << what << ", line " << n;
+                EXPECT_NEAR(pen.color().alphaF(), !hovered || isHovered ? 1.0 : 0.4, 0.01)
+                    << what << ", line " << n;
+                EXPECT_EQ(pen.color().rgb(), provider.resolvedSessionColors()[size_t(n)].rgb()) << what;
+            }
+
+            // The same state drawn by a chart of its own.
+            QWidget freshWindow;
+            TrainingMultiSessionGraph *fresh = showGraph(freshWindow);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&freshWindow, 10000));
+            ASSERT_TRUE(eventually([&] { return fresh->chart() != nullptr; }));
+            QCoreApplication::processEvents();
+            const QImage restyled = graph->chart()->plotWidget()->grab().toImage();
+            const QImage drawnAfresh = fresh->chart()->plotWidget()->grab().toImage();
+            ASSERT_EQ(restyled.size(), drawnAfresh.size()) << what;
+            EXPECT_TRUE(restyled == drawnAfresh)
+                << what << ": the restyled chart differs from one drawn afresh";
+            if (hovered == QStringLiteral("s2"))
+                saveScreenshot(window, dark ? "session_charts_comparison_hover_restyled_dark"
+                                            : "session_charts_comparison_hover_restyled_light");
+        }
+
+        // The trackball lists every session at the x it stands on.
+        provider.setHoveredSessionId(QStringLiteral("s1"));
+        ASSERT_TRUE(eventually([&] {
+            const std::vector<QCPAbstractPlottable *> drawn = plottablesOf(plotOf(*graph));
+            return drawn.size() == 4 && drawn[1]->pen().widthF() == 4.5;
+        }));
+        chart = graph->chart();
+        bar = graph->findChild<QWidget *>(QStringLiteral("controlBar"));
+        const std::optional<QPointF> at = chart->pointToPixel(300, 130);
+        ASSERT_TRUE(at.has_value());
+        chart->showTrackballAt(*at);
+        EXPECT_TRUE(chart->isTrackballVisible());
+        EXPECT_EQ(chart->trackballLabel().header, QStringLiteral("00:05:00"));
+        EXPECT_EQ(chart->trackballLabel().rows.size(), 4u);
+        chart->hideTrackball();
+        // The legend still names the four series.
+        QStringList legend;
+        for (const QLabel *item : bar->parentWidget()->findChildren<QLabel *>())
+            if (item->text().contains(QLatin1String("Running ")))
+                legend << item->text();
+        EXPECT_EQ(legend.size(), 4) << legend.join(", ").toStdString();
+
+        // Unselecting the variable rebuilds the body; selecting it again draws a new chart with
+        // the hovered session still widened.
+        provider.toggleVariable(QStringLiteral("hr"));
+        ASSERT_TRUE(eventually(
+            [&] { return graph->messageText() == QLatin1String("Select variables to display."); }));
+        provider.toggleVariable(QStringLiteral("hr"));
+        ASSERT_TRUE(eventually(
+            [&] { return graph->chart() != nullptr && plottablesOf(plotOf(*graph)).size() == 4; }));
+        EXPECT_DOUBLE_EQ(plottablesOf(plotOf(*graph))[1]->pen().widthF(), 4.5);
+        EXPECT_DOUBLE_EQ(plottablesOf(plotOf(*graph))[0]->pen().widthF(), 2.0);
+        provider.setHoveredSessionId(std::nullopt);
+        ASSERT_TRUE(eventually([&] { return plottablesOf(plotOf(*graph))[1]->pen().widthF() == 2.0; }));
     }
     applyApplicationTheme(false);
 }

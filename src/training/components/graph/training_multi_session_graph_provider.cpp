@@ -196,7 +196,7 @@ void TrainingMultiSessionGraphProvider::setHoveredSessionId(const std::optional<
         return;
     m_hovered = sessionId;
     restyle();
-    notifyLater();
+    notifyLater(true);
 }
 
 void TrainingMultiSessionGraphProvider::toggleVariable(const QString &variable)
@@ -688,8 +688,10 @@ void TrainingMultiSessionGraphProvider::restyle()
     }
 }
 
-void TrainingMultiSessionGraphProvider::notifyLater()
+void TrainingMultiSessionGraphProvider::notifyLater(bool highlightOnly)
 {
+    if (!highlightOnly)
+        ++m_contentRevision;
     if (m_notifyPending)
         return;
     m_notifyPending = true;

@@ -63,6 +63,9 @@ public:
     const std::vector<ChartSeries> &chartSeries() const { return m_series; }
     // Per series and point: the sample's real instant in epoch milliseconds (none for averages).
     const std::vector<std::vector<qint64>> &originalTimestamps() const { return m_originalTimes; }
+    // Counts the changes to what the chart shows other than the hovered session's highlight: a
+    // hover only restyles the session series (their widths and opacities) and leaves it as it is.
+    quint64 contentRevision() const { return m_contentRevision; }
 
     void initialize(const std::vector<Value> &sessionMaps, const QHash<QString, QColor> &sessionColors);
     void setHoveredSessionId(const std::optional<QString> &sessionId);
@@ -107,7 +110,8 @@ private:
     void resolveColors();
     void buildSeries();
     void restyle();
-    void notifyLater();
+    // `highlightOnly`: only the hovered session changed.
+    void notifyLater(bool highlightOnly = false);
     QString sessionId(int index) const;
     const CustomZavorizScript *scriptNamed(const QString &name) const;
     // The session's samples of a standard variable, read at most once per initialize; null when
@@ -156,6 +160,7 @@ private:
     QStringList m_previousIds;
     std::optional<QHash<QString, QColor>> m_previousColors;
     quint64 m_build = 0;
+    quint64 m_contentRevision = 0;
 };
 
 } // namespace zavoriz

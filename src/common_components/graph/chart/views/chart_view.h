@@ -16,6 +16,12 @@
 
 namespace zavoriz {
 
+// The width and opacity a series' line is drawn with (ChartView::restyleLines).
+struct ChartLineRestyle {
+    double lineWidth = 2.0;
+    double opacity = 1.0;
+};
+
 // Draws a ChartSpec with QCustomPlot in the theme's colours and fonts (both themes; it redraws
 // on a theme switch): axes with date, duration and text tickers, every series kind of
 // ChartSeriesKind (stacks and 100% stacks formed per x, range and stacked areas as channel
@@ -49,6 +55,13 @@ public:
 
     // Draws the description; its series with an animation grow in (ChartSeries::animationMs).
     void setSpec(ChartSpec spec);
+    // Gives the series' lines new widths and opacities (one entry per series of the description,
+    // in its order) and repaints, keeping all else as drawn: the axes and their ranges, the other
+    // plot objects, the trackball. Far cheaper than setSpec for a highlight. False, with nothing
+    // changed, when the count differs from the description's or a series whose style changes
+    // draws more than a plain line (markers, trend lines, a fill or columns carry its opacity
+    // too): setSpec draws those.
+    bool restyleLines(const std::vector<ChartLineRestyle> &styles);
     void refreshKitStyle() override;
 
     // ChartSeriesController

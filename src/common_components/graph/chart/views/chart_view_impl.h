@@ -48,6 +48,7 @@ struct Extent {
 struct DrawnSeries {
     QCPAxis *xAxis = nullptr;
     QCPAxis *yAxis = nullptr;
+    QCPGraph *line = nullptr;    // the line of a line, step line or spline series
     std::vector<int> trackOrder; // points with a value, by x
     std::vector<double> trackX;  // their x, ascending
     std::vector<double> drawnY;  // per point: the y drawn (stack top, range high)

@@ -147,6 +147,8 @@ void ChartView::Impl::drawSeries()
                 appendLinePoint(data, points[i].x, d.drawnY[i], series.emptyPoints);
             QCPGraph *graph = addGraph(d.xAxis, d.yAxis, data);
             graph->setPen(linePen(color, series.lineWidth, series.dashes));
+            if (series.kind != ChartSeriesKind::Area)
+                d.line = graph;
             graph->setLineStyle(series.kind == ChartSeriesKind::StepLine ? QCPGraph::lsStepLeft
                                                                          : QCPGraph::lsLine);
             // Smoothing a line denser than the pixels it crosses shows nothing but costs.
@@ -171,6 +173,7 @@ void ChartView::Impl::drawSeries()
                 data.push_back(QCPGraphData(p.x(), p.y()));
             QCPGraph *graph = addGraph(d.xAxis, d.yAxis, data);
             graph->setPen(linePen(color, series.lineWidth, series.dashes));
+            d.line = graph;
             break;
         }
         case ChartSeriesKind::RangeArea: {
@@ -364,6 +367,39 @@ void ChartView::Impl::drawSeries()
             }
         }
     }
+}
+
+bool ChartView::restyleLines(const std::vector<ChartLineRestyle> &styles)
+{
+    std::vector<ChartSeries> &series = m->spec.series;
+    if (styles.size() != series.size() || m->drawn.size() != series.size() || m->spec.heatmap)
+        return false;
+    const auto changes = [&](size_t s) {
+        return styles[s].lineWidth != series[s].lineWidth || styles[s].opacity != series[s].opacity;
+    };
+    // Only a plain line takes the style alone; a hidden series has nothing drawn to restyle.
+    for (size_t s = 0; s < series.size(); ++s)
+        if (changes(s) && series[s].visible &&
+            (!m->drawn[s].line || series[s].marker.shape != MarkerShape::None ||
+             !series[s].trendLines.empty()))
+            return false;
+    bool changed = false;
+    for (size_t s = 0; s < series.size(); ++s) {
+        if (!changes(s))
+            continue;
+        series[s].lineWidth = styles[s].lineWidth;
+        series[s].opacity = styles[s].opacity;
+        if (series[s].visible)
+            m->drawn[s].line->setPen(linePen(withAlpha(series[s].color, series[s].opacity),
+                                             series[s].lineWidth, series[s].dashes));
+        changed = true;
+    }
+    if (!changed)
+        return true;
+    if (m->spec.legend != ChartLegendPosition::None)
+        m->legend->setContent(m->spec);
+    m->plot->replot();
+    return true;
 }
 
 } // namespace zavoriz

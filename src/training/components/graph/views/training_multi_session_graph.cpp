@@ -53,7 +53,8 @@ TrainingMultiSessionGraph::TrainingMultiSessionGraph(TrainingMultiSessionGraphPr
     setObjectName(QStringLiteral("TrainingMultiSessionGraph"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    connect(&provider, &TrainingMultiSessionGraphProvider::changed, this, &TrainingMultiSessionGraph::rebuild);
+    connect(&provider, &TrainingMultiSessionGraphProvider::changed, this,
+            &TrainingMultiSessionGraph::providerChanged);
     rebuild();
 }
 
@@ -145,8 +146,24 @@ ChartSpec TrainingMultiSessionGraph::buildSpec(const TrainingMultiSessionGraphPr
     return spec;
 }
 
+void TrainingMultiSessionGraph::providerChanged()
+{
+    // A hover changes only the widths and opacities of the session series: drawing the chart
+    // anew for it (axes, every line, the bar of controls) kept the window busy for a second per
+    // tab with long sessions.
+    if (m_chart && m_provider.contentRevision() == m_builtRevision) {
+        std::vector<ChartLineRestyle> styles;
+        for (const ChartSeries &series : m_provider.chartSeries())
+            styles.push_back({series.lineWidth, series.opacity});
+        if (m_chart->restyleLines(styles))
+            return;
+    }
+    rebuild();
+}
+
 void TrainingMultiSessionGraph::rebuild()
 {
+    m_builtRevision = m_provider.contentRevision();
     if (m_content) {
         m_layout->removeWidget(m_content);
         m_content->hide();

@@ -38,6 +38,8 @@ public:
     void refreshKitStyle() override;
 
 private:
+    // A change of the provider: a hover restyles the lines drawn, anything else rebuilds.
+    void providerChanged();
     void rebuild();
 
     TrainingMultiSessionGraphProvider &m_provider;
@@ -46,6 +48,7 @@ private:
     ChartView *m_chart = nullptr;
     QLabel *m_message = nullptr;
     int m_controlsRightInset = 0;
+    quint64 m_builtRevision = 0; // the provider's content revision the view was built from
 };
 
 } // namespace zavoriz
