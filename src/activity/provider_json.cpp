@@ -32,21 +32,16 @@ qint64 integer(const Value &document, const char *key)
     return value.toInt();
 }
 
-qint64 integerOr(const Value &document, const char *key, qint64 fallback)
-{
-    const Value &value = at(document, key);
-    if (value.isNull())
-        return fallback;
-    if (!value.isInt())
-        refuse(key, "an integer");
-    return value.toInt();
-}
-
 std::optional<qint64> optionalInteger(const Value &document, const char *key)
 {
     if (at(document, key).isNull())
         return std::nullopt;
     return integer(document, key);
+}
+
+qint64 integerOr(const Value &document, const char *key, qint64 fallback)
+{
+    return optionalInteger(document, key).value_or(fallback);
 }
 
 double real(const Value &document, const char *key)
