@@ -155,6 +155,32 @@ TEST(SleepMultiSessionGraph, TimeOfDayRunsForwardPastMidnight)
     EXPECT_EQ(sleepGraphSecondsText(3725), QStringLiteral("01:02:05"));
 }
 
+// A night begun after midnight lies on the same clock hours as one begun the evening before:
+// their morning samples share x values, so the two average where their clock times meet.
+TEST(SleepMultiSessionGraph, TimeOfDayLaysNightsBegunBeforeAndAfterMidnightOnOneNight)
+{
+    SleepMultiSessionGraphProvider provider;
+    const QDateTime afterMidnight(QDate(2024, 3, 6), QTime(0, 30));
+    provider.initialize({graphSession(QStringLiteral("evening"), kGraphStart, 120, 50),
+                         graphSession(QStringLiteral("night"), afterMidnight, 60, 70)},
+                        std::nullopt);
+    provider.setXAxisMode(SleepXAxisDisplayMode::timeOfDay);
+    const auto evening = provider.pointsFor(0, QStringLiteral("hr"));
+    const auto night = provider.pointsFor(1, QStringLiteral("hr"));
+    ASSERT_EQ(night.size(), 60u);
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(evening.front().x)),
+              QDateTime(QDate(2024, 1, 1), QTime(23, 0)));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(night.front().x)),
+              QDateTime(QDate(2024, 1, 2), QTime(0, 30)));
+    EXPECT_EQ(evening[90].x, night.front().x);
+
+    provider.toggleShowAverages();
+    const SleepGraphSeries &combined = provider.chartSeries().back();
+    EXPECT_EQ(combined.name, QStringLiteral("Hr avg"));
+    ASSERT_EQ(combined.points.size(), 30u);
+    EXPECT_EQ(combined.points.front().x, night.front().x);
+    EXPECT_EQ(combined.points.front().value, (evening[90].value + night.front().value) / 2.0);
+}
 
 // ---- The chart made from the provider ----
 

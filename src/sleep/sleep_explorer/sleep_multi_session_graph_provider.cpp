@@ -345,21 +345,23 @@ std::vector<SleepGraphPoint> SleepMultiSessionGraphProvider::pointsFor(size_t in
     const Value *samples = sampleMapOf(s, *integration, variable);
     if (!samples)
         return points;
-    // Time of day: the reference day plus the calendar days after the sleep's first sample, so a
-    // night from 23:00 to 07:00 runs forward into the next day instead of wrapping back.
-    std::optional<QDate> firstDay;
+    // Time of day: every sleep is laid onto the one night from 1 January 2024 at noon to 2 January
+    // at noon, clock times kept. A night from 23:00 to 07:00 runs forward into the next day
+    // instead of wrapping back, and a night begun after midnight starts on 2 January, so the
+    // clock hours of all nights meet (and average) at the same x. The days after the first
+    // sample's day carry a longer recording on.
+    std::optional<QDateTime> first;
     if (m_mode == SleepXAxisDisplayMode::timeOfDay) {
-        if (const std::optional<QDateTime> earliest = earliestTimestamp(id)) {
-            firstDay = earliest->date();
-        } else {
+        first = earliestTimestamp(id);
+        if (!first) {
             for (const auto &[key, value] : samples->asMap()) {
                 const std::optional<QDateTime> t = sampleKeyTime(key, false, "");
-                if (t && (!firstDay || t->date() < *firstDay))
-                    firstDay = t->date();
+                if (t && (!first || *t < *first))
+                    first = t;
             }
         }
     }
-    const QDate reference(2024, 1, 1);
+    const QDate reference = first && first->time() < QTime(12, 0) ? QDate(2024, 1, 2) : QDate(2024, 1, 1);
     for (const auto &[key, value] : samples->asMap()) {
         const std::optional<QDateTime> t =
             sampleKeyTime(key, true, "Error parsing timestamp string in _prepareStandardVariableDataForSession: ");
@@ -372,7 +374,7 @@ std::vector<SleepGraphPoint> SleepMultiSessionGraphProvider::pointsFor(size_t in
         if (m_mode == SleepXAxisDisplayMode::timeFromStart) {
             x = double(origin->msecsTo(*t) / 1000);
         } else {
-            const qint64 days = firstDay ? std::max<qint64>(0, firstDay->daysTo(t->date())) : 0;
+            const qint64 days = first ? std::max<qint64>(0, first->date().daysTo(t->date())) : 0;
             x = double(QDateTime(reference.addDays(days), t->time()).toMSecsSinceEpoch());
         }
         points.push_back({x, *v, *t});

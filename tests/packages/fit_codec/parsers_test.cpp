@@ -118,7 +118,8 @@ TEST(SleepParser, RecordHeartRatesWhenMonitoringOnesLieOutside)
 }
 
 // Beat intervals (hrv, field 0) and blood-oxygen series (hsa_spo2_data, field 1) are value
-// lists; their invalid raw values (65535, 255) are no values.
+// lists; their invalid raw values (65535, 255) are no values. A reading left out keeps its
+// place in the series: the reading after it is still two intervals after the first.
 TEST(SleepParser, IntervalAndSeriesListsDropInvalidValues)
 {
     using namespace fitbytes;
@@ -140,7 +141,28 @@ TEST(SleepParser, IntervalAndSeriesListsDropInvalidValues)
     EXPECT_EQ(sleep->hrvAverage, 1000);
     EXPECT_TRUE(sleep->hrvSamples.empty());
     const int64_t at = 631065600000 + int64_t(start + 10) * 1000;
-    EXPECT_EQ(sleep->spo2Samples, (std::map<int64_t, int64_t>{{at, 96}, {at + 1000, 94}}));
+    EXPECT_EQ(sleep->spo2Samples, (std::map<int64_t, int64_t>{{at, 96}, {at + 2000, 94}}));
+}
+
+// Beat intervals are thousandths of a second: each comes back as its whole milliseconds, also
+// where the decoded seconds are not exact in binary (1.001 s times 1000 is 1000.9999...).
+TEST(SleepParser, BeatIntervalsKeepTheirMilliseconds)
+{
+    using namespace fitbytes;
+    const uint32_t start = 1078000000; // FIT seconds
+    Builder b;
+    b.definition(0, 0, {{0, 1, 0x00}});
+    b.data(0x00, {32});
+    b.definition(1, 275, {{253, 4, 0x86}, {0, 1, 0x00}});
+    b.data(0x01, cat({le32(start), {1}}));
+    b.data(0x01, cat({le32(start + 600), {2}}));
+    b.definition(2, 78, {{0, 4, 0x84}});
+    b.data(0x02, cat({le16(1001), le16(1003)}));
+    const auto sleep = fit_codec::parseSleep(b.file());
+    ASSERT_TRUE(sleep);
+    EXPECT_EQ(sleep->hrvMin, 1001);
+    EXPECT_EQ(sleep->hrvMax, 1003);
+    EXPECT_EQ(sleep->hrvAverage, 1002);
 }
 
 TEST(MonitoringParser, DailyTotalsAreLargestValues)

@@ -7,6 +7,7 @@
 #include "fit_codec/utils/local_time.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -39,7 +40,9 @@ struct Window {
     bool contains(int64_t t) const { return t >= start && t <= end; }
 };
 
-// Every value of a field that parsers read as a list; values the table marks are dropped when invalid.
+// Every value of a field that parsers read as a list, in its place; a value the table marks is
+// none there when it is the invalid raw value, so the values after it keep their places (the
+// time of a series' reading is its place).
 std::vector<std::optional<Value>> listOf(const DataMessage &message, uint8_t number)
 {
     const Field *field = message.getField(number);
@@ -48,8 +51,8 @@ std::vector<std::optional<Value>> listOf(const DataMessage &message, uint8_t num
     if (!hasOverride(message.globalId(), number, OverrideKind::InvalidValuesDropped))
         return field->getValues();
     std::vector<std::optional<Value>> out;
-    for (Value &v : field->getValidValues())
-        out.emplace_back(std::move(v));
+    for (const RawValue &raw : field->values())
+        out.push_back(field->isInvalidRaw(raw) ? std::nullopt : field->decodeValue(raw));
     return out;
 }
 
@@ -84,6 +87,14 @@ Stats extractHrData(const FitFile &file, Window w)
     return s;
 }
 
+// A beat interval decoded as thousandths of a second, back in whole milliseconds. The decoded
+// seconds are not exact in binary (1001 / 1000 * 1000 is 1000.9999999999999), so the fraction
+// is dropped only after that error is taken out.
+int64_t wholeMilliseconds(double seconds)
+{
+    return int64_t(std::floor(seconds * 1000 + 1e-6));
+}
+
 Stats extractHrvData(const FitFile &file, Window w)
 {
     Stats s;
@@ -102,7 +113,7 @@ Stats extractHrvData(const FitFile &file, Window w)
         for (const HrvMessage *m : file.messagesOf<HrvMessage>())
             for (const std::optional<Value> &v : listOf(*m, 0))
                 if (const auto seconds = valueAsReal(v))
-                    s.add(int64_t(*seconds * 1000));
+                    s.add(wholeMilliseconds(*seconds));
     });
     return s;
 }
