@@ -4,6 +4,7 @@
 #include "home/widgets/calendar/views/edit_progress_calendar.h"
 #include "home/widgets/calendar/views/progress_calendar.h"
 #include "home/widgets/calendar/views/progress_calendar_with_query.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/date_format_source.h"
 #include "common_components/day_menu_test_support.h"
@@ -280,10 +281,39 @@ TEST(EditProgressCalendar, EachChangeGoesToTheControllerThenIsSaved)
     EXPECT_EQ(saved.back().timeRange.quickSelection, ZavorizWidgetTimeRangeQuickSelection::Custom);
     EXPECT_EQ(saved.back().queryVariable->variable, QStringLiteral("garmin.sleep.score"));
     applyApplicationTheme(false);
-    editor.resize(520, std::max(560, editor.sizeHint().height()));
+    editor.resize(520, 1000);
     testing::saveScreenshot(editor, QStringLiteral("widget_progressCalendar_editor_light"));
     applyApplicationTheme(true);
     testing::saveScreenshot(editor, QStringLiteral("widget_progressCalendar_editor_dark"));
+}
+
+// The editor's sections sit at one inset, like those of the other widget editors, and its
+// dropdowns fill their rows as the metric picker does.
+TEST(EditProgressCalendar, SectionsShareOneInsetAndTheDropdownsFillTheirRows)
+{
+    const ZavorizWidget widget = progressWidget(CalendarType::Monthly);
+    ProgressCalendarWithQueryController controller(widget, sampleSources());
+    controller.onInit();
+    QWidget window;
+    window.resize(520, 900);
+    auto *editor = new EditProgressCalendar(
+        widget, controller, [](const ZavorizWidget &) {}, &window);
+    editor->resize(window.size());
+    window.show();
+    QApplication::processEvents();
+
+    const QList<QWidget *> panels = editor->findChildren<QWidget *>(QStringLiteral("sectionPanel"));
+    ASSERT_GE(panels.size(), 4); // header, filters, target, calendar type
+    const QRect first(panels.front()->mapTo(editor, QPoint(0, 0)), panels.front()->size());
+    for (QWidget *panel : panels) {
+        const QRect r(panel->mapTo(editor, QPoint(0, 0)), panel->size());
+        EXPECT_EQ(r.left(), first.left());
+        EXPECT_EQ(r.width(), first.width());
+    }
+    const int metricWidth = editor->metricPicker()->width();
+    EXPECT_GT(metricWidth, 300);
+    EXPECT_EQ(editor->limitTypePicker()->width(), metricWidth);
+    EXPECT_EQ(editor->calendarTypePicker()->width(), metricWidth);
 }
 
 // Choosing a calendar type in the editor, the one shown included, stores it (a record without a

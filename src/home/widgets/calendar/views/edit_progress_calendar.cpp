@@ -11,7 +11,6 @@
 #include "common_components/widget_editor/views/widget_metric_picker.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -30,12 +29,11 @@ EditProgressCalendar::EditProgressCalendar(const ZavorizWidget &widget,
                                            QWidget *parent)
     : QWidget(parent), m_widget(widget), m_controller(controller), m_save(std::move(save))
 {
-    setMaximumWidth(600);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    column->addWidget(new WidgetHeaderEditor(&m_controller, widget, ServiceRegistry::instance()));
-    column->addWidget(
+    // The frame of every widget editor: one scrolling column at most 600 wide, its sections at
+    // one inset and 16 apart.
+    auto *form = new WidgetEditorForm;
+    form->addBlock(new WidgetHeaderEditor(&m_controller, widget, ServiceRegistry::instance()));
+    form->addBlock(
         filtersSection(widget.filters, [this](const ZavorizFilters &filters) { saveFilters(filters); }));
 
     m_metric = newWidgetMetricPicker(QString(), [this](const QString &variable) {
@@ -46,37 +44,40 @@ EditProgressCalendar::EditProgressCalendar(const ZavorizWidget &widget,
     });
     m_target = new ZavorizTextFieldWithSave(
         QString(), [this](const QString &text) { saveTarget(text); }, QStringLiteral("Target"),
-        QStringLiteral("Target value"), ZavorizTextFieldType::Number, this);
+        QStringLiteral("Target value"), ZavorizTextFieldType::Number);
     // A target typed and left is saved like one confirmed with Enter, rather than lost.
     m_target->setSavesWhenLeft(true);
     ZavorizDropdownButton::Options limit;
     limit.items = {enumName(LimitType::MoreThan), enumName(LimitType::LessThan)};
     limit.label = QStringLiteral("Type");
     limit.placeholder = QStringLiteral("Type");
+    limit.width = ZavorizDropdownButton::fillWidth;
     limit.onChanged = [this](const QVariant &item) {
         if (const std::optional<LimitType> type = enumFromExactName<LimitType>(item.toString()))
             saveLimitType(*type);
     };
-    m_limitType = new ZavorizDropdownButton(limit, this);
-    column->addWidget(
-        new IosSettingsSection(QStringLiteral("Target"),
-                               {new IosFormRow(QString(), m_metric), new IosFormRow(QString(), m_target),
-                                new IosFormRow(QString(), m_limitType)},
-                               {}, QMargins(), this));
+    m_limitType = new ZavorizDropdownButton(limit);
+    form->addBlock(new IosSettingsSection(
+        QStringLiteral("Target"),
+        {editorRow(QString(), m_metric), editorRow(QString(), m_target), editorRow(QString(), m_limitType)}));
 
     ZavorizDropdownButton::Options calendarType;
     calendarType.items = {enumName(CalendarType::Monthly), enumName(CalendarType::Yearly)};
     calendarType.itemLabel = [](const QVariant &item) { return capitalised(item.toString()); };
     calendarType.label = QStringLiteral("Calendar Type");
     calendarType.placeholder = QStringLiteral("Calendar Type");
+    calendarType.width = ZavorizDropdownButton::fillWidth;
     calendarType.onChanged = [this](const QVariant &item) {
         if (const std::optional<CalendarType> type = enumFromExactName<CalendarType>(item.toString()))
             saveCalendarType(*type);
     };
-    m_calendarType = new ZavorizDropdownButton(calendarType, this);
-    column->addWidget(new IosSettingsSection(
-        QStringLiteral("Calendar Type"), {new IosFormRow(QString(), m_calendarType)}, {}, QMargins(), this));
-    column->addStretch(1);
+    m_calendarType = new ZavorizDropdownButton(calendarType);
+    form->addBlock(
+        new IosSettingsSection(QStringLiteral("Calendar Type"), {editorRow(QString(), m_calendarType)}));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
 
     connect(&controller, &AbstractZavorizWidgetController::widgetChanged, this,
             &EditProgressCalendar::render);
