@@ -404,6 +404,32 @@ TEST(BasicCalendarEditor, FitsTheNarrowEditPanelWithoutScrollingSideways)
                           << " needs " << child->minimumSizeHint().width();
 }
 
+// The editor's sections sit at one inset, like those of the other widget editors: the session
+// options and the displayed metrics line up with the header and the filters.
+TEST(BasicCalendarEditor, SectionsShareOneInset)
+{
+    ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    controller.updateWidget(widget);
+    waitBasicLoaded(controller);
+    QWidget window;
+    window.resize(520, 900);
+    auto *editor = new BasicCalendarEditor(
+        widget, controller, [](const ZavorizWidget &) {}, &window);
+    editor->resize(window.size());
+    window.show();
+    QApplication::processEvents();
+
+    const QList<QWidget *> panels = editor->findChildren<QWidget *>(QStringLiteral("sectionPanel"));
+    ASSERT_GE(panels.size(), 4); // header, filters, session options, displayed metrics
+    const QRect first(panels.front()->mapTo(editor, QPoint(0, 0)), panels.front()->size());
+    for (QWidget *panel : panels) {
+        const QRect r(panel->mapTo(editor, QPoint(0, 0)), panel->size());
+        EXPECT_EQ(r.left(), first.left());
+        EXPECT_EQ(r.width(), first.width());
+    }
+}
+
 // The cards follow a theme switch: their frame and the dimmed variable string take the new
 // theme's colours without the editor being built again.
 TEST(BasicCalendarEditor, CardsTakeTheNewThemesColours)

@@ -69,11 +69,11 @@ BasicCalendarEditor::BasicCalendarEditor(const ZavorizWidget &widget,
         configuration.showPlannedSessions = on;
         saveCalendarConfiguration(configuration);
     });
-    column->addWidget(new IosSettingsSection(
-        QStringLiteral("Session Display Options"),
-        {optionRow(QStringLiteral("Show completed training sessions"), m_completed),
-         optionRow(QStringLiteral("Show planned training sessions"), m_planned)},
-        {}, QMargins(), this));
+    column->addWidget(
+        new IosSettingsSection(QStringLiteral("Session Display Options"),
+                               {optionRow(QStringLiteral("Show completed training sessions"), m_completed),
+                                optionRow(QStringLiteral("Show planned training sessions"), m_planned)},
+                               {}, std::nullopt, this));
 
     // The metric picker over the whole catalogue; a pick appends a displayed metric.
     QuerableMetricsDropdown2::Options metric;
@@ -92,8 +92,8 @@ BasicCalendarEditor::BasicCalendarEditor(const ZavorizWidget &widget,
     metricsLayout->setContentsMargins(0, 0, 0, 0);
     metricsLayout->addWidget(m_metric);
     metricsLayout->addWidget(m_cards);
-    column->addWidget(
-        new IosSettingsSection(QStringLiteral("Displayed Metrics"), {metrics}, {}, QMargins(), this));
+    column->addWidget(new IosSettingsSection(QStringLiteral("Displayed Metrics"),
+                                             {editorRow(QString(), metrics)}, {}, std::nullopt, this));
     column->addStretch(1);
     connect(&controller, &BasicCalendarQueryController::stateChanged, this, &BasicCalendarEditor::render);
     render();
@@ -118,8 +118,11 @@ void BasicCalendarEditor::render()
     m_cardSignature = signature;
     m_cardsBuilt = true;
     while (QLayoutItem *item = m_cardsLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget *old = item->widget()) {
+            // Out of sight at once: the old card is deleted only when the event loop runs again.
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
     m_cardStates.clear();
