@@ -57,6 +57,15 @@ QString ColumnInfo::definition() const
     return text;
 }
 
+namespace {
+
+bool readableDateTime(const QDateTime &dateTime)
+{
+    return dateTime.isValid() || (dateTime.date().isValid() && dateTime.time().isValid());
+}
+
+} // namespace
+
 Value ColumnInfo::toSql(const Value &field) const
 {
     if (field.isNull())
@@ -64,9 +73,11 @@ Value ColumnInfo::toSql(const Value &field) const
     switch (kind) {
     case ColumnKind::DateTime:
         if (field.isDateTime()) {
-            // A date-time without a valid instant is absent where the column may be NULL: stored
-            // as the epoch it would read back as 1 January 1970.
-            if (nullable && !field.localInstant() && !field.toDateTime().isValid())
+            // A date-time without a readable date holds no instant: stored as the epoch it would
+            // read back as 1 January 1970. It is NULL instead, which is absent where the column
+            // may be NULL and refused by the integrity check where it may not. A local time in
+            // the gap of a clock change has its date and time, and the instant after the gap.
+            if (!field.localInstant() && !readableDateTime(field.toDateTime()))
                 return Value();
             return Value(static_cast<long long>(dateTimeToSeconds(field.toDateTime())));
         }

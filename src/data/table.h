@@ -301,7 +301,7 @@ public:
             if (v.isNull())
                 continue;
             Value stored = c.info.toSql(v);
-            if (!stored.isNull()) // an invalid date-time of a nullable column is absent too
+            if (!stored.isNull()) // a date-time without a readable date is absent too
                 map.insert(c.info.name, std::move(stored));
         }
         return map;

@@ -13,4 +13,11 @@ QString sleepDurationInReadableFormat(double seconds)
     return formatSleepDuration(int64_t(seconds));
 }
 
+QString measuredSleepFigure(qint64 value, const char *unit)
+{
+    if (value == 0)
+        return QStringLiteral("-");
+    return QString::number(value) + QLatin1String(unit);
+}
+
 } // namespace zavoriz

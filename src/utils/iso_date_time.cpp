@@ -125,8 +125,14 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text)
         return std::nullopt;
     const QTime time(hour, minute, second, millisecond);
     const QString zone = m.captured(8);
-    if (zone.isEmpty())
-        return QDateTime(date, time, Qt::LocalTime);
+    if (zone.isEmpty()) {
+        const QDateTime local(date, time, Qt::LocalTime);
+        // A local time that a clock change skips (a midnight where the clocks go from 00:00 to
+        // 01:00) is the first instant after the gap: the day then begins at 01:00.
+        if (!local.isValid())
+            return QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch(), Qt::LocalTime);
+        return local;
+    }
     QDateTime utc(date, time, Qt::UTC);
     if (zone != QLatin1String("Z") && zone != QLatin1String("z")) {
         const QString digits = QString(zone).remove(QLatin1Char(':'));

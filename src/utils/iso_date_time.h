@@ -17,7 +17,8 @@ namespace zavoriz {
 // the form log lines and text forms use.
 // parseIsoDateTime: lenient: a date alone, a date with a time ("T" or a space between them), a
 // fraction of up to six digits, and a "Z" or a +hh:mm / +hhmm / +hh offset. A value with a zone
-// comes back as UTC, one without as local time. Nullopt when the text is no such date.
+// comes back as UTC, one without as local time (one that a clock change skips as the first
+// instant after the gap). Nullopt when the text is no such date.
 QString formatIsoDateTime(const QDateTime &time);
 // formatIsoDateTime's text in UTF-8, appended.
 void appendIsoDateTime(QByteArray &out, const QDateTime &time);

@@ -107,6 +107,7 @@ protected:
         OuraActivity activity;
         activity.id = id;
         activity.day = day;
+        activity.metSampleTimeStamp = day;
         activity.steps = 9000;
         activity.totalCalories = 2400;
         insert(activity);

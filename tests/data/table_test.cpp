@@ -6,6 +6,7 @@
 #include "data/tables/custom_metric_manual_input_value.h"
 #include "data/tables/device_entity.h"
 #include "data/tables/garmin_sleep.h"
+#include "data/tables/garmin_stress_entity.h"
 #include "data/tables/generic_period_entity.h"
 #include "data/tables/oura_sensing_entity.h"
 #include "data/tables/oura_sleep.h"
@@ -16,6 +17,7 @@
 #include "data/tables/template_tag.h"
 #include "data/tables/training_session_entity.h"
 #include "data/tables/training_session_session_entity.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@ struct CreateCase {
     const char *statement;
 };
 
-class CreateStatement : public testing::TestWithParam<CreateCase> {};
+class CreateStatement : public ::testing::TestWithParam<CreateCase> {};
 
 TEST_P(CreateStatement, IsBuiltFromTheDescriptor)
 {
@@ -40,7 +42,7 @@ TEST_P(CreateStatement, IsBuiltFromTheDescriptor)
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, CreateStatement,
-    testing::Values(
+    ::testing::Values(
         CreateCase{
             "devices", &devicesTable(),
             R"(CREATE TABLE IF NOT EXISTS "devices" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "serial_number" TEXT NOT NULL, "manufacturer" TEXT NOT NULL, "product" TEXT NOT NULL, "device_type" TEXT NOT NULL);)"},
@@ -242,6 +244,38 @@ TEST(TableLayer, AnInvalidOptionalDateTimeIsStoredAsNull)
     EXPECT_FALSE(ouraSensingEntitiesTable().map(columns).timestamp);
 }
 
+// A required date-time that holds no date is refused, row and companion alike, instead of being
+// stored as the epoch (a day of 1 January 1970); nothing is written.
+TEST(TableLayer, ARequiredDateTimeWithoutADateIsRefused)
+{
+    Connection connection;
+    connection.open(":memory:");
+    connection.execute(garminStressEntitiesTable().createStatement());
+    GarminStressEntity row{"s1", QDateTime(), QDateTime::fromSecsSinceEpoch(1700000000), 0, "", ""};
+    EXPECT_THROW(insertRow(connection, garminStressEntitiesTable(), row), DatabaseError);
+    EXPECT_THROW(upsert(connection, garminStressEntitiesTable(), Companion<GarminStressEntity>::fromRow(row)),
+                 DatabaseError);
+    row.date = QDateTime(QDate(), QTime(0, 0));
+    EXPECT_THROW(insertRow(connection, garminStressEntitiesTable(), row), DatabaseError);
+    EXPECT_EQ(connection.queryValue("SELECT COUNT(*) FROM garmin_stress_entities"), Value(0));
+}
+
+// A local midnight that a clock change skips (Santiago moves from 00:00 to 01:00 on 8 September
+// 2024) is a day that begins at 01:00: stored as that instant, in a required and an optional
+// column.
+TEST(TableLayer, ALocalTimeInAClockChangeGapIsStoredAsTheInstantAfterIt)
+{
+    const zavoriz::testing::LocalZoneForTest zone("America/Santiago");
+    const QDateTime midnight(QDate(2024, 9, 8), QTime(0, 0), Qt::LocalTime);
+    const qint64 dayStart = QDateTime(QDate(2024, 9, 8), QTime(1, 0), Qt::LocalTime).toSecsSinceEpoch();
+    const OuraSensingEntity row{midnight, midnight, 40.0, {}, {}, {}};
+    const ValueMap columns = ouraSensingEntitiesTable().toColumns(row);
+    ASSERT_TRUE(columns.find("date"));
+    ASSERT_TRUE(columns.find("timestamp"));
+    EXPECT_EQ(*columns.find("date"), Value(dayStart));
+    EXPECT_EQ(*columns.find("timestamp"), Value(dayStart));
+}
+
 // What an integer column reads back from each stored form: a real is truncated toward zero
 // (one beyond the 64-bit range stops at its end), a text is parsed.
 struct StoredIntegerCase {
@@ -250,7 +284,7 @@ struct StoredIntegerCase {
     long long read;
 };
 
-class StoredInteger : public testing::TestWithParam<StoredIntegerCase> {};
+class StoredInteger : public ::testing::TestWithParam<StoredIntegerCase> {};
 
 TEST_P(StoredInteger, ReadsBackAsItsIntegerValue)
 {
@@ -262,14 +296,14 @@ TEST_P(StoredInteger, ReadsBackAsItsIntegerValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, StoredInteger,
-                         testing::Values(StoredIntegerCase{"integer", Value(42), 42},
-                                         StoredIntegerCase{"positiveReal", Value(2.9), 2},
-                                         StoredIntegerCase{"negativeReal", Value(-2.9), -2},
-                                         StoredIntegerCase{"text", Value(" 17 "), 17},
-                                         StoredIntegerCase{"realAboveTheRange", Value(1e20),
-                                                           std::numeric_limits<long long>::max()},
-                                         StoredIntegerCase{"realBelowTheRange", Value(-1e20),
-                                                           std::numeric_limits<long long>::min()}),
+                         ::testing::Values(StoredIntegerCase{"integer", Value(42), 42},
+                                           StoredIntegerCase{"positiveReal", Value(2.9), 2},
+                                           StoredIntegerCase{"negativeReal", Value(-2.9), -2},
+                                           StoredIntegerCase{"text", Value(" 17 "), 17},
+                                           StoredIntegerCase{"realAboveTheRange", Value(1e20),
+                                                             std::numeric_limits<long long>::max()},
+                                           StoredIntegerCase{"realBelowTheRange", Value(-1e20),
+                                                             std::numeric_limits<long long>::min()}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TableLayer, IntegrityCheckNamesEachFailingField)

@@ -349,6 +349,7 @@ TEST_P(HomeLayout, TheDayMenuOfACalendarAndTheDialogsItsEntriesOpen)
     OuraActivity activity;
     activity.id = QStringLiteral("layout-day-activity");
     activity.day = QDateTime(calendar->cells().back().input.date.date(), QTime(0, 0));
+    activity.metSampleTimeStamp = activity.day;
     activity.steps = 9100;
     activity.targetMeters = 10000;
     activity.activeCalories = 420;

@@ -389,6 +389,7 @@ TEST_P(WidgetEditorJourney, StoredDataMakesTheOpenDashboardsWidgetsReadAgain)
     OuraActivity activity;
     activity.id = QStringLiteral("store-change-") + sizeName();
     activity.day = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
+    activity.metSampleTimeStamp = activity.day;
     activity.steps = 4200;
     QFuture<int> stored = app().registry().get<ZavorizDatabase>().transaction<int>([activity](Connection &c) {
         insertRow(c, ouraActivitySummaryTable(), activity);

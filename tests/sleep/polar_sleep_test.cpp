@@ -61,6 +61,19 @@ TEST(PolarSleepConversion, ABadKeyOrValueFails)
     EXPECT_THROW(sleepFromPolar(row), RecordReadError);
 }
 
+// A night stored without a breathing rate, or with the 0.0 an export import stored for none,
+// has no breathing rate; a measured one reads as stored.
+TEST(PolarSleepConversion, ANightWithoutABreathingRateHasNone)
+{
+    PolarSleep row = polarRow();
+    row.breathingRateAvg.reset();
+    EXPECT_FALSE(sleepFromPolar(row).breathingAvg.has_value());
+    row.breathingRateAvg = 0.0;
+    EXPECT_FALSE(sleepFromPolar(row).breathingAvg.has_value());
+    row.breathingRateAvg = 14.5;
+    EXPECT_EQ(sleepFromPolar(row).breathingAvg, 14.5);
+}
+
 Value polarNight()
 {
     return *Value::parseJson(R"({

@@ -218,6 +218,14 @@ TEST(GarminSleep, HrvMergeAndConversion)
     EXPECT_THROW(garminSleepFromJson(missing), RecordReadError);
 }
 
+// A night without breathing samples has no breathing rate, not one of 0.0 breaths a minute.
+TEST(GarminSleep, ANightWithoutBreathingSamplesHasNoBreathingRate)
+{
+    Value summary = garminSummary("quiet", 1704153600);
+    summary.asMap().remove(QStringLiteral("timeOffsetSleepRespiration"));
+    EXPECT_FALSE(sleepFromGarmin(garminSleepFromJson(summary)).breathingAvg.has_value());
+}
+
 // A night begun at 23:00 on 14 December is the night of the 15th, its calendar date.
 TEST(GarminSleep, TheNightsDayIsItsCalendarDate)
 {

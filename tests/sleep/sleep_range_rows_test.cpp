@@ -74,6 +74,28 @@ TEST_F(SleepRangeRows, PolarInterruptionsReadAsAwakeDurationAndEndsUpToADayLater
     EXPECT_FALSE(row.contains(QStringLiteral("polar.sleep.hr_samples")));   // not asked for
 }
 
+// A Polar night holding the 0.0 an export import stored for no breathing rate has no breathing
+// figures in its row; a measured rate is there.
+TEST_F(SleepRangeRows, APolarBreathingRateOfZeroIsLeftOutOfTheRow)
+{
+    const QStringList breathing{QStringLiteral("polar.sleep.breathing_average"),
+                                QStringLiteral("polar.sleep.breathing_min"),
+                                QStringLiteral("polar.sleep.breathing_max")};
+    PolarSleep polar = selectRows(db, polarSleepsTable()).result().at(0);
+    polar.breathingRateAvg = polar.breathingRateMin = polar.breathingRateMax = 0.0;
+    upsert(db, polarSleepsTable(), Companion<PolarSleep>::fromRow(polar)).waitForFinished();
+    ValueList result = rows(breathing);
+    ASSERT_EQ(result.size(), 1u);
+    for (const QString &key : breathing)
+        EXPECT_FALSE(result[0].contains(key)) << key.toStdString();
+
+    polar.breathingRateAvg = 14.5;
+    upsert(db, polarSleepsTable(), Companion<PolarSleep>::fromRow(polar)).waitForFinished();
+    result = rows(breathing);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0]["polar.sleep.breathing_average"], Value(14.5));
+}
+
 TEST_F(SleepRangeRows, OuraDurationIsTheBedtimeSpanAndLongSleepOnlyFilters)
 {
     const ValueList all = rows({QStringLiteral("oura.sleep.hr_average"), QStringLiteral("oura.sleep.duration")},

@@ -7,6 +7,7 @@
 #include "providers/api_error_handler.h"
 #include "stress/oura/oura_stress_sync.h"
 #include "support/log_capture.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,22 @@ TEST_F(OuraStressSync, ADayKeepsOneRowWhenItsStressDocumentArrivesLater)
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id, "s1");
+}
+
+// In Santiago the clocks go from 00:00 to 01:00 on 8 September 2024: that day begins at 01:00,
+// and its row is stored there like any other day's, the days after it too.
+TEST_F(OuraStressSync, ADayWhoseMidnightAClockChangeSkipsIsStoredFromItsFirstHour)
+{
+    const LocalZoneForTest zone("America/Santiago");
+    answer(
+        R"({"data":[{"id":"r8","day":"2024-09-08","level":"solid"},{"id":"r9","day":"2024-09-09","level":"solid"}]})",
+        R"({"data":[]})");
+    EXPECT_EQ(sync(), "");
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].id, "r8");
+    EXPECT_EQ(stored[0].date, QDateTime(QDate(2024, 9, 8), QTime(1, 0), Qt::LocalTime));
+    EXPECT_EQ(stored[1].date, QDateTime(QDate(2024, 9, 9), QTime(0, 0), Qt::LocalTime));
 }
 
 TEST_F(OuraStressSync, AMissingDataListCountsAsEmpty)

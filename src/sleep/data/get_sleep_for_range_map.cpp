@@ -22,6 +22,7 @@ struct SleepSelected {
     QString column;
     QString key;
     SleepColumnKind kind;
+    bool zeroIsUnmeasured = false;
 };
 
 Value sleepReadColumn(const Statement &statement, int index, SleepColumnKind kind)
@@ -61,7 +62,7 @@ std::vector<SleepSelected> sleepSelection(const std::vector<SleepRangeColumn> &m
             if (name == QLatin1String(c.variable)) {
                 const QString column = QLatin1String(c.column);
                 if (!has(column))
-                    selected.push_back({column, keyOfColumn(column), c.kind});
+                    selected.push_back({column, keyOfColumn(column), c.kind, c.zeroIsUnmeasured});
                 break;
             }
         }
@@ -154,6 +155,8 @@ ValueList readSleepRows(Connection &connection, const QString &sql, const ValueL
         ValueMap row;
         for (size_t i = 0; i < selected.size(); ++i) {
             Value v = sleepReadColumn(statement, int(i), selected[i].kind);
+            if (selected[i].zeroIsUnmeasured && v.isNumber() && v.toDouble() == 0.0)
+                v = Value();
             if (int(i) == dateColumn)
                 row.insert(idKey, v);
             if (!v.isNull())
@@ -300,9 +303,10 @@ const std::vector<SleepRangeColumn> &polarSleepVariableToColumnMap()
         {"hrv_min", "hrv_min", SleepColumnKind::Integer},
         {"hrv_max", "hrv_max", SleepColumnKind::Integer},
         {"hrv_samples", "hrv_samples", SleepColumnKind::Text},
-        {"breathing_average", "breathing_rate_avg", SleepColumnKind::Real},
-        {"breathing_min", "breathing_rate_min", SleepColumnKind::Real},
-        {"breathing_max", "breathing_rate_max", SleepColumnKind::Real},
+        // No night breathes 0 times a minute: a Polar export import stored 0.0 for no rate.
+        {"breathing_average", "breathing_rate_avg", SleepColumnKind::Real, true},
+        {"breathing_min", "breathing_rate_min", SleepColumnKind::Real, true},
+        {"breathing_max", "breathing_rate_max", SleepColumnKind::Real, true},
         {"breathing_samples", "breathing_samples", SleepColumnKind::Text},
         {"total_interruption_duration", "total_interruption_duration", SleepColumnKind::Integer},
         {"short_interruption_duration", "short_interruption_duration", SleepColumnKind::Integer},

@@ -18,6 +18,9 @@ struct SleepRangeColumn {
     const char *variable;   // the metric's last segment: "hr_average"
     const char *column;     // the table's column: "heart_rate_avg"
     SleepColumnKind kind;
+    // A stored 0 means the night had no such measurement (an import stored 0 for none): left
+    // out of the row as a null is.
+    bool zeroIsUnmeasured = false;
 };
 
 // Variable name -> column, in catalogue order.

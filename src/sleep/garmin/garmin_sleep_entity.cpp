@@ -227,7 +227,7 @@ Sleep sleepFromGarmin(const GarminSleep &row)
             sum += v;
         s.breathingAvg = sum / double(s.breathingSamples.size());
     } else {
-        s.breathingAvg = 0.0;
+        s.breathingAvg.reset(); // no samples: no breathing rate, not one of 0.0
     }
 
     s.remDuration = row.remSleepInSeconds;

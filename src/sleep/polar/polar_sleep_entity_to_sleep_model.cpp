@@ -150,7 +150,11 @@ Sleep sleepFromPolar(const PolarSleep &row)
     s.lightSleepDuration = row.lightSleep;
     s.awakeDuration = row.totalInterruptionDuration;
     s.unrecognizedSleepDuration = 0;
-    s.breathingAvg = row.breathingRateAvg.value_or(0.0);
+    // No night breathes 0.0 times a minute: an export import stored that where it had no rate.
+    if (row.breathingRateAvg && *row.breathingRateAvg != 0.0)
+        s.breathingAvg = row.breathingRateAvg;
+    else
+        s.breathingAvg.reset();
     s.sleepScore = row.sleepScore;
     s.readinessScore = row.nightlyRechargeStatus.value_or(0);
     s.weekday = getWeekDayString(s.date);

@@ -21,6 +21,7 @@
 #include "sleep/data/sleep_lookups.h"
 #include "sleep/sleep_charts_controller.h"
 #include "sleep/sleep_explorer/views/sleep_explorer_side_list.h"
+#include "sleep/sleep_utils.h"
 #include "utils/when_result.h"
 #include "utils/util.h"
 
@@ -194,12 +195,12 @@ SleepDetails::SleepDetails(const Sleep &sleep, QWidget *parent) : QWidget(parent
     section(QStringLiteral("DETAILS"));
     column->addSpacing(24);
     std::vector<std::vector<std::pair<QString, QString>>> groups(5);
-    groups[0].emplace_back(QStringLiteral("Avg HR"), QStringLiteral("%1 bpm").arg(sleep.hrAvg));
-    groups[0].emplace_back(QStringLiteral("Max HR"), QStringLiteral("%1 bpm").arg(sleep.hrMax));
+    groups[0].emplace_back(QStringLiteral("Avg HR"), measuredSleepFigure(sleep.hrAvg, " bpm"));
+    groups[0].emplace_back(QStringLiteral("Max HR"), measuredSleepFigure(sleep.hrMax, " bpm"));
     if (sleep.hrMin)
         groups[0].emplace_back(QStringLiteral("Min HR"), QStringLiteral("%1 bpm").arg(*sleep.hrMin));
-    groups[1].emplace_back(QStringLiteral("Avg HRV"), QStringLiteral("%1 ms").arg(sleep.hrvAvg));
-    groups[1].emplace_back(QStringLiteral("Max HRV"), QStringLiteral("%1 ms").arg(sleep.hrvMax));
+    groups[1].emplace_back(QStringLiteral("Avg HRV"), measuredSleepFigure(sleep.hrvAvg, " ms"));
+    groups[1].emplace_back(QStringLiteral("Max HRV"), measuredSleepFigure(sleep.hrvMax, " ms"));
     if (sleep.hrvMin)
         groups[1].emplace_back(QStringLiteral("Min HRV"), QStringLiteral("%1 ms").arg(*sleep.hrvMin));
     const auto breathing = [](double v) { return QStringLiteral("%1 bpm").arg(v, 0, 'f', 1); };

@@ -92,6 +92,7 @@ protected:
         OuraActivity oura;
         oura.id = "o-day";
         oura.day = marchAt(5, 0);
+        oura.metSampleTimeStamp = oura.day;
         oura.steps = 7123;
         oura.targetMeters = 9000;
         oura.metersToTarget = 1200;

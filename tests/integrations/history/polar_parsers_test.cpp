@@ -459,6 +459,7 @@ TEST(PolarSleepParser, EstimatedScoresWithoutAScoreEntry)
     const Sleep sleep = sleepOf(nightText(sixHours, R"("sleepGoal": "PT7H", "rating": "SLEPT_SOMEHOW", )"));
     EXPECT_EQ(sleep.id, QStringLiteral("polar_2024-03-04"));
     EXPECT_EQ(sleep.date, local(2024, 3, 4));
+    EXPECT_FALSE(sleep.breathingAvg.has_value()); // the export gives no breathing rate
     EXPECT_EQ(sleep.deepSleepDuration, 3600);
     EXPECT_EQ(sleep.remDuration, 5400);
     EXPECT_NEAR(extra(sleep, "deep_score"), 107.6923, 1e-3);

@@ -172,6 +172,44 @@ TEST_P(SleepViews, DetailsOfANightWithoutSamples)
     testing::saveScreenshot(host, shot(QStringLiteral("details_no_samples")));
 }
 
+// A night whose source measured no heart rate or HRV holds 0 for them, which no measured night
+// does: the details and the card show "-" there instead of "0 bpm" and "0 ms"; a measured
+// minimum still shows.
+TEST_P(SleepViews, HeartRateAndHrvANightDoesNotHoldReadAsADash)
+{
+    Sleep sleep = demoSleep();
+    sleep.hrAvg = 0;
+    sleep.hrMax = 0;
+    sleep.hrMin.reset();
+    sleep.hrvAvg = 0;
+    sleep.hrvMax = 0;
+    sleep.hrvMin = 31;
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1000, 1100);
+    auto *details = new SleepDetails(sleep, &host);
+    details->resize(host.size());
+    host.show();
+    QApplication::processEvents();
+    const QStringList rows = details->detailRows();
+    for (const char *row : {"Avg HR: -", "Max HR: -", "Avg HRV: -", "Max HRV: -", "Min HRV: 31 ms"})
+        EXPECT_TRUE(rows.contains(QLatin1String(row))) << row << " in " << rows.join(" | ").toStdString();
+
+    QWidget cardHost;
+    cardHost.setAttribute(Qt::WA_DontShowOnScreen);
+    cardHost.resize(620, 150);
+    auto *card = new SleepCard(sleep, db, &cardHost);
+    card->resize(cardHost.size());
+    cardHost.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 10000));
+    const QStringList comparisons = card->comparisonTexts();
+    ASSERT_GE(comparisons.size(), 2);
+    EXPECT_EQ(comparisons[0], QStringLiteral("hr - (0)"));
+    EXPECT_EQ(comparisons[1], QStringLiteral("hrv - (0)"));
+    QApplication::processEvents();
+    testing::saveScreenshot(cardHost, shot(QStringLiteral("card_without_heart_rate")));
+}
+
 TEST_P(SleepViews, QueryViewFindsByIdAndIntegrationOrSaysNotFound)
 {
     QWidget host;

@@ -1047,6 +1047,31 @@ TEST(FitImportRecovery, RideCutShortKeepsEveryWholeRecordBeforeTheCut)
     EXPECT_GT(s.hrAverage, 0);
 }
 
+// A file cut short before its summary whose records carry no time (their timestamp is not
+// written, or holds the format's invalid value) has nothing to date the activity by: it is refused
+// as a file without a session, never imported as a session of 1 January 1970.
+TEST(FitImportRecovery, RecordsWithoutATimeAreNotImportedAsASessionOf1970)
+{
+    for (const bool invalidTimestamp : {false, true}) {
+        std::vector<fit::DataMessage> messages{fitwrite::fileId()};
+        for (int t = 0; t < 120; ++t) {
+            fit::DataMessage r = fit::DataMessage::forWriting(20);
+            if (invalidTimestamp)
+                fitwrite::set(r, 253, (int64_t(0xFFFFFFFF) + 631065600) * 1000);
+            fitwrite::set(r, 3, 120 + t % 20);
+            fitwrite::setReal(r, 5, 3.0 * t);
+            messages.push_back(r);
+        }
+        const std::vector<uint8_t> whole = fitwrite::encode(messages);
+        std::vector<uint8_t> cut(whole.begin(), whole.end() - 5);
+        const ActivityParseResult r = parseFit(std::span<const uint8_t>(cut));
+        EXPECT_TRUE(r.failed()) << invalidTimestamp;
+        EXPECT_FALSE(r.session) << (r.session ? r.session->startTime.toString(Qt::ISODate).toStdString()
+                                              : "");
+        EXPECT_FALSE(r.reason.isEmpty());
+    }
+}
+
 TEST(FitImportRecovery, FilesThatAreNotFitOrCannotBeDecodedAreStillRefused)
 {
     const std::vector<uint8_t> whole = powerRide({.seconds = 120, .lapSeconds = 60});

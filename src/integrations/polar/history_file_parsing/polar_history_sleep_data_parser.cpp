@@ -389,7 +389,7 @@ std::optional<Sleep> PolarHistorySleepDataParser::parseSleepEntryWithScoreAndHr(
     sleep.hrvSamples = std::move(hrvSamples);
     sleep.sleepScore = roundedInteger(sleepScore, "\"sleepScore\"");
     sleep.hypnogram = std::move(hypnogram);
-    sleep.breathingAvg = 0.0;
+    sleep.breathingAvg.reset(); // the export gives no breathing rate
     sleep.unrecognizedSleepDuration = 0;
     sleep.weekday = englishWeekday(startLocal.date().dayOfWeek());
     sleep.weekdayNumber = startLocal.date().dayOfWeek();

@@ -18,6 +18,7 @@
 #include "sleep/data/sleep_lookups.h"
 #include "sleep/views/full_screen_sleep.h"
 #include "sleep/views/sleep_details.h"
+#include "sleep/sleep_utils.h"
 #include "utils/when_result.h"
 
 #include <QHBoxLayout>
@@ -152,8 +153,8 @@ void SleepCard::showAverages(const ValueMap *averages)
             row->addWidget(new LabeledData(label, value, average, DataOrientation::Vertical, next));
             m_comparisons << QStringLiteral("%1 %2 (%3)").arg(label, value, average);
         };
-        add(QStringLiteral("hr"), QString::number(m_sleep.hrAvg), QStringLiteral("hr_average"));
-        add(QStringLiteral("hrv"), QString::number(m_sleep.hrvAvg), QStringLiteral("hrv_average"));
+        add(QStringLiteral("hr"), measuredSleepFigure(m_sleep.hrAvg), QStringLiteral("hr_average"));
+        add(QStringLiteral("hrv"), measuredSleepFigure(m_sleep.hrvAvg), QStringLiteral("hrv_average"));
         if (m_sleep.breathingAvg)
             add(QStringLiteral("breath/min"), QString::number(std::llround(*m_sleep.breathingAvg)),
                 QStringLiteral("breathing_average"));

@@ -627,8 +627,12 @@ QString refusalOf(const fit::Error &e, std::span<const uint8_t> bytes, bool hasF
 // it spans the records and laps, takes the sport of the file's sport message (or of its first
 // lap) and the distance
 // of its last distance sample; the rest is filled from the samples like any other.
-TrainingSubSession subSessionFromRecords(const FileContent &content, const std::vector<Lap> &laps,
-                                         const std::vector<RecordValues> &beats, const FitTimeBase &times)
+// Nullopt when neither the records, the beats nor the laps carry a time: there is nothing to
+// date the activity by.
+std::optional<TrainingSubSession> subSessionFromRecords(const FileContent &content,
+                                                        const std::vector<Lap> &laps,
+                                                        const std::vector<RecordValues> &beats,
+                                                        const FitTimeBase &times)
 {
     qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
     const RecordSpan &span = content.recordSpan;
@@ -650,9 +654,9 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
         first = std::min(first, epochMSecs(lap.startTime));
         last = std::max(last, epochMSecs(lap.endTime));
     }
-    TrainingSubSession s;
     if (first > last)
-        first = last = 0;
+        return std::nullopt;
+    TrainingSubSession s;
     s.startTime = localTime(first);
     s.duration = wholeSeconds(double(last - first) / 1000.0);
     s.endTime = fit_import::localTimeAfter(first, s.startTime, secondsOf(s.duration));
@@ -820,7 +824,13 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             return ActivityParseResult::failure(
                 QStringLiteral("The activity file has no session message"),
                 QStringLiteral("The file holds no finished activity (it has no session summary)"));
-        subSessions.push_back(subSessionFromRecords(content, laps, beats, times));
+        std::optional<TrainingSubSession> fromRecords = subSessionFromRecords(content, laps, beats, times);
+        if (!fromRecords)
+            return ActivityParseResult::failure(
+                QStringLiteral("The activity file has no session message, and its records carry no time"),
+                QStringLiteral("The file holds no finished activity (it has no session summary, and its "
+                               "records have no time)"));
+        subSessions.push_back(std::move(*fromRecords));
         fitSports.push_back(content.sport ? content.sport : content.lapSport);
         recovered << QStringLiteral(
             "its session summary was lost with the end of the file and is made from the "
