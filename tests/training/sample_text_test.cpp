@@ -222,6 +222,47 @@ TEST(SampleText, RealsOfManyDigitsAreWrittenAsTheShortestFormWritesThem)
     expectTheGeneralWritersText(values);
 }
 
+// Whole numbers take a path of their own below 2^53; each must still be written as the general
+// shortest form writes it: both signs, every length of digits, the ends of the path and beyond.
+TEST(SampleText, WholeNumbersAreWrittenAsTheShortestFormWritesThem)
+{
+    const double twoTo53 = 9007199254740992.0;
+    std::vector<double> values = {1.0,
+                                  -1.0,
+                                  9.0,
+                                  10.0,
+                                  99.0,
+                                  100.0,
+                                  4294967295.0,
+                                  4294967296.0,
+                                  twoTo53 - 1,
+                                  twoTo53,
+                                  twoTo53 + 2,
+                                  -(twoTo53 - 1),
+                                  -twoTo53,
+                                  9223372036854775807.0,
+                                  -9223372036854775808.0,
+                                  1e21 - 65536.0,
+                                  std::nextafter(1.0, 0.0),
+                                  std::nextafter(1.0, 2.0),
+                                  std::nextafter(twoTo53, 0.0),
+                                  std::nextafter(-twoTo53, 0.0)};
+    for (double magnitude = 1; magnitude < 1e22; magnitude *= 10)
+        for (double v : {magnitude, magnitude - 1, magnitude + 1, 7 * magnitude, magnitude * 0.5})
+            for (double sign : {1.0, -1.0}) {
+                values.push_back(sign * v);
+                values.push_back(std::nextafter(sign * v, 0.0));
+                values.push_back(std::nextafter(sign * v, sign * 1e300));
+            }
+    std::mt19937_64 random(20261221);
+    for (int i = 0; i < 100000; ++i) {
+        const auto whole = qint64(random() >> (random() % 64));
+        values.push_back(double(whole));
+        values.push_back(-double(whole));
+    }
+    expectTheGeneralWritersText(values);
+}
+
 TEST(SampleText, ParsesWhatItWrites)
 {
     SampleSeries<double> speed;

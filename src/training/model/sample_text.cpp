@@ -302,6 +302,19 @@ char *writeShortestFraction(char *p, double d)
 // "12.0", "0.1", "1e-7", "1e+21", "NaN", "Infinity".
 char *writeReal(char *p, double d)
 {
+    // A whole number below 2^53 (a cadence, a power, most distances): its digits and ".0", each
+    // integer of that range being a double of its own, so no shorter text reads back as it.
+    if (std::fabs(d) < 9007199254740992.0) {
+        const qint64 whole = qint64(d);
+        if (whole != 0 && double(whole) == d) {
+            if (whole < 0)
+                *p++ = '-';
+            p = writeUnsigned(p, quint64(whole < 0 ? -whole : whole));
+            *p++ = '.';
+            *p++ = '0';
+            return p;
+        }
+    }
     if (d != 0 && std::fabs(d) >= 1e-6) {
         if (char *end = writeShortDecimal(p, d))
             return end;
