@@ -1034,5 +1034,47 @@ TEST(GraphTrackballSync, RegistrationsDropWithTheirChart)
     sync.handleChartTouchUp(QStringLiteral("g"));
 }
 
+// An empty date axis over a calendar year, its labels turned: however narrow the chart, the
+// labels at both ends stay whole inside the widget (QCustomPlot leaves out a label that would
+// cross the widget's edge), so the axis still reads from its first date to its last.
+class TurnedDateLabelsAtBothEnds : public ::testing::TestWithParam<int> {};
+
+TEST_P(TurnedDateLabelsAtBothEnds, StayWholeInsideTheWidget)
+{
+    ChartSpec spec;
+    ChartAxis x = ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QStringLiteral("MMM dd yyyy"));
+    x.intervalType = DateIntervalType::Days;
+    x.labelRotation = -45;
+    x.rangeWithoutData =
+        std::pair(double(QDateTime(QDate(2026, 1, 1), QTime(0, 0)).toMSecsSinceEpoch()),
+                  double(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)).toMSecsSinceEpoch()));
+    spec.axes = {x, ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis))};
+    auto chart = shownChart(spec, {GetParam(), 240});
+    chart->grab();
+    auto *plot = static_cast<QCustomPlot *>(chart->plotWidget());
+    plot->replot();
+    QCPAxis *axis = plot->xAxis;
+    const QVector<double> ticks = axis->tickVector();
+    const QVector<QString> labels = axis->tickVectorLabels();
+    std::vector<int> labelled;
+    for (int i = 0; i < labels.size(); ++i)
+        if (!labels[i].isEmpty())
+            labelled.push_back(i);
+    ASSERT_GE(labelled.size(), 2u) << QStringList(labels.begin(), labels.end()).join(' ').toStdString();
+    // A label turned by -45 degrees ends at its tick and reaches left and down from it.
+    const QFontMetricsF metrics(axis->tickLabelFont());
+    const double turn = M_PI / 4;
+    for (int i : {labelled.front(), labelled.back()}) {
+        const QRectF text = metrics.boundingRect(labels[i]);
+        const double tick = axis->coordToPixel(ticks[i]);
+        const double left = tick - std::cos(turn) * text.width() - std::sin(turn) * text.height() / 2;
+        EXPECT_GE(left, 0) << labels[i].toStdString() << " at " << tick;
+        EXPECT_LE(tick + std::sin(turn) * text.height() / 2, plot->width()) << labels[i].toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartView, TurnedDateLabelsAtBothEnds, ::testing::Values(260, 330, 480, 900),
+                         [](const auto &info) { return "Width" + std::to_string(info.param); });
+
 } // namespace
 } // namespace zavoriz
