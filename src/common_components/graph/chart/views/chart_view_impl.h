@@ -128,6 +128,8 @@ struct ChartView::Impl {
     bool reserveRoomForEndLabels();
     QMargins baseMinimumMargins;
     void drawBandsAndLabels();
+    // Whether a drawn line runs through the box (pixels): a band's name keeps clear of lines.
+    bool lineCrosses(const QRectF &box) const;
     void showTrackball(const TrackballInfo &info);
     void setTrackballHidden();
     std::optional<std::pair<int, int>> hitPoint(QPointF pixel, bool forTooltip) const;
