@@ -44,23 +44,36 @@ void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) 
                                 qFuzzyCompare(pen.widthF(), double(width)) &&
                                 painter->transform().type() == QTransform::TxNone &&
                                 pen.brush().style() == Qt::SolidPattern;
+        // The raster engine hands the spans of one stroke taller than 96 rows to its thread
+        // pool and waits for them: a dense line of a wider pen (a hovered session's) spent most
+        // of its drawing waking threads. An opaque pen draws a vertical segment as the same
+        // pixels in pieces of fewer rows (their square caps overlap in its own colour).
+        constexpr int kRowsPerFill = 64;
+        const bool pieces = !rectangles && pen.color().alpha() == 255 && pen.capStyle() == Qt::SquareCap &&
+                            pen.brush().style() == Qt::SolidPattern &&
+                            painter->transform().type() == QTransform::TxNone;
         m_pixelSegments.clear();
         m_columns.clear();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             if (isGap(lines[i - 1]) || isGap(lines[i]))
                 continue;
             const QLine segment = QLineF(lines[i - 1], lines[i]).toLine();
-            if (rectangles && segment.dx() == 0 && segment.dy() != 0)
+            if (rectangles && segment.dx() == 0 && segment.dy() != 0) {
                 m_columns.push_back(QRect(segment.x1() - width / 2,
                                           std::min(segment.y1(), segment.y2()) - width / 2, width,
                                           std::abs(segment.dy()) + width));
-            else
+            } else if (pieces && segment.dx() == 0 && std::abs(segment.dy()) > kRowsPerFill) {
+                const int x = segment.x1();
+                const int bottom = std::max(segment.y1(), segment.y2());
+                for (int top = std::min(segment.y1(), segment.y2()); top < bottom; top += kRowsPerFill)
+                    m_pixelSegments.push_back(QLine(x, top, x, std::min(top + kRowsPerFill, bottom)));
+            } else {
                 m_pixelSegments.push_back(segment);
+            }
         }
         painter->drawLines(m_pixelSegments);
         // All in one colour: the order of the fills does not change the pixels. Strips of
         // fewer than 96 rows stay on this thread (see KitInstantLine).
-        constexpr int kRowsPerFill = 64;
         for (const QRect &column : m_columns)
             for (int top = column.top(); top <= column.bottom(); top += kRowsPerFill)
                 painter->fillRect(QRect(column.left(), top, column.width(),
