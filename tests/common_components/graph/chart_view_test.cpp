@@ -1,4 +1,5 @@
 #include "common_components/graph/chart/graph_trackball_sync.h"
+#include "common_components/graph/chart/views/chart_plottables.h"
 #include "common_components/graph/chart/views/chart_view.h"
 
 #include "common_components/theme/theme_colors.h"
@@ -1075,6 +1076,54 @@ TEST_P(TurnedDateLabelsAtBothEnds, StayWholeInsideTheWidget)
 
 INSTANTIATE_TEST_SUITE_P(ChartView, TurnedDateLabelsAtBothEnds, ::testing::Values(260, 330, 480, 900),
                          [](const auto &info) { return "Width" + std::to_string(info.param); });
+
+// The kit's line draws its tall upright strokes in bands of rows (far cheaper for the raster
+// engine than one stroke taller than 96 rows); the pixels stay those of each segment stroked
+// whole, for an opaque and a faint pen.
+class WholeStrokes final : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    {
+        applyDefaultAntialiasingHint(painter);
+        QVector<QLine> segments;
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            segments.push_back(QLineF(lines[i - 1], lines[i]).toLine());
+        painter->drawLines(segments);
+    }
+};
+
+TEST(ChartView, TallUprightStrokesOfALineKeepTheirPixels)
+{
+    for (const QColor &color : {QColor::fromRgba(0xFF2196F3u), QColor::fromRgba(0x662196F3u)}) {
+        QImage drawn[2];
+        for (int kit = 0; kit < 2; ++kit) {
+            QCustomPlot plot;
+            plot.setAttribute(Qt::WA_DontShowOnScreen);
+            plot.resize(440, 300);
+            plot.setPlottingHint(QCP::phFastPolylines, true);
+            QCPGraph *graph =
+                kit ? static_cast<QCPGraph *>(new chart_view_internal::KitGraph(plot.xAxis, plot.yAxis))
+                    : new WholeStrokes(plot.xAxis, plot.yAxis);
+            QPen pen(color, 4.5);
+            pen.setCapStyle(Qt::SquareCap);
+            graph->setPen(pen);
+            graph->setAntialiased(false);
+            // A step line: its risers are tall upright strokes, apart from each other.
+            graph->setLineStyle(QCPGraph::lsStepLeft);
+            for (int s = 0; s < 40; ++s)
+                graph->addData(s, 140.0 + (s % 2 ? 15 : -15) + (s % 7));
+            plot.rescaleAxes();
+            plot.show();
+            QApplication::processEvents();
+            plot.replot();
+            drawn[kit] = plot.grab().toImage();
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]) << color.alpha();
+    }
+}
 
 } // namespace
 } // namespace zavoriz

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zavoriz {
 
@@ -46,32 +47,52 @@ void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) 
                                 pen.brush().style() == Qt::SolidPattern;
         // The raster engine hands the spans of one stroke taller than 96 rows to its thread
         // pool and waits for them: a dense line of a wider pen (a hovered session's) spent most
-        // of its drawing waking threads. An opaque pen draws a vertical segment as the same
-        // pixels in pieces of fewer rows (their square caps overlap in its own colour).
+        // of its drawing waking threads. Tall vertical segments are drawn band by band instead,
+        // each time clipped to 64 rows: the bands do not overlap, and a vertical stroke cut by
+        // a band keeps its pixels, so they are those of one stroke, whatever the pen. (A
+        // slanted stroke is rasterized differently once clipped: those stay whole.)
         constexpr int kRowsPerFill = 64;
-        const bool pieces = !rectangles && pen.color().alpha() == 255 && pen.capStyle() == Qt::SquareCap &&
-                            pen.brush().style() == Qt::SolidPattern &&
-                            painter->transform().type() == QTransform::TxNone;
         m_pixelSegments.clear();
+        m_tallSegments.clear();
         m_columns.clear();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             if (isGap(lines[i - 1]) || isGap(lines[i]))
                 continue;
             const QLine segment = QLineF(lines[i - 1], lines[i]).toLine();
-            if (rectangles && segment.dx() == 0 && segment.dy() != 0) {
+            if (rectangles && segment.dx() == 0 && segment.dy() != 0)
                 m_columns.push_back(QRect(segment.x1() - width / 2,
                                           std::min(segment.y1(), segment.y2()) - width / 2, width,
                                           std::abs(segment.dy()) + width));
-            } else if (pieces && segment.dx() == 0 && std::abs(segment.dy()) > kRowsPerFill) {
-                const int x = segment.x1();
-                const int bottom = std::max(segment.y1(), segment.y2());
-                for (int top = std::min(segment.y1(), segment.y2()); top < bottom; top += kRowsPerFill)
-                    m_pixelSegments.push_back(QLine(x, top, x, std::min(top + kRowsPerFill, bottom)));
-            } else {
+            else if (segment.dx() == 0 && std::abs(segment.dy()) > kRowsPerFill)
+                m_tallSegments.push_back(segment);
+            else
                 m_pixelSegments.push_back(segment);
-            }
         }
         painter->drawLines(m_pixelSegments);
+        if (!m_tallSegments.isEmpty()) {
+            // How far a stroke reaches beyond its ends: half its width, and its square cap.
+            const int reach = int(std::ceil(pen.widthF())) + 1;
+            int top = std::numeric_limits<int>::max();
+            int bottom = std::numeric_limits<int>::min();
+            for (const QLine &segment : m_tallSegments) {
+                top = std::min({top, segment.y1(), segment.y2()});
+                bottom = std::max({bottom, segment.y1(), segment.y2()});
+            }
+            QVector<QLine> inBand;
+            for (int band = top - reach; band <= bottom + reach; band += kRowsPerFill) {
+                inBand.clear();
+                for (const QLine &segment : m_tallSegments)
+                    if (std::min(segment.y1(), segment.y2()) - reach < band + kRowsPerFill &&
+                        std::max(segment.y1(), segment.y2()) + reach >= band)
+                        inBand.push_back(segment);
+                if (inBand.isEmpty())
+                    continue;
+                painter->save();
+                painter->setClipRect(QRect(-(1 << 20), band, 1 << 21, kRowsPerFill), Qt::IntersectClip);
+                painter->drawLines(inBand);
+                painter->restore();
+            }
+        }
         // All in one colour: the order of the fills does not change the pixels. Strips of
         // fewer than 96 rows stay on this thread (see KitInstantLine).
         for (const QRect &column : m_columns)

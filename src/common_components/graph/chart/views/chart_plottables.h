@@ -28,6 +28,7 @@ private:
     // Kept between draws so that a redraw allocates nothing.
     mutable QVector<QLineF> m_segments;
     mutable QVector<QLine> m_pixelSegments;
+    mutable QVector<QLine> m_tallSegments;
     mutable QVector<QRect> m_columns;
 };
 
