@@ -247,7 +247,7 @@ void BM_ComparisonHoverRestyle(benchmark::State &state)
             line.points.push_back({double(s), 140.0 + ((s + n) % 2 ? 15 : -15) + n});
         spec.series.push_back(std::move(line));
     }
-    static ChartView *chart = shownSessionChart(440, 300);
+    static ChartView *chart = shownSessionChart(440, 230);
     chart->setSpec(spec);
     QApplication::processEvents();
     int hovered = 0;

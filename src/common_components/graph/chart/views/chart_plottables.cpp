@@ -10,6 +10,51 @@ namespace zavoriz {
 
 namespace chart_view_internal {
 
+namespace {
+
+// The raster engine hands the spans of one stroke taller than 96 rows to its thread pool and
+// waits for them: a dense line of a wider pen (a hovered session's) spent most of its drawing
+// waking threads. Tall segments are drawn band by band instead, each time clipped to 64 rows;
+// the bands do not overlap, so every pixel of a segment is drawn once, whatever the pen. An
+// upright stroke keeps exactly its pixels; along the edge of a slanted one a band's cut may
+// shift a pixel or its smoothing by a few levels (the engine computes the cut edge anew).
+constexpr int kRowsPerBand = 64;
+
+template <typename Segment> bool isTall(const Segment &segment)
+{
+    return std::abs(segment.dy()) > kRowsPerBand;
+}
+
+template <typename Segment>
+void drawInBands(QCPPainter *painter, const QVector<Segment> &tall, QVector<Segment> &inBand)
+{
+    if (tall.isEmpty())
+        return;
+    // How far a stroke reaches beyond its ends: half its width, its square cap and its smoothing.
+    const double reach = std::ceil(painter->pen().widthF()) + 2;
+    double top = std::numeric_limits<double>::max();
+    double bottom = std::numeric_limits<double>::lowest();
+    for (const Segment &segment : tall) {
+        top = std::min({top, double(segment.y1()), double(segment.y2())});
+        bottom = std::max({bottom, double(segment.y1()), double(segment.y2())});
+    }
+    for (int band = int(std::floor(top - reach)); band <= bottom + reach; band += kRowsPerBand) {
+        inBand.clear();
+        for (const Segment &segment : tall)
+            if (std::min(segment.y1(), segment.y2()) - reach < band + kRowsPerBand &&
+                std::max(segment.y1(), segment.y2()) + reach >= band)
+                inBand.push_back(segment);
+        if (inBand.isEmpty())
+            continue;
+        painter->save();
+        painter->setClipRect(QRect(-(1 << 20), band, 1 << 21, kRowsPerBand), Qt::IntersectClip);
+        painter->drawLines(inBand);
+        painter->restore();
+    }
+}
+
+} // namespace
+
 void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const
 {
     const bool batch = mParentPlot->plottingHints().testFlag(QCP::phFastPolylines) &&
@@ -31,10 +76,16 @@ void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) 
     // Without antialiasing the segments stand on whole pixels, as QCPPainter::drawLine puts them.
     if (painter->antialiasing()) {
         m_segments.clear();
-        for (qsizetype i = 1; i < lines.size(); ++i)
-            if (!isGap(lines[i - 1]) && !isGap(lines[i]))
-                m_segments.push_back(QLineF(lines[i - 1], lines[i]));
+        m_tallLines.clear();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (isGap(lines[i - 1]) || isGap(lines[i]))
+                continue;
+            const QLineF segment(lines[i - 1], lines[i]);
+            (isTall(segment) ? m_tallLines : m_segments).push_back(segment);
+        }
         painter->drawLines(m_segments);
+        QVector<QLineF> inBand;
+        drawInBands(painter, m_tallLines, inBand);
     } else {
         // A vertical segment of a square-capped pen of even width covers exactly a rectangle
         // of whole pixels: it is filled as one, which costs far less than stroking it (a dense
@@ -45,12 +96,7 @@ void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) 
                                 qFuzzyCompare(pen.widthF(), double(width)) &&
                                 painter->transform().type() == QTransform::TxNone &&
                                 pen.brush().style() == Qt::SolidPattern;
-        // The raster engine hands the spans of one stroke taller than 96 rows to its thread
-        // pool and waits for them: a dense line of a wider pen (a hovered session's) spent most
-        // of its drawing waking threads. Tall vertical segments are drawn band by band instead,
-        // each time clipped to 64 rows: the bands do not overlap, and a vertical stroke cut by
-        // a band keeps its pixels, so they are those of one stroke, whatever the pen. (A
-        // slanted stroke is rasterized differently once clipped: those stay whole.)
+        // Tall segments are drawn in bands of rows (see drawInBands).
         constexpr int kRowsPerFill = 64;
         m_pixelSegments.clear();
         m_tallSegments.clear();
@@ -63,36 +109,14 @@ void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) 
                 m_columns.push_back(QRect(segment.x1() - width / 2,
                                           std::min(segment.y1(), segment.y2()) - width / 2, width,
                                           std::abs(segment.dy()) + width));
-            else if (segment.dx() == 0 && std::abs(segment.dy()) > kRowsPerFill)
+            else if (isTall(segment))
                 m_tallSegments.push_back(segment);
             else
                 m_pixelSegments.push_back(segment);
         }
         painter->drawLines(m_pixelSegments);
-        if (!m_tallSegments.isEmpty()) {
-            // How far a stroke reaches beyond its ends: half its width, and its square cap.
-            const int reach = int(std::ceil(pen.widthF())) + 1;
-            int top = std::numeric_limits<int>::max();
-            int bottom = std::numeric_limits<int>::min();
-            for (const QLine &segment : m_tallSegments) {
-                top = std::min({top, segment.y1(), segment.y2()});
-                bottom = std::max({bottom, segment.y1(), segment.y2()});
-            }
-            QVector<QLine> inBand;
-            for (int band = top - reach; band <= bottom + reach; band += kRowsPerFill) {
-                inBand.clear();
-                for (const QLine &segment : m_tallSegments)
-                    if (std::min(segment.y1(), segment.y2()) - reach < band + kRowsPerFill &&
-                        std::max(segment.y1(), segment.y2()) + reach >= band)
-                        inBand.push_back(segment);
-                if (inBand.isEmpty())
-                    continue;
-                painter->save();
-                painter->setClipRect(QRect(-(1 << 20), band, 1 << 21, kRowsPerFill), Qt::IntersectClip);
-                painter->drawLines(inBand);
-                painter->restore();
-            }
-        }
+        QVector<QLine> inBand;
+        drawInBands(painter, m_tallSegments, inBand);
         // All in one colour: the order of the fills does not change the pixels. Strips of
         // fewer than 96 rows stay on this thread (see KitInstantLine).
         for (const QRect &column : m_columns)

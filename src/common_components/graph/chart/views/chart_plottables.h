@@ -29,6 +29,7 @@ private:
     mutable QVector<QLineF> m_segments;
     mutable QVector<QLine> m_pixelSegments;
     mutable QVector<QLine> m_tallSegments;
+    mutable QVector<QLineF> m_tallLines;
     mutable QVector<QRect> m_columns;
 };
 
