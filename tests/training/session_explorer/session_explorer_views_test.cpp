@@ -1049,8 +1049,8 @@ TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBoth
 }
 
 // Sessions that last about a second: the elapsed-time axis writes whole seconds, so its ticks
-// stand whole seconds apart and no two labels read the same.
-TEST(ExplorerComparisonChart, ElapsedLabelsOfASecondLongSessionAllDiffer)
+// stand whole seconds apart, and the clock axis writes minutes; no two labels read the same.
+TEST(ExplorerComparisonChart, TimeLabelsOfASecondLongSessionAllDiffer)
 {
     auto session = [](const QString &id, qint64 start) {
         ValueMap map{{"id", id},
@@ -1077,6 +1077,18 @@ TEST(ExplorerComparisonChart, ElapsedLabelsOfASecondLongSessionAllDiffer)
     labels.removeAll(QString());
     EXPECT_TRUE(labels.contains(QStringLiteral("00:00:00"))) << labels.join(' ').toStdString();
     EXPECT_TRUE(labels.contains(QStringLiteral("00:00:01"))) << labels.join(' ').toStdString();
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+        << labels.join(' ').toStdString();
+
+    // The clock axis writes hours and minutes: within one minute it names that minute once.
+    provider.setXAxisMode(XAxisDisplayMode::TimeOfDay);
+    ASSERT_TRUE(eventually([&] {
+        return graph.chart() != nullptr && graph.chart()->spec().axes.front().kind == ChartAxisKind::DateTime;
+    }));
+    QCoreApplication::processEvents();
+    labels = graph.chart()->tickLabels(QString::fromLatin1(kPrimaryXAxis));
+    labels.removeAll(QString());
+    EXPECT_FALSE(labels.isEmpty());
     EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
         << labels.join(' ').toStdString();
 }
