@@ -229,6 +229,39 @@ void BM_CompareTenOneHourSessions(benchmark::State &state)
 }
 BENCHMARK(BM_CompareTenOneHourSessions)->Unit(benchmark::kMillisecond);
 
+// Four one-hour sessions whose heart rate swings every second, compared on the workbench's half
+// of the window: each iteration hovers the next session's tab, which widens its line and dims
+// the others, as the comparison chart restyles the drawn lines.
+void BM_ComparisonHoverRestyle(benchmark::State &state)
+{
+    ChartSpec spec;
+    spec.axes = {ChartAxis::numeric(QString::fromLatin1(kPrimaryXAxis), ChartAxisSide::Bottom),
+                 ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left)};
+    const QColor colors[] = {QColor(0xFFFFC107u), QColor(0xFF8BC34Au), QColor(0xFF4CAF50u),
+                             QColor(0xFF2196F3u)};
+    for (int n = 0; n < 4; ++n) {
+        ChartSeries line =
+            ChartSeries::ofKind(ChartSeriesKind::Line, QStringLiteral("Run %1 - Hr").arg(n + 1), colors[n]);
+        line.lineWidth = 2;
+        for (int s = 0; s < 3600; ++s)
+            line.points.push_back({double(s), 140.0 + ((s + n) % 2 ? 15 : -15) + n});
+        spec.series.push_back(std::move(line));
+    }
+    static ChartView *chart = shownSessionChart(440, 230);
+    chart->setSpec(spec);
+    QApplication::processEvents();
+    int hovered = 0;
+    for (auto _ : state) {
+        std::vector<ChartLineRestyle> styles;
+        for (int n = 0; n < 4; ++n)
+            styles.push_back({n == hovered ? 4.5 : 2.0, n == hovered ? 1.0 : 0.4});
+        hovered = (hovered + 1) % 4;
+        if (!chart->restyleLines(styles))
+            state.SkipWithError("the lines were not restyled");
+    }
+}
+BENCHMARK(BM_ComparisonHoverRestyle)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -1,4 +1,5 @@
 #include "common_components/graph/chart/graph_trackball_sync.h"
+#include "common_components/graph/chart/views/chart_plottables.h"
 #include "common_components/graph/chart/views/chart_view.h"
 
 #include "common_components/theme/theme_colors.h"
@@ -1032,6 +1033,96 @@ TEST(GraphTrackballSync, RegistrationsDropWithTheirChart)
     // Touching a dropped graph is harmless.
     sync.handleChartTouchDown(QStringLiteral("g"));
     sync.handleChartTouchUp(QStringLiteral("g"));
+}
+
+// An empty date axis over a calendar year, its labels turned: however narrow the chart, the
+// labels at both ends stay whole inside the widget (QCustomPlot leaves out a label that would
+// cross the widget's edge), so the axis still reads from its first date to its last.
+class TurnedDateLabelsAtBothEnds : public ::testing::TestWithParam<int> {};
+
+TEST_P(TurnedDateLabelsAtBothEnds, StayWholeInsideTheWidget)
+{
+    ChartSpec spec;
+    ChartAxis x = ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QStringLiteral("MMM dd yyyy"));
+    x.intervalType = DateIntervalType::Days;
+    x.labelRotation = -45;
+    x.rangeWithoutData =
+        std::pair(double(QDateTime(QDate(2026, 1, 1), QTime(0, 0)).toMSecsSinceEpoch()),
+                  double(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)).toMSecsSinceEpoch()));
+    spec.axes = {x, ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis))};
+    auto chart = shownChart(spec, {GetParam(), 240});
+    chart->grab();
+    auto *plot = static_cast<QCustomPlot *>(chart->plotWidget());
+    plot->replot();
+    QCPAxis *axis = plot->xAxis;
+    const QVector<double> ticks = axis->tickVector();
+    const QVector<QString> labels = axis->tickVectorLabels();
+    std::vector<int> labelled;
+    for (int i = 0; i < labels.size(); ++i)
+        if (!labels[i].isEmpty())
+            labelled.push_back(i);
+    ASSERT_GE(labelled.size(), 2u) << QStringList(labels.begin(), labels.end()).join(' ').toStdString();
+    // A label turned by -45 degrees ends at its tick and reaches left and down from it.
+    const QFontMetricsF metrics(axis->tickLabelFont());
+    const double turn = M_PI / 4;
+    for (int i : {labelled.front(), labelled.back()}) {
+        const QRectF text = metrics.boundingRect(labels[i]);
+        const double tick = axis->coordToPixel(ticks[i]);
+        const double left = tick - std::cos(turn) * text.width() - std::sin(turn) * text.height() / 2;
+        EXPECT_GE(left, 0) << labels[i].toStdString() << " at " << tick;
+        EXPECT_LE(tick + std::sin(turn) * text.height() / 2, plot->width()) << labels[i].toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartView, TurnedDateLabelsAtBothEnds, ::testing::Values(260, 330, 480, 900),
+                         [](const auto &info) { return "Width" + std::to_string(info.param); });
+
+// The kit's line draws its tall upright strokes in bands of rows (far cheaper for the raster
+// engine than one stroke taller than 96 rows); the pixels stay those of each segment stroked
+// whole, for an opaque and a faint pen.
+class WholeStrokes final : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    {
+        applyDefaultAntialiasingHint(painter);
+        QVector<QLine> segments;
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            segments.push_back(QLineF(lines[i - 1], lines[i]).toLine());
+        painter->drawLines(segments);
+    }
+};
+
+TEST(ChartView, TallUprightStrokesOfALineKeepTheirPixels)
+{
+    for (const QColor &color : {QColor::fromRgba(0xFF2196F3u), QColor::fromRgba(0x662196F3u)}) {
+        QImage drawn[2];
+        for (int kit = 0; kit < 2; ++kit) {
+            QCustomPlot plot;
+            plot.setAttribute(Qt::WA_DontShowOnScreen);
+            plot.resize(440, 300);
+            plot.setPlottingHint(QCP::phFastPolylines, true);
+            QCPGraph *graph =
+                kit ? static_cast<QCPGraph *>(new chart_view_internal::KitGraph(plot.xAxis, plot.yAxis))
+                    : new WholeStrokes(plot.xAxis, plot.yAxis);
+            QPen pen(color, 4.5);
+            pen.setCapStyle(Qt::SquareCap);
+            graph->setPen(pen);
+            graph->setAntialiased(false);
+            // A step line: its risers are tall upright strokes, apart from each other.
+            graph->setLineStyle(QCPGraph::lsStepLeft);
+            for (int s = 0; s < 40; ++s)
+                graph->addData(s, 140.0 + (s % 2 ? 15 : -15) + (s % 7));
+            plot.rescaleAxes();
+            plot.show();
+            QApplication::processEvents();
+            plot.replot();
+            drawn[kit] = plot.grab().toImage();
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]) << color.alpha();
+    }
 }
 
 } // namespace

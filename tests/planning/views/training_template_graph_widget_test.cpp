@@ -83,6 +83,50 @@ TEST_F(TemplateGraphWidget, DrawsTheTargetsWithZoneAndPhaseBands)
     EXPECT_EQ(plotOf(graph)->itemCount(), withZones - 10);   // five bands, five names
 }
 
+// A zone's name stands in its band clear of the target line (160 in zone 3): at the
+// band's start, or, where the line runs along the start, at its end.
+struct ZoneNameCase {
+    const char *name;
+    int low;
+    int high;
+};
+class TemplateGraphZoneName : public ::testing::TestWithParam<ZoneNameCase> {};
+
+TEST_P(TemplateGraphZoneName, StandsClearOfTheTargetLine)
+{
+    const ZoneNameCase c = GetParam();
+    AthleteSettings a = zonedAthlete();
+    a.heartRateZones = {HeartRateZone{"Zone 1", 100, 130}, HeartRateZone{"Zone 2", 130, c.low},
+                        HeartRateZone{"Zone 3", c.low, c.high}, HeartRateZone{"Zone 4", c.high, 190}};
+    AthleteSettingsNotifier zoned{a, StorageEnvironment{}};
+    TrainingTemplateGraphWidget graph(
+        {viewStep(
+            R"({"name": "Steady", "length": {"value": 1200}, "intensityTarget": {"unit": "heartRate", "value": 160}})")},
+        300, &zoned);
+    graph.resize(900, 420);
+    graph.show();
+    QCustomPlot *plot = plotOf(graph);
+    ASSERT_NE(plot, nullptr);
+    graph.chart()->grab();
+    QCPItemText *name = nullptr;
+    for (int i = 0; i < plot->itemCount(); ++i)
+        if (auto *text = qobject_cast<QCPItemText *>(plot->item(i)); text && text->text() == "Zone 3")
+            name = text;
+    ASSERT_NE(name, nullptr);
+    const double line = plot->yAxis->coordToPixel(160);
+    const double top = name->topLeft->pixelPosition().y();
+    const double bottom = name->bottomRight->pixelPosition().y();
+    // Clear of the line and its 3 pixels of width, and inside its band.
+    EXPECT_TRUE(bottom < line - 1.5 || top > line + 1.5) << top << " " << bottom << " line " << line;
+    EXPECT_LE(bottom, plot->yAxis->coordToPixel(c.low) + 0.5);
+    EXPECT_GE(top, plot->yAxis->coordToPixel(c.high) - 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(TemplateGraphWidget, TemplateGraphZoneName,
+                         ::testing::Values(ZoneNameCase{"LineInTheMiddle", 150, 170},
+                                           ZoneNameCase{"LineAlongTheStart", 158, 180}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(TemplateGraphWidget, PaceRunsFasterUpwardsWithMinuteLabels)
 {
     TrainingTemplateGraphWidget graph({viewStep(R"({"name": "Tempo", "length": {"value": 1200}, "intensityTarget": {"unit": "pace", "value": 300}})")},

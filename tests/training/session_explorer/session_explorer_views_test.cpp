@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QSet>
 #include <QSignalSpy>
 #include <QVariantAnimation>
 #include <QTemporaryDir>
@@ -1045,6 +1046,51 @@ TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBoth
         saveScreenshot(graph, dark ? "session_charts_comparison_dark" : "session_charts_comparison_light");
     }
     applyApplicationTheme(false);
+}
+
+// Sessions that last about a second: the elapsed-time axis writes whole seconds, so its ticks
+// stand whole seconds apart, and the clock axis writes minutes; no two labels read the same.
+TEST(ExplorerComparisonChart, TimeLabelsOfASecondLongSessionAllDiffer)
+{
+    auto session = [](const QString &id, qint64 start) {
+        ValueMap map{{"id", id},
+                     {"garmin.training.integration", "garmin"},
+                     {"garmin.training.type", "running"},
+                     {"garmin.training.start_time", start}};
+        ValueList hr;
+        for (int ms : {0, 1000})
+            hr.push_back(ValueMap{{"time", QString::number(start + ms)}, {"value", 120 + ms / 100}});
+        map.insert("garmin.training.hr_samples", hr);
+        return Value(map);
+    };
+    const qint64 start = QDateTime(QDate(2024, 5, 5), QTime(7, 30, 15)).toMSecsSinceEpoch();
+    TrainingMultiSessionGraphProvider provider(nullptr);
+    provider.initialize({session("a", start), session("b", start + 86'400'000)}, {});
+    ASSERT_TRUE(eventually([&] { return !provider.isLoading() && !provider.chartSeries().empty(); }));
+    TrainingMultiSessionGraph graph(provider);
+    graph.resize(1000, 520);
+    graph.show();
+    ASSERT_TRUE(eventually([&] { return graph.chart() != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph, 10000));
+    QCoreApplication::processEvents();
+    QStringList labels = graph.chart()->tickLabels(QString::fromLatin1(kPrimaryXAxis));
+    labels.removeAll(QString());
+    EXPECT_TRUE(labels.contains(QStringLiteral("00:00:00"))) << labels.join(' ').toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("00:00:01"))) << labels.join(' ').toStdString();
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+        << labels.join(' ').toStdString();
+
+    // The clock axis writes hours and minutes: within one minute it names that minute once.
+    provider.setXAxisMode(XAxisDisplayMode::TimeOfDay);
+    ASSERT_TRUE(eventually([&] {
+        return graph.chart() != nullptr && graph.chart()->spec().axes.front().kind == ChartAxisKind::DateTime;
+    }));
+    QCoreApplication::processEvents();
+    labels = graph.chart()->tickLabels(QString::fromLatin1(kPrimaryXAxis));
+    labels.removeAll(QString());
+    EXPECT_FALSE(labels.isEmpty());
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+        << labels.join(' ').toStdString();
 }
 
 // The main window builds every page at start-up: this one reads its sessions only once shown.

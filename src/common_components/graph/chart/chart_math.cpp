@@ -126,6 +126,29 @@ DateIntervalType nextLargerUnit(DateIntervalType type)
     return DateIntervalType::Years;
 }
 
+// The ticks every `step` units of `type` from the first boundary at or after `fromMs` up to
+// `toMs`; steps of whole weeks counted in days stand on Mondays.
+std::vector<double> ticksEvery(double fromMs, double toMs, DateIntervalType type, int step)
+{
+    std::vector<double> ticks;
+    QDateTime anchor = alignUp(QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(fromMs))), type);
+    if (type == DateIntervalType::Days && step % 7 == 0 && anchor.isValid()) {
+        const int weekday = anchor.date().dayOfWeek();
+        if (weekday != 1)
+            anchor = QDateTime(anchor.date().addDays(8 - weekday), QTime(0, 0));
+    }
+    for (int i = 0; ticks.size() < size_t(kTickCap); ++i) {
+        // Each tick is counted from the anchor, so calendar steps never drift.
+        const QDateTime tick = stepFrom(anchor, type, i * step);
+        const double ms = double(tick.toMSecsSinceEpoch());
+        if (ms > toMs)
+            break;
+        if (ticks.empty() || ms > ticks.back())
+            ticks.push_back(ms);
+    }
+    return ticks;
+}
+
 }  // namespace
 
 DateIntervalType autoDateIntervalType(double spanMs)
@@ -147,15 +170,15 @@ DateIntervalType autoDateIntervalType(double spanMs)
 std::vector<double> dateTicks(double fromMs, double toMs, DateIntervalType type, double interval,
                               int maxTicks)
 {
-    std::vector<double> ticks;
     if (!std::isfinite(fromMs) || !std::isfinite(toMs) || toMs < fromMs)
-        return ticks;
+        return {};
     maxTicks = std::clamp(maxTicks, 1, kTickCap);
     const double span = toMs - fromMs;
     if (type == DateIntervalType::Auto)
         type = autoDateIntervalType(span);
     int step = int(std::llround(interval));
-    if (step <= 0) {
+    const bool automatic = step <= 0;
+    if (automatic) {
         // A span too long for the unit's steps moves on to the next larger unit, so that a day
         // axis over years ticks on the first days of months or years, not every 224 days.
         for (;;) {
@@ -177,21 +200,31 @@ std::vector<double> dateTicks(double fromMs, double toMs, DateIntervalType type,
         while (span / (step * unitMs(type)) + 1 > maxTicks && step < 1'000'000)
             step *= 2;
     }
-    QDateTime anchor = alignUp(QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(fromMs))), type);
-    // Weekly steps stand on Mondays.
-    if (type == DateIntervalType::Days && step % 7 == 0 && anchor.isValid()) {
-        const int weekday = anchor.date().dayOfWeek();
-        if (weekday != 1)
-            anchor = QDateTime(anchor.date().addDays(8 - weekday), QTime(0, 0));
+    std::vector<double> ticks = ticksEvery(fromMs, toMs, type, step);
+    if (!automatic || ticks.size() >= 2 || maxTicks < 2)
+        return ticks;
+    // The step was chosen by the span, which counts one tick more than a range between two
+    // boundaries holds: a padded year with room for two labels got a step of two years and
+    // one tick. Shorter steps are tried, longest first, while the ticks still fit.
+    const double chosen = step * unitMs(type);
+    std::vector<std::pair<double, std::pair<DateIntervalType, int>>> shorter;
+    for (DateIntervalType unit : {DateIntervalType::Seconds, DateIntervalType::Minutes,
+                                  DateIntervalType::Hours, DateIntervalType::Days, DateIntervalType::Weeks,
+                                  DateIntervalType::Months, DateIntervalType::Years}) {
+        // A week axis keeps to weeks; the others never turn to weeks.
+        if ((type == DateIntervalType::Weeks) != (unit == DateIntervalType::Weeks))
+            continue;
+        for (double candidate : niceSteps(unit))
+            if (candidate * unitMs(unit) < chosen)
+                shorter.push_back({candidate * unitMs(unit), {unit, int(candidate)}});
     }
-    for (int i = 0; ticks.size() < size_t(kTickCap); ++i) {
-        // Each tick is counted from the anchor, so calendar steps never drift.
-        const QDateTime tick = stepFrom(anchor, type, i * step);
-        const double ms = double(tick.toMSecsSinceEpoch());
-        if (ms > toMs)
+    std::sort(shorter.begin(), shorter.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[length, unitAndStep] : shorter) {
+        std::vector<double> more = ticksEvery(fromMs, toMs, unitAndStep.first, unitAndStep.second);
+        if (int(more.size()) > maxTicks)
             break;
-        if (ticks.empty() || ms > ticks.back())
-            ticks.push_back(ms);
+        if (more.size() >= 2)
+            return more;
     }
     return ticks;
 }

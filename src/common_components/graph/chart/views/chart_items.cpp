@@ -85,6 +85,21 @@ void KitDataLabel::draw(QCPPainter *painter)
 
 void KitBandLabel::draw(QCPPainter *painter)
 {
+    if (m_places.size() > 1 && m_crossesLine) {
+        const QPointF at = position->coords();
+        const Place *clear = nullptr;
+        for (const Place &place : m_places) {
+            position->setCoords(at.x(), place.value);
+            setPositionAlignment(place.alignment);
+            if (!m_crossesLine(textItemBox(*this, position->pixelPosition()))) {
+                clear = &place;
+                break;
+            }
+        }
+        const Place &chosen = clear ? *clear : m_places.front();
+        position->setCoords(at.x(), chosen.value);
+        setPositionAlignment(chosen.alignment);
+    }
     if (m_drawn && !m_drawn->take(this, textItemBox(*this, position->pixelPosition())))
         return;
     QCPItemText::draw(painter);

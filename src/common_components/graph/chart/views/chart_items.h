@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QRectF>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -55,15 +56,30 @@ protected:
 
 // The name of a band (a heart-rate or pace zone) at its left edge; left out where it would
 // cover the name of a band drawn before it (narrow bands of one axis lie close together).
+// A band of a value axis offers several places along it (its start, its end, its middle): the
+// name takes the first where no drawn line runs through it, the first place when a line runs
+// through all of them.
 class KitBandLabel final : public QCPItemText {
 public:
+    struct Place {
+        double value;
+        Qt::Alignment alignment;
+    };
     KitBandLabel(QCustomPlot *plot, DrawnLabels *drawn) : QCPItemText(plot), m_drawn(drawn) {}
+
+    void setPlaces(std::vector<Place> places, std::function<bool(const QRectF &)> crossesLine)
+    {
+        m_places = std::move(places);
+        m_crossesLine = std::move(crossesLine);
+    }
 
 protected:
     void draw(QCPPainter *painter) override;
 
 private:
     DrawnLabels *m_drawn;
+    std::vector<Place> m_places;
+    std::function<bool(const QRectF &)> m_crossesLine;
 };
 
 // A mark's label at the top of the plot, centred on its instant but moved sideways as far as

@@ -4,10 +4,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zavoriz {
 
 namespace chart_view_internal {
+
+namespace {
+
+// The raster engine hands the spans of one stroke taller than 96 rows to its thread pool and
+// waits for them: a dense line of a wider pen (a hovered session's) spent most of its drawing
+// waking threads. Tall segments are drawn band by band instead, each time clipped to 64 rows;
+// the bands do not overlap, so every pixel of a segment is drawn once, whatever the pen. An
+// upright stroke keeps exactly its pixels; along the edge of a slanted one a band's cut may
+// shift a pixel or its smoothing by a few levels (the engine computes the cut edge anew).
+constexpr int kRowsPerBand = 64;
+
+template <typename Segment> bool isTall(const Segment &segment)
+{
+    return std::abs(segment.dy()) > kRowsPerBand;
+}
+
+template <typename Segment>
+void drawInBands(QCPPainter *painter, const QVector<Segment> &tall, QVector<Segment> &inBand)
+{
+    if (tall.isEmpty())
+        return;
+    // How far a stroke reaches beyond its ends: half its width, its square cap and its smoothing.
+    const double reach = std::ceil(painter->pen().widthF()) + 2;
+    double top = std::numeric_limits<double>::max();
+    double bottom = std::numeric_limits<double>::lowest();
+    for (const Segment &segment : tall) {
+        top = std::min({top, double(segment.y1()), double(segment.y2())});
+        bottom = std::max({bottom, double(segment.y1()), double(segment.y2())});
+    }
+    for (int band = int(std::floor(top - reach)); band <= bottom + reach; band += kRowsPerBand) {
+        inBand.clear();
+        for (const Segment &segment : tall)
+            if (std::min(segment.y1(), segment.y2()) - reach < band + kRowsPerBand &&
+                std::max(segment.y1(), segment.y2()) + reach >= band)
+                inBand.push_back(segment);
+        if (inBand.isEmpty())
+            continue;
+        painter->save();
+        painter->setClipRect(QRect(-(1 << 20), band, 1 << 21, kRowsPerBand), Qt::IntersectClip);
+        painter->drawLines(inBand);
+        painter->restore();
+    }
+}
+
+} // namespace
 
 void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const
 {
@@ -30,10 +76,16 @@ void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) 
     // Without antialiasing the segments stand on whole pixels, as QCPPainter::drawLine puts them.
     if (painter->antialiasing()) {
         m_segments.clear();
-        for (qsizetype i = 1; i < lines.size(); ++i)
-            if (!isGap(lines[i - 1]) && !isGap(lines[i]))
-                m_segments.push_back(QLineF(lines[i - 1], lines[i]));
+        m_tallLines.clear();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (isGap(lines[i - 1]) || isGap(lines[i]))
+                continue;
+            const QLineF segment(lines[i - 1], lines[i]);
+            (isTall(segment) ? m_tallLines : m_segments).push_back(segment);
+        }
         painter->drawLines(m_segments);
+        QVector<QLineF> inBand;
+        drawInBands(painter, m_tallLines, inBand);
     } else {
         // A vertical segment of a square-capped pen of even width covers exactly a rectangle
         // of whole pixels: it is filled as one, which costs far less than stroking it (a dense
@@ -44,7 +96,10 @@ void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) 
                                 qFuzzyCompare(pen.widthF(), double(width)) &&
                                 painter->transform().type() == QTransform::TxNone &&
                                 pen.brush().style() == Qt::SolidPattern;
+        // Tall segments are drawn in bands of rows (see drawInBands).
+        constexpr int kRowsPerFill = 64;
         m_pixelSegments.clear();
+        m_tallSegments.clear();
         m_columns.clear();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             if (isGap(lines[i - 1]) || isGap(lines[i]))
@@ -54,13 +109,16 @@ void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) 
                 m_columns.push_back(QRect(segment.x1() - width / 2,
                                           std::min(segment.y1(), segment.y2()) - width / 2, width,
                                           std::abs(segment.dy()) + width));
+            else if (isTall(segment))
+                m_tallSegments.push_back(segment);
             else
                 m_pixelSegments.push_back(segment);
         }
         painter->drawLines(m_pixelSegments);
+        QVector<QLine> inBand;
+        drawInBands(painter, m_tallSegments, inBand);
         // All in one colour: the order of the fills does not change the pixels. Strips of
         // fewer than 96 rows stay on this thread (see KitInstantLine).
-        constexpr int kRowsPerFill = 64;
         for (const QRect &column : m_columns)
             for (int top = column.top(); top <= column.bottom(); top += kRowsPerFill)
                 painter->fillRect(QRect(column.left(), top, column.width(),

@@ -28,6 +28,8 @@ private:
     // Kept between draws so that a redraw allocates nothing.
     mutable QVector<QLineF> m_segments;
     mutable QVector<QLine> m_pixelSegments;
+    mutable QVector<QLine> m_tallSegments;
+    mutable QVector<QLineF> m_tallLines;
     mutable QVector<QRect> m_columns;
 };
 

@@ -66,7 +66,19 @@ void KitDateTicker::generate(const QCPRange &range, const QLocale &, QChar, int,
     const int fitting = fittingTickCount(m_axis, sample);
     const std::vector<double> found =
         dateTicks(range.lower, range.upper, m_config.intervalType, m_config.interval, fitting);
-    ticks = QVector<double>(found.begin(), found.end());
+    ticks.clear();
+    // An automatic step may be finer than the labels write (seconds under a clock of hours and
+    // minutes): a tick whose label repeats the one before it is left out, so no two read the same.
+    QString previous;
+    for (double tick : found) {
+        if (m_config.interval <= 0) {
+            QString text = label(tick);
+            if (!ticks.isEmpty() && text == previous)
+                continue;
+            previous = std::move(text);
+        }
+        ticks.push_back(tick);
+    }
     if (subTicks)
         subTicks->clear();
     if (tickLabels) {

@@ -54,7 +54,14 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     m->hideTimer.setSingleShot(true);
     connect(&m->hideTimer, &QTimer::timeout, this, [this] { hideTrackball(); });
     // The plot offsets are pixels: the ranges follow the plot's size.
-    connect(m->plot, &QCustomPlot::afterLayout, this, [this] { m->applyPlotOffsets(); });
+    m->baseMinimumMargins = m->plot->axisRect()->minimumMargins();
+    connect(m->plot, &QCustomPlot::afterLayout, this, [this] {
+        if (m->reserveRoomForEndLabels()) {
+            m->plot->plotLayout()->update(QCPLayoutElement::upMargins);
+            m->plot->plotLayout()->update(QCPLayoutElement::upLayout);
+        }
+        m->applyPlotOffsets();
+    });
     connect(m->plot, &QCustomPlot::beforeReplot, this, [this] {
         m->tickedSize = m->plot->axisRect()->size();
         m->drawnLabels.boxes.clear();

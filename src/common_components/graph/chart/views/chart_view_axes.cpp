@@ -6,6 +6,7 @@
 #include "common_components/theme/theme_fonts.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +137,72 @@ void ChartView::Impl::applyPlotOffsets()
         const double pad = range.size() * offset / inner;
         axis->setRange(range.lower - pad, range.upper + pad);
     }
+}
+
+bool ChartView::Impl::reserveRoomForEndLabels()
+{
+    QCPAxisRect *rect = plot->axisRect();
+    const double width = plot->viewport().width();
+    const QMargins margins = rect->margins();
+    double left = 0;
+    double right = 0;
+    for (QCPAxis *axis : rect->axes(QCPAxis::atBottom | QCPAxis::atTop)) {
+        if (!axis->visible() || !axis->tickLabels() || axis->range().size() <= 0)
+            continue;
+        const QVector<double> ticks = axis->tickVector();
+        const QVector<QString> labels = axis->tickVectorLabels();
+        int first = -1;
+        int last = -1;
+        for (int i = 0; i < std::min(ticks.size(), labels.size()); ++i) {
+            if (labels[i].isEmpty() || !axis->range().contains(ticks[i]))
+                continue;
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+        if (first < 0)
+            continue;
+        // How far a label reaches left and right of its tick: a level label is centred on it,
+        // a label turned anticlockwise ends at it, one turned clockwise starts at it.
+        const QFontMetricsF metrics(axis->tickLabelFont());
+        const double turn = std::abs(axis->tickLabelRotation()) * M_PI / 180.0;
+        const bool level = turn * 180.0 / M_PI <= 1;
+        const bool anticlockwise = (axis->tickLabelRotation() < 0) == (axis->axisType() == QCPAxis::atBottom);
+        auto reach = [&](int i) {
+            const QRectF text = metrics.boundingRect(labels[i]);
+            const double along = std::cos(turn) * text.width() + std::sin(turn) * text.height() / 2;
+            const double across = std::sin(turn) * text.height() / 2;
+            if (level)
+                return std::pair(text.width() / 2, text.width() / 2);
+            return anticlockwise ? std::pair(along, across) : std::pair(across, along);
+        };
+        // Where a tick stands along the axis, 0 at its left end and 1 at its right.
+        auto share = [&](int i) {
+            const double f = (ticks[i] - axis->range().lower) / axis->range().size();
+            return axis->rangeReversed() ? 1 - f : f;
+        };
+        // A margin m leaves a tick at share f this far from the widget's edge:
+        // m + f * (width - m - other margin); the room it needs is its reach and 2 pixels.
+        const double firstShare = std::min(share(first), share(last));
+        const double lastShare = std::max(share(first), share(last));
+        const int leftmost = share(first) <= share(last) ? first : last;
+        const int rightmost = leftmost == first ? last : first;
+        const double leftReach = reach(leftmost).first + 2;
+        const double rightReach = reach(rightmost).second + 2;
+        if (firstShare < 1)
+            left = std::max(left, (leftReach - firstShare * (width - margins.right())) / (1 - firstShare));
+        if (lastShare > 0)
+            right = std::max(right, (rightReach - (1 - lastShare) * (width - margins.left())) / lastShare);
+    }
+    // Never more than a third of the widget for labels: the plot keeps its room.
+    const int cap = int(width / 3);
+    QMargins wanted = baseMinimumMargins;
+    wanted.setLeft(std::max(wanted.left(), std::min(cap, int(std::ceil(left)))));
+    wanted.setRight(std::max(wanted.right(), std::min(cap, int(std::ceil(right)))));
+    if (wanted == rect->minimumMargins())
+        return false;
+    rect->setMinimumMargins(wanted);
+    return true;
 }
 
 void ChartView::Impl::fitRanges()

@@ -5,6 +5,8 @@
 #include "common_components/theme/theme_fonts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace zavoriz {
 
@@ -63,9 +65,15 @@ void ChartView::Impl::drawBandsAndLabels()
             label->position->setCoords(low, 0);
             label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
         } else {
+            // At the start of the band, else at its end or its middle, wherever no line runs.
+            const bool reversed = axis->rangeReversed();
             label->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
-            label->position->setCoords(0, (low + high) / 2);
-            label->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            label->position->setCoords(0, low);
+            label->setPositionAlignment(Qt::AlignLeft | (reversed ? Qt::AlignTop : Qt::AlignBottom));
+            label->setPlaces({{low, Qt::AlignLeft | (reversed ? Qt::AlignTop : Qt::AlignBottom)},
+                              {high, Qt::AlignLeft | (reversed ? Qt::AlignBottom : Qt::AlignTop)},
+                              {(low + high) / 2, Qt::AlignLeft | Qt::AlignVCenter}},
+                             [this](const QRectF &box) { return lineCrosses(box); });
         }
         label->setPadding(QMargins(4, 1, 4, 1));
         label->setFont(textFont(TextStyle::SmallLabel));
@@ -100,6 +108,34 @@ void ChartView::Impl::drawBandsAndLabels()
         label->setPadding(QMargins(4, 2, 4, 2));
         label->setText(item.text);
     }
+}
+
+bool ChartView::Impl::lineCrosses(const QRectF &box) const
+{
+    for (size_t s = 0; s < drawn.size() && s < spec.series.size(); ++s) {
+        const QCPGraph *line = drawn[s].line;
+        if (!line || !spec.series[s].visible || !line->visible())
+            continue;
+        const double half = line->pen().widthF() / 2 + 0.5;
+        const QCPAxis *keys = line->keyAxis();
+        const QCPAxis *values = line->valueAxis();
+        // Each segment between two points with values, as the box around it: a straight line
+        // and a step between the two lie inside it.
+        std::optional<QPointF> previous;
+        for (auto it = line->data()->constBegin(); it != line->data()->constEnd(); ++it) {
+            if (!std::isfinite(it->key) || !std::isfinite(it->value)) {
+                previous.reset();
+                continue;
+            }
+            const QPointF point(keys->coordToPixel(it->key), values->coordToPixel(it->value));
+            const QPointF from = previous.value_or(point);
+            previous = point;
+            const QRectF around = QRectF(from, point).normalized().adjusted(-half, -half, half, half);
+            if (around.intersects(box))
+                return true;
+        }
+    }
+    return false;
 }
 
 QStringList ChartView::drawnBandLabels() const

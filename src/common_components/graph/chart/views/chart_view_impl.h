@@ -121,7 +121,15 @@ struct ChartView::Impl {
     };
     std::map<QCPAxis *, MarkerRoom> markerRooms;
     void applyPlotOffsets();
+    // QCustomPlot leaves out a tick label that would cross the widget's edge: at a narrow width
+    // a turned date label at the first tick reaches past the left edge and the axis loses its
+    // first date. The plot's side margins grow until the first and last labels of each
+    // horizontal axis fit whole; true when they changed (the plot is then laid out again).
+    bool reserveRoomForEndLabels();
+    QMargins baseMinimumMargins;
     void drawBandsAndLabels();
+    // Whether a drawn line runs through the box (pixels): a band's name keeps clear of lines.
+    bool lineCrosses(const QRectF &box) const;
     void showTrackball(const TrackballInfo &info);
     void setTrackballHidden();
     std::optional<std::pair<int, int>> hitPoint(QPointF pixel, bool forTooltip) const;

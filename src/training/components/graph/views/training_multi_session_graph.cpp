@@ -79,8 +79,13 @@ ChartSpec TrainingMultiSessionGraph::buildSpec(const TrainingMultiSessionGraphPr
     ChartAxis x = timeOfDay ? ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QStringLiteral("HH:mm"))
                             : ChartAxis::numeric(QString::fromLatin1(kPrimaryXAxis), ChartAxisSide::Bottom);
     x.title = timeOfDay ? QStringLiteral("Time of Day") : QStringLiteral("Time from Start (HH:mm:ss)");
-    if (!timeOfDay)
+    if (!timeOfDay) {
         x.labelFormatter = [](double v) { return formatSeconds(v); };
+        // The labels write whole seconds: ticks a fraction of a second apart on a short span
+        // would all read the same second.
+        x.tickSteps = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                       600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+    }
     x.majorGrid = grid;
     spec.axes.push_back(x);
     ChartAxis left = ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left);
