@@ -34,6 +34,18 @@
 namespace zavoriz {
 namespace {
 
+// A view made in a host of the given size, shown off screen, its first layout done.
+template <typename View, typename... Args> View *shownInHost(QWidget &host, QSize size, Args &&...args)
+{
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(size);
+    auto *view = new View(std::forward<Args>(args)..., &host);
+    view->resize(host.size());
+    host.show();
+    QApplication::processEvents();
+    return view;
+}
+
 const QDate kViewNight(2024, 3, 5);
 
 // `view` (a child of `host`) shown off screen at `size`.
@@ -77,12 +89,7 @@ TEST_P(SleepViews, DetailsChartsFollowTheHypnogramsTrackball)
 {
     const Sleep sleep = demoSleep();
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(1000, 2000);
-    auto *details = new SleepDetails(sleep, &host);
-    details->resize(host.size());
-    host.show();
-    QApplication::processEvents();
+    auto *details = shownInHost<SleepDetails>(host, QSize(1000, 2000), sleep);
 
     EXPECT_EQ(details->sectionTitles(),
               (QStringList{"SLEEP STAGES", "HEART RATE", "HEART RATE VARIABILITY", "DETAILS"}));
@@ -147,12 +154,7 @@ TEST_P(SleepViews, DetailsOfANightWithoutSamples)
     sleep.breathingAvg.reset();
     sleep.hrAvg = 50;
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(1000, 1100);
-    auto *details = new SleepDetails(sleep, &host);
-    details->resize(host.size());
-    host.show();
-    QApplication::processEvents();
+    auto *details = shownInHost<SleepDetails>(host, QSize(1000, 1100), sleep);
 
     EXPECT_EQ(details->sectionTitles(), (QStringList{"SLEEP STAGES", "DETAILS"}));
     EXPECT_EQ(details->keyFigureLabels().size(), 4);
@@ -185,12 +187,7 @@ TEST_P(SleepViews, HeartRateAndHrvANightDoesNotHoldReadAsADash)
     sleep.hrvMax = 0;
     sleep.hrvMin = 31;
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(1000, 1100);
-    auto *details = new SleepDetails(sleep, &host);
-    details->resize(host.size());
-    host.show();
-    QApplication::processEvents();
+    auto *details = shownInHost<SleepDetails>(host, QSize(1000, 1100), sleep);
     const QStringList rows = details->detailRows();
     for (const char *row : {"Avg HR: -", "Max HR: -", "Avg HRV: -", "Max HRV: -", "Min HRV: 31 ms"})
         EXPECT_TRUE(rows.contains(QLatin1String(row))) << row << " in " << rows.join(" | ").toStdString();
@@ -213,11 +210,8 @@ TEST_P(SleepViews, HeartRateAndHrvANightDoesNotHoldReadAsADash)
 TEST_P(SleepViews, QueryViewFindsByIdAndIntegrationOrSaysNotFound)
 {
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(900, 600);
-    auto *missing = new SleepDetailsViewWithQuery(db, QStringLiteral("nothing-here"), std::nullopt, &host);
-    missing->resize(host.size());
-    host.show();
+    auto *missing = shownInHost<SleepDetailsViewWithQuery>(host, QSize(900, 600), db,
+                                                           QStringLiteral("nothing-here"), std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !missing->isWaiting(); }, 10000));
     EXPECT_EQ(missing->stateTexts(),
               (QStringList{"Sleep session not found",
@@ -256,11 +250,8 @@ TEST_P(SleepViews, QueryViewThatCannotReadSaysWhyAndRetries)
     ASSERT_FALSE(unopenable.isEmpty());
     ZavorizDatabase failing(unopenable);
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(900, 600);
-    auto *view = new SleepDetailsViewWithQuery(failing, QStringLiteral("o1"), QStringLiteral("oura"), &host);
-    view->resize(host.size());
-    host.show();
+    auto *view = shownInHost<SleepDetailsViewWithQuery>(host, QSize(900, 600), failing, QStringLiteral("o1"),
+                                                        QStringLiteral("oura"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isWaiting(); }, 10000));
     ASSERT_EQ(view->stateTexts().size(), 2);
     EXPECT_EQ(view->stateTexts()[0], "Error loading sleep session");

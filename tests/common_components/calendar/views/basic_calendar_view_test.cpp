@@ -5,6 +5,7 @@
 #include "home/widgets/calendar/views/basic_calendar_editor.h"
 #include "home/widgets/calendar/views/basic_calendar_widget.h"
 #include "support/fixed_date_format.h"
+#include "support/editor_sections.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
@@ -420,14 +421,7 @@ TEST(BasicCalendarEditor, SectionsShareOneInset)
     window.show();
     QApplication::processEvents();
 
-    const QList<QWidget *> panels = editor->findChildren<QWidget *>(QStringLiteral("sectionPanel"));
-    ASSERT_GE(panels.size(), 4); // header, filters, session options, displayed metrics
-    const QRect first(panels.front()->mapTo(editor, QPoint(0, 0)), panels.front()->size());
-    for (QWidget *panel : panels) {
-        const QRect r(panel->mapTo(editor, QPoint(0, 0)), panel->size());
-        EXPECT_EQ(r.left(), first.left());
-        EXPECT_EQ(r.width(), first.width());
-    }
+    testing::expectSectionsShareOneInset(editor, 4); // header, filters, session options, displayed metrics
 }
 
 // The cards follow a theme switch: their frame and the dimmed variable string take the new

@@ -11,6 +11,7 @@
 #include "core/service_registry.h"
 #include "common_components/views/zavoriz_tabs.h"
 #include "support/fixed_date_format.h"
+#include "support/editor_sections.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
@@ -302,14 +303,7 @@ TEST(EditProgressCalendar, SectionsShareOneInsetAndTheDropdownsFillTheirRows)
     window.show();
     QApplication::processEvents();
 
-    const QList<QWidget *> panels = editor->findChildren<QWidget *>(QStringLiteral("sectionPanel"));
-    ASSERT_GE(panels.size(), 4); // header, filters, target, calendar type
-    const QRect first(panels.front()->mapTo(editor, QPoint(0, 0)), panels.front()->size());
-    for (QWidget *panel : panels) {
-        const QRect r(panel->mapTo(editor, QPoint(0, 0)), panel->size());
-        EXPECT_EQ(r.left(), first.left());
-        EXPECT_EQ(r.width(), first.width());
-    }
+    testing::expectSectionsShareOneInset(editor, 4); // header, filters, target, calendar type
     const int metricWidth = editor->metricPicker()->width();
     EXPECT_GT(metricWidth, 300);
     EXPECT_EQ(editor->limitTypePicker()->width(), metricWidth);
