@@ -199,13 +199,16 @@ const std::vector<std::pair<QString, MetricAvailabilitySpec>> &availabilitySpecs
 struct QueryableMetricsProvider::Loaded {
     std::vector<ZavorizQuerableMetric> all;
     std::vector<ZavorizQuerableMetric> appleHealth;
-    QHash<QString, bool> availability;
 };
 
 namespace {
 
-QueryableMetricsProvider::Loaded *loadAndProbe(ReadOnlySql *database, std::vector<CatalogueSlot> catalogue,
-                                               AppleHealthMetricGenerators generators);
+QueryableMetricsProvider::Loaded *loadMetrics(ReadOnlySql *database,
+                                              const std::vector<CatalogueSlot> &catalogue,
+                                              const AppleHealthMetricGenerators &generators);
+QHash<QString, bool> probeAvailability(ReadOnlySql &database,
+                                       const std::vector<ZavorizQuerableMetric> &metrics,
+                                       bool hasAppleHealth);
 
 } // namespace
 
@@ -253,30 +256,55 @@ QFuture<void> QueryableMetricsProvider::initialize()
     AppleHealthMetricGenerators generators = m_generators;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    QFuture<std::shared_ptr<Loaded>> work = QtConcurrent::run(&metricQueryPool(), [=]() {
+    auto finish = [this, promise] {
+        setLoading(false);
+        promise->finish();
+    };
+    // First the metrics that exist: the pickers offer them while the probes still run.
+    QFuture<std::shared_ptr<Loaded>> load = QtConcurrent::run(&metricQueryPool(), [=]() {
         try {
-            return std::shared_ptr<Loaded>(loadAndProbe(database, catalogue, generators));
+            return std::shared_ptr<Loaded>(loadMetrics(database, catalogue, generators));
         } catch (const std::exception &e) {
             availabilityLogger().error(QStringLiteral("Failed to load metrics: ") +
                                        QString::fromUtf8(e.what()));
         }
         return std::shared_ptr<Loaded>();
     });
-    whenDone(work, this, [this, promise](std::shared_ptr<Loaded> loaded) {
-        if (loaded && !m_disposed)
-            apply(*loaded);
-        setLoading(false);
-        promise->finish();
+    whenDone(load, this, [this, database, finish](std::shared_ptr<Loaded> loaded) {
+        if (!loaded || m_disposed)
+            return finish();
+        m_allMetrics = loaded->all;
+        m_appleHealthMetrics = loaded->appleHealth;
+        m_hasAppleHealthData = !loaded->appleHealth.empty();
+        if (!database) {
+            availabilityLogger().error(QStringLiteral("Failed to load metrics: no database"));
+            return finish();
+        }
+        // Then which of them have data.
+        const std::vector<ZavorizQuerableMetric> metrics = m_allMetrics;
+        const bool hasAppleHealth = m_hasAppleHealthData;
+        auto probes = QtConcurrent::run(&metricQueryPool(), [=]() {
+            try {
+                return std::optional<QHash<QString, bool>>(
+                    probeAvailability(*database, metrics, hasAppleHealth));
+            } catch (const std::exception &e) {
+                availabilityLogger().error(QStringLiteral("Failed to load metrics: ") +
+                                           QString::fromUtf8(e.what()));
+            }
+            return std::optional<QHash<QString, bool>>();
+        });
+        whenDone(probes, this, [this, finish](std::optional<QHash<QString, bool>> availability) {
+            if (availability && !m_disposed)
+                apply(*availability);
+            finish();
+        });
     });
     return promise->future();
 }
 
-void QueryableMetricsProvider::apply(const Loaded &loaded)
+void QueryableMetricsProvider::apply(const QHash<QString, bool> &availability)
 {
-    m_allMetrics = loaded.all;
-    m_appleHealthMetrics = loaded.appleHealth;
-    m_hasAppleHealthData = !loaded.appleHealth.empty();
-    m_metricAvailability = loaded.availability;
+    m_metricAvailability = availability;
     m_availableMetrics.clear();
     for (const ZavorizQuerableMetric &m : m_allMetrics)
         if (m_metricAvailability.value(m.variable, true))
@@ -301,8 +329,9 @@ void QueryableMetricsProvider::setLoading(bool loading)
 
 namespace {
 
-QueryableMetricsProvider::Loaded *loadAndProbe(ReadOnlySql *database, std::vector<CatalogueSlot> catalogue,
-                                               AppleHealthMetricGenerators generators)
+QueryableMetricsProvider::Loaded *loadMetrics(ReadOnlySql *database,
+                                              const std::vector<CatalogueSlot> &catalogue,
+                                              const AppleHealthMetricGenerators &generators)
 {
     auto loaded = std::make_unique<QueryableMetricsProvider::Loaded>();
     try {
@@ -312,8 +341,8 @@ QueryableMetricsProvider::Loaded *loadAndProbe(ReadOnlySql *database, std::vecto
                                    QString::fromUtf8(e.what()));
     }
     if (!database) {
-        availabilityLogger().error(QStringLiteral("Failed to load metrics: no database"));
-        return nullptr;
+        availabilityLogger().error(QStringLiteral("Failed to load the Apple Health metrics: no database"));
+        return loaded.release();
     }
     // The Apple Health metrics of the stored sources.
     const QStringList sleeps = distinctSourceNames(*database, "apple_health_sleeps");
@@ -339,38 +368,42 @@ QueryableMetricsProvider::Loaded *loadAndProbe(ReadOnlySql *database, std::vecto
                                    .arg(loaded->appleHealth.size())
                                    .arg(sleeps.size() + workouts.size() + activities.size() + vitals.size()));
     loaded->all.insert(loaded->all.end(), loaded->appleHealth.begin(), loaded->appleHealth.end());
+    return loaded.release();
+}
 
+QHash<QString, bool> probeAvailability(ReadOnlySql &database,
+                                       const std::vector<ZavorizQuerableMetric> &metrics, bool hasAppleHealth)
+{
     // Base probes once per prefix, conditional probes once per key.
-    const bool hasAppleHealth = !loaded->appleHealth.empty();
-    QHash<QString, bool> baseCache, conditionalCache;
+    QHash<QString, bool> availability, baseCache, conditionalCache;
     const auto &specs = availabilitySpecs();
-    for (const ZavorizQuerableMetric &metric : loaded->all) {
+    for (const ZavorizQuerableMetric &metric : metrics) {
         const QString &v = metric.variable;
         if (v.startsWith(QLatin1String("health_"))) {
-            loaded->availability.insert(v, hasAppleHealth);
+            availability.insert(v, hasAppleHealth);
             continue;
         }
         const QStringList parts = v.split(QLatin1Char('.'));
         if (parts.size() < 2) {
-            loaded->availability.insert(v, true);
+            availability.insert(v, true);
             continue;
         }
         const QString prefix = parts[0] + QLatin1Char('.') + parts[1];
         auto spec =
             std::find_if(specs.begin(), specs.end(), [&prefix](const auto &s) { return s.first == prefix; });
         if (spec == specs.end()) {
-            loaded->availability.insert(v, true);
+            availability.insert(v, true);
             continue;
         }
         if (!baseCache.contains(prefix)) {
             bool ok = true;
             for (const TableCheck &check : spec->second.baseChecks)
-                if (!(ok = runTableCheck(*database, check)))
+                if (!(ok = runTableCheck(database, check)))
                     break;
             baseCache.insert(prefix, ok);
         }
         if (!baseCache.value(prefix)) {
-            loaded->availability.insert(v, false);
+            availability.insert(v, false);
             continue;
         }
         const QString tail = extractTail(parts);
@@ -382,15 +415,15 @@ QueryableMetricsProvider::Loaded *loadAndProbe(ReadOnlySql *database, std::vecto
             }
         }
         if (!match) {
-            loaded->availability.insert(v, true);
+            availability.insert(v, true);
             continue;
         }
         const QString key = conditionalCacheKey(prefix, match->check);
         if (!conditionalCache.contains(key))
-            conditionalCache.insert(key, runTableCheck(*database, match->check));
-        loaded->availability.insert(v, conditionalCache.value(key));
+            conditionalCache.insert(key, runTableCheck(database, match->check));
+        availability.insert(v, conditionalCache.value(key));
     }
-    return loaded.release();
+    return availability;
 }
 
 } // namespace

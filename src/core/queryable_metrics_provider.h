@@ -69,7 +69,8 @@ public:
     // Empties every list for good.
     void dispose();
 
-    // What one load found (made on a worker thread, applied on the provider's).
+    // The metrics one load found (made on a worker thread, stored on the provider's before the
+    // probes start).
     struct Loaded;
 
 signals:
@@ -78,7 +79,7 @@ signals:
 
 private:
     void setLoading(bool loading);
-    void apply(const Loaded &loaded);
+    void apply(const QHash<QString, bool> &availability);
 
     ReadOnlySql *m_database = nullptr;
     std::vector<CatalogueSlot> m_catalogue;

@@ -1,5 +1,6 @@
 #include "core/querable_data_fields.h"
 #include "core/queryable_metrics_provider.h"
+#include "core/read_only_sql.h"
 #include "data/database.h"
 #include "support/log_capture.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -8,10 +9,13 @@
 
 #include <QFile>
 #include <QSet>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace zavoriz;
 
@@ -267,7 +271,53 @@ TEST_F(AvailabilityTest, WithoutADatabaseItStaysUninitialised)
     load(provider);
     EXPECT_TRUE(log.contains("Failed to load metrics: no database"));
     EXPECT_FALSE(provider.isInitialized());
-    EXPECT_TRUE(provider.allMetrics().empty());
+    // The catalogue itself needs no database: the pickers still offer it.
+    EXPECT_EQ(provider.getStaticIntegrationMetrics().size(), querableDataFieldClasses().size());
+    EXPECT_TRUE(provider.appleHealthMetrics().empty());
+}
+
+// The database, with the availability probes held until the test lets them go.
+class HeldProbes final : public ReadOnlySql {
+public:
+    explicit HeldProbes(ReadOnlySql &database) : m_database(database) {}
+    QFuture<std::vector<ValueMap>> select(const QString &sql, const ValueList &parameters) override
+    {
+        if (sql.startsWith(QLatin1String("SELECT 1 FROM"))) {
+            reached = true;
+            released.acquire();
+            released.release();
+        }
+        return m_database.select(sql, parameters);
+    }
+    std::atomic<bool> reached = false;
+    QSemaphore released{0};
+
+private:
+    ReadOnlySql &m_database;
+};
+
+TEST_F(AvailabilityTest, TheMetricsAreOfferedWhileTheProbesRun)
+{
+    exec("INSERT INTO apple_health_vitals (id, timestamp, data_type, value, unit, source_device_id, "
+         "source_name, "
+         "recording_method) VALUES ('w_1', 1709935200, 'hrv_sdnn', 45.0, 'MILLISECOND', 'd', 'Watch', "
+         "'automatic')");
+    HeldProbes held(*m_database);
+    QueryableMetricsProvider provider(&held);
+    QSignalSpy loading(&provider, &QueryableMetricsProvider::isLoadingChanged);
+    provider.initialize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.reached.load(); }, 10000));
+    EXPECT_TRUE(provider.isLoading());
+    EXPECT_FALSE(provider.isInitialized());
+    EXPECT_EQ(provider.getStaticIntegrationMetrics().size(), querableDataFieldClasses().size());
+    EXPECT_EQ(provider.getAppleHealthMetrics().size(), 4u);
+    EXPECT_EQ(metricsOnOffer(&provider).size(), querableDataFieldClasses().size());
+    EXPECT_EQ(loading.count(), 1); // no notice between start and end
+    held.released.release();
+    while (loading.count() < 2)
+        ASSERT_TRUE(loading.wait(10000));
+    EXPECT_TRUE(provider.isInitialized());
+    EXPECT_EQ(provider.availableMetrics().size(), 4u); // only the Apple Health source has data
 }
 
 } // namespace
