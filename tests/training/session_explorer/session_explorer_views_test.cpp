@@ -8,6 +8,7 @@
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "fakes/fake_tile_server.h"
+#include "settings/settings_repository.h"
 #include "support/test_support.h"
 #include "support/theme_screenshots.h"
 #include "tags/tags_test_support.h"
@@ -1105,6 +1106,32 @@ TEST_F(ExplorerViews, APageReadsItsSessionsWhenFirstShown)
     EXPECT_TRUE(page.state().isLoading());
     ASSERT_TRUE(
         eventually([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
+}
+
+// The page stays built while the user changes the date format on the settings page: the next
+// time it shows, its dates (the items' and a details window's title) read the new format.
+TEST_F(ExplorerViews, APageReadsTheDateFormatEachTimeItShows)
+{
+    class Settings final : public AbstractSettingsRepository {
+    public:
+        QString pattern = QStringLiteral("dd.MM.yyyy");
+        QFuture<SettingsModel> loadSettings() override
+        {
+            SettingsModel model;
+            model.dateFormat = pattern;
+            return QtFuture::makeReadyFuture(model);
+        }
+        QFuture<void> saveSettings(const SettingsModel &) override { return QtFuture::makeReadyFuture(); }
+    } settings;
+    SessionExplorerPageWithDrawer page(*yearsDb, &settings);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    ASSERT_TRUE(eventually([&] { return page.sideList()->datePattern() == "dd.MM.yyyy"; }, 5000));
+    page.hide();
+    settings.pattern = QStringLiteral("MM/dd/yyyy");
+    page.show();
+    EXPECT_TRUE(eventually([&] { return page.sideList()->datePattern() == "MM/dd/yyyy"; }, 5000));
+    ASSERT_TRUE(eventually([&] { return !page.state().isLoading(); }, 10000));
 }
 
 TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)

@@ -18,9 +18,10 @@
 
 namespace zavoriz {
 
-SessionExplorerPageWithDrawer::SessionExplorerPageWithDrawer(ZavorizDatabase &database, AbstractSettingsRepository *settings,
+SessionExplorerPageWithDrawer::SessionExplorerPageWithDrawer(ZavorizDatabase &database,
+                                                             AbstractSettingsRepository *settings,
                                                              QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("SessionExplorerPageWithDrawer"));
     m_state = new SessionExplorerState(database, this);
@@ -35,11 +36,6 @@ SessionExplorerPageWithDrawer::SessionExplorerPageWithDrawer(ZavorizDatabase &da
     row->addWidget(divider);
     m_workbench = new SessionExplorerWorkbenchWidget(*m_state);
     row->addWidget(m_workbench, 1);
-    if (settings)
-        whenDone(settle(settings->loadSettings()), this, [this](Outcome<SettingsModel> loaded) {
-            if (loaded.ok())
-                m_sideList->setDatePattern(loaded.value->dateFormat);
-        });
 }
 
 SessionExplorerPageWithDrawer::~SessionExplorerPageWithDrawer() = default;
@@ -49,6 +45,13 @@ void SessionExplorerPageWithDrawer::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The first time: the read runs on the database while the page draws its first frame.
     m_state->ensureLoaded();
+    // The page stays built while another one is shown: the date format may have changed in the
+    // settings since, so it is read each time the page shows.
+    if (m_settings)
+        whenDone(settle(m_settings->loadSettings()), this, [this](Outcome<SettingsModel> loaded) {
+            if (loaded.ok())
+                m_sideList->setDatePattern(loaded.value->dateFormat);
+        });
 }
 
 QWidget *SessionExplorerPageWithDrawer::create()

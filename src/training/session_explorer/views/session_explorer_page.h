@@ -13,7 +13,7 @@ class ZavorizDatabase;
 // The session explorer page: one explorer state for the page's life, the side list of months at
 // the left and the workbench filling the rest. The sessions are read when the page is first shown
 // (a page built at start-up and never opened reads none); the user's date format comes from the
-// settings. UI thread.
+// settings, read anew each time the page shows. UI thread.
 class SessionExplorerPageWithDrawer final : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +33,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    AbstractSettingsRepository *m_settings = nullptr;
     SessionExplorerState *m_state = nullptr;
     SessionExplorerPageSideList *m_sideList = nullptr;
     SessionExplorerWorkbenchWidget *m_workbench = nullptr;
