@@ -8,6 +8,7 @@
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "fakes/fake_tile_server.h"
+#include "common_components/date_format_source.h"
 #include "settings/settings_repository.h"
 #include "support/test_support.h"
 #include "support/theme_screenshots.h"
@@ -1132,6 +1133,42 @@ TEST_F(ExplorerViews, APageReadsTheDateFormatEachTimeItShows)
     page.show();
     EXPECT_TRUE(eventually([&] { return page.sideList()->datePattern() == "MM/dd/yyyy"; }, 5000));
     ASSERT_TRUE(eventually([&] { return !page.state().isLoading(); }, 10000));
+}
+
+// In the app the settings page saves through a store of its own and tells the live date format
+// source: the page follows that source, at once and also while shown, and a store read on
+// showing (which may still hold the old format) does not put the old format back.
+TEST_F(ExplorerViews, APageFollowsTheLiveDateFormat)
+{
+    class Source final : public DateFormatSource {
+    public:
+        QString pattern = QStringLiteral("dd.MM.yyyy HH:mm");
+        QString dateFormat() const override { return pattern; }
+        void change(const QString &to)
+        {
+            pattern = to;
+            emit dateFormatChanged();
+        }
+    } source;
+    class StaleSettings final : public AbstractSettingsRepository {
+    public:
+        QFuture<SettingsModel> loadSettings() override
+        {
+            SettingsModel model;
+            model.dateFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+            return QtFuture::makeReadyFuture(model);
+        }
+        QFuture<void> saveSettings(const SettingsModel &) override { return QtFuture::makeReadyFuture(); }
+    } stale;
+    SessionExplorerPageWithDrawer page(*yearsDb, &stale);
+    page.followDateFormat(source);
+    EXPECT_EQ(page.sideList()->datePattern(), "dd.MM.yyyy HH:mm");
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    ASSERT_TRUE(eventually([&] { return !page.state().isLoading(); }, 10000));
+    EXPECT_EQ(page.sideList()->datePattern(), "dd.MM.yyyy HH:mm");
+    source.change(QStringLiteral("MM/dd/yyyy HH:mm"));
+    EXPECT_EQ(page.sideList()->datePattern(), "MM/dd/yyyy HH:mm");
 }
 
 TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)

@@ -5,6 +5,7 @@
 namespace zavoriz {
 
 class AbstractSettingsRepository;
+class DateFormatSource;
 class SessionExplorerPageSideList;
 class SessionExplorerState;
 class SessionExplorerWorkbenchWidget;
@@ -25,6 +26,10 @@ public:
     // The page over the registry's database and settings; a placeholder when there is no database.
     static QWidget *create();
 
+    // The dates follow the source's format from now on, changes included; the settings are then
+    // no longer read for it.
+    void followDateFormat(DateFormatSource &source);
+
     SessionExplorerState &state() const { return *m_state; }
     SessionExplorerPageSideList *sideList() const { return m_sideList; }
     SessionExplorerWorkbenchWidget *workbench() const { return m_workbench; }
@@ -34,6 +39,7 @@ protected:
 
 private:
     AbstractSettingsRepository *m_settings = nullptr;
+    bool m_followsFormat = false;
     SessionExplorerState *m_state = nullptr;
     SessionExplorerPageSideList *m_sideList = nullptr;
     SessionExplorerWorkbenchWidget *m_workbench = nullptr;
