@@ -35,7 +35,7 @@ AddDashboardDialogContent::AddDashboardDialogContent(CreateCallback onCreate,
     name.label = QStringLiteral("Name");
     name.autofocus = true;
     name.enabled = signedIn();
-    name.onSubmitted = [this](const QString &) { createDashboard(); };
+    // Enter in the field reaches the form's key handler, which creates the dashboard once.
     m_name = new ZavorizDenseTextField(std::move(name));
     auto *manual = new QWidget;
     auto *manualColumn = new QVBoxLayout(manual);

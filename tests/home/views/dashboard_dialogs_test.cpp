@@ -495,6 +495,45 @@ TEST_F(DashboardDialogs, NewDashboardFormCreatesByNameOrFromAPremadeDashboard)
     EXPECT_EQ(created[1].second->size(), 9u);
 }
 
+// Enter creates the dashboard once, whether it is pressed in the name field or elsewhere in the
+// form: the field's own submit and the form's key handler do not both run. Enter elsewhere on
+// the "Pre-made" tab without a choice only shows the selection error.
+TEST_F(DashboardDialogs, EnterInTheNewDashboardFormCreatesOnce)
+{
+    m_window.resize(1000, 800);
+    m_window.show();
+    QStringList created;
+    auto *form = new AddDashboardDialogContent(
+        [&](const QString &name, const std::optional<std::vector<ZavorizWidget>> &) { created << name; },
+        [] { return true; }, {});
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("New Dashboard");
+    ZavorizDialog::show(form, &m_window, options);
+    pumpEvents();
+    auto *edit = form->nameField()->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, "Run");
+    QTest::keyClick(edit, Qt::Key_Return);
+    pumpEvents();
+    EXPECT_EQ(created, QStringList{"Run"});
+
+    auto *second = new AddDashboardDialogContent(
+        [&](const QString &name, const std::optional<std::vector<ZavorizWidget>> &) { created << name; },
+        [] { return true; }, {});
+    ZavorizDialog::show(second, &m_window, options);
+    pumpEvents();
+    second->tabs()->setCurrentIndex(1);
+    pumpEvents();
+    QTest::keyClick(second, Qt::Key_Enter);
+    EXPECT_EQ(second->premade()->error(), "Please select a dashboard");
+    second->premade()->select(0);
+    QTest::keyClick(second, Qt::Key_Enter);
+    pumpEvents();
+    ASSERT_EQ(created.size(), 2);
+    EXPECT_EQ(created[1], "Running Dashboard");
+}
+
 // Each pre-made row shows its radio circle in both themes, also while it is not chosen: the
 // circle differs from the row's background in the indicator's corner of the row.
 TEST_F(DashboardDialogs, PremadeRowsShowTheirRadioCircleInBothThemes)

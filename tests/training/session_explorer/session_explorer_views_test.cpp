@@ -8,6 +8,8 @@
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "fakes/fake_tile_server.h"
+#include "common_components/date_format_source.h"
+#include "settings/settings_repository.h"
 #include "support/test_support.h"
 #include "support/theme_screenshots.h"
 #include "tags/tags_test_support.h"
@@ -1105,6 +1107,68 @@ TEST_F(ExplorerViews, APageReadsItsSessionsWhenFirstShown)
     EXPECT_TRUE(page.state().isLoading());
     ASSERT_TRUE(
         eventually([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
+}
+
+// The page stays built while the user changes the date format on the settings page: the next
+// time it shows, its dates (the items' and a details window's title) read the new format.
+TEST_F(ExplorerViews, APageReadsTheDateFormatEachTimeItShows)
+{
+    class Settings final : public AbstractSettingsRepository {
+    public:
+        QString pattern = QStringLiteral("dd.MM.yyyy");
+        QFuture<SettingsModel> loadSettings() override
+        {
+            SettingsModel model;
+            model.dateFormat = pattern;
+            return QtFuture::makeReadyFuture(model);
+        }
+        QFuture<void> saveSettings(const SettingsModel &) override { return QtFuture::makeReadyFuture(); }
+    } settings;
+    SessionExplorerPageWithDrawer page(*yearsDb, &settings);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    ASSERT_TRUE(eventually([&] { return page.sideList()->datePattern() == "dd.MM.yyyy"; }, 5000));
+    page.hide();
+    settings.pattern = QStringLiteral("MM/dd/yyyy");
+    page.show();
+    EXPECT_TRUE(eventually([&] { return page.sideList()->datePattern() == "MM/dd/yyyy"; }, 5000));
+    ASSERT_TRUE(eventually([&] { return !page.state().isLoading(); }, 10000));
+}
+
+// In the app the settings page saves through a store of its own and tells the live date format
+// source: the page follows that source, at once and also while shown, and a store read on
+// showing (which may still hold the old format) does not put the old format back.
+TEST_F(ExplorerViews, APageFollowsTheLiveDateFormat)
+{
+    class Source final : public DateFormatSource {
+    public:
+        QString pattern = QStringLiteral("dd.MM.yyyy HH:mm");
+        QString dateFormat() const override { return pattern; }
+        void change(const QString &to)
+        {
+            pattern = to;
+            emit dateFormatChanged();
+        }
+    } source;
+    class StaleSettings final : public AbstractSettingsRepository {
+    public:
+        QFuture<SettingsModel> loadSettings() override
+        {
+            SettingsModel model;
+            model.dateFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+            return QtFuture::makeReadyFuture(model);
+        }
+        QFuture<void> saveSettings(const SettingsModel &) override { return QtFuture::makeReadyFuture(); }
+    } stale;
+    SessionExplorerPageWithDrawer page(*yearsDb, &stale);
+    page.followDateFormat(source);
+    EXPECT_EQ(page.sideList()->datePattern(), "dd.MM.yyyy HH:mm");
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    ASSERT_TRUE(eventually([&] { return !page.state().isLoading(); }, 10000));
+    EXPECT_EQ(page.sideList()->datePattern(), "dd.MM.yyyy HH:mm");
+    source.change(QStringLiteral("MM/dd/yyyy HH:mm"));
+    EXPECT_EQ(page.sideList()->datePattern(), "MM/dd/yyyy HH:mm");
 }
 
 TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)

@@ -5,6 +5,7 @@
 namespace zavoriz {
 
 class AbstractSettingsRepository;
+class DateFormatSource;
 class SessionExplorerPageSideList;
 class SessionExplorerState;
 class SessionExplorerWorkbenchWidget;
@@ -13,7 +14,7 @@ class ZavorizDatabase;
 // The session explorer page: one explorer state for the page's life, the side list of months at
 // the left and the workbench filling the rest. The sessions are read when the page is first shown
 // (a page built at start-up and never opened reads none); the user's date format comes from the
-// settings. UI thread.
+// settings, read anew each time the page shows. UI thread.
 class SessionExplorerPageWithDrawer final : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,10 @@ public:
     // The page over the registry's database and settings; a placeholder when there is no database.
     static QWidget *create();
 
+    // The dates follow the source's format from now on, changes included; the settings are then
+    // no longer read for it.
+    void followDateFormat(DateFormatSource &source);
+
     SessionExplorerState &state() const { return *m_state; }
     SessionExplorerPageSideList *sideList() const { return m_sideList; }
     SessionExplorerWorkbenchWidget *workbench() const { return m_workbench; }
@@ -33,6 +38,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    AbstractSettingsRepository *m_settings = nullptr;
+    bool m_followsFormat = false;
     SessionExplorerState *m_state = nullptr;
     SessionExplorerPageSideList *m_sideList = nullptr;
     SessionExplorerWorkbenchWidget *m_workbench = nullptr;

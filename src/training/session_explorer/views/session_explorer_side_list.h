@@ -44,6 +44,7 @@ public:
     QString messageText() const;
     // The user's date pattern for the session dates.
     void setDatePattern(const QString &pattern);
+    const QString &datePattern() const { return m_datePattern; }
     // What the import button does (it shows only with an action): the manual import of files.
     void setImportAction(std::function<void()> action);
     KitButton *importButton() const { return m_import; }
