@@ -275,8 +275,18 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
             sources.metricQuery = *query;
         return std::make_shared<WidgetDataSources>(std::move(sources));
     });
-    // 16 SettingsController, lazy: loads the settings when first asked for.
-    registry.registerLazy<SettingsController>([&registry] { return std::make_shared<SettingsController>(registry); });
+    // 16 SettingsController, lazy: loads the settings when first asked for. It saves through the
+    // registered settings store, whose cache the views that read the date format from it (cards,
+    // session details) then share: a view built after a change reads the new settings, not those
+    // of the start. The registry holds the store, registered before the controller and so
+    // destroyed after it.
+    registry.registerLazy<SettingsController>([&registry] {
+        std::shared_ptr<AbstractSettingsRepository> store;
+        if (AbstractSettingsRepository *registered = registry.find<AbstractSettingsRepository>())
+            store =
+                std::shared_ptr<AbstractSettingsRepository>(registered, [](AbstractSettingsRepository *) {});
+        return std::make_shared<SettingsController>(registry, StorageEnvironment::system(), std::move(store));
+    });
     // The athlete settings card's controller, lazy: loads the file when made; what it writes also
     // goes to the athlete settings notifier.
     registry.registerLazy<AthleteSettingsController>([&registry] {

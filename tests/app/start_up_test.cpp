@@ -18,6 +18,8 @@
 #include "planning/sessions/abstract_planned_training_session_repository.h"
 #include "planning/templates/abstract_training_session_template_repository.h"
 #include "settings_pages/settings_advanced_page.h"
+#include "settings_pages/settings_page_controller.h"
+#include "settings/settings_repository.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +105,20 @@ TEST_F(StartUp, LogsToTheDaysFileAndRegistersTheCoreServices)
     EXPECT_EQ(m_registry.get<ZavorizDatabase>().state(), ZavorizDatabase::State::NotOpened);
     // The settings were loaded (and, the store being empty, the defaults saved).
     EXPECT_TRUE(m_preferences.contains(QString::fromLatin1(appSettingsKey)));
+}
+
+// The settings page saves through the registered settings store: a view built after the user
+// chose another date format (a card, the session details) reads the new one from that store,
+// not the format of the start.
+TEST_F(StartUp, TheSettingsPageSavesThroughTheRegisteredStore)
+{
+    ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
+    SettingsController &page = m_registry.get<SettingsController>();
+    testing::awaitFuture(page.loadAppSettings());
+    testing::awaitFuture(page.updateDateFormat(QStringLiteral("dd.MM.yyyy HH:mm")));
+    const SettingsModel read =
+        testing::awaitFuture(m_registry.get<AbstractSettingsRepository>().loadSettings());
+    EXPECT_EQ(read.dateFormat, QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
 TEST_F(StartUp, TheSharedClientRecordsIntoTheRegisteredRequestLog)
