@@ -193,11 +193,7 @@ TEST_P(SleepViews, HeartRateAndHrvANightDoesNotHoldReadAsADash)
         EXPECT_TRUE(rows.contains(QLatin1String(row))) << row << " in " << rows.join(" | ").toStdString();
 
     QWidget cardHost;
-    cardHost.setAttribute(Qt::WA_DontShowOnScreen);
-    cardHost.resize(620, 150);
-    auto *card = new SleepCard(sleep, db, &cardHost);
-    card->resize(cardHost.size());
-    cardHost.show();
+    auto *card = shownInHost<SleepCard>(cardHost, QSize(620, 150), sleep, db);
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 10000));
     const QStringList comparisons = card->comparisonTexts();
     ASSERT_GE(comparisons.size(), 2);
@@ -456,11 +452,7 @@ TEST_P(SleepViews, CardComparesWithTheLast28Days)
 {
     Sleep sleep = demoSleep();
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(620, 150);
-    auto *card = new SleepCard(sleep, db, &host);
-    card->resize(host.size());
-    host.show();
+    auto *card = shownInHost<SleepCard>(host, QSize(620, 150), sleep, db);
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 10000));
     EXPECT_EQ(card->durationText(), QStringLiteral("7h 5m"));
     // The stored night lies outside the last 28 days, so every average is 0.
