@@ -132,7 +132,6 @@ SSEEventStream *StreamingApiService::startStreamingChat(const QString &sessionId
                                                         const std::optional<Value> &context, QObject *owner)
 {
     auto *stream = new SSEEventStream(owner ? owner : this);
-    m_failedAttempts = 0;
     m_current = stream;
     const std::optional<QString> token = m_config.token ? m_config.token() : std::nullopt;
     if (!token || token->isEmpty()) {

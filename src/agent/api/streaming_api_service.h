@@ -99,7 +99,6 @@ private:
     HttpClient &m_client;
     AssistantBackendConfig m_config;
     QPointer<SSEEventStream> m_current;
-    int m_failedAttempts = 0;
 };
 
 }  // namespace zavoriz
