@@ -874,6 +874,18 @@ TEST_F(KitTest, PrimaryButtonWithoutHandlerIsDisabledButKeepsItsDesktopTooltip)
     EXPECT_EQ(mobileButton->sizeHint().height(), 44);
 }
 
+TEST_F(KitTest, OutlinedIconButtonShowsItsTooltipOnEveryWindowSize)
+{
+    for (const int width : {1000, 700}) {
+        auto w = window(width);
+        auto *button = new ZavorizOutlinedIconButton(materialIcon(u"folder_open"), "Select Directory", [] {});
+        button->setTooltipText("Choose the export folder");
+        add(w.get(), button);
+        EXPECT_EQ(button->toolTip(), "Choose the export folder") << width;
+        EXPECT_EQ(button->sizeHint().height(), width < 850 ? 44 : 30) << width;
+    }
+}
+
 TEST_F(KitTest, OutlinedButtonWithoutHandlerIgnoresClicks)
 {
     auto w = window(1000);

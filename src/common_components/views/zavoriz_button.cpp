@@ -148,7 +148,8 @@ void KitButton::refreshKitStyle()
     // clicks without a handler.
     if (m_kind == Kind::Primary)
         setEnabled(m_onPressed && m_enabledFlag);
-    bool showTooltip = !m_tooltipText.isEmpty() && !m_mobile;
+    // The outlined icon button keeps its tooltip on a mobile-size window too.
+    bool showTooltip = !m_tooltipText.isEmpty() && (!m_mobile || m_kind == Kind::OutlinedIcon);
     if (m_kind == Kind::Primary)
         showTooltip = showTooltip && m_enabledFlag;
     setToolTip(showTooltip ? m_tooltipText : QString());
