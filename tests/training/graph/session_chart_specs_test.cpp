@@ -212,6 +212,16 @@ TEST(SamplesGraph, ControllerAxisTitlesAndTooltipValues)
     // The right axis keeps its values 30 pixels in from both ends, as on the session's chart.
     EXPECT_EQ(spec.axis(kSecondaryYAxis)->plotOffset, 30);
     EXPECT_EQ(spec.axis(kPrimaryYAxis)->plotOffset, 0);
+    EXPECT_EQ(spec.legend, ChartLegendPosition::Bottom); // the series' names under the chart
+
+    // The tooltip: the time into the range on its first line, the clock time on the second.
+    TrackballInfo info;
+    info.x = double(points.front().timestamp + 65000);
+    info.points.push_back(TrackballPoint{0, 1, info.x, 150});
+    const TrackballLabel label = spec.trackball.labelBuilder(info);
+    EXPECT_EQ(label.header, "00:01:05");
+    EXPECT_EQ(label.subheader,
+              QDateTime::fromMSecsSinceEpoch(qint64(info.x)).toString(QStringLiteral("HH:mm:ss")));
 
     for (const QString &v : state.availableVariables())
         state.toggleVariable(v);

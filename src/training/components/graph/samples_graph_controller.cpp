@@ -132,6 +132,7 @@ ChartSpec samplesGraphSpec(std::span<const SessionChartPoint> samples, const Tra
             series.points.push_back({.x = double(p.timestamp), .y = p.value(index)});
         chart.series.push_back(std::move(series));
     }
+    chart.legend = ChartLegendPosition::Bottom;
     auto points = std::make_shared<SessionChartData>();
     points->points.assign(samples.begin(), samples.end());
     chart.trackball.enabled = true;
@@ -142,8 +143,8 @@ ChartSpec samplesGraphSpec(std::span<const SessionChartPoint> samples, const Tra
         if (info.points.empty() || !hasValue(info.x))
             return label;
         const qint64 t = qint64(std::llround(info.x));
-        label.header = formatElapsedHms(t - points->firstMs()) + QStringLiteral("  ") +
-                       QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm:ss"));
+        label.header = formatElapsedHms(t - points->firstMs());
+        label.subheader = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm:ss"));
         const SessionChartPoint *point = points->pointAt(t);
         for (const QString &key : visible) {
             const int index = sessionVariableIndex(key);
