@@ -600,6 +600,24 @@ TEST(ChartView, TapsFindPointsAndColumns)
     EXPECT_EQ(chartTaps.at(0).at(2).value<Qt::MouseButton>(), Qt::RightButton);
 }
 
+// No chart zooms or pans, so the wheel over one is left to the page it stands in (a session's
+// details, where the chart fills much of the window): Qt hands a wheel event the chart does
+// not take on to the scroll area around it.
+TEST(ChartView, LeavesTheWheelToThePage)
+{
+    ChartSpec spec = dateSpec();
+    spec.series = {series(ChartSeriesKind::Line, "l", Qt::red, {4, 8, 2})};
+    auto chart = shownChart(spec);
+    EXPECT_FALSE(testing::wheelTaken(chart->plotWidget(), -3));
+    EXPECT_FALSE(testing::wheelTaken(chart->plotWidget(), 2));
+    // A widget marked so keeps Qt from handing the events it leaves on to its parents.
+    EXPECT_FALSE(chart->plotWidget()->testAttribute(Qt::WA_NoMousePropagation));
+    // A right press stays the chart's own: no menu of the page opens over the chart's.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20));
+    QApplication::sendEvent(chart->plotWidget(), &menu);
+    EXPECT_TRUE(menu.isAccepted());
+}
+
 // The heatmap's names are cut to 80 pixels, so every column keeps its header name even when
 // the variable strings are long.
 TEST(ChartView, HeatmapNamesAreCutSoEveryColumnIsNamed)

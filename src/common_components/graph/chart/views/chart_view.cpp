@@ -32,6 +32,10 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     // QCustomPlot paints opaquely by default; the kit's charts let their parent show through.
     m->plot->setAttribute(Qt::WA_OpaquePaintEvent, false);
     m->plot->setMouseTracking(true);
+    // QCustomPlot keeps every pointer event to itself; the wheel, which no chart uses, goes on
+    // to the page around the chart (the event filter leaves it; every other pointer event the
+    // plot or the filter takes).
+    m->plot->setAttribute(Qt::WA_NoMousePropagation, false);
     m->plot->installEventFilter(this);
     m->plot->setNoAntialiasingOnDrag(true);
     m->plot->setPlottingHint(QCP::phCacheLabels, true);

@@ -98,6 +98,15 @@ bool ChartView::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
+    case QEvent::Wheel:
+        // No chart zooms or pans: the wheel goes on to the page the chart stands in (QCustomPlot
+        // would take every wheel event and stop the page's scrolling under the pointer).
+        event->ignore();
+        return true;
+    case QEvent::ContextMenu:
+        // Kept here as QCustomPlot kept it: a right press on a chart is the chart's own.
+        event->accept();
+        return true;
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPointF pos = mouse->position();
