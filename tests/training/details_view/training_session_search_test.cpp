@@ -171,6 +171,51 @@ TEST_F(SessionSearchField, BlankTextsClearWithoutSearchingAndForgetTheLastQuery)
     EXPECT_FALSE(c.isPanelShown());
 }
 
+// Ten years of runs all match "run": every hit is listed, but only the rows in view are made,
+// more as the list scrolls (a row of its own for each of thousands of hits took the window
+// seconds, more with every hit).
+TEST_F(SessionSearchField, ManyHitsAreListedWithRowsMadeAsTheyComeIntoView)
+{
+    db.write<qint64>([](Connection &c) {
+          c.execute(QStringLiteral("BEGIN"));
+          for (int i = 0; i < 600; ++i)
+              insertRow(c, trainingSessionsTable(),
+                        searchRow(QStringLiteral("many-%1").arg(i).toLatin1().constData(), "running",
+                                  QDateTime(QDate(2020, 1, 1).addDays(i), QTime(7, 0)), 3600, 10000));
+          return c.execute(QStringLiteral("COMMIT"));
+      }).waitForFinished();
+    TrainingSessionSimpleSearchWidget field(db, std::nullopt, [](const std::optional<TrainingSession> &) {});
+    field.resize(500, 320);
+    field.show();
+    QSignalSpy started(&field.controller(), &TrainingSessionSearchController::searchStarted);
+    QTest::keyClicks(field.field()->lineEdit(), QStringLiteral("running"));
+    ASSERT_TRUE(started.wait(10000));
+    settle(field.controller());
+    QListWidget *list = field.resultList();
+    ASSERT_EQ(list->count(), 601);
+    const auto madeRows = [list] {
+        int made = 0;
+        for (int i = 0; i < list->count(); ++i)
+            made += list->itemWidget(list->item(i)) ? 1 : 0;
+        return made;
+    };
+    ASSERT_TRUE(list->itemWidget(list->item(0)));
+    EXPECT_LT(madeRows(), 20);
+    // The newest first, as the search gives them.
+    EXPECT_EQ(list->itemWidget(list->item(0))->findChild<QLabel *>(QStringLiteral("sessionHitTitle"))->text(),
+              QStringLiteral("RUNNING - 2024-05-01 07:30 (10.2km)"));
+    list->scrollToBottom();
+    QListWidgetItem *last = list->item(list->count() - 1);
+    ASSERT_TRUE(list->itemWidget(last));
+    EXPECT_EQ(list->itemWidget(last)->findChild<QLabel *>(QStringLiteral("sessionHitTitle"))->text(),
+              QStringLiteral("RUNNING - 2020-01-01 07:00 (10.0km)"));
+    EXPECT_LT(madeRows(), 40);
+    // Typing on (the same hits) keeps the rows as they are.
+    QListWidgetItem *first = list->item(0);
+    QTest::keyClick(field.field()->lineEdit(), Qt::Key_Space);
+    EXPECT_EQ(list->item(0), first);
+}
+
 TEST_F(SessionSearchField, APickOfAGoneRowChangesNothing)
 {
     TrainingSessionSearchController c(db);

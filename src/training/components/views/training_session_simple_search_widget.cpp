@@ -16,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zavoriz {
 
@@ -73,6 +76,8 @@ TrainingSessionSimpleSearchWidget::TrainingSessionSimpleSearchWidget(
     m_list->setMouseTracking(true);
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { selectResult(m_list->row(item)); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TrainingSessionSimpleSearchWidget::makeRowsInView);
     m_panelLayout->addWidget(m_list);
     layout->addWidget(m_panel);
     layout->addStretch();
@@ -117,21 +122,56 @@ void TrainingSessionSimpleSearchWidget::render()
             "QListWidget { background: transparent; color: %1; } QListWidget::item:hover { background: %2; }")
             .arg(theme.onSurface.name(QColor::HexArgb),
                  withOpacity(theme.primary, 0.1).name(QColor::HexArgb)));
-    m_list->clear();
+    listResults();
     int height = 0;
-    for (const TrainingSessionSearchResult &hit : results) {
-        const QString subtitle = TrainingSessionSearchController::resultSubtitle(hit);
-        auto *item = new QListWidgetItem(m_list);
-        item->setData(Qt::UserRole, hit.id);
-        item->setSizeHint(QSize(0, subtitle.isEmpty() ? 32 : 44));
-        m_list->setItemWidget(item,
-                              hitRow(TrainingSessionSearchController::resultDisplayText(hit), subtitle));
-        height += item->sizeHint().height();
-    }
+    for (int i = 0; i < m_list->count(); ++i)
+        height += m_list->item(i)->sizeHint().height();
     m_list->setFixedHeight(qMin(height + 2, 196));
+    makeRowsInView();
     // The box is as tall as what it shows, up to 200.
     const int shown = searching ? 80 : results.empty() ? 44 : m_list->height() + 2;
     m_panel->setFixedHeight(qMin(shown, 200));
+}
+
+void TrainingSessionSimpleSearchWidget::listResults()
+{
+    const auto &results = m_controller->results();
+    const bool same =
+        results.size() == m_listedIds.size() &&
+        std::equal(results.begin(), results.end(), m_listedIds.begin(),
+                   [](const TrainingSessionSearchResult &hit, const QString &id) { return hit.id == id; });
+    if (same)
+        return;
+    m_list->clear();
+    m_listedIds.clear();
+    // All rows in one insertion (one layout of the list), each as tall as its texts.
+    m_list->model()->insertRows(0, int(results.size()));
+    for (size_t i = 0; i < results.size(); ++i) {
+        const TrainingSessionSearchResult &hit = results[i];
+        QListWidgetItem *item = m_list->item(int(i));
+        item->setData(Qt::UserRole, hit.id);
+        item->setSizeHint(QSize(0, TrainingSessionSearchController::resultSubtitle(hit).isEmpty() ? 32 : 44));
+        m_listedIds.push_back(hit.id);
+    }
+}
+
+void TrainingSessionSimpleSearchWidget::makeRowsInView()
+{
+    const auto &results = m_controller->results();
+    if (m_list->count() == 0 || size_t(m_list->count()) != results.size())
+        return;
+    const QModelIndex top = m_list->indexAt(QPoint(1, 1));
+    const int reach = std::max(m_list->viewport()->height(), m_list->height()) + 44;
+    for (int row = top.isValid() ? top.row() : 0; row < m_list->count(); ++row) {
+        QListWidgetItem *item = m_list->item(row);
+        if (m_list->visualItemRect(item).top() > reach)
+            break;
+        if (m_list->itemWidget(item))
+            continue;
+        const TrainingSessionSearchResult &hit = results[size_t(row)];
+        m_list->setItemWidget(item, hitRow(TrainingSessionSearchController::resultDisplayText(hit),
+                                           TrainingSessionSearchController::resultSubtitle(hit)));
+    }
 }
 
 QWidget *TrainingSessionSimpleSearchWidget::hitRow(const QString &title, const QString &subtitle)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QFrame;
 class QListWidget;
@@ -44,6 +45,10 @@ protected:
 
 private:
     void render();
+    // Lists the controller's hits when they differ from those listed. The rows get their
+    // texts as they come into view (makeRowsInView): a search may find thousands of sessions.
+    void listResults();
+    void makeRowsInView();
     void clearSelection();
     // A hit's row: its title, and under it the subtitle in small type when there is one.
     static QWidget *hitRow(const QString &title, const QString &subtitle);
@@ -57,6 +62,7 @@ private:
     QWidget *m_busy = nullptr;
     QWidget *m_empty = nullptr;
     QListWidget *m_list = nullptr;
+    std::vector<QString> m_listedIds; // the ids of the hits the list holds, in its order
 };
 
 } // namespace zavoriz
