@@ -169,6 +169,12 @@ TEST_F(SessionMapView, ALapChangeMarkerShowsItsLapAboveItInWhiteOnDark)
         EXPECT_LT(drawn.pixelColor(2, 2).lightness(), 60);
         QTest::mouseMove(tiles, QPoint(3, tiles->height() / 2));
         EXPECT_FALSE(tip->isVisible());
+        // A camera move takes the markers away from it too.
+        QTest::mouseMove(tiles, at);
+        ASSERT_TRUE(tip->isVisible());
+        tiles->zoomIn(1);
+        EXPECT_FALSE(tip->isVisible());
+        QTest::mouseMove(tiles, QPoint(3, 3)); // the next round's first move is a move again
     }
 }
 

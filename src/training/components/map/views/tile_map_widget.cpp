@@ -67,6 +67,8 @@ TileMapWidget::TileMapWidget(MapTileSettings settings, std::shared_ptr<MapTileCa
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     connect(m_fetcher, &MapTileFetcher::tileLoaded, this, &TileMapWidget::onTileLoaded);
+    // A moved camera moves the markers away from the tip.
+    connect(this, &TileMapWidget::cameraChanged, this, &TileMapWidget::hideMarkerTip);
 }
 
 TileMapWidget::~TileMapWidget() { m_fetcher->abortAll(); }
@@ -184,6 +186,9 @@ void TileMapWidget::setPolylines(std::vector<MapPolyline> lines)
 void TileMapWidget::setMarkerLayer(int layer, std::vector<MapMarker> markers)
 {
     m_markers[layer] = std::move(markers);
+    // The tip told of a marker that may be gone or elsewhere now.
+    if (layer == m_markerTipFor.first)
+        hideMarkerTip();
     update();
 }
 
