@@ -219,6 +219,36 @@ TEST_F(Frame, TheShadowLiesAroundAndBelowTheFrame)
     setDarkTheme(true);
 }
 
+// A content that paints every pixel it is given keeps inside the frame's rounded corners:
+// the corners stay the frame's, framed; unframed the content fills them.
+TEST_F(Frame, ContentIsClippedToTheRoundedCornersWhenFramed)
+{
+    for (const bool framed : {true, false}) {
+        SCOPED_TRACE(framed ? "framed" : "unframed");
+        auto *content = new QWidget;
+        content->setAutoFillBackground(true);
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        content->setPalette(palette);
+        auto *frame =
+            new ZavorizResizableWindow(QStringLiteral("Training Session"), content, framed, true, {}, &host);
+        frame->setGeometry(0, 0, 300, 200);
+        host.resize(400, 300);
+        host.show();
+        QApplication::processEvents();
+        const QImage image = frame->grab().toImage();
+        const auto isRed = [&image](int x, int y) { return image.pixelColor(x, y) == QColor(Qt::red); };
+        const int w = frame->width(), h = frame->height();
+        // Well inside, the content shows.
+        EXPECT_TRUE(isRed(w / 2, h / 2));
+        EXPECT_TRUE(isRed(w / 2, h - 4));
+        // The bottom corners, just inside the border's straight edges.
+        EXPECT_EQ(isRed(2, h - 3), !framed);
+        EXPECT_EQ(isRed(w - 3, h - 3), !framed);
+        delete frame;
+    }
+}
+
 class Sidebar : public ::testing::Test {
 protected:
     void SetUp() override

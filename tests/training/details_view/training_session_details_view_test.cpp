@@ -6,6 +6,7 @@
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
@@ -602,6 +603,14 @@ TEST_F(SessionDetailsView, TheSettingsArrivingKeepsWhatTheUserIsDoing)
     details.show();
     ASSERT_TRUE(details.controller().isLoadingAthleteSettings());
     EXPECT_TRUE(details.findChildren<TimeInZoneGraph *>().isEmpty()) << "the zones wait for the settings";
+    // In place of each zone graph, the busy bike, centred in the page's column.
+    QCoreApplication::processEvents();
+    const QList<ZavorizIconSvgAnimated *> busy = details.findChildren<ZavorizIconSvgAnimated *>();
+    ASSERT_EQ(busy.size(), 2);
+    for (const ZavorizIconSvgAnimated *icon : busy) {
+        const QWidget *column = icon->parentWidget();
+        EXPECT_LE(std::abs(icon->geometry().center().x() - column->rect().center().x()), 1);
+    }
 
     QPointer<TagsSection> tags = details.findChild<TagsSection *>();
     ASSERT_TRUE(tags);

@@ -245,6 +245,21 @@ private:
     QPointer<ZavorizResizableWindow> m_frame;
 };
 
+// The area of a rectangle of `size` whose bottom corners are rounded by `radius`.
+QRegion bottomRoundedRegion(const QSize &size, double radius)
+{
+    const QRectF r(QPointF(0, 0), size);
+    QPainterPath path;
+    path.moveTo(r.topLeft());
+    path.lineTo(r.topRight());
+    path.lineTo(r.right(), r.bottom() - radius);
+    path.arcTo(QRectF(r.right() - 2 * radius, r.bottom() - 2 * radius, 2 * radius, 2 * radius), 0, -90);
+    path.lineTo(r.left() + radius, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * radius, 2 * radius, 2 * radius), 270, -90);
+    path.closeSubpath();
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
 KitButton *titleBarButton(QChar glyph, const QString &tooltip, std::function<void()> onPressed)
 {
     auto *button = new ZavorizIconButton(glyph, std::move(onPressed), 16);
@@ -534,6 +549,10 @@ void ZavorizResizableWindow::place()
     m_titleBar->setGeometry(inset, inset, width() - 2 * inset, kTitleBarHeight);
     m_content->setGeometry(inset, inset + kTitleBarHeight, width() - 2 * inset,
                            std::max(0, height() - kTitleBarHeight - 2 * inset));
+    // Framed, the content keeps inside the border's rounded bottom corners (the title bar rounds
+    // the top ones itself): an opaque content would otherwise square them off.
+    if (m_framed)
+        m_content->setMask(bottomRoundedRegion(m_content->size(), kFrameRadius - inset));
     if (m_handles.isEmpty())
         return;
     const int w = width();

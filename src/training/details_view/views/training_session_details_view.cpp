@@ -338,17 +338,23 @@ QWidget *TrainingSessionDetails::buildZones(QWidget *parent)
         }
         return new TimeInZoneGraph(kind, std::move(bars), box);
     };
+    // The busy bike keeps its size, centred; the error text and the graph take the width.
+    auto addPart = [&column](QWidget *part) {
+        if (qobject_cast<ZavorizIconSvgAnimated *>(part))
+            column->addWidget(part, 0, Qt::AlignHCenter);
+        else
+            column->addWidget(part);
+    };
     if (hr) {
         column->addWidget(detailsSectionHeading(QStringLiteral("HEART RATE ZONES"), box));
-        column->addWidget(
-            graphOrState(ZoneGraphKind::HeartRate,
-                         heartRateZoneBars(session.hrDurationInZones, total, settings.heartRateZones)));
+        addPart(graphOrState(ZoneGraphKind::HeartRate,
+                             heartRateZoneBars(session.hrDurationInZones, total, settings.heartRateZones)));
         column->addWidget(detailsSeparator(box));
     }
     if (pace) {
         column->addWidget(detailsSectionHeading(QStringLiteral("PACE ZONES"), box));
-        column->addWidget(graphOrState(ZoneGraphKind::Pace,
-                                       paceZoneBars(session.paceDurationInZones, total, settings.paceZones)));
+        addPart(graphOrState(ZoneGraphKind::Pace,
+                             paceZoneBars(session.paceDurationInZones, total, settings.paceZones)));
         if (power)
             column->addWidget(detailsSeparator(box));
     }

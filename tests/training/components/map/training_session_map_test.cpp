@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +138,44 @@ TEST_F(SessionMapView, TapsOnLapChangeMarkersSelectARange)
     ASSERT_TRUE(controller.hasSelection());
     EXPECT_LT(*controller.selectionStart(), *controller.selectionEnd());
     EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::SelectionLayer).size(), 2u);
+}
+
+// Hovering a lap change marker shows its lap in white monospaced text on a dark box just above
+// the marker, in either theme; moving off the marker takes it away.
+TEST_F(SessionMapView, ALapChangeMarkerShowsItsLapAboveItInWhiteOnDark)
+{
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyApplicationTheme(dark);
+        auto map = show();
+        TileMapWidget *tiles = map->map();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tiles->hasDrawn(); }, 10000));
+        const MapMarker &change = tiles->markerLayer(TrainingSessionMap::LapChangeLayer).at(1);
+        const QPoint at = tiles->toScreen(change.point).toPoint();
+        QTest::mouseMove(tiles, at);
+        auto *tip = tiles->findChild<QLabel *>(QStringLiteral("markerTooltip"));
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(tip->isVisible());
+        EXPECT_EQ(tip->text(), change.tooltip);
+        EXPECT_TRUE(tip->text().startsWith(QStringLiteral("Lap 2\nTime: 5:00\n")));
+        EXPECT_TRUE(QFontInfo(tip->font()).fixedPitch());
+        // Above the marker, not over it, and centred on it.
+        const QRect box = tip->frameGeometry();
+        const QPoint markerTop = tiles->mapToGlobal(QPoint(at.x(), at.y() - int(change.diameter / 2)));
+        EXPECT_LT(box.bottom(), markerTop.y());
+        EXPECT_LE(std::abs(box.center().x() - markerTop.x()), 1);
+        EXPECT_EQ(tip->palette().color(QPalette::WindowText), QColor(Qt::white));
+        const QImage drawn = tip->grab().toImage();
+        EXPECT_LT(drawn.pixelColor(2, 2).lightness(), 60);
+        QTest::mouseMove(tiles, QPoint(3, tiles->height() / 2));
+        EXPECT_FALSE(tip->isVisible());
+        // A camera move takes the markers away from it too.
+        QTest::mouseMove(tiles, at);
+        ASSERT_TRUE(tip->isVisible());
+        tiles->zoomIn(1);
+        EXPECT_FALSE(tip->isVisible());
+        QTest::mouseMove(tiles, QPoint(3, 3)); // the next round's first move is a move again
+    }
 }
 
 TEST_F(SessionMapView, TheRouteStaysFittedWhenTheMapIsResizedUntilTheCameraIsMoved)

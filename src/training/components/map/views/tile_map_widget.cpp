@@ -1,12 +1,15 @@
 #include "training/components/map/views/tile_map_widget.h"
 
+#include "common_components/theme/theme_fonts.h"
 #include "platform/url_opener.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
+#include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -64,6 +67,8 @@ TileMapWidget::TileMapWidget(MapTileSettings settings, std::shared_ptr<MapTileCa
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     connect(m_fetcher, &MapTileFetcher::tileLoaded, this, &TileMapWidget::onTileLoaded);
+    // A moved camera moves the markers away from the tip.
+    connect(this, &TileMapWidget::cameraChanged, this, &TileMapWidget::hideMarkerTip);
 }
 
 TileMapWidget::~TileMapWidget() { m_fetcher->abortAll(); }
@@ -181,6 +186,9 @@ void TileMapWidget::setPolylines(std::vector<MapPolyline> lines)
 void TileMapWidget::setMarkerLayer(int layer, std::vector<MapMarker> markers)
 {
     m_markers[layer] = std::move(markers);
+    // The tip told of a marker that may be gone or elsewhere now.
+    if (layer == m_markerTipFor.first)
+        hideMarkerTip();
     update();
 }
 
@@ -368,11 +376,13 @@ void TileMapWidget::showEvent(QShowEvent *event)
 void TileMapWidget::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    hideMarkerTip();
     m_fetcher->abortAll(); // loads resume when the view is drawn again
 }
 
 void TileMapWidget::mousePressEvent(QMouseEvent *event)
 {
+    hideMarkerTip();
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     m_pressed = true;
@@ -435,6 +445,7 @@ void TileMapWidget::wheelEvent(QWheelEvent *event)
 void TileMapWidget::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
+    hideMarkerTip();
     setHoveredLines({});
     unsetCursor();
 }
@@ -454,13 +465,12 @@ void TileMapWidget::updateHover(const QPointF &screen, const QPoint &global)
     if (const auto marker = markerAt(screen)) {
         const MapMarker &m = markerLayer(marker->first)[size_t(marker->second)];
         clickable = m.clickable;
-        if (!m.tooltip.isEmpty()) {
-            const QPointF at = toScreen(m.point);
-            const QPoint above = mapToGlobal(QPoint(int(at.x()), int(at.y() - m.diameter / 2.0 - 4)));
-            const QString html = QStringLiteral("<pre style=\"font-family:'JetBrains Mono',monospace;\">%1</pre>")
-                                     .arg(m.tooltip.toHtmlEscaped());
-            QToolTip::showText(above - QPoint(0, 90), html, this, {}, markerTooltipMs);
-        }
+        if (!m.tooltip.isEmpty())
+            showMarkerTip(m, *marker);
+        else
+            hideMarkerTip();
+    } else {
+        hideMarkerTip();
     }
     if (m_hitTesting) {
         const QVariantList hits = polylinesAt(screen);
@@ -472,6 +482,60 @@ void TileMapWidget::updateHover(const QPointF &screen, const QPoint &global)
     else
         unsetCursor();
     Q_UNUSED(global);
+}
+
+void TileMapWidget::showMarkerTip(const MapMarker &marker, std::pair<int, int> which)
+{
+    if (!m_markerTip) {
+        // Its own small window, so it may stand above the map's top edge; the same dark box in
+        // either theme.
+        m_markerTip = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        m_markerTip->setObjectName(QStringLiteral("markerTooltip"));
+        m_markerTip->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_markerTip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_markerTip->setTextFormat(Qt::PlainText);
+        m_markerTip->setFont(monoFont(11));
+        m_markerTip->setContentsMargins(8, 6, 8, 6);
+        m_markerTip->setAutoFillBackground(true);
+        QPalette palette = m_markerTip->palette();
+        palette.setColor(QPalette::Window, QColor(0x33, 0x33, 0x33));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        m_markerTip->setPalette(palette);
+        m_markerTipTimer = new QTimer(this);
+        m_markerTipTimer->setSingleShot(true);
+        m_markerTipTimer->setInterval(markerTooltipMs);
+        connect(m_markerTipTimer, &QTimer::timeout, this, &TileMapWidget::hideMarkerTip);
+    }
+    // Staying on the same marker neither moves the tip nor gives it another 5 s.
+    if (m_markerTip->isVisible() && m_markerTipFor == which)
+        return;
+    m_markerTipFor = which;
+    m_markerTip->setText(marker.tooltip);
+    m_markerTip->adjustSize();
+    const QPointF at = toScreen(marker.point);
+    const QPoint top =
+        mapToGlobal(QPoint(int(std::lround(at.x())), int(std::floor(at.y() - marker.diameter / 2.0))));
+    QPoint place(top.x() - m_markerTip->width() / 2, top.y() - 4 - m_markerTip->height());
+    // Below the marker only where the screen has no room above it.
+    if (const QScreen *screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (place.y() < room.top())
+            place.setY(int(std::ceil(top.y() + marker.diameter)) + 4);
+        place.setX(
+            std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - m_markerTip->width())));
+    }
+    m_markerTip->move(place);
+    m_markerTip->show();
+    m_markerTip->raise();
+    m_markerTipTimer->start();
+}
+
+void TileMapWidget::hideMarkerTip()
+{
+    if (m_markerTip)
+        m_markerTip->hide();
+    if (m_markerTipTimer)
+        m_markerTipTimer->stop();
 }
 
 void TileMapWidget::setHoveredLines(const QVariantList &values)

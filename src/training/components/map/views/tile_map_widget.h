@@ -12,6 +12,9 @@
 #include <QVariantList>
 #include <QWidget>
 
+class QLabel;
+class QTimer;
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,6 +113,9 @@ private:
     QRectF attributionRect() const;
     void updateHover(const QPointF &screen, const QPoint &global);
     void setHoveredLines(const QVariantList &values);
+    // The tooltip of the marker `which` (layer, index), just above it, for 5 s at most.
+    void showMarkerTip(const MapMarker &marker, std::pair<int, int> which);
+    void hideMarkerTip();
 
     MapTileFetcher *m_fetcher = nullptr;
     QString m_licenceUrl;
@@ -130,6 +136,9 @@ private:
     bool m_hitTesting = false;
     double m_minHitWidth = 10;
     QVariantList m_hovered;
+    QLabel *m_markerTip = nullptr;
+    QTimer *m_markerTipTimer = nullptr;
+    std::pair<int, int> m_markerTipFor{-1, -1};
     QPointF m_pressPosition;
     QPointF m_lastDrag;
     bool m_pressed = false;
