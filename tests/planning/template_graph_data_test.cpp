@@ -126,14 +126,34 @@ INSTANTIATE_TEST_SUITE_P(
     Units, TargetConversion,
     ::testing::Values(
         ConversionCase{"hr", 150, IntensityUnit::HeartRate, GraphUnit::HeartRate, SpeedUnit::Meters, 150},
-        ConversionCase{"threshold_80", 80, IntensityUnit::PercentOfThresholdHr, GraphUnit::HeartRate, SpeedUnit::Meters, 148},
-        ConversionCase{"hr_zone_0", 0, IntensityUnit::HeartRateZone, GraphUnit::HeartRate, SpeedUnit::Meters, 120},
-        ConversionCase{"hr_zone_3", 3, IntensityUnit::HeartRateZone, GraphUnit::HeartRate, SpeedUnit::Meters, 175},
-        ConversionCase{"hr_zone_5", 5, IntensityUnit::HeartRateZone, GraphUnit::HeartRate, SpeedUnit::Meters, std::nullopt},
+        ConversionCase{"threshold_80", 80, IntensityUnit::PercentOfThresholdHr, GraphUnit::HeartRate,
+                       SpeedUnit::Meters, 148},
+        // A zone target holds the zone's index among the athlete's zones (0 for the first); the
+        // fixed heart rates lie inside the default zones of the same index.
+        ConversionCase{"hr_zone_0", 0, IntensityUnit::HeartRateZone, GraphUnit::HeartRate, SpeedUnit::Meters,
+                       std::nullopt},
+        ConversionCase{"hr_zone_1", 1, IntensityUnit::HeartRateZone, GraphUnit::HeartRate, SpeedUnit::Meters,
+                       120},
+        ConversionCase{"hr_zone_2", 2, IntensityUnit::HeartRateZone, GraphUnit::HeartRate, SpeedUnit::Meters,
+                       140},
+        ConversionCase{"hr_zone_3", 3, IntensityUnit::HeartRateZone, GraphUnit::HeartRate, SpeedUnit::Meters,
+                       160},
+        ConversionCase{"hr_zone_4_fraction", 4.7, IntensityUnit::HeartRateZone, GraphUnit::HeartRate,
+                       SpeedUnit::Meters, 175},
+        ConversionCase{"hr_zone_5", 5, IntensityUnit::HeartRateZone, GraphUnit::HeartRate, SpeedUnit::Meters,
+                       190},
+        ConversionCase{"hr_zone_6", 6, IntensityUnit::HeartRateZone, GraphUnit::HeartRate, SpeedUnit::Meters,
+                       std::nullopt},
         ConversionCase{"pace_km", 300, IntensityUnit::Pace, GraphUnit::Pace, SpeedUnit::Meters, 5.0},
         ConversionCase{"pace_mi", 300, IntensityUnit::Pace, GraphUnit::Pace, SpeedUnit::Miles, 5.0 * 1.60934},
-        ConversionCase{"pace_zone_fallback", 1, IntensityUnit::PaceZone, GraphUnit::Pace, SpeedUnit::Meters, 5.0},
-        ConversionCase{"power_in_hr", 200, IntensityUnit::Power, GraphUnit::HeartRate, SpeedUnit::Meters, std::nullopt},
+        ConversionCase{"pace_zone_fallback_0", 0, IntensityUnit::PaceZone, GraphUnit::Pace, SpeedUnit::Meters,
+                       std::nullopt},
+        ConversionCase{"pace_zone_fallback_1", 1, IntensityUnit::PaceZone, GraphUnit::Pace, SpeedUnit::Meters,
+                       6.0},
+        ConversionCase{"pace_zone_fallback_5_mi", 5, IntensityUnit::PaceZone, GraphUnit::Pace,
+                       SpeedUnit::Miles, 3.0 * 1.60934},
+        ConversionCase{"power_in_hr", 200, IntensityUnit::Power, GraphUnit::HeartRate, SpeedUnit::Meters,
+                       std::nullopt},
         ConversionCase{"rpe", 5, IntensityUnit::Rpe, GraphUnit::Rpe, SpeedUnit::Meters, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -144,7 +164,7 @@ TEST(TemplateGraphPoints, ZoneBoundsAreDrawnAsHeld)
     const auto hr = buildTemplateChartPoints(
         {graphStep(R"({"length": {}, "intensityTarget": {"unit": "heartRateZone", "value": 1, "minValue": 118, "maxValue": 135}})")},
         GraphUnit::HeartRate, &athlete);
-    EXPECT_EQ(hr[0].intensity, 140.0);
+    EXPECT_EQ(hr[0].intensity, 120.0); // inside the second zone's bounds
     EXPECT_EQ(hr[0].intensityMin, 118.0);
     EXPECT_EQ(hr[0].intensityMax, 135.0);
     const auto pace = buildTemplateChartPoints(

@@ -206,10 +206,14 @@ std::optional<double> convertTargetNumber(double x, IntensityUnit unit, GraphUni
         if (unit == IntensityUnit::PercentOfThresholdHr)
             return x * 1.85;
         if (unit == IntensityUnit::HeartRateZone) {
+            // A fixed heart rate for zone numbers 1 to 5. The target holds the zone's index
+            // among the athlete's zones, so with the default zones each rate lies inside the
+            // zone chosen (its bounds are the target's minimum and maximum); the first zone,
+            // index 0, has none.
             static constexpr double kZoneHeartRates[] = {120, 140, 160, 175, 190};
             const double z = std::trunc(x);
-            if (z >= 0 && z < 5)
-                return kZoneHeartRates[int(z)];
+            if (z >= 1 && z <= 5)
+                return kZoneHeartRates[int(z) - 1];
         }
         return std::nullopt;
     case GraphUnit::Power:
@@ -223,9 +227,10 @@ std::optional<double> convertTargetNumber(double x, IntensityUnit unit, GraphUni
                 const PaceZone &zone = athlete->paceZones[size_t(z)];
                 return (zone.lowerBound + zone.upperBound) / 2;
             }
+            // Without the athlete's zones: a fixed pace for zone numbers 1 to 5, as for heart rate.
             static constexpr double kZonePaces[] = {360, 300, 240, 210, 180};   // s/km, slowest first
-            if (z >= 0 && z < 5)
-                return minutesPerDistance(kZonePaces[int(z)], athlete);
+            if (z >= 1 && z <= 5)
+                return minutesPerDistance(kZonePaces[int(z) - 1], athlete);
         }
         return std::nullopt;
     case GraphUnit::Rpe:

@@ -232,6 +232,31 @@ TEST(ChartView, APlotOffsetKeepsTheValuesInFromTheEdges)
     EXPECT_NEAR(insets().second, 0, 1);
 }
 
+// The room a plot offset keeps at the ends is no time of the data: a session's chart from 07:00
+// to 08:00 labels its quarter hours from 07:00, not from a minute before its start.
+TEST(ChartView, APlotOffsetsRoomHoldsNoDateLabels)
+{
+    ChartSpec spec;
+    ChartAxis x = ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QStringLiteral("HH:mm"));
+    x.intervalType = DateIntervalType::Minutes;
+    x.interval = 15;
+    x.rangePadding = false;
+    x.plotOffset = 20;
+    spec.axes = {x, ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis))};
+    ChartSeries line = ChartSeries::ofKind(ChartSeriesKind::Line, QStringLiteral("hr"), Qt::red);
+    const QDateTime start(QDate(2024, 3, 5), QTime(7, 0));
+    for (int minute = 0; minute <= 60; ++minute)
+        line.points.push_back({double(start.addSecs(60 * minute).toMSecsSinceEpoch()), 140.0 + minute % 7});
+    spec.series = {line};
+    for (const QSize size : {QSize(640, 240), QSize(900, 240)}) {
+        auto chart = shownChart(spec, size);
+        chart->grab();
+        EXPECT_EQ(chart->tickLabels(QString::fromLatin1(kPrimaryXAxis)),
+                  QStringList({"07:00", "07:15", "07:30", "07:45", "08:00"}))
+            << size.width();
+    }
+}
+
 TEST(ChartView, FitsRangesToTheDataAndFixedEnds)
 {
     ChartSpec spec = dateSpec();

@@ -53,7 +53,8 @@ int ticksInside(const QCPRange &range, double step)
 
 } // namespace
 
-KitDateTicker::KitDateTicker(QCPAxis *axis, ChartAxis config) : m_axis(axis), m_config(std::move(config))
+KitDateTicker::KitDateTicker(QCPAxis *axis, ChartAxis config, DataRange dataRange)
+    : m_axis(axis), m_config(std::move(config)), m_dataRange(std::move(dataRange))
 {
     m_formatter.pattern = m_config.labelFormat.isEmpty() ? QStringLiteral("MMM dd") : m_config.labelFormat;
     m_formatter.locale = m_config.labelLocaleName.isEmpty() ? QLocale() : QLocale(m_config.labelLocaleName);
@@ -64,8 +65,13 @@ void KitDateTicker::generate(const QCPRange &range, const QLocale &, QChar, int,
 {
     const QString sample = label(range.center());
     const int fitting = fittingTickCount(m_axis, sample);
+    // The room a plot offset keeps at each end is no time of the data: ticks count from the
+    // data's first moment (a session's chart labels its start, not a minute before it).
+    QCPRange ticked = range;
+    if (const std::optional<QCPRange> data = m_dataRange ? m_dataRange() : std::nullopt)
+        ticked = QCPRange(std::max(range.lower, data->lower), std::min(range.upper, data->upper));
     const std::vector<double> found =
-        dateTicks(range.lower, range.upper, m_config.intervalType, m_config.interval, fitting);
+        dateTicks(ticked.lower, ticked.upper, m_config.intervalType, m_config.interval, fitting);
     ticks.clear();
     // An automatic step may be finer than the labels write (seconds under a clock of hours and
     // minutes): a tick whose label repeats the one before it is left out, so no two read the same.

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zavoriz {
@@ -19,7 +20,11 @@ namespace chart_view_internal {
 // Ticks on local calendar boundaries, labelled with a date pattern or a formatter.
 class KitDateTicker final : public QCPAxisTicker {
 public:
-    KitDateTicker(QCPAxis *axis, ChartAxis config);
+    // The span the data takes on the axis when the axis shows more (the room of a plot offset);
+    // none when the whole range is the data's.
+    using DataRange = std::function<std::optional<QCPRange>()>;
+
+    KitDateTicker(QCPAxis *axis, ChartAxis config, DataRange dataRange = {});
 
     void generate(const QCPRange &range, const QLocale &, QChar, int, QVector<double> &ticks,
                   QVector<double> *subTicks, QVector<QString> *tickLabels) override;
@@ -29,6 +34,7 @@ private:
 
     QCPAxis *m_axis;
     ChartAxis m_config;
+    DataRange m_dataRange;
     DateFormatter m_formatter;
 };
 

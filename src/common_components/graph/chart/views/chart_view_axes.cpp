@@ -89,7 +89,13 @@ void ChartView::Impl::setUpAxes()
         axis->grid()->setSubGridVisible(false);
         switch (config.kind) {
         case ChartAxisKind::DateTime:
-            axis->setTicker(QSharedPointer<QCPAxisTicker>(new KitDateTicker(axis, config)));
+            // The ticker lives with the axis, which the plot of this view owns.
+            axis->setTicker(QSharedPointer<QCPAxisTicker>(
+                new KitDateTicker(axis, config, [this, axis]() -> std::optional<QCPRange> {
+                    const auto offset = offsetRanges.find(axis);
+                    return offset == offsetRanges.end() ? std::nullopt
+                                                        : std::optional<QCPRange>(offset->second.first);
+                })));
             break;
         case ChartAxisKind::Category:
             axis->setTicker(QSharedPointer<QCPAxisTicker>(new KitCategoryTicker(axis, config.categories)));
