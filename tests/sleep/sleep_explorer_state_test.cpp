@@ -132,5 +132,20 @@ TEST_F(SleepExplorer, AReloadKeepsTheWorkbenchAndTheLastLoadWins)
     EXPECT_EQ(state.expandedMonths().size(), 2);
 }
 
+// A load whose search fails keeps the sleeps of the last good one and stops loading.
+TEST_F(SleepExplorer, AFailedReloadKeepsTheSleepsItHad)
+{
+    SleepExplorerState state(db);
+    waitLoaded(state);
+    ASSERT_EQ(state.sessions().size(), 3u);
+    db.execute(QStringLiteral("DROP TABLE garmin_sleeps")).waitForFinished();
+    QSignalSpy changed(&state, &SleepExplorerState::changed);
+    QFuture<void> reload = state.loadSleepSessions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reload.isFinished(); }, 10000));
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_EQ(state.sessions().size(), 3u);
+    EXPECT_GE(changed.size(), 2); // loading, then done
+}
+
 }  // namespace
 }  // namespace zavoriz

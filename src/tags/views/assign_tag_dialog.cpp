@@ -13,6 +13,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "data/database.h"
+#include "data/search/generic_search.h"
 #include "settings/settings_provider.h"
 #include "tags/views/create_abstract_tag_dialog.h"
 #include "tags/views/similar_sessions_dialog.h"
@@ -114,7 +115,9 @@ TagSessionSearch searchOf(const AssignTagDialogOptions &options)
         return options.search;
     if (TagSessionSearch *registered = ServiceRegistry::instance().find<TagSessionSearch>())
         return *registered;
-    return {};
+    // The text search of the stored records, as the command palette runs it.
+    ZavorizDatabase *database = &databaseOf(options);
+    return [database](const QString &text) { return performGenericSearch(*database, text); };
 }
 
 // The controller outlives the dialog's view (the assignment runs after the dialog closed) and is

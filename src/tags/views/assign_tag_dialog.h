@@ -34,7 +34,7 @@ struct AssignTagDialogOptions {
     // The registry's database when null.
     ZavorizDatabase *database = nullptr;
     // The search behind the similar-session offer; the registry's TagSessionSearch when empty,
-    // and no offer when there is none.
+    // else the text search of the stored records.
     TagSessionSearch search;
 };
 

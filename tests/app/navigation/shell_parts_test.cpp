@@ -35,6 +35,7 @@
 #include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QEnterEvent>
@@ -43,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace zavoriz {
 namespace {
@@ -438,19 +440,25 @@ TEST_F(Sidebar, BothGroupsUnfoldedInALowWindowScrollInsteadOfSquashing)
 
 class FakeDashboards final : public DashboardState {
 public:
-    bool isEditing() const override { return false; }
+    bool isEditing() const override { return editing; }
     bool isLoading() const override { return loading; }
     QStringList dashboardNames() const override
     {
         return {QStringLiteral("default"), QStringLiteral("Running")};
     }
     QString currentDashboardName() const override { return QStringLiteral("default"); }
-    void setEditing(bool) override {}
-    void setAddWidgetPanelShown(bool) override {}
+    void setEditing(bool value) override { editing = value; }
+    void setAddWidgetPanelShown(bool shown) override { panelShown = shown; }
     void clearSelectedWidget() override {}
     QFuture<void> switchToDashboard(const QString &) override { return done(); }
     QFuture<void> loadDashboards() override { return done(); }
-    QFuture<void> saveDashboard() override { return done(); }
+    QFuture<void> saveDashboard() override
+    {
+        if (saveError.isEmpty())
+            return done();
+        return QtFuture::makeExceptionalFuture(
+            std::make_exception_ptr(std::runtime_error(saveError.toStdString())));
+    }
     static QFuture<void> done()
     {
         QPromise<void> promise;
@@ -459,6 +467,9 @@ public:
         return promise.future();
     }
     bool loading = false;
+    bool editing = false;
+    bool panelShown = true;
+    QString saveError; // empty: saves succeed
 };
 
 class TopBar : public ::testing::Test {
@@ -569,6 +580,36 @@ TEST_F(TopBar, DashboardControlsAreEightPixelsApart)
     EXPECT_EQ(controls.at(2)->x() - (controls.at(1)->geometry().right() + 1), 8);
 }
 
+// "Save changes" ends editing once the dashboard is stored; a save that fails keeps editing on
+// and reaches the home page's error notice.
+TEST_F(TopBar, SaveChangesEndsEditingOnlyOnceStored)
+{
+    struct Case {
+        QString saveError;
+        bool editingAfter;
+        int failures;
+    };
+    for (const Case &c : {Case{QString(), false, 0}, Case{QStringLiteral("disk full"), true, 1}}) {
+        auto &dashboards = static_cast<FakeDashboards &>(registry().get<DashboardState>());
+        dashboards.editing = true;
+        dashboards.panelShown = true;
+        dashboards.saveError = c.saveError;
+        DesktopWindowTopBar *bar = make(1400);
+        QSignalSpy failures(&dashboards, &DashboardState::saveFailed);
+        auto *edit = bar->dashboardControls()->findChild<KitButton *>(QStringLiteral("editDashboardButton"));
+        ASSERT_NE(edit, nullptr);
+        edit->click();
+        // The save settles: the panel closes on success, the failure is told otherwise.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dashboards.panelShown || failures.count() > 0; }, 10000));
+        EXPECT_EQ(dashboards.editing, c.editingAfter) << c.saveError.toStdString();
+        EXPECT_EQ(failures.count(), c.failures);
+        EXPECT_EQ(dashboards.panelShown, c.editingAfter);
+        if (c.failures > 0)
+            EXPECT_EQ(failures.first().first().toString(),
+                      QStringLiteral("Error saving dashboard: disk full"));
+    }
+}
+
 TEST_F(TopBar, TheThemeButtonSwitchesTheAppearance)
 {
     DesktopWindowTopBar *bar = make(1400);
@@ -589,17 +630,16 @@ class FakeProgress final : public SyncProgressSource {
 public:
     bool isSyncing() const override { return syncing; }
     bool isIntegrationSyncing(const QString &) const override { return syncing; }
-    QMap<QString, QList<SyncProgressEntry>> getAllSyncProgress() const override
-    {
-        return {{QStringLiteral("garmin"),
-                 {{SyncProgressEntry::Status::Syncing, QStringLiteral("Syncing training sessions (3/10)")}}}};
-    }
+    QMap<QString, QList<SyncProgressEntry>> getAllSyncProgress() const override { return progress; }
     void set(bool value)
     {
         syncing = value;
         emit isSyncingChanged(value);
     }
     bool syncing = false;
+    QMap<QString, QList<SyncProgressEntry>> progress{
+        {QStringLiteral("garmin"),
+         {{SyncProgressEntry::Status::Syncing, QStringLiteral("Syncing training sessions (3/10)")}}}};
 };
 
 TEST(SyncIndicator, ShowsOnlyWhileSyncingAndItsCardGoesWithTheSync)
@@ -638,6 +678,31 @@ TEST(SyncIndicator, TheCardFadesInAndGrowsFromNinetyPercent)
         EXPECT_DOUBLE_EQ(indicator->cardScale(), 0.9 + 0.1 * fade) << ms;
     }
     EXPECT_DOUBLE_EQ(indicator->cardScale(), 1.0);
+}
+
+// A card shown while the synchronisation goes on lists what it reaches, without fading in again.
+TEST(SyncIndicator, TheShownCardFollowsTheProgress)
+{
+    QWidget window;
+    window.resize(1400, 400);
+    FakeProgress progress;
+    auto *indicator = new OnHoverContextMenu(&progress, &window);
+    indicator->move(1200, 10);
+    window.show();
+    progress.set(true);
+    indicator->showTooltip();
+    indicator->animation()->setCurrentTime(200);
+    const QRect before = indicator->cardBox();
+    ASSERT_TRUE(before.isValid());
+    progress.progress.insert(QStringLiteral("oura"),
+                             {{SyncProgressEntry::Status::Syncing, QStringLiteral("Syncing sleep (1/4)")},
+                              {SyncProgressEntry::Status::Completed, QStringLiteral("12 tags synced")}});
+    emit progress.progressChanged();
+    const QRect after = indicator->cardBox();
+    EXPECT_GT(after.height(), before.height());
+    EXPECT_EQ(after.topRight(), before.topRight());
+    EXPECT_TRUE(indicator->isCardShown());
+    EXPECT_DOUBLE_EQ(indicator->cardOpacity(), 1.0);
 }
 
 // The card's box lies 30 below the badge's top and 160 left of its right edge in a window 1400

@@ -374,6 +374,44 @@ TEST_F(TagDialogs, SessionModeShowsTheSessionAndOffersOnlyOtherTrainingHits)
     EXPECT_EQ(tags().at(0).tag.sessionId, QStringLiteral("s1"));
 }
 
+// Without a search of its own the dialog offers the stored sessions that the app's text search
+// finds by the tag's name, the tagged session left out.
+TEST_F(TagDialogs, TaggingASessionOffersTheStoredSessionsFoundByTheTagsName)
+{
+    insertAbstractTag(db, kind(QStringLiteral("custom_Running"), QStringLiteral("Running")))
+        .waitForFinished();
+    for (const auto &[id, day] : {std::pair{"s1", QDate(2024, 5, 1)}, std::pair{"s2", QDate(2024, 4, 20)}}) {
+        TrainingSession session{.id = QString::fromLatin1(id),
+                                .type = QStringLiteral("running"),
+                                .integration = QStringLiteral("garmin")};
+        session.startTime = QDateTime(day, QTime(7, 30));
+        session.endTime = session.startTime.addSecs(3600);
+        session.date = QDateTime(day, QTime(0, 0));
+        saveTrainingSession(db, session, true).waitForFinished();
+    }
+    ViewHost host(900, 700);
+    QFuture<void> closed =
+        AssignTagDialog::show(host.window.get(), QDateTime(QDate(2024, 5, 1), QTime(7, 30)),
+                              AssignTagDialogOptions{.sessionId = QStringLiteral("s1"), .database = &db});
+    ZavorizDialog *dialog = dialogOver(host.window.get());
+    ASSERT_NE(dialog, nullptr);
+    auto *view = qobject_cast<AssignTagView *>(dialog->content());
+    ASSERT_TRUE(eventually([&] { return view->tagCards().size() == 1; }));
+    view->controller().toggle(view->controller().availableTags()[0]);
+    press(dialog, QStringLiteral("Assign"));
+    ASSERT_TRUE(finishes(closed));
+
+    ZavorizDialog *offer = nullptr;
+    ASSERT_TRUE(
+        eventually([&] { return (offer = ZavorizDialog::topmost(host.window.get())) != nullptr; }, 10000));
+    auto *similar = offer->content()->findChild<SimilarSessionsDialogView *>();
+    ASSERT_NE(similar, nullptr);
+    ASSERT_EQ(similar->rowCount(), 1);
+    EXPECT_EQ(similar->controller().entries()[0]["id"].toQString(), QStringLiteral("s2"));
+    EXPECT_EQ(similar->rowSubtitle(0), QStringLiteral("2024-04-20 07:30"));
+    offer->dismiss();
+}
+
 TEST_F(TagDialogs, TaggingADayNeverSearches)
 {
     int searches = 0;

@@ -230,14 +230,20 @@ void DesktopWindowTopBar::renderDashboardControls()
                              guard->setEditing(true);
                              return;
                          }
-                         // Editing ends only once the dashboard is saved.
-                         thenIn(guard->saveDashboard(), guard.data(), [guard] {
-                             if (!guard)
-                                 return;
-                             guard->setAddWidgetPanelShown(false);
-                             guard->clearSelectedWidget();
-                             guard->setEditing(false);
-                         });
+                         // Editing ends only once the dashboard is saved. A failed save keeps
+                         // it on, with the changes there to save again, and the home page says so.
+                         whenSettled(guard->saveDashboard(), guard.data(),
+                                     [guard](std::exception_ptr error, const QFuture<void> &) {
+                                         if (!guard)
+                                             return;
+                                         if (error) {
+                                             guard->reportSaveFailure(describeException(error));
+                                             return;
+                                         }
+                                         guard->setAddWidgetPanelShown(false);
+                                         guard->clearSelectedWidget();
+                                         guard->setEditing(false);
+                                     });
                      });
     edit->setObjectName(QStringLiteral("editDashboardButton"));
     layout->addWidget(edit);

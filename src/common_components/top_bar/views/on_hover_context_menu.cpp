@@ -39,15 +39,22 @@ QString statusLine(const QList<SyncProgressEntry> &entries)
 class SyncProgressCard final : public QWidget {
 public:
     explicit SyncProgressCard(const QMap<QString, QList<SyncProgressEntry>> &progress, QWidget *parent)
-        : QWidget(parent), m_progress(progress)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
+        setProgress(progress);
+    }
+    // The card follows the running synchronisation while it is shown.
+    void setProgress(const QMap<QString, QList<SyncProgressEntry>> &progress)
+    {
+        m_progress = progress;
         int h = 16 + 20 + 12;
         for (auto it = progress.cbegin(); it != progress.cend(); ++it)
             h += 10 + 18 + 4 + 14 + int(it.value().size()) * 16 + 10 + 12;
         resize(kShadowRoom.left() + 320 + kShadowRoom.right(),
                kShadowRoom.top() + h + 4 + kShadowRoom.bottom());
+        update();
     }
     double opacity = 0;
     double scale = 0.9;
@@ -170,9 +177,9 @@ OnHoverContextMenu::OnHoverContextMenu(SyncProgressSource *source, QWidget *pare
     if (source) {
         connect(source, &SyncProgressSource::isSyncingChanged, this, &OnHoverContextMenu::render);
         connect(source, &SyncProgressSource::progressChanged, this, [this] {
-            if (m_cardShown) {
-                hideTooltip();
-                showTooltip();
+            if (auto *card = static_cast<SyncProgressCard *>(m_card.data())) {
+                card->setProgress(m_source->getAllSyncProgress());
+                placeCard();
             }
         });
     }
