@@ -335,6 +335,11 @@ AddManualInputDialog::AddManualInputDialog(const QDateTime &date,
     column->addWidget(m_form);
 }
 
+QSize AddManualInputDialog::sizeHint() const
+{
+    return {700, QWidget::sizeHint().height()};
+}
+
 QFuture<ZavorizDialog::Result> AddManualInputDialog::show(QWidget *context, const QDateTime &date,
                                                           std::optional<CustomMetric> metric)
 {
