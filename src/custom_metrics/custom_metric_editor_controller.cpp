@@ -35,7 +35,9 @@ CustomMetricEditorController::CustomMetricEditorController(AbstractCustomMetricR
 {
     if (!m_metric)
         return;
-    m_name = customMetricShortName(m_metric->name);
+    // Only the stored prefix comes off: a "custom." further on is part of the name the user
+    // gave, and saving the form unchanged must store the same name again.
+    m_name = m_metric->name.startsWith(kPrefix) ? m_metric->name.mid(kPrefix.size()) : m_metric->name;
     m_expression = m_metric->expression;
     m_filters = m_metric->filters;
     m_type = m_metric->type;

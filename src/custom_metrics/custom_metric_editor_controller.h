@@ -17,7 +17,8 @@ namespace zavoriz {
 
 class AbstractCustomMetricRepository;
 
-// The name as the editor and the entry form show it: without "custom.".
+// The name as labels of the entry form and the value lists show it: every "custom." taken out.
+// The editor takes off only the leading one, so what it stores again is the same name.
 QString customMetricShortName(const QString &name);
 
 // The editor form's two homes: the custom-metric dialog, where a script metric is shown read-only

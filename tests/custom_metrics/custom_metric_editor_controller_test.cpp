@@ -100,6 +100,21 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"keep_name", true, "a", "", {"custom.b", "custom.a"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(MetricEditor, OnlyTheLeadingPrefixIsTakenOffTheShownName)
+{
+    // "custom." inside the name is the user's own text: saving unchanged keeps the stored name.
+    for (const CustomMetricEditorVariant variant :
+         {CustomMetricEditorVariant::SettingsPage, CustomMetricEditorVariant::Dialog}) {
+        const CustomMetric metric = formulaMetric("custom.my_custom.x", "1");
+        waitFor(repository.saveCustomMetric(metric));
+        CustomMetricEditorController editor(&repository, metric, variant);
+        EXPECT_EQ(editor.name(), "my_custom.x");
+        ASSERT_TRUE(save(editor));
+        EXPECT_EQ(storedNames(), QStringList{"custom.my_custom.x"});
+        waitFor(repository.deleteCustomMetric(metric));
+    }
+}
+
 TEST_F(MetricEditor, SwitchingToManualInputDropsExpressionAndFilters)
 {
     CustomMetric formula = formulaMetric("custom.weight", "a + b");

@@ -16,6 +16,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_icon.h"
+#include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "home/home_page_controller.h"
 #include "home/views/add_widget_to_dashboard_content.h"
@@ -358,7 +359,9 @@ QWidget *AgentMessageWidget::buildBody()
         QLabel *text = chatLabel(content, TextStyle::MediumBody, 0, chatOnSurface(0.8), true);
         text->setObjectName(QStringLiteral("thinkingText"));
         text->setWordWrap(true);
-        QWidget *row = hbox({new ZavorizIcon(materialIcon("auto_awesome"), 24, assistantColor()), text}, 12, QMargins(12, 12, 12, 12));
+        auto *picture = new ZavorizIconSvgAnimated(ZavorizSvgVariant::AiAssistant, assistantColor());
+        picture->setFixedSize(24, 24);
+        QWidget *row = hbox({picture, text}, 12, QMargins(12, 12, 12, 12));
         static_cast<QHBoxLayout *>(row->layout())->setStretch(1, 1);
         auto *card = new ZavorizPlatformCard(row);
         card->setObjectName(QStringLiteral("thinkingCard"));

@@ -100,6 +100,9 @@ AddManualInputView::AddManualInputView(CustomMetricAddManualInputController &con
     m_sessionScroll->setFixedHeight(200);
     m_sessionPages->addWidget(m_sessionScroll);
     m_pages->addWidget(m_sessionPages);
+    // A stack asks for the largest wish of its pages, bounds aside, and a scroll area wishes for
+    // a tall view of its list: the pages keep to the list's 200 pixels, which the date page fits in.
+    m_pages->setMaximumHeight(200);
 
     // One value field per chosen metric, then the message and the buttons.
     auto *fields = new QWidget(this);
@@ -333,6 +336,11 @@ AddManualInputDialog::AddManualInputDialog(const QDateTime &date,
         *m_controller,
         AddManualInputView::Options{[this] { emit closeRequested(); }, date, std::move(metric)}, this);
     column->addWidget(m_form);
+}
+
+QSize AddManualInputDialog::sizeHint() const
+{
+    return {700, QWidget::sizeHint().height()};
 }
 
 QFuture<ZavorizDialog::Result> AddManualInputDialog::show(QWidget *context, const QDateTime &date,

@@ -100,6 +100,8 @@ public:
                          QWidget *parent = nullptr, std::optional<CustomMetric> metric = std::nullopt);
 
     AddManualInputView *form() const { return m_form; }
+    // 700 wide: the dialog keeps it narrower only where its window has no room.
+    QSize sizeHint() const override;
 
     // Opens the dialog over the context's window with the registry's services.
     static QFuture<ZavorizDialog::Result> show(QWidget *context, const QDateTime &date,

@@ -133,6 +133,8 @@ TEST_F(DayMenu, ManualInputOpensTheEntryFormForTheDayAndStoresTheValue)
     EXPECT_EQ(form->metricCheckboxes()[0]->text(), QStringLiteral("weight"));
     EXPECT_EQ(form->controller().selectedDate().date(), kDay);
     EXPECT_EQ(form->dateButton()->text(), QStringLiteral("2025-03-07"));
+    // The form has its full width in a desktop window, room for the session list's rows.
+    EXPECT_EQ(dialog->panel()->width(), 700);
     shoot(QStringLiteral("manual_input"));
 
     QTest::mouseClick(form->metricCheckboxes()[0], Qt::LeftButton);

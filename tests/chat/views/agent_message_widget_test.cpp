@@ -4,12 +4,14 @@
 
 #include "common_components/theme/theme_colors.h"
 #include "chat/views/chat_markdown_view.h"
+#include "chat/views/chat_view_support.h"
 #include "chat/views/chat_view_test_support.h"
 #include "chat/views/chat_widget_views.h"
 #include "chat/views/custom_code_block.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_icon_svg.h"
 #include "core/service_registry.h"
 #include "home/dashboard/dashboard_repository.h"
 #include "home/home_page_controller.h"
@@ -145,6 +147,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "thinkingText", "I was thinking about your runs"},
         BodyCase{"processing_empty", AgentMessageStatus::Processing, "", std::nullopt, "", "processingText", "Thinking..."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MessageView, ThinkingCardPulsesTheAssistantPictureInTheLabelColour)
+{
+    AgentMessage m = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Streaming,
+                               QStringLiteral("\U0001F914 AI is thinking..."));
+    AgentMessageWidget view(m, {}, {});
+    const QWidget *card = view.findChild<QWidget *>(QStringLiteral("thinkingCard"));
+    ASSERT_TRUE(card);
+    const auto *picture = card->findChild<ZavorizIconSvgAnimated *>();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->assetName().contains(QLatin1String("ai_assistant")));
+    EXPECT_EQ(picture->size(), QSize(24, 24));
+    EXPECT_EQ(picture->minimumSize(), QSize(24, 24));
+    EXPECT_EQ(picture->tintColor(), assistantColor());
+}
 
 TEST(MessageView, EmptyCompletedAnswerWithToolsShowsNoBody)
 {

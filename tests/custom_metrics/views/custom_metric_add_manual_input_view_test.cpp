@@ -158,6 +158,25 @@ TEST_F(ManualInputForm, SessionTabListsSessionsAndTogglesTheSelection)
     ASSERT_TRUE(waitUntil([&] { return !form->controller().isSessionSelected("s2"); }));
 }
 
+TEST_F(ManualInputForm, ALongSessionListScrollsInItsOwnHeight)
+{
+    // Years of sessions: the list scrolls in its 200 pixels, and the form (so its dialog) stays
+    // as tall as on the date tab, with no empty band under the list.
+    for (int i = 0; i < 60; ++i) {
+        TrainingSession session;
+        session.id = QStringLiteral("s%1").arg(i);
+        session.type = QStringLiteral("running");
+        session.startTime = QDateTime(QDate(2024, 4, 1).addDays(i), QTime(7, 0));
+        sessions.push_back(session);
+    }
+    AddManualInputView *form = open(QDateTime(QDate(2024, 5, 1), QTime(12, 0)))->form();
+    ASSERT_TRUE(waitUntil([&] { return !form->controller().sessionsLoading(); }));
+    const int onDateTab = form->sizeHint().height();
+    form->tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(waitUntil([&] { return form->sessionTiles().size() == 60; }));
+    EXPECT_EQ(form->sizeHint().height(), onDateTab);
+}
+
 TEST_F(ManualInputForm, WithoutSessionsTheTabSaysSo)
 {
     AddManualInputView *form = open(QDateTime(QDate(2024, 5, 1), QTime(12, 0)))->form();
