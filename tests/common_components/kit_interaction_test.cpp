@@ -217,11 +217,18 @@ TEST_P(DialogKeepsItsTop, WhenItsContentChangesHeight)
     for (int i = 0; i < 4; ++i)
         lines[i]->setVisible(i < c.linesAfter);
     // Each line is 40 high plus the column's spacing.
-    QTRY_VERIFY(c.linesAfter > c.linesAtOpening ? dialog->panel()->height() >= opened.height() + 80
-                                                : dialog->panel()->height() <= opened.height() - 80);
+    // (QTest's own macros only report to QTest; these waits report to the test.)
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return c.linesAfter > c.linesAtOpening ? dialog->panel()->height() >= opened.height() + 80
+                                               : dialog->panel()->height() <= opened.height() - 80;
+    })) << dialog->panel()->height()
+        << " after " << opened.height();
     EXPECT_EQ(dialog->panel()->y(), opened.y());
     w->resize(1100, 700);
-    QTRY_COMPARE(dialog->panel()->geometry().center().y(), dialog->rect().center().y());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return dialog->panel()->geometry().center().y() == dialog->rect().center().y();
+    })) << dialog->panel()->geometry().center().y()
+        << " in " << dialog->rect().center().y();
     clickBarrier(dialog);
     EXPECT_FALSE(result.result().has_value());
 }
