@@ -250,6 +250,7 @@ QFuture<void> MetricsPageController::fetchDataForGraph(const QString &graphId)
             return toDateTimeRange(getEffectiveTimeRangeForVariable(graphId, v.key));
         };
         scope.variableFilters = [this, graphId](const ZavorizVariable &v) { return getEffectiveFiltersForVariable(graphId, v.key); };
+        scope.recordsUnchosenRanges = true;
         run->plan = GraphQueryPlan::make(run->graph, scope);
     } catch (...) {
         fail(describeException(std::current_exception()));

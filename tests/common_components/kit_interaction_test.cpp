@@ -217,11 +217,18 @@ TEST_P(DialogKeepsItsTop, WhenItsContentChangesHeight)
     for (int i = 0; i < 4; ++i)
         lines[i]->setVisible(i < c.linesAfter);
     // Each line is 40 high plus the column's spacing.
-    QTRY_VERIFY(c.linesAfter > c.linesAtOpening ? dialog->panel()->height() >= opened.height() + 80
-                                                : dialog->panel()->height() <= opened.height() - 80);
+    // (QTest's own macros only report to QTest; these waits report to the test.)
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return c.linesAfter > c.linesAtOpening ? dialog->panel()->height() >= opened.height() + 80
+                                               : dialog->panel()->height() <= opened.height() - 80;
+    })) << dialog->panel()->height()
+        << " after " << opened.height();
     EXPECT_EQ(dialog->panel()->y(), opened.y());
     w->resize(1100, 700);
-    QTRY_COMPARE(dialog->panel()->geometry().center().y(), dialog->rect().center().y());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return dialog->panel()->geometry().center().y() == dialog->rect().center().y();
+    })) << dialog->panel()->geometry().center().y()
+        << " in " << dialog->rect().center().y();
     clickBarrier(dialog);
     EXPECT_FALSE(result.result().has_value());
 }
@@ -853,6 +860,46 @@ TEST_F(KitTest, FieldWithSaveFiltersNumbersAndTracksChanges)
     field->setInitialValue("300");
     EXPECT_EQ(edit->text(), "300");
     EXPECT_FALSE(field->isChanged());
+}
+
+// A field made before it has a window (as the editors build theirs) takes its window's button
+// size: the save button, once it has slid in, lies whole inside the field, at the size of the
+// window it is in, on a desktop window and on a phone-sized one.
+TEST_F(KitTest, FieldWithSaveShowsItsWholeButtonAtItsWindowsSize)
+{
+    for (const int width : {1000, 420}) {
+        SCOPED_TRACE(width);
+        auto w = window(width);
+        auto *field = new ZavorizTextFieldWithSave("Steps", {}, "Title", "Title", ZavorizTextFieldType::Text);
+        add(w.get(), field);
+        QTest::keyClicks(field->field()->lineEdit(), " today");
+        ASSERT_TRUE(field->isChanged());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return field->saveArea()->width() == field->saveAreaTargetWidth(); }));
+        QApplication::processEvents();
+        ZavorizIconButton *button = field->saveButton();
+        EXPECT_EQ(button->size(), button->sizeHint());
+        const QRect inField(button->mapTo(field, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(field->rect().contains(inField))
+            << "button " << inField.x() << "+" << inField.width() << " in a field of " << field->width();
+    }
+    // A window that turns phone-sized while the button shows: the button and its room grow.
+    auto w = window(1000);
+    auto *field = new ZavorizTextFieldWithSave("Steps", {}, "Title", "Title", ZavorizTextFieldType::Text);
+    add(w.get(), field);
+    QTest::keyClicks(field->field()->lineEdit(), "!");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->saveArea()->width() == field->saveAreaTargetWidth(); }));
+    const int desktop = field->saveButton()->width();
+    w->resize(420, 600);
+    refreshKitControls(w.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return field->saveButton()->size() == field->saveButton()->sizeHint();
+    })) << field->saveButton()->width()
+        << " for " << field->saveButton()->sizeHint().width();
+    EXPECT_GT(field->saveButton()->width(), desktop);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return field->saveArea()->width() == 8 + field->saveButton()->width();
+    })) << field->saveArea()->width();
 }
 
 // ---- buttons, cards, chips, notifications

@@ -101,6 +101,29 @@ TEST_F(MetricsExplorer, OnlyOwnMetricsMakeNoJointQueryAndAGraphWithoutMetricsNon
     EXPECT_TRUE(empty->graphData("[#00001]").empty());
 }
 
+// A metric just turned into a range, before its two metrics are chosen, asks for nothing; its
+// graph still gets its record (empty), so the chart shows and asks for the range metrics
+// instead of the page saying there are no metrics.
+TEST_F(MetricsExplorer, ARangeMetricWithoutItsMetricsGetsAnEmptyRecordWithoutAQuery)
+{
+    ZavorizVariable range = exploreVariable("r", "garmin.training.calories");
+    range.type = GraphType::Range;
+    auto controller = controllerWith({range});
+    settled(controller->updateData());
+    EXPECT_EQ(m_world.queries, 0);
+    const auto &data = controller->graphData("[#00001]");
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].variable.key, "r");
+    EXPECT_TRUE(data[0].rawData.empty());
+
+    // A metric without a metric string still draws no graph.
+    m_world.queries = 0;
+    auto unchosen = controllerWith({exploreVariable("u", "")});
+    settled(unchosen->updateData());
+    EXPECT_EQ(m_world.queries, 0);
+    EXPECT_TRUE(unchosen->graphData("[#00001]").empty());
+}
+
 TEST(MetricsExplorerGraphs, AFailedQueryLeavesTheGraphWithoutSeries)
 {
     MetricsPageServices services;

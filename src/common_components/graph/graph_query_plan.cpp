@@ -2,6 +2,8 @@
 
 #include "common_components/graph/data_processors/series_data_processor.h"
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -33,7 +35,12 @@ GraphQueryPlan GraphQueryPlan::make(const GraphConfiguration &graph, const Scope
 {
     GraphQueryPlan plan;
     const QStringList all = jointStrings(graph);
-    if (all.isEmpty())
+    const auto awaitsRangeMetrics = [&graph](const ZavorizVariable &v) {
+        return graph.baseGraphType == BaseGraphType::Basic && v.type == GraphType::Range &&
+               v.rangeVariables.empty();
+    };
+    if (all.isEmpty() && !(scope.recordsUnchosenRanges &&
+                           std::any_of(graph.variables.begin(), graph.variables.end(), awaitsRangeMetrics)))
         return plan;
     PlannedGraphQuery joint;
     joint.joint = true;

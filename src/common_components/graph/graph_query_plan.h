@@ -28,7 +28,8 @@ struct PlannedGraphQuery {
 // one joint query over the graph's range and filters with the strings of every variable; each
 // other variable has a query of its own with its strings, range and filters. A graph that draws
 // tags also reads the stored tags of its range (the metric query brings none). A graph without
-// variable strings makes no query at all.
+// variable strings makes no query at all (a joint query without strings, planned for a range
+// series that waits for its metrics, is answered without asking).
 struct GraphQueryPlan {
     std::optional<PlannedGraphQuery> joint;
     std::vector<PlannedGraphQuery> own;   // in variable order
@@ -40,6 +41,11 @@ struct GraphQueryPlan {
         ZavorizFilters graphFilters;
         std::function<DateTimeRange(const ZavorizVariable &)> variableRange;
         std::function<ZavorizFilters(const ZavorizVariable &)> variableFilters;
+        // A range series of a basic graph whose two metrics are not chosen yet gets its empty
+        // record even when the graph has nothing to ask for, so that the chart shows and asks
+        // for them (the explorer); otherwise such a graph has no records (a dashboard tile
+        // shows its notice of no data).
+        bool recordsUnchosenRanges = false;
     };
     static GraphQueryPlan make(const GraphConfiguration &graph, const Scope &scope);
 

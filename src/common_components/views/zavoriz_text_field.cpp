@@ -634,8 +634,11 @@ ZavorizTextFieldWithSave::ZavorizTextFieldWithSave(const QString &initialValue, 
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->hide();
     // The button keeps its full size at 8 pixels in; the narrower area clips it.
-    m_saveButton->setGeometry(8, 0, m_saveButton->sizeHint().width(), m_saveButton->sizeHint().height());
-    m_saveArea->setFixedSize(0, m_saveButton->sizeHint().height());
+    placeSaveButton();
+    m_saveArea->setFixedWidth(0);
+    // The button takes its window's size once it is in one (a field is often made before it
+    // is placed): it asks its parent, the area, to lay it out again.
+    m_saveArea->installEventFilter(this);
     layout->setSpacing(0);
     layout->addWidget(m_saveArea, 0, Qt::AlignVCenter);
     m_saveAnimation = new QVariantAnimation(this);
@@ -653,6 +656,11 @@ ZavorizTextFieldWithSave::ZavorizTextFieldWithSave(const QString &initialValue, 
 
 bool ZavorizTextFieldWithSave::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_saveArea && event->type() == QEvent::LayoutRequest) {
+        placeSaveButton();
+        if (m_saveAnimation->state() != QAbstractAnimation::Running)
+            m_saveArea->setFixedWidth(saveAreaTargetWidth());
+    }
     // A pop-up (the field's own menu) or another window taking the keyboard is no leaving.
     if (m_savesWhenLeft && m_changed && event->type() == QEvent::FocusOut && watched == m_field->lineEdit()) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -682,6 +690,7 @@ void ZavorizTextFieldWithSave::showSaveArea(bool shown)
 {
     // The button follows the state at once; only the room it takes is animated.
     m_saveButton->setVisible(shown);
+    placeSaveButton();
     const int target = shown ? 8 + m_saveButton->sizeHint().width() : 0;
     m_saveAnimation->stop();
     if (!isVisible()) {
@@ -691,6 +700,13 @@ void ZavorizTextFieldWithSave::showSaveArea(bool shown)
     m_saveAnimation->setStartValue(m_saveArea->width());
     m_saveAnimation->setEndValue(target);
     m_saveAnimation->start();
+}
+
+void ZavorizTextFieldWithSave::placeSaveButton()
+{
+    const QSize size = m_saveButton->sizeHint();
+    m_saveButton->setGeometry(8, 0, size.width(), size.height());
+    m_saveArea->setFixedHeight(size.height());
 }
 
 int ZavorizTextFieldWithSave::saveAreaTargetWidth() const

@@ -202,6 +202,7 @@ protected:
 private:
     void onTextChanged(const QString &text);
     void showSaveArea(bool shown);
+    void placeSaveButton(); // at 8 pixels in, at its current size
 
     QString m_initialValue;
     TextCallback m_onSave;
