@@ -237,6 +237,48 @@ INSTANTIATE_TEST_SUITE_P(Contents, DialogKeepsItsTop,
                          ::testing::Values(KeepTopCase{"grows", 1, 3}, KeepTopCase{"shrinks", 3, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An open dialog comes to rest: laying its panel out does not ask for another layout of it (that
+// kept the window's thread busy for as long as any dialog stayed open). Each kit form, with a
+// content that has wrapping text.
+TEST_F(KitTest, AnOpenDialogComesToRest)
+{
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+            return false;
+        }
+    };
+    for (const bool kit : {true, false}) {
+        auto w = window(1000, 800);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *text =
+            new QLabel(QStringLiteral("A line long enough to wrap in the panel of the dialog, twice over "
+                                      "at least, so that its height follows its width."));
+        text->setWordWrap(true);
+        column->addWidget(text);
+        ZavorizDialogOptions options;
+        options.title = QStringLiteral("Rest");
+        options.useKitDialog = kit;
+        QFuture<ZavorizDialog::Result> result = ZavorizDialog::show(content, w.get(), options);
+        ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+        ASSERT_NE(dialog, nullptr);
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        LayoutRequests requests;
+        dialog->panel()->installEventFilter(&requests);
+        content->installEventFilter(&requests);
+        for (int i = 0; i < 50; ++i)
+            QApplication::processEvents();
+        EXPECT_LE(requests.count, 1) << (kit ? "kit" : "plain");
+        dialog->panel()->removeEventFilter(&requests);
+        content->removeEventFilter(&requests);
+        clickBarrier(dialog);
+    }
+}
+
 TEST_F(KitTest, ADraggableSheetOpensAtItsHeightAndDragsWithinItsLimits)
 {
     auto w = window(600);

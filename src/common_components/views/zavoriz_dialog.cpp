@@ -499,6 +499,17 @@ bool ZavorizDialog::ownsFocusFor(QObject *watched) const
     return topmost(m_window) == this;
 }
 
+std::array<QSize, 2> ZavorizDialog::wantedSizes() const
+{
+    QSize content;
+    if (m_content)
+        content = QSize(m_content->sizeHint().width(), m_content->hasHeightForWidth()
+                                                           ? m_content->heightForWidth(m_content->width())
+                                                           : m_content->sizeHint().height());
+    const QSize panel = m_panel && m_panel->layout() ? m_panel->layout()->totalSizeHint() : QSize();
+    return {content, panel};
+}
+
 bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
@@ -515,6 +526,12 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
         m_relayoutPending = true;
         QTimer::singleShot(0, this, [this] {
             m_relayoutPending = false;
+            // Only a change of what the content or the panel asks for moves the panel: the new
+            // layout below asks for a layout again, which would otherwise start this anew.
+            const std::array<QSize, 2> wanted = wantedSizes();
+            if (wanted == m_wantedSizes)
+                return;
+            m_wantedSizes = wanted;
             // The body's size follows its content's: its layout asks for it again.
             if (m_content && m_content->parentWidget() && m_content->parentWidget()->parentWidget())
                 if (auto *body = qobject_cast<QScrollArea *>(m_content->parentWidget()->parentWidget());

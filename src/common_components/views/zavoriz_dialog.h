@@ -11,6 +11,7 @@
 
 #include "common_components/theme/views/application_theme.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -160,6 +161,10 @@ private:
     QPointer<QWidget> m_returnFocus;
     bool m_finished = false;
     bool m_relayoutPending = false;
+    // What the content and the panel last asked for (size hints, the content's height at its
+    // width): a layout request that changes neither leaves the panel where it is.
+    std::array<QSize, 2> wantedSizes() const;
+    std::array<QSize, 2> m_wantedSizes;
     double m_sheetFraction = 0.0;
     // The top of a centred panel once the user has seen it, and the size it was placed in: a
     // content that grows or shrinks then keeps the panel's top, so the controls under the
