@@ -17,7 +17,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zavoriz {
 namespace {
@@ -45,6 +48,9 @@ void similarToast(QWidget *context, const QString &title, const QString &message
     }
     showZavorizSnackbar(context->window(), title, message, type);
 }
+
+// Rows made at a time: a window and more of them.
+constexpr int kRowsPerPage = 40;
 
 class SimilarSessionRow final : public QWidget {
 public:
@@ -109,6 +115,7 @@ SimilarSessionsDialogView::SimilarSessionsDialogView(SimilarSessionsController &
     m_empty->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_empty, 1);
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -127,6 +134,11 @@ SimilarSessionsDialogView::SimilarSessionsDialogView(SimilarSessionsController &
     m_assign = new ZavorizButton(QStringLiteral("Assign Tags"), [this] { assign(); }, this);
     buttons->addWidget(m_assign);
     layout->addLayout(buttons);
+    // Near the end of the rows made, the next page of them.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= m_scroll->verticalScrollBar()->maximum() - 2 * m_scroll->viewport()->height())
+            makeRows(kRowsPerPage);
+    });
     connect(&controller, &SimilarSessionsController::entriesChanged, this, &SimilarSessionsDialogView::render);
     connect(&controller, &SimilarSessionsController::selectionChanged, this, &SimilarSessionsDialogView::renderButton);
     connect(&controller, &SimilarSessionsController::assigningChanged, this, &SimilarSessionsDialogView::renderButton);
@@ -179,12 +191,22 @@ void SimilarSessionsDialogView::render()
     }
     const ValueList &entries = m_controller.entries();
     m_empty->setVisible(entries.empty());
-    m_rows->parentWidget()->parentWidget()->setVisible(!entries.empty());
-    for (int i = 0; i < int(entries.size()); ++i)
-        m_rowsLayout->addWidget(new SimilarSessionRow(rowTitle(i), rowSubtitle(i), m_controller.isSelected(i),
-                                                      [this, i] { toggleRow(i); }, m_rows));
+    m_scroll->setVisible(!entries.empty());
+    m_rowsMade = 0;
     m_rowsLayout->addStretch(1);
+    makeRows(kRowsPerPage);
     renderButton();
+}
+
+void SimilarSessionsDialogView::makeRows(int count)
+{
+    const int end = std::min(rowCount(), m_rowsMade + count);
+    for (int i = m_rowsMade; i < end; ++i) {
+        auto *row = new SimilarSessionRow(
+            rowTitle(i), rowSubtitle(i), m_controller.isSelected(i), [this, i] { toggleRow(i); }, m_rows);
+        m_rowsLayout->insertWidget(i, row); // before the stretch under the rows
+    }
+    m_rowsMade = std::max(m_rowsMade, end);
 }
 
 void SimilarSessionsDialogView::renderButton()
@@ -207,7 +229,7 @@ void SimilarSessionsDialogView::renderButton()
         delete m_spinner;
     }
     // Keep the check boxes in step with the selection.
-    for (int i = 0; i < m_rowsLayout->count(); ++i) {
+    for (int i = 0; i < m_rowsMade; ++i) {
         if (QWidget *row = m_rowsLayout->itemAt(i)->widget())
             if (auto *box = row->findChild<ZavorizCheckbox *>())
                 box->setState(m_controller.isSelected(i));

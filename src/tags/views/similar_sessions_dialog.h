@@ -11,6 +11,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace zavoriz {
@@ -35,6 +36,10 @@ public:
     KitButton *cancelButton() const { return m_cancel; }
     QLabel *emptyLabel() const { return m_empty; }
     int rowCount() const;
+    // The rows made so far: a first page, more as the list is scrolled near its end (a common
+    // tag name finds thousands of sessions).
+    int rowsMade() const { return m_rowsMade; }
+    QScrollArea *rowsArea() const { return m_scroll; }
     // Ticks or unticks the row, as a click on it does.
     void toggleRow(int index);
     QString rowTitle(int index) const;
@@ -43,6 +48,7 @@ public:
 
 private:
     void render();
+    void makeRows(int count); // the next rows after those made
     void renderButton();
     void close(bool assigned);
 
@@ -50,6 +56,8 @@ private:
     QLabel *m_empty = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    int m_rowsMade = 0;
     KitButton *m_cancel = nullptr;
     KitButton *m_assign = nullptr;
     QPointer<ZavorizProgressSpinner> m_spinner; // shown in place of the label while storing

@@ -22,11 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -475,6 +478,39 @@ TEST_F(TagDialogs, TwoSessionsAndTwoTagsStoreFourRowsAndReportIt)
         EXPECT_NE(t.tag.sessionId, QStringLiteral("a1"));
     }
     EXPECT_EQ(onS2, 2);
+}
+
+// A common tag name finds thousands of sessions (here hundreds): the dialog opens with a first page of rows
+// and makes more as the list is scrolled to its end; a row ticked before it was made shows ticked.
+TEST_F(TagDialogs, ManySimilarSessionsAreListedAsTheListScrolls)
+{
+    ViewHost host(760, 560);
+    ValueList entries;
+    for (int i = 0; i < 400; ++i)
+        entries.push_back(Value::map({{"id", QStringLiteral("s%1").arg(i)},
+                                      {"type", "running"},
+                                      {"startTime", QDateTime(QDate(2020, 1, 1).addDays(i), QTime(7, 0))}}));
+    QFuture<ZavorizDialog::Result> shown = ZavorizDialog::show(
+        new SimilarSessionsDialog(db, entries, {TagModel{.abstractTagId = QStringLiteral("run")}}),
+        host.window.get(), {});
+    ZavorizDialog *dialog = dialogOver(host.window.get());
+    auto *view = dialog->content()->findChild<SimilarSessionsDialogView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->rowCount(), 400);
+    EXPECT_LT(view->rowsMade(), 100);
+    view->toggleRow(399);
+    QScrollBar *bar = view->rowsArea()->verticalScrollBar();
+    for (int i = 0; i < 200 && view->rowsMade() < 400; ++i) {
+        QApplication::processEvents();
+        bar->setValue(bar->maximum());
+    }
+    EXPECT_EQ(view->rowsMade(), 400);
+    QWidget *rows = view->rowsArea()->widget();
+    const QList<ZavorizCheckbox *> boxes = rows->findChildren<ZavorizCheckbox *>();
+    ASSERT_EQ(boxes.size(), 400);
+    EXPECT_TRUE(boxes.back()->state());
+    EXPECT_FALSE(boxes.front()->state());
+    dialog->dismiss();
 }
 
 // Storing the tags fails: the dialog stays open with the error shown and logged, nothing stored.
