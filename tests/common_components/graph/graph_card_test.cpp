@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
@@ -460,6 +462,29 @@ TEST_F(GraphCardTest, MobileFullScreenPushesAGraphPage)
     EXPECT_EQ(stack.depth(), 1);
     EXPECT_EQ(stack.topTitle(), QStringLiteral("Graph"));
     EXPECT_EQ(ZavorizDialog::topmost(m_window.get()), nullptr);
+}
+
+// "Open full screen" on a wide window: a dialog 32 from every edge of the window with a close
+// button at its top right and no action row; the close button closes it.
+TEST_F(GraphCardTest, FullScreenFillsTheWindowAndClosesFromItsTopRight)
+{
+    make(graph(1), {}, 1300);
+    ASSERT_FALSE(card->isMobileLayout());
+    card->openFullScreen();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(m_window.get());
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->panel()->geometry(), m_window->rect().adjusted(32, 32, -32, -32));
+    const QList<KitButton *> buttons = dialog->findChildren<KitButton *>();
+    EXPECT_TRUE(std::none_of(buttons.begin(), buttons.end(),
+                             [](KitButton *b) { return b->text() == QStringLiteral("Close"); }));
+    auto *close = dialog->content()->findChild<ZavorizIconButton *>(QStringLiteral("closeFullScreen"));
+    ASSERT_NE(close, nullptr);
+    const QRect closeBox(close->mapTo(dialog->panel(), QPoint(0, 0)), close->size());
+    EXPECT_GT(closeBox.center().x(), dialog->panel()->width() / 2);
+    EXPECT_LT(closeBox.center().y(), dialog->panel()->height() / 4);
+    close->click();
+    QTRY_VERIFY(ZavorizDialog::topmost(m_window.get()) == nullptr);
 }
 
 // The graph's own time range on a phone-size window: the picker under "Graph-specific time range"
