@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPromise>
 #include <QTest>
 #include <QVBoxLayout>
@@ -1111,6 +1112,30 @@ TEST_F(KitTest, LabeledDataShowsItsHoverCardOnlyWithAnAverage)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(withAverage, &leave);
     EXPECT_FALSE(withAverage->isHoverCardShown());
+
+    // A figure removed while hovered (its page rebuilt under the mouse) takes its card along:
+    // the card lives on the window, which would otherwise keep showing it.
+    QApplication::sendEvent(withAverage, &enter);
+    const QPointer<QWidget> card = withAverage->hoverCard();
+    ASSERT_TRUE(card && card->isVisible());
+    delete withAverage;
+    EXPECT_TRUE(card.isNull());
+}
+
+TEST_F(KitTest, LabeledDataHoverCardOutlivedByItsWindowIsNoDanglingCard)
+{
+    // The window goes first: its children, the card among them, are deleted before the figure
+    // held outside it is.
+    auto figure = std::make_unique<LabeledData>("HR", "142", QString("139"));
+    {
+        auto w = window(1000);
+        add(w.get(), figure.get());
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(figure.get(), &enter);
+        ASSERT_TRUE(figure->isHoverCardShown());
+        figure->setParent(nullptr);
+    }
+    figure.reset(); // must not touch the card the window has deleted
 }
 
 TEST_F(KitTest, SettingsSectionSeparatesRowsAndUpperCasesItsHeader)

@@ -94,6 +94,11 @@ LabeledData::LabeledData(const QString &name, const QString &value, std::optiona
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+LabeledData::~LabeledData()
+{
+    delete m_card.data();
+}
+
 bool LabeledData::isHoverCardShown() const
 {
     return m_card && m_card->isVisible();
@@ -159,12 +164,15 @@ void LabeledData::setHovered(bool hovered)
     update();
     if (!m_average)
         return;
-    if (!m_card) {
+    if (!m_card)
         m_card = new HoverCard(m_name, m_value, *m_average, window());
+    if (!m_cardAnimation) {
         m_cardAnimation = new QVariantAnimation(this);
         m_cardAnimation->setDuration(200);
         m_cardAnimation->setEasingCurve(QEasingCurve::InOutCubic);
         connect(m_cardAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            if (!m_card)
+                return;
             placeCard();
             const int h = v.toInt();
             m_card->setFixedHeight(std::max(h, 0));
@@ -188,7 +196,7 @@ void LabeledData::placeCard()
     // Left edge 24 left of the control; bottom edge 66 below the control's bottom.
     const QPoint topLeft = mapTo(window(), QPoint(0, 0));
     const int bottom = topLeft.y() + height() + 66;
-    const int w = static_cast<HoverCard *>(m_card)->preferredWidth();
+    const int w = static_cast<HoverCard *>(m_card.data())->preferredWidth();
     m_card->setGeometry(topLeft.x() - 24, bottom - m_card->height(), w, m_card->height());
 }
 

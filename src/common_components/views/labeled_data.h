@@ -3,6 +3,7 @@
 #include "common_components/theme/views/application_theme.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +23,8 @@ class LabeledData final : public QWidget, public KitControl {
 public:
     LabeledData(const QString &name, const QString &value, std::optional<QString> monthAverage = {},
                 DataOrientation orientation = DataOrientation::Vertical, QWidget *parent = nullptr);
+    // The card lives on the window: it goes with the figure.
+    ~LabeledData() override;
 
     const QString &name() const { return m_name; }
     const QString &value() const { return m_value; }
@@ -47,7 +50,7 @@ private:
     std::optional<QString> m_average;
     DataOrientation m_orientation;
     bool m_hovered = false;
-    QWidget *m_card = nullptr;
+    QPointer<QWidget> m_card; // the window may delete it first
     QVariantAnimation *m_cardAnimation = nullptr;
 };
 
