@@ -768,6 +768,34 @@ TEST_F(DashboardDialogs, ClassicSaveMakesADefaultWidgetOfTheChosenKind)
     EXPECT_TRUE(panel.nameField()->text().isEmpty());
 }
 
+// Enter in the "Name" field saves one widget: the field's own submit and the panel's key handler
+// do not both run.
+TEST_F(DashboardDialogs, EnterInTheNameFieldSavesOneWidget)
+{
+    m_window.resize(1000, 800);
+    m_window.show();
+    std::vector<ZavorizWidget> saved;
+    auto *panel = new AddWidgetPanel({{}, [&](const ZavorizWidget &w) { saved.push_back(w); }, {}, true});
+    panel->setParent(&m_window);
+    panel->resize(620, 500);
+    panel->show();
+    panel->tabs()->setCurrentIndex(1);
+    pumpEvents();
+    auto *edit = panel->nameField()->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, "Pace");
+    QTest::keyClick(edit, Qt::Key_Return);
+    pumpEvents();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "Pace");
+    EXPECT_TRUE(panel->nameField()->text().isEmpty());
+    QTest::keyClick(edit, Qt::Key_Enter);
+    pumpEvents();
+    EXPECT_EQ(saved.size(), 2u);
+    delete panel;
+}
+
 // On a desktop-size window the "Generate" button has the desktop height, and its slot keeps
 // that size while the loading dots stand in its place.
 TEST_F(DashboardDialogs, GenerateButtonHasTheDesktopHeight)

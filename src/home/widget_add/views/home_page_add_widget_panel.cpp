@@ -100,7 +100,7 @@ AddWidgetPanel::AddWidgetPanel(Options options, QWidget *parent)
     ZavorizTextFieldOptions nameOptions;
     nameOptions.label = QStringLiteral("Name");
     nameOptions.width = 340;
-    nameOptions.onSubmitted = [this](const QString &) { saveNewWidget(); };
+    // Enter in the field reaches the panel's key handler, which saves the widget once.
     m_name = new ZavorizDenseTextField(std::move(nameOptions));
     classicColumn->addWidget(m_name);
     ZavorizDropdownButton::Options type;
