@@ -212,10 +212,14 @@ void AddWidgetPanel::showImportWidgetDialog()
     // On a mobile-size window the import is a page of its own, which closes itself after the
     // import (the panel's own page is closed by its save).
     if (isMobileSize(this) && ZavorizPageStack::current()) {
-        auto *page = new ImportWidgetDialog(importWidget, [] {
+        auto *page = new QWidget;
+        auto *pageColumn = new QVBoxLayout(page);
+        pageColumn->setContentsMargins(16, 12, 16, 16);
+        pageColumn->addWidget(new ImportWidgetDialog(importWidget, [] {
             if (ZavorizPageStack *stack = ZavorizPageStack::current())
                 stack->pop();
-        });
+        }));
+        pageColumn->addStretch(1);
         MobileNavigationHelper::to(page, QStringLiteral("Import Widget"));
         return;
     }
