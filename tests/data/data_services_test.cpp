@@ -106,6 +106,19 @@ TEST(GenericPeriods, ASecondSaveOfTheSameSampleKeepsOneRowWithTheNewValue)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].value(QStringLiteral("value")), Value(64.5));
     EXPECT_EQ(rows[1].value(QStringLiteral("value")), Value(120.0));
+
+    // Samples are kept to the second: of two in one second of one batch the later one stays.
+    const QDateTime fraction = QDateTime::fromMSecsSinceEpoch(1704449730400);
+    saveGenericPeriod(db, {{fraction, 70.0, GenericPeriodType::HeartRate, 0},
+                           {fraction.addMSecs(500), 71.0, GenericPeriodType::HeartRate, 0}})
+        .waitForFinished();
+    const SqlRows polar =
+        db.select(
+              QStringLiteral("SELECT timestamp, value FROM generic_period_entities WHERE integration = 0"))
+            .result();
+    ASSERT_EQ(polar.size(), 1u);
+    EXPECT_EQ(polar[0].value(QStringLiteral("timestamp")), Value(qint64(1704449730)));
+    EXPECT_EQ(polar[0].value(QStringLiteral("value")), Value(71.0));
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "common_components/widget_editor/views/widget_header_editor.h"
 #include "fakes/fake_backend.h"
 #include "filter/views/filter_input.h"
+#include "navigation/views/zavoriz_page_stack.h"
 #include "home/home_test_widgets.h"
 #include "platform/file_dialogs.h"
 #include "support/layout_audit.h"
@@ -766,6 +767,69 @@ TEST_F(DashboardDialogs, ClassicSaveMakesADefaultWidgetOfTheChosenKind)
                              *saved[2].smallScreenHeight}),
               (QList<qint64>{4, 4, 2, 2}));
     EXPECT_TRUE(panel.nameField()->text().isEmpty());
+}
+
+// Enter in the "Name" field saves one widget: the field's own submit and the panel's key handler
+// do not both run.
+TEST_F(DashboardDialogs, EnterInTheNameFieldSavesOneWidget)
+{
+    m_window.resize(1000, 800);
+    m_window.show();
+    std::vector<ZavorizWidget> saved;
+    auto *panel = new AddWidgetPanel({{}, [&](const ZavorizWidget &w) { saved.push_back(w); }, {}, true});
+    panel->setParent(&m_window);
+    panel->resize(620, 500);
+    panel->show();
+    panel->tabs()->setCurrentIndex(1);
+    pumpEvents();
+    auto *edit = panel->nameField()->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, "Pace");
+    QTest::keyClick(edit, Qt::Key_Return);
+    pumpEvents();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "Pace");
+    EXPECT_TRUE(panel->nameField()->text().isEmpty());
+    QTest::keyClick(edit, Qt::Key_Enter);
+    pumpEvents();
+    EXPECT_EQ(saved.size(), 2u);
+    delete panel;
+}
+
+// On a mobile-size window "Import widget" pushes a page of its own over the add-widget page; an
+// import hands the widget on and leaves both pages (the panel's save closes its page).
+TEST_F(DashboardDialogs, MobileImportWidgetIsAPageOfItsOwn)
+{
+    ZavorizPageStack stack;
+    stack.setRootPage(new QWidget);
+    stack.resize(500, 800);
+    stack.show();
+    std::vector<ZavorizWidget> saved;
+    AddWidgetPanel::Options options;
+    options.showHeader = false;
+    options.onSave = [&](const ZavorizWidget &w) {
+        saved.push_back(w);
+        stack.pop();
+    };
+    auto *panel = new AddWidgetPanel(std::move(options));
+    stack.push(panel, QStringLiteral("Add Widget"));
+    pumpEvents();
+    ASSERT_TRUE(isMobileSize(panel));
+    panel->showImportWidgetDialog();
+    pumpEvents();
+    EXPECT_EQ(ZavorizDialog::topmost(&stack), nullptr);
+    ASSERT_EQ(stack.depth(), 2);
+    EXPECT_EQ(stack.topTitle(), "Import Widget");
+    auto *import = stack.topPage()->findChild<ImportWidgetDialog *>();
+    ASSERT_NE(import, nullptr);
+    ZavorizWidget widget = dashboardTestWidget("imported-id", ZavorizWidgetType::ProgressBar, 0, 0, 2, 2);
+    import->jsonPane()->setText(QString::fromUtf8(widgetExportJson(widget)));
+    import->jsonPane()->tryImport();
+    pumpEvents();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].id, "imported-id");
+    EXPECT_EQ(stack.depth(), 0);
 }
 
 // On a desktop-size window the "Generate" button has the desktop height, and its slot keeps

@@ -1,6 +1,7 @@
 #include "home/widget_add/views/home_page_add_widget_panel.h"
 
 #include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
@@ -11,6 +12,7 @@
 #include "common_components/views/zavoriz_tabs.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "home/import/views/import_widget_dialog.h"
+#include "navigation/views/zavoriz_page_stack.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
 #include "utils/then_in.h"
@@ -100,7 +102,7 @@ AddWidgetPanel::AddWidgetPanel(Options options, QWidget *parent)
     ZavorizTextFieldOptions nameOptions;
     nameOptions.label = QStringLiteral("Name");
     nameOptions.width = 340;
-    nameOptions.onSubmitted = [this](const QString &) { saveNewWidget(); };
+    // Enter in the field reaches the panel's key handler, which saves the widget once.
     m_name = new ZavorizDenseTextField(std::move(nameOptions));
     classicColumn->addWidget(m_name);
     ZavorizDropdownButton::Options type;
@@ -203,10 +205,25 @@ void AddWidgetPanel::saveNewWidget()
 void AddWidgetPanel::showImportWidgetDialog()
 {
     const auto save = m_options.onSave;
-    ImportWidgetDialog::show(this, [save](const ZavorizWidget &widget) {
+    const auto importWidget = [save](const ZavorizWidget &widget) {
         if (save)
             save(widget);
-    });
+    };
+    // On a mobile-size window the import is a page of its own, which closes itself after the
+    // import (the panel's own page is closed by its save).
+    if (isMobileSize(this) && ZavorizPageStack::current()) {
+        auto *page = new QWidget;
+        auto *pageColumn = new QVBoxLayout(page);
+        pageColumn->setContentsMargins(16, 12, 16, 16);
+        pageColumn->addWidget(new ImportWidgetDialog(importWidget, [] {
+            if (ZavorizPageStack *stack = ZavorizPageStack::current())
+                stack->pop();
+        }));
+        pageColumn->addStretch(1);
+        MobileNavigationHelper::to(page, QStringLiteral("Import Widget"));
+        return;
+    }
+    ImportWidgetDialog::show(this, importWidget);
 }
 
 void AddWidgetPanel::keyPressEvent(QKeyEvent *event)
