@@ -77,6 +77,20 @@ void KitButton::setCustomLabelColor(const std::optional<QColor> &color)
     update();
 }
 
+void KitButton::setCustomLabelSize(std::optional<int> size)
+{
+    if (size == m_customLabelSize)
+        return;
+    m_customLabelSize = size;
+    updateGeometry();
+    update();
+}
+
+int KitButton::labelSize() const
+{
+    return m_customLabelSize.value_or(metrics().fontSize);
+}
+
 void KitButton::setCustomLabelWeight(std::optional<int> weight)
 {
     if (weight == m_customLabelWeight)
@@ -202,7 +216,7 @@ int KitButton::iconPixelSize() const
 
 QFont KitButton::labelFont() const
 {
-    return textFont(TextStyle::SmallLabel, metrics().fontSize, labelWeight());
+    return textFont(TextStyle::SmallLabel, labelSize(), labelWeight());
 }
 
 QColor KitButton::labelColor() const

@@ -46,6 +46,9 @@ public:
     // The label's font weight (CSS-like, 100..900); none: the kit's 600.
     void setCustomLabelWeight(std::optional<int> weight);
     int labelWeight() const; // the weight the label is drawn at
+    // The label's font size on every window size; none: the kit's size for the kind and window.
+    void setCustomLabelSize(std::optional<int> size);
+    int labelSize() const; // the size the label is drawn at
     void setTooltipText(const QString &text);
     void setEnabledFlag(bool enabled);
     void setCustomPadding(const std::optional<QMargins> &padding);
@@ -94,6 +97,7 @@ private:
     std::optional<QColor> m_customIconColor;
     std::optional<QColor> m_customLabelColor;
     std::optional<int> m_customLabelWeight;
+    std::optional<int> m_customLabelSize;
     std::optional<QMargins> m_customPadding;
     QString m_tooltipText;
     bool m_shortenable = false;

@@ -309,6 +309,10 @@ TEST_F(Sidebar, SignedOutTheAccountLineIsCentredWithItsIconCloseToTheText)
     const int rowRight = textBox.left() + textWidth;
     EXPECT_NEAR(rowLeft, section->width() - rowRight, 4)
         << rowLeft << " " << rowRight << " of " << section->width();
+    // "Sign In" is written a size larger than the kit's buttons.
+    auto *signIn = sidebar->findChild<KitButton *>(QStringLiteral("desktop_nav_sign_in_button"));
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_EQ(signIn->labelSize(), 12);
     delete sidebar;
     ServiceRegistry::instance().clear();
 }
@@ -323,6 +327,9 @@ TEST_F(Sidebar, AnAccountWithoutAnAddressReadsSignedInAndSignedInAsUser)
     auto *text = expanded->findChild<QLabel *>(QStringLiteral("authText"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), QStringLiteral("Signed in"));
+    auto *signOut = expanded->findChild<KitButton *>(QStringLiteral("desktop_nav_sign_out_button"));
+    ASSERT_NE(signOut, nullptr);
+    EXPECT_EQ(signOut->labelSize(), 12);
     delete expanded;
     DesktopSidebarNavigation *collapsed = make(HomePageIndex, true);
     EXPECT_EQ(collapsed->authText(), QStringLiteral("Signed in as user"));

@@ -376,6 +376,35 @@ TEST_F(ExplorerViews, ContextMenuOffersTagActions)
     menu->close();
 }
 
+// A card shows every tag of its session: the chips wrap onto as many lines as they need and the
+// card grows with them, so none is lost at the card's edge.
+TEST_F(ExplorerViews, ACardWrapsItsTagChipsOntoAsManyLinesAsTheyNeed)
+{
+    SessionExplorerState state(*yearsDb);
+    SessionExplorerPageSideList list(state);
+    list.resize(280, 760);
+    list.show();
+    ASSERT_TRUE(finishes(state.loadTrainingSessions()));
+    state.toggleMonth(state.sortedMonthKeys()[0]);
+    ASSERT_TRUE(eventually([&] { return !list.model().isAnimating(); }));
+    const auto heightOf = [&](const QString &id) {
+        const int row = rowOfSession(list.model(), id);
+        return row < 0 ? -1 : list.listView()->visualRect(list.model().index(row)).height();
+    };
+    const QString id = QStringLiteral("s00000"); // tagged "Run Club": one line of chips
+    const int oneLine = heightOf(id);
+    ASSERT_GT(oneLine, 0);
+    for (int i = 0; i < 6; ++i)
+        state.addTagToSession(id,
+                              TrainingSessionSearchTag(QStringLiteral("wide%1").arg(i),
+                                                       QStringLiteral("Long tag name %1").arg(i),
+                                                       QStringLiteral("wide"), QStringLiteral("0xFF3366CC")));
+    // Seven chips of which at most three share a line of the 280-wide list: three lines at least.
+    ASSERT_TRUE(eventually([&] { return heightOf(id) >= oneLine + 2 * (18 + 4); }))
+        << heightOf(id) << " against " << oneLine;
+    saveScreenshot(list, "session_explorer_card_with_many_tags");
+}
+
 // Each kind of tag offered and each tag to remove carries a square of its colour; a tag of the
 // session without a colour shows black.
 TEST_F(ExplorerViews, ContextMenuTagEntriesShowTheirColours)

@@ -558,10 +558,12 @@ QWidget *DesktopSidebarNavigation::buildAuthSection()
             logFailures(auth->signOut(), QStringLiteral("Signing out"));
         });
         button->setObjectName(QStringLiteral("desktop_nav_sign_out_button"));
+        button->setCustomLabelSize(12);
         column->addWidget(button);
     } else {
         auto *button = new ZavorizButton(QStringLiteral("Sign In"), [this] { showLoginView(this); });
         button->setObjectName(QStringLiteral("desktop_nav_sign_in_button"));
+        button->setCustomLabelSize(12);
         column->addWidget(button);
     }
     return box;

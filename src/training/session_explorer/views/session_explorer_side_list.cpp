@@ -114,6 +114,8 @@ SessionExplorerPageSideList::SessionExplorerPageSideList(SessionExplorerState &s
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The cards' tag chips wrap at the rows' width: a scroll bar coming or going lays them out anew.
+    m_list->setResizeMode(QListView::Adjust);
     m_list->viewport()->installEventFilter(this);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_delegate, &SessionItemDelegate::repaintNeeded, m_list->viewport(),

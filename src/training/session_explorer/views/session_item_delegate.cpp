@@ -7,7 +7,9 @@
 #include "tags/tag_color.h"
 #include "training/session_explorer/session_explorer_list_model.h"
 
+#include <QAbstractItemView>
 #include <QEasingCurve>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,6 +23,12 @@ constexpr int kMonthHeight = 44;
 constexpr int kMargin = 4;
 constexpr int kPadding = 10;
 constexpr int kFadeMs = 300;
+// A tag chip: 18 high, its name 22 narrower than it (the dot and the insets), 6 apart on a line
+// and 4 between lines.
+constexpr int kChipHeight = 18;
+constexpr int kChipInset = 22;
+constexpr int kChipGap = 6;
+constexpr int kChipLineGap = 4;
 
 QColor mix(const QColor &a, const QColor &b, double t)
 {
@@ -79,14 +87,47 @@ QRect SessionItemDelegate::moreButtonRect(const QRect &rowRect)
     return QRect(card.right() - kPadding - 24, card.top() + 6, 26, 24);
 }
 
+std::vector<SessionItemDelegate::TagChipPlace>
+SessionItemDelegate::layoutTagChips(const std::vector<TrainingSessionSearchTag> &tags, int width)
+{
+    const QFontMetrics metrics(textFont(TextStyle::SmallBody, 10, 500));
+    std::vector<TagChipPlace> places;
+    int x = 0;
+    int y = 0;
+    for (const TrainingSessionSearchTag &tag : tags) {
+        QString name = tag.name();
+        if (name.isEmpty())
+            name = QStringLiteral("Unknown");
+        int chipWidth = metrics.horizontalAdvance(name) + kChipInset;
+        if (x > 0 && x + chipWidth > width) {
+            x = 0;
+            y += kChipHeight + kChipLineGap;
+        }
+        if (chipWidth > width) {
+            name = metrics.elidedText(name, Qt::ElideRight, std::max(0, width - kChipInset));
+            chipWidth = width;
+        }
+        places.push_back(TagChipPlace{QRect(x, y, chipWidth, kChipHeight), name});
+        x += chipWidth + kChipGap;
+    }
+    return places;
+}
+
+int SessionItemDelegate::chipsWidth() const
+{
+    return m_rowWidth - 2 * kMargin - 2 * kPadding;
+}
+
 int SessionItemDelegate::fullSessionHeight(int row) const
 {
     const TrainingSessionSearchResult &session = m_model.sessionAt(row);
     int height = 6 + kPadding + 20 + 22 + kPadding;
     if (session.duration > 0)
         height += 18;
-    if (!session.tags.empty())
-        height += 26;
+    if (!session.tags.empty()) {
+        const std::vector<TagChipPlace> chips = layoutTagChips(session.tags, chipsWidth());
+        height += 4 + chips.back().rect.bottom() + 1 + 4;
+    }
     return height;
 }
 
@@ -112,6 +153,13 @@ int SessionItemDelegate::sessionRowHeight(int row) const
 QSize SessionItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = option.rect.width() > 0 ? option.rect.width() : 280;
+    // The cards are laid out for the width the rows get, so their chips wrap where they are drawn.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int rowWidth = view && view->viewport()->width() > 0 ? view->viewport()->width() : width;
+    if (rowWidth != m_rowWidth) {
+        m_rowWidth = rowWidth;
+        m_bodyOffsets.clear();
+    }
     if (index.data(SessionExplorerListModel::KindRole).toInt() ==
         int(SessionExplorerListModel::RowKind::Month))
         return QSize(width, kMonthHeight);
@@ -351,26 +399,23 @@ void SessionItemDelegate::paintSession(QPainter *painter, const QStyleOptionView
     }
     if (!session.tags.empty()) {
         y += 4;
-        int x = inner.left();
         painter->setFont(textFont(TextStyle::SmallBody, 10, 500));
-        for (const TrainingSessionSearchTag &tag : session.tags) {
-            QString name = tag.name();
-            if (name.isEmpty())
-                name = QStringLiteral("Unknown");
-            const QColor color = readChipColor(tag.color());
-            const int width = painter->fontMetrics().horizontalAdvance(name) + 22;
-            if (x + width > inner.right() && x > inner.left())
-                break;   // one row of chips; the rest stays in the context menu
-            const QRectF chip(x, y, width, 18);
+        const std::vector<TagChipPlace> places = layoutTagChips(session.tags, chipsWidth());
+        for (size_t i = 0; i < places.size(); ++i) {
+            const TrainingSessionSearchTag &tag = session.tags[i];
+            const QString &name = places[i].name;
+            // A tag without a colour shows black.
+            const QColor color =
+                tag.color().isEmpty() ? QColor::fromRgba(0xFF000000) : readChipColor(tag.color());
+            const QRectF chip = QRectF(places[i].rect).translated(inner.left(), y);
             painter->setPen(QPen(withOpacity(color, 0.5), 1));
             painter->setBrush(withOpacity(color, 0.15));
             painter->drawRoundedRect(chip, 4, 4);
             painter->setPen(Qt::NoPen);
             painter->setBrush(color);
-            painter->drawEllipse(QPointF(x + 8, y + 9), 3, 3);
+            painter->drawEllipse(QPointF(chip.left() + 8, chip.top() + 9), 3, 3);
             painter->setPen(theme.onSurface);
             painter->drawText(chip.adjusted(14, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, name);
-            x += width + 6;
         }
     }
     painter->restore();

@@ -11,12 +11,13 @@
 namespace zavoriz {
 
 class SessionExplorerListModel;
+class TrainingSessionSearchTag;
 
 // Paints the rows of the explorer's month list: a month header (icon, "2024 May", the count and
 // a turning chevron) and a session card (date, a "more" button, the type with its icon, the
-// metrics line and the tag chips), framed in the session's workbench colour while it is in the
-// workbench; the frame fades in and out over 300 ms and the hovered card is tinted and grows a
-// little (to 1.02 over 150 ms). A header changes its colours and shape over 150 ms and turns its
+// metrics line and the tag chips, wrapped onto as many lines as they need), framed in the session's workbench
+// colour while it is in the workbench; the frame fades in and out over 300 ms and the hovered card is tinted
+// and grows a little (to 1.02 over 150 ms). A header changes its colours and shape over 150 ms and turns its
 // chevron over 200 ms; the cards of a month opening or closing show as much of the month's body
 // as the model gives, from its top edge, fading with it. Nothing is a widget: every row is
 // painted. UI thread.
@@ -35,6 +36,15 @@ public:
     static QRect moreButtonRect(const QRect &rowRect);
     // The card of a session row (the row without its margins).
     static QRect cardRect(const QRect &rowRect);
+    // One tag chip of a session card: its place, from the top left of the chips' area, and the
+    // name it shows (shortened only when it is too long for a line of its own).
+    struct TagChipPlace {
+        QRect rect;
+        QString name;
+    };
+    // The chips of a card's tags, wrapped onto as many lines as `width` needs.
+    static std::vector<TagChipPlace> layoutTagChips(const std::vector<TrainingSessionSearchTag> &tags,
+                                                    int width);
     // The type icon's name: the bike for every cycling type ("cycling", a bike profile such as
     // "road", "ROAD_BIKING"), the dumbbell for strength training, and one common glyph, a
     // stopwatch, for every other type, runs and swims included.
@@ -78,6 +88,9 @@ private:
     // starts at its target.
     double ramp(const QString &key, double target, int ms) const;
     bool rampsRunning() const;
+    // The width of the chips' area of the cards: the list's row width without the card's margins
+    // and padding.
+    int chipsWidth() const;
     int fullSessionHeight(int row) const;
     // The height of a session row now: its part of the month body that shows.
     int sessionRowHeight(int row) const;
@@ -96,6 +109,8 @@ private:
     // Month key to the running sums of its cards' full heights (from 0), for months opening or
     // closing; dropped at every reset of the rows.
     mutable QHash<QString, std::vector<int>> m_bodyOffsets;
+    // The row width the cards are laid out for: the list's viewport width, as last asked.
+    mutable int m_rowWidth = 280;
 };
 
 } // namespace zavoriz
