@@ -3,7 +3,9 @@
 // getters and the fields built from the same bytes.
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/codec/messages/beat_intervals_message.h"
+#include "training/fit/codec/messages/connectivity_message.h"
 #include "training/fit/codec/messages/device_info_message.h"
+#include "training/fit/codec/messages/device_settings_message.h"
 #include "training/fit/codec/messages/hr_message.h"
 #include "training/fit/codec/messages/hrv_message.h"
 #include "training/fit/codec/messages/hsa_wrist_temperature_data_message.h"
@@ -137,6 +139,53 @@ TEST(HrMessage, TimestampIsUnixMillisecondsAndAbsentWithoutItsField)
     const auto beats = decodeOne(290, {{253, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B});
     ASSERT_TRUE(beats.as<fit::BeatIntervalsMessage>());
     EXPECT_EQ(beats.as<fit::BeatIntervalsMessage>()->timestamp(), int64_t(1631065600000));
+}
+
+// device_settings carries all 24 of its fields whatever its definition lists; the undefined
+// ones hold nothing. The time zone offset is in quarter hours, the clock time a FIT timestamp.
+TEST(DeviceSettingsMessage, KeepsEveryFieldAndReadsItsScaledValues)
+{
+    // active_time_zone 1, utc_offset 3600, time_offset {7200, 10800}, time_mode 0,
+    // time_zone_offset -20 (quarter hours).
+    const auto m = decodeOne(2, {{0, 1, 0x02}, {1, 4, 0x86}, {2, 8, 0x86}, {4, 1, 0x00}, {5, 1, 0x01}},
+                             {1, 0x10, 0x0E, 0, 0, 0x20, 0x1C, 0, 0, 0x30, 0x2A, 0, 0, 0, 0xEC});
+    ASSERT_TRUE(m.as<fit::DeviceSettingsMessage>());
+    EXPECT_EQ(m.name(), "device_settings");
+    const std::vector<fit::Field> fields = m.fields();
+    ASSERT_EQ(fields.size(), 24u);
+    EXPECT_EQ(fields.front().name(), "active_time_zone");
+    EXPECT_EQ(fields.back().name(), "tap_sensitivity");
+    for (const uint8_t undefined : {12, 36, 39, 90, 174}) {
+        ASSERT_TRUE(m.getField(undefined)) << int(undefined);
+        EXPECT_EQ(m.getField(undefined)->size(), 0) << int(undefined);
+        EXPECT_FALSE(m.value(undefined)) << int(undefined);
+    }
+    EXPECT_EQ(m.getInteger(1), 3600);
+    EXPECT_EQ(m.getInteger(2), 7200);
+    EXPECT_EQ(m.getValues(2).size(), 2u);
+    EXPECT_DOUBLE_EQ(*m.getReal(5), -5.0);
+    expectGettersAgreeWithFields(m);
+
+    const auto invalidZone = decodeOne(2, {{5, 1, 0x01}}, {0x7F});
+    EXPECT_FALSE(invalidZone.value(5));
+    const auto clock = decodeOne(2, {{39, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B});
+    EXPECT_EQ(clock.getInteger(39), int64_t(1631065600000));
+    // An on/off field is a number, and 255 is its invalid value.
+    const auto tracker = decodeOne(2, {{36, 1, 0x02}, {46, 1, 0x02}}, {1, 0xFF});
+    EXPECT_EQ(tracker.getInteger(36), 1);
+    EXPECT_FALSE(tracker.value(46));
+}
+
+TEST(ConnectivityMessage, NameAndSwitches)
+{
+    const auto m = decodeOne(127, {{3, 5, 0x07}, {0, 1, 0x02}, {12, 1, 0x02}}, {'E', 'd', 'g', 'e', 0, 1, 0});
+    ASSERT_TRUE(m.as<fit::ConnectivityMessage>());
+    EXPECT_EQ(m.fields().size(), 13u);
+    ASSERT_TRUE(m.value(3));
+    EXPECT_EQ(std::get<std::string>(*m.value(3)), "Edge");
+    EXPECT_EQ(m.getInteger(0), 1);
+    EXPECT_EQ(m.getInteger(12), 0);
+    EXPECT_FALSE(m.value(4));
 }
 
 TEST(RecordMessage, PositionsAltitudesAndSpeeds)

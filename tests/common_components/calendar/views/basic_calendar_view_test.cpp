@@ -4,6 +4,10 @@
 #include "home/widgets/calendar/views/basic_calendar_day.h"
 #include "home/widgets/calendar/views/basic_calendar_editor.h"
 #include "home/widgets/calendar/views/basic_calendar_widget.h"
+#include "core/service_registry.h"
+#include "data/database.h"
+#include "tags/abstract_tag.h"
+#include "tags/tag_entity.h"
 #include "support/fixed_date_format.h"
 #include "support/editor_sections.h"
 #include "support/test_support.h"
@@ -17,6 +21,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace zavoriz {
 namespace {
@@ -344,6 +350,51 @@ TEST(BasicCalendarDay, TheDayMenuHeaderShowsTheDateInTheUsersFormat)
         ASSERT_FALSE(items.isEmpty());
         EXPECT_EQ(items[0].label, header) << pattern.toStdString();
     }
+}
+
+// The tag entries of the day menu carry their tag's colour as the dot: a kind's colour in "Add
+// Tag to Session", a session tag's in "Remove Tag from Session".
+TEST(BasicCalendarDay, TheDayMenuTagEntriesShowTheirTagsColour)
+{
+    QTemporaryDir dir;
+    auto database = std::make_shared<ZavorizDatabase>(dir.path());
+    ServiceRegistry::instance().registerNow<ZavorizDatabase>(database);
+    struct Unregister {
+        ~Unregister() { ServiceRegistry::instance().unregister<ZavorizDatabase>(); }
+    } unregister;
+    const QDateTime start(QDate(2026, 1, 2), QTime(7, 30));
+    insertAbstractTag(*database,
+                      AbstractTag{QStringLiteral("race"), QStringLiteral("race"), QStringLiteral("Race"),
+                                  QStringLiteral("zavoriz"), QStringLiteral("4294198070")})
+        .waitForFinished();
+    insertTag(*database, Tag{QStringLiteral("t"), QStringLiteral("race"), start, start, start, start,
+                             QStringLiteral("s"), std::nullopt, QStringLiteral("zavoriz")})
+        .waitForFinished();
+    const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    BasicCalendarDayData data;
+    data.day = QDate(2026, 1, 2);
+    data.trainingSessions = {CalendarTrainingSession{"s", "Running", start, 3900, "Running", {}, {}}};
+    BasicCalendarDay day(controller, data.day, data);
+    QFuture<QList<ZavorizMenuItem>> loading = day.dayMenuItems();
+    ASSERT_TRUE(QTest::qWaitFor([&loading] { return loading.isFinished(); }, 10000));
+    const QList<ZavorizMenuItem> items = loading.result();
+    const auto entry = [&items](const QString &label) {
+        for (const ZavorizMenuItem &item : items)
+            if (item.label == label)
+                return item;
+        return ZavorizMenuItem{};
+    };
+    const QColor red = QColor::fromRgba(0xFFF44336);
+    const ZavorizMenuItem add = entry(QStringLiteral("Add Tag to Session"));
+    ASSERT_EQ(add.subItems.size(), 1);
+    ASSERT_EQ(add.subItems[0].subItems.size(), 2); // the dialog, then the one kind
+    EXPECT_EQ(add.subItems[0].subItems[1].label, QStringLiteral("Race"));
+    EXPECT_EQ(add.subItems[0].subItems[1].iconColor, red);
+    const ZavorizMenuItem remove = entry(QStringLiteral("Remove Tag from Session"));
+    ASSERT_EQ(remove.subItems.size(), 1);
+    ASSERT_EQ(remove.subItems[0].subItems.size(), 1);
+    EXPECT_EQ(remove.subItems[0].subItems[0].iconColor, red);
 }
 
 TEST(BasicCalendarEditor, AddsRenamesResetsAndRemovesMetrics)

@@ -349,6 +349,46 @@ TEST(DataTableWithQuery, AFetchFillsTheShownTableInPlaceAndTheEntranceReturnsAft
     EXPECT_EQ(view.table()->entrance()->state(), QAbstractAnimation::Running);
 }
 
+// The row menu of a dated sleep is the menu of its day (its date, "Assign Tag", ...), not "Show
+// details", and it has no session entries.
+TEST(DataTableWithQuery, ADatedSleepRowOffersTheMenuOfItsDay)
+{
+    WidgetDataSources sources;
+    sources.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        return readyFuture(ValueList{Value::map({{"domainType", "sleep"},
+                                                 {"id", "night"},
+                                                 {"date", Value(QDateTime(QDate(2025, 3, 4), QTime(23, 10)))},
+                                                 {"garmin.sleep.duration", 27000}})});
+    };
+    sources.tagsForSessions = [](const QStringList &) { return readyFuture(std::vector<TagModel>{}); };
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("sleeps");
+    widget.type = ZavorizWidgetType::SleepList;
+    widget.columns = {"garmin.sleep.duration"};
+    DataTableWithDataQueryController controller(DomainType::Sleep, widget, sources);
+    QWidget window;
+    window.resize(1000, 400);
+    auto *view = new DataTableWithQuery(controller, &window);
+    view->setGeometry(0, 0, 900, 300);
+    window.show();
+    controller.updateWidget(widget);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->table() && !controller.isLoading(); }, 10000));
+    view->table()->entrance()->setCurrentTime(600);
+    QTableWidget *grid = view->table()->tableWidget();
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([view] { return openContextMenu(view) != nullptr; }, 10000));
+    QMenu *menu = openContextMenu(view);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        if (!action->text().isEmpty())
+            entries << action->text();
+    menu->close();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Assign Tag"))) << entries.join(", ").toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Custom Metric Manual Input")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("Show details")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("Add tag")));
+}
+
 // A sleep row whose sleep is not stored (or with no database at hand) opens nothing and says
 // "Could not open sleep details".
 TEST(DataTableWithQuery, ASleepRowThatCannotBeLoadedSaysSo)

@@ -545,7 +545,7 @@ QFuture<QList<ZavorizMenuItem>> BasicCalendarDay::dayMenuItems()
                         AssignTagDialog::show(self, s.startTime, options);
                     }};
                 for (const AbstractTagModel &kind : data->abstractTags) {
-                    perSession.subItems << ZavorizMenuItem{
+                    ZavorizMenuItem entry{
                         materialIcon("circle"), kind.displayName(), [database, kind, s, reload] {
                             Tag tag;
                             tag.id = newUuid();
@@ -559,6 +559,8 @@ QFuture<QList<ZavorizMenuItem>> BasicCalendarDay::dayMenuItems()
                                          reload();
                                      });
                         }};
+                    entry.iconColor = kind.safeParseColor();
+                    perSession.subItems << entry;
                 }
                 add.subItems << perSession;
             }
@@ -571,7 +573,7 @@ QFuture<QList<ZavorizMenuItem>> BasicCalendarDay::dayMenuItems()
                 ZavorizMenuItem perSession{
                     QChar(), s.name + QStringLiteral(" (") + startText(s.startTime) + QLatin1Char(')'), {}};
                 for (const TagModel &tag : data->sessionTags[i]) {
-                    perSession.subItems << ZavorizMenuItem{
+                    ZavorizMenuItem entry{
                         materialIcon("circle"), tag.displayName(), [self, database, tag, reload] {
                             whenDone(removeTag(*database, tag.id), uiThread(),
                                      [self, name = tag.displayName(), reload] {
@@ -580,6 +582,9 @@ QFuture<QList<ZavorizMenuItem>> BasicCalendarDay::dayMenuItems()
                                          reload();
                                      });
                         }};
+                    // The dot in the tag's colour; grey when its text does not read.
+                    entry.iconColor = tag.colorAsColor().value_or(QColor::fromRgba(0xFF9E9E9E));
+                    perSession.subItems << entry;
                 }
                 remove.subItems << perSession;
             }

@@ -140,6 +140,11 @@ void DataTableWithQuery::render()
 
 QFuture<QList<ZavorizMenuItem>> DataTableWithQuery::rowMenuItems(const Value &row)
 {
+    // A dated row of another kind than a session (a sleep) offers what its day holds instead.
+    if (m_controller.domain() != DomainType::Training && row.isMap()) {
+        if (const std::optional<QDateTime> date = getSuitableDateTimeFromDataPoint(row))
+            return getZavorizContextMenuItemsDefault(date->date(), this);
+    }
     QList<ZavorizMenuItem> items = m_table ? m_table->defaultMenuItems(row) : QList<ZavorizMenuItem>{};
     if (m_controller.domain() != DomainType::Training || !row.isMap() || !getIdFromDataPoint(row.asMap()))
         return readyFuture(items);

@@ -45,7 +45,8 @@ public:
 private:
     void render();
     // The row menu: the table's entries, and for a training session its tag entries before
-    // "Remove session", once the session's tags and the kinds of tag are read.
+    // "Remove session", once the session's tags and the kinds of tag are read; for a dated row
+    // of another domain, the menu of its day.
     QFuture<QList<ZavorizMenuItem>> rowMenuItems(const Value &row);
     QList<ZavorizMenuItem> tagMenuItems(const Value &row, const std::vector<TagModel> &tags,
                                         const std::vector<AbstractTagModel> &kinds);
