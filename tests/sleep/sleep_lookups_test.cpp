@@ -56,14 +56,21 @@ protected:
     ZavorizDatabase db{dir.path()};
 };
 
-TEST_F(SleepLookups, ADayGivesOuraThenPolarAndGarminNothing)
+// A night from Garmin is listed too, after Oura's and Polar's (the sleep card of a Garmin user
+// said "No sleep data for last night" with every night stored).
+TEST_F(SleepLookups, ADayGivesOuraThenPolarThenGarmin)
 {
     const std::vector<Sleep> day = getSleepForDate(db, kLookupNight).result();
-    ASSERT_EQ(day.size(), 2u);
+    ASSERT_EQ(day.size(), 3u);
     EXPECT_EQ(day[0].integration, QStringLiteral("oura"));
     EXPECT_EQ(day[1].integration, QStringLiteral("polar"));
-    EXPECT_TRUE(getSleepForDate(db, kLookupNight, QStringLiteral("garmin")).result().empty());
+    EXPECT_EQ(day[2].integration, QStringLiteral("garmin"));
+    const std::vector<Sleep> garmin = getSleepForDate(db, kLookupNight, QStringLiteral("garmin")).result();
+    ASSERT_EQ(garmin.size(), 1u);
+    EXPECT_EQ(garmin[0].id, QStringLiteral("g1"));
     EXPECT_EQ(getSleepForDate(db, kLookupNight, QStringLiteral("polar")).result().size(), 1u);
+    EXPECT_TRUE(getSleepForDate(db, kLookupNight.addDays(1), QStringLiteral("garmin")).result().empty());
+    EXPECT_TRUE(getSleepForDate(db, kLookupNight, QStringLiteral("fitbit")).result().empty());
 }
 
 // Both providers' rows are converted on the global pool; the lookup joins them without holding a
@@ -73,7 +80,7 @@ TEST_F(SleepLookups, BothProvidersAreJoinedOnAPoolOfOneWorker)
     testing::OneWorkerGlobalPool oneWorker;
     QFuture<std::vector<Sleep>> day = getSleepForDate(db, kLookupNight);
     ASSERT_TRUE(QTest::qWaitFor([&] { return day.isFinished(); }, 10000)) << "the lookup never ended";
-    EXPECT_EQ(day.result().size(), 2u);
+    EXPECT_EQ(day.result().size(), 3u);
 }
 
 TEST_F(SleepLookups, ById)

@@ -92,6 +92,27 @@ void appendSearchRow(std::vector<SleepSessionSearchResult> &out, SleepSessionSea
 
 } // namespace
 
+namespace {
+
+QFuture<std::vector<Sleep>> getGarminSleepForRange(ZavorizDatabase &database, const QDateTime &start,
+                                                   const QDateTime &end)
+{
+    // A night is filed under its calendar date, the morning it ends, as a Polar night is.
+    return andThenAsync(selectRows(database, garminSleepsTable(),
+                                   QStringLiteral("WHERE substr(calendar_date, 1, 10) BETWEEN ? AND ? "
+                                                  "ORDER BY start_time DESC"),
+                                   {start.date().toString(Qt::ISODate), end.date().toString(Qt::ISODate)}),
+                        [](const std::vector<GarminSleep> &rows) {
+                            std::vector<Sleep> sleeps;
+                            sleeps.reserve(rows.size());
+                            for (const GarminSleep &row : rows)
+                                sleeps.push_back(sleepFromGarmin(row));
+                            return sleeps;
+                        });
+}
+
+} // namespace
+
 QFuture<std::vector<Sleep>> getSleepForRange(ZavorizDatabase &database, const QDateTime &start, const QDateTime &end,
                                              const std::optional<QString> &integration, bool longSleepOnly)
 {
@@ -100,24 +121,34 @@ QFuture<std::vector<Sleep>> getSleepForRange(ZavorizDatabase &database, const QD
             return getOuraSleepForRange(database, start, end, longSleepOnly);
         if (*integration == QLatin1String("polar"))
             return getPolarSleepForRange(database, start, end);
+        if (*integration == QLatin1String("garmin"))
+            return getGarminSleepForRange(database, start, end);
         return QtFuture::makeReadyFuture(std::vector<Sleep>());
     }
-    // Both reads are started before either is awaited.
+    // All reads are started before any is awaited. Garmin's nights come last, so that where a
+    // day has an Oura or a Polar night as well, the callers that take the first keep that one.
     QFuture<std::vector<Sleep>> oura = getOuraSleepForRange(database, start, end, longSleepOnly);
     QFuture<std::vector<Sleep>> polar = getPolarSleepForRange(database, start, end);
+    QFuture<std::vector<Sleep>> garmin = getGarminSleepForRange(database, start, end);
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
-    // Chained, not awaited: Oura's rows are converted on a worker of the global pool, and this
-    // step runs there; waiting in it for Polar's conversion, queued on the same pool, would wait
-    // forever on a pool of one worker.
-    return unwrapped(andThen(oura, [polar, timer](std::vector<Sleep> sleeps) mutable {
-        return andThen(
-            polar, [sleeps = std::move(sleeps), timer](std::vector<Sleep> more) mutable {
-                sleeps.insert(sleeps.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    const auto append = [](std::vector<Sleep> &sleeps, std::vector<Sleep> more) {
+        sleeps.insert(sleeps.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    };
+    // Chained, not awaited: the rows are converted on workers of the global pool, and each step
+    // runs there; waiting in one for a conversion queued on the same pool would wait forever on
+    // a pool of one worker.
+    return unwrapped(andThen(oura, [polar, garmin, timer, append](std::vector<Sleep> sleeps) mutable {
+        return unwrapped(andThen(polar, [sleeps = std::move(sleeps), garmin, timer,
+                                         append](std::vector<Sleep> more) mutable {
+            append(sleeps, std::move(more));
+            return andThen(garmin, [sleeps = std::move(sleeps), timer, append](std::vector<Sleep> more) mutable {
+                append(sleeps, std::move(more));
                 sleepLookupLog().debug(
                     QStringLiteral("Time taken to get sleep data for date: %1 ms").arg(timer->elapsed()));
                 return sleeps;
             });
+        }));
     }));
 }
 

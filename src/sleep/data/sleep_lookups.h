@@ -15,9 +15,9 @@ namespace zavoriz {
 
 class ZavorizDatabase;
 
-// The sleeps of one calendar day (local midnight to 23:59:59): with integration "oura" or
-// "polar" that provider's, without one the Oura sleeps followed by the Polar sleeps; any other
-// integration gives none.
+// The sleeps of one calendar day (local midnight to 23:59:59): with integration "oura", "polar"
+// or "garmin" that provider's, without one the Oura sleeps, then the Polar and the Garmin ones;
+// any other integration gives none.
 QFuture<std::vector<Sleep>> getSleepForDate(ZavorizDatabase &database, const QDate &day,
                                             const std::optional<QString> &integration = std::nullopt);
 // The same for a range; longSleepOnly keeps only Oura sleeps of type "long_sleep".
