@@ -510,6 +510,33 @@ std::array<QSize, 2> ZavorizDialog::wantedSizes() const
     return {content, panel};
 }
 
+QFuture<ZavorizDialog::Result> ZavorizDialog::showFullScreen(QWidget *content, QWidget *context,
+                                                             const QString &frameName)
+{
+    auto *frame = new QWidget;
+    frame->setObjectName(frameName);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *close = new ZavorizIconButton(materialIcon("close"), {}, 16, frame);
+    close->setObjectName(QStringLiteral("closeFullScreen"));
+    close->setTooltipText(QStringLiteral("Close"));
+    QPointer<QWidget> guard(frame);
+    close->setPressHandler([guard] {
+        if (ZavorizDialog *dialog = guard ? ZavorizDialog::containing(guard) : nullptr)
+            dialog->dismiss();
+    });
+    row->addWidget(close);
+    column->addLayout(row);
+    column->addWidget(content, 1);
+    ZavorizDialogOptions options;
+    options.useKitDialog = false;
+    options.windowInset = 32;
+    return show(frame, context, options);
+}
+
 bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)

@@ -112,6 +112,10 @@ public:
     static ZavorizDialog *topmost(QWidget *context);
     // The dialog whose content holds the widget, or nullptr.
     static ZavorizDialog *containing(QWidget *widget);
+    // The content in full screen: 32 from every window edge, 16 of space inside, a row with a
+    // close button ("Close") at its right end and 16 below it the content filling the rest.
+    // The frame round the content is named frameName.
+    static QFuture<Result> showFullScreen(QWidget *content, QWidget *context, const QString &frameName);
 
     ~ZavorizDialog() override;
 

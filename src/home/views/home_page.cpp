@@ -444,30 +444,8 @@ void HomePage::showFullScreenWidget(const ZavorizWidget &widget)
         m_shell.pushPage(new ZavorizWidgetWidget(widget, true), widget.name, actions, *closePage);
         return;
     }
-    // 32 from every window edge, 16 of space inside: a row with the close button at its right
-    // end, 16 below it the widget filling the rest.
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("fullScreenWidget"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *close = new ZavorizIconButton(materialIcon("close"), {}, 16, content);
-    close->setObjectName(QStringLiteral("closeFullScreen"));
-    close->setTooltipText(QStringLiteral("Close"));
-    QPointer<QWidget> guard(content);
-    close->setPressHandler([guard] {
-        if (ZavorizDialog *dialog = guard ? ZavorizDialog::containing(guard) : nullptr)
-            dialog->dismiss();
-    });
-    row->addWidget(close);
-    column->addLayout(row);
-    column->addWidget(new ZavorizWidgetWidget(widget, true), 1);
-    ZavorizDialogOptions options;
-    options.useKitDialog = false;
-    options.windowInset = 32;
-    ZavorizDialog::show(content, this, options);
+    ZavorizDialog::showFullScreen(new ZavorizWidgetWidget(widget, true), this,
+                                  QStringLiteral("fullScreenWidget"));
 }
 
 void HomePage::showExportWidget(const ZavorizWidget &widget)

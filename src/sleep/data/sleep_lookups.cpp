@@ -133,7 +133,8 @@ QFuture<std::vector<Sleep>> getSleepForRange(ZavorizDatabase &database, const QD
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     const auto append = [](std::vector<Sleep> &sleeps, std::vector<Sleep> more) {
-        sleeps.insert(sleeps.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        sleeps.insert(sleeps.end(), std::make_move_iterator(more.begin()),
+                      std::make_move_iterator(more.end()));
     };
     // Chained, not awaited: the rows are converted on workers of the global pool, and each step
     // runs there; waiting in one for a conversion queued on the same pool would wait forever on
@@ -142,7 +143,8 @@ QFuture<std::vector<Sleep>> getSleepForRange(ZavorizDatabase &database, const QD
         return unwrapped(andThen(polar, [sleeps = std::move(sleeps), garmin, timer,
                                          append](std::vector<Sleep> more) mutable {
             append(sleeps, std::move(more));
-            return andThen(garmin, [sleeps = std::move(sleeps), timer, append](std::vector<Sleep> more) mutable {
+            return andThen(garmin, [sleeps = std::move(sleeps), timer,
+                                    append](std::vector<Sleep> more) mutable {
                 append(sleeps, std::move(more));
                 sleepLookupLog().debug(
                     QStringLiteral("Time taken to get sleep data for date: %1 ms").arg(timer->elapsed()));

@@ -315,30 +315,7 @@ void DataGraphWithControlButtons::openFullScreen()
         MobileNavigationHelper::to(page, QStringLiteral("Graph"));
         return;
     }
-    // 32 from every window edge, 16 of space inside: a row with the close button at its right
-    // end, 16 below it the graph filling the rest.
-    auto *frame = new QWidget;
-    frame->setObjectName(QStringLiteral("fullScreenGraph"));
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *close = new ZavorizIconButton(materialIcon(u"close"), {}, 16, frame);
-    close->setObjectName(QStringLiteral("closeFullScreen"));
-    close->setTooltipText(QStringLiteral("Close"));
-    QPointer<QWidget> guard(frame);
-    close->setPressHandler([guard] {
-        if (ZavorizDialog *dialog = guard ? ZavorizDialog::containing(guard) : nullptr)
-            dialog->dismiss();
-    });
-    row->addWidget(close);
-    column->addLayout(row);
-    column->addWidget(content, 1);
-    ZavorizDialogOptions options;
-    options.useKitDialog = false;
-    options.windowInset = 32;
-    ZavorizDialog::show(frame, this, options);
+    ZavorizDialog::showFullScreen(content, this, QStringLiteral("fullScreenGraph"));
 }
 
 void DataGraphWithControlButtons::openFilterSheet()
