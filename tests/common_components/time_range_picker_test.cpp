@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -162,6 +163,38 @@ TEST_F(TimeRangePickerTest, TypedDatesWaitForSaveOrTheCalendarClosing)
     picker->calendarPopover().hide();
     ASSERT_EQ(reported.size(), 2u);
     EXPECT_EQ(reported[1].end, QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
+}
+
+// The metrics explorer's picker, at most 300 wide: once a typed date shows the save and cancel
+// buttons, each date field still shows its whole date ("2024-03-05" lost its first digit).
+TEST_F(TimeRangePickerTest, TheDateFieldsShowTheirWholeDatesBesideTheirButtons)
+{
+    for (const QString pattern : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy")}) {
+        auto host = std::make_unique<QWidget>();
+        host->resize(1000, 300);
+        auto *row = new QHBoxLayout(host.get());
+        Picker::Options options;
+        options.timeRange = fixed(QDate(2024, 1, 1), QDate(2024, 1, 31));
+        options.datePattern = pattern;
+        options.now = [] { return fixedNow; };
+        auto *own = new Picker(options, host.get());
+        own->setMaximumWidth(300);
+        row->addWidget(own, 0, Qt::AlignTop);
+        row->addStretch(1);
+        host->show();
+        QApplication::processEvents();
+        own->toggleDateFields();
+        typeInto(own->startField(), QDate(2024, 3, 5).toString(pattern));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return own->saveChangesButton()->isVisible(); }));
+        QApplication::processEvents();
+        for (ZavorizDateTextField *field : {own->startField(), own->endField()}) {
+            QLineEdit *edit = field->lineEdit();
+            const int text = edit->fontMetrics().horizontalAdvance(QDate(2024, 3, 5).toString(pattern));
+            EXPECT_GE(edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right(),
+                      text + 4)
+                << pattern.toStdString() << " in " << own->width();
+        }
+    }
 }
 
 TEST_F(TimeRangePickerTest, CancelRestoresTheLastReportedRange)

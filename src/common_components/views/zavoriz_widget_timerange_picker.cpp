@@ -134,7 +134,8 @@ ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWid
     m_fieldsRow->setObjectName(QStringLiteral("dateFieldsRow"));
     auto *fields = new QHBoxLayout(m_fieldsRow);
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(6);
+    // Tight enough that both dates stay whole beside the two buttons in the explorer's 300.
+    fields->setSpacing(2);
     const QString pattern = dateOnlyPattern();
     m_startField = new ZavorizDateTextField(
         pattern, QStringLiteral("Start Date"), [this](const QString &) { updateTimeRangeFromTextFields(); },
