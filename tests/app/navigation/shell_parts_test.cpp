@@ -687,18 +687,30 @@ TEST(SyncIndicator, TheCardFadesInAndGrowsFromNinetyPercent)
     EXPECT_DOUBLE_EQ(indicator->cardScale(), 1.0);
 }
 
+// The sync badge in a window 1400 wide, a synchronisation running and its card faded in.
+struct ShownSyncCard {
+    QWidget window;
+    FakeProgress progress;
+    OnHoverContextMenu *indicator = nullptr;
+
+    ShownSyncCard()
+    {
+        window.resize(1400, 400);
+        indicator = new OnHoverContextMenu(&progress, &window);
+        indicator->move(1200, 10);
+        window.show();
+        progress.set(true);
+        indicator->showTooltip();
+        indicator->animation()->setCurrentTime(200);
+    }
+};
+
 // A card shown while the synchronisation goes on lists what it reaches, without fading in again.
 TEST(SyncIndicator, TheShownCardFollowsTheProgress)
 {
-    QWidget window;
-    window.resize(1400, 400);
-    FakeProgress progress;
-    auto *indicator = new OnHoverContextMenu(&progress, &window);
-    indicator->move(1200, 10);
-    window.show();
-    progress.set(true);
-    indicator->showTooltip();
-    indicator->animation()->setCurrentTime(200);
+    ShownSyncCard shown;
+    FakeProgress &progress = shown.progress;
+    OnHoverContextMenu *indicator = shown.indicator;
     const QRect before = indicator->cardBox();
     ASSERT_TRUE(before.isValid());
     progress.progress.insert(QStringLiteral("oura"),
@@ -716,15 +728,9 @@ TEST(SyncIndicator, TheShownCardFollowsTheProgress)
 // wide; its shadow falls below the box and fades out before the edge of the room it is given.
 TEST(SyncIndicator, TheCardStandsBelowTheBadgeOverItsShadow)
 {
-    QWidget window;
-    window.resize(1400, 400);
-    FakeProgress progress;
-    auto *indicator = new OnHoverContextMenu(&progress, &window);
-    indicator->move(1200, 10);
-    window.show();
-    progress.set(true);
-    indicator->showTooltip();
-    indicator->animation()->setCurrentTime(200);
+    ShownSyncCard shown;
+    FakeProgress &progress = shown.progress;
+    OnHoverContextMenu *indicator = shown.indicator;
     const QRect box = indicator->cardBox();
     ASSERT_TRUE(box.isValid());
     EXPECT_EQ(box.top(), indicator->y() + 30);

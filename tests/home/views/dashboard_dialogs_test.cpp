@@ -97,6 +97,19 @@ void pumpEvents()
         QCoreApplication::processEvents();
 }
 
+// Types the name into the field's line edit and presses Return there; gives the line edit.
+QLineEdit *typeNameAndReturn(QWidget *field, const char *name)
+{
+    auto *edit = field->findChild<QLineEdit *>();
+    if (!edit)
+        return nullptr;
+    edit->setFocus();
+    QTest::keyClicks(edit, name);
+    QTest::keyClick(edit, Qt::Key_Return);
+    pumpEvents();
+    return edit;
+}
+
 struct DialogTheme {
     explicit DialogTheme(bool dark) { applyApplicationTheme(dark); }
     ~DialogTheme() { applyApplicationTheme(true); }
@@ -511,12 +524,7 @@ TEST_F(DashboardDialogs, EnterInTheNewDashboardFormCreatesOnce)
     options.title = QStringLiteral("New Dashboard");
     ZavorizDialog::show(form, &m_window, options);
     pumpEvents();
-    auto *edit = form->nameField()->findChild<QLineEdit *>();
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    QTest::keyClicks(edit, "Run");
-    QTest::keyClick(edit, Qt::Key_Return);
-    pumpEvents();
+    ASSERT_NE(typeNameAndReturn(form->nameField(), "Run"), nullptr);
     EXPECT_EQ(created, QStringList{"Run"});
 
     auto *second = new AddDashboardDialogContent(
@@ -782,12 +790,8 @@ TEST_F(DashboardDialogs, EnterInTheNameFieldSavesOneWidget)
     panel->show();
     panel->tabs()->setCurrentIndex(1);
     pumpEvents();
-    auto *edit = panel->nameField()->findChild<QLineEdit *>();
+    QLineEdit *edit = typeNameAndReturn(panel->nameField(), "Pace");
     ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    QTest::keyClicks(edit, "Pace");
-    QTest::keyClick(edit, Qt::Key_Return);
-    pumpEvents();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].name, "Pace");
     EXPECT_TRUE(panel->nameField()->text().isEmpty());
