@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -27,6 +28,23 @@ QLabel *editorLabel(const QString &text, TextStyle style, QWidget *parent)
     label->setFont(textFont(style));
     return label;
 }
+
+// The picker scrolls up and down in its box, never sideways: the box asks for the picker's
+// whole width beside its vertical bar. (The picker's compact form on a phone-size window asks
+// for less, which the box follows.)
+class PickerScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QScrollArea::minimumSizeHint();
+        if (widget())
+            hint.setWidth(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                          2 * frameWidth());
+        return hint;
+    }
+};
 
 } // namespace
 
@@ -55,8 +73,9 @@ AddTagView::AddTagView(ZavorizDatabase &database, std::function<void()> onClose,
         layout->addWidget(m_note);
     }
     layout->addWidget(editorLabel(QStringLiteral("Tag Color"), TextStyle::MediumLabel, this));
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new PickerScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     m_picker = new ColorPickerPanel(m_selectedColor);
     scroll->setWidget(m_picker);

@@ -235,6 +235,27 @@ TEST_F(TagDialogs, TheTagListDialogShowsItsKindsWholeOnADesktopWindow)
     applyApplicationTheme(false);
 }
 
+TEST_F(TagDialogs, TheColourPickerFitsTheEditorsWidthOnADesktopWindow)
+{
+    ViewHost host(1000, 800);
+    auto *dialog = new TagListDialog(db);
+    ZavorizDialog::show(dialog, host.window.get(), {});
+    dialog->toggleButton()->click();
+    ASSERT_TRUE(dialog->isShowingEditor());
+    auto *scroll = dialog->editor()->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    // The picker scrolls up and down in its box, never sideways.
+    ASSERT_TRUE(eventually([&] {
+        return scroll->isVisible() &&
+               scroll->widget()->width() >= scroll->widget()->minimumSizeHint().width() &&
+               !scroll->horizontalScrollBar()->isVisible();
+    })) << "picker "
+        << scroll->widget()->width() << " of " << scroll->widget()->minimumSizeHint().width()
+        << ", sideways bar " << scroll->horizontalScrollBar()->isVisible();
+    testing::screenshotBothThemes(*host.window, QStringLiteral("tags_add_tag_desktop"));
+    applyApplicationTheme(false);
+}
+
 TEST_F(TagDialogs, AFailedDeleteIsShownInAnErrorToast)
 {
     addKinds();
