@@ -46,10 +46,12 @@ QFuture<void> runGarminSteps(std::shared_ptr<GarminRunState> run)
                                     [run](const std::optional<GarminSyncSteps::Files> &files) {
                                         // Nothing was fetched: the run is no success.
                                         if (!files)
-                                            throw std::runtime_error("The Garmin data files could not be listed");
+                                            throw std::runtime_error(
+                                                "The Garmin data files could not be listed");
                                         run->files = *files;
-                                        return run->steps.sleep(filesOfType(run->files, GarminFileType::Sleep),
-                                                                filesOfType(run->files, GarminFileType::Hrv));
+                                        return run->steps.sleep(
+                                            filesOfType(run->files, GarminFileType::Sleep),
+                                            filesOfType(run->files, GarminFileType::Hrv));
                                     }),
                              uiThread(),
                              [run] {

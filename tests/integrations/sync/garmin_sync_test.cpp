@@ -30,7 +30,7 @@ protected:
     QStringList calls;
     QStringList importable;   // the activity files the import "imports"
     QString refusedDelete;
-    bool listUnreadable = false;   // the backend's list could not be read (the step showed why)
+    bool listUnreadable = false; // the backend's list could not be read (the step showed why)
 
     void SetUp() override { reports.attach(progress); }
 
@@ -125,8 +125,9 @@ TEST_F(GarminRun, AnUnreadableListFailsTheRun)
     listUnreadable = true;
     EXPECT_EQ(run(), "The Garmin data files could not be listed");
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(reports.reports,
-              (QStringList{"garmin training failed 0 Sync failed: The Garmin data files could not be listed"}));
+    EXPECT_EQ(
+        reports.reports,
+        (QStringList{"garmin training failed 0 Sync failed: The Garmin data files could not be listed"}));
     EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("garmin")));
 }
 

@@ -189,7 +189,8 @@ TEST_F(SyncAgainstBackend, GarminListingSkipsEntriesWithoutANameOrModificationTi
         EXPECT_TRUE(log.contains(QStringLiteral("Skipping Garmin file entry %1").arg(skipped))) << skipped;
     // The run's reading of the list gives the same files.
     const std::optional<QList<GarminZavorizFileInfo>> read =
-        finished(GarminDataFiles{http.get(), backend.baseUrl(), token, nullptr}.readGarminFileList()).result();
+        finished(GarminDataFiles{http.get(), backend.baseUrl(), token, nullptr}.readGarminFileList())
+            .result();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->size(), 2);
 }
@@ -220,8 +221,8 @@ TEST_P(GarminListingFailure, ShowsTheErrorLogsItAndListsNothing)
     EXPECT_EQ(shown, QStringList{QStringLiteral("Error / ") + QString::fromUtf8(c.toast)});
     EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << qPrintable(log.messages().join('\n'));
     // The run's reading of the list tells the failure from a list without files.
-    EXPECT_FALSE(
-        finished(GarminDataFiles{http.get(), backend.baseUrl(), token, nullptr}.readGarminFileList()).result());
+    EXPECT_FALSE(finished(GarminDataFiles{http.get(), backend.baseUrl(), token, nullptr}.readGarminFileList())
+                     .result());
 }
 
 INSTANTIATE_TEST_SUITE_P(
