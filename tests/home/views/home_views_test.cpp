@@ -714,6 +714,25 @@ TEST_F(HomeViews, ItemButtonsActOnTheRecordSavedSinceTheTileWasMade)
     EXPECT_EQ(widgets.back().maxItems, std::optional<qint64>(7));
 }
 
+// A record saved with another kind in the same place (as an accepted chat proposal may be) gets a
+// tile of its new kind at once.
+TEST_F(HomeViews, ARecordSavedWithAnotherKindGetsANewTile)
+{
+    const ZavorizWidget before =
+        dashboardTestWidget("kind-change", ZavorizWidgetType::QueryValue, 0, 0, 3, 2);
+    QWidget window;
+    DashboardGrid *grid = showGrid(window, {before});
+    grid->rebuildNow();
+    const int builds = grid->buildCount();
+
+    settleOn(m_controller->modifyWidget(before.copyWith({.type = ZavorizWidgetType::ProgressBar})));
+    grid->rebuildNow();
+    EXPECT_GT(grid->buildCount(), builds);
+    auto *item = window.findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->widget().type, ZavorizWidgetType::ProgressBar);
+}
+
 // On a tile too narrow for one row of action buttons the bar wraps them onto further rows, each
 // button inside the tile, instead of running off its left edge.
 TEST_F(HomeViews, ActionButtonsWrapInsideANarrowTile)
