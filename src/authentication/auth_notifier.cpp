@@ -212,32 +212,37 @@ QFuture<QList<IntegrationWithMethod>> AuthNotifier::getActiveIntegrations()
 QFuture<void> AuthNotifier::syncAllIntegrations()
 {
     auto promise = started<void>();
-    thenIn(getActiveIntegrations(), this,
-           [this, promise](QList<IntegrationWithMethod> links) { syncFrom(std::move(links), 0, promise); });
+    auto firstError = std::make_shared<std::exception_ptr>();
+    thenIn(getActiveIntegrations(), this, [this, promise, firstError](QList<IntegrationWithMethod> links) {
+        syncFrom(std::move(links), 0, promise, firstError);
+    });
     return promise->future();
 }
 
 void AuthNotifier::syncFrom(QList<IntegrationWithMethod> links, qsizetype index,
-                            std::shared_ptr<QPromise<void>> promise)
+                            std::shared_ptr<QPromise<void>> promise,
+                            std::shared_ptr<std::exception_ptr> firstError)
 {
     while (index < links.size() && (!m_sync || !availableIntegrationByName(links[index].name)))
         ++index; // names the app cannot synchronise are skipped
     if (index >= links.size()) {
+        if (*firstError)
+            promise->setException(*firstError);
         promise->finish();
         return;
     }
     const QDateTime end = QDateTime::currentDateTime();
     const QDateTime start = end.addSecs(-syncWindowSeconds);
     thenIn(m_sync(*availableIntegrationByName(links[index].name), SyncDateRange{start, end}), this,
-           [this, links, index, promise](QFuture<void> done) {
+           [this, links, index, promise, firstError](QFuture<void> done) {
                try {
                    done.waitForFinished();
                } catch (...) {
-                   promise->setException(std::current_exception());
-                   promise->finish();
-                   return;
+                   // The next integrations are still synchronised; the first failure is passed on.
+                   if (!*firstError)
+                       *firstError = std::current_exception();
                }
-               syncFrom(links, index + 1, promise);
+               syncFrom(links, index + 1, promise, firstError);
            });
 }
 

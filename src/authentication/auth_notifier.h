@@ -11,6 +11,7 @@
 #include <QPromise>
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,8 +60,9 @@ public:
     // reload(), then the record's integration links (empty without a record).
     QFuture<QList<IntegrationWithMethod>> getActiveIntegrations();
     // Synchronises each linked integration of the catalogue (availableIntegrationsMap) over the
-    // last 28 days, one after another; other names are skipped; an error of the sync function
-    // ends the loop and fails the future.
+    // last 28 days, one after another; other names are skipped; an integration whose
+    // synchronisation fails does not stop the others, and the first error fails the future once
+    // all were asked.
     QFuture<void> syncAllIntegrations();
     // Errors of the account client (AccountError) reach the caller unchanged.
     QFuture<AccountSession> signInWithEmailAndPassword(const QString &email, const QString &password);
@@ -80,7 +82,7 @@ private:
     // getMe, applied only while no sign-out happened since it was asked.
     QFuture<void> loadUserInfo(const QString &token, bool notify);
     void syncFrom(QList<IntegrationWithMethod> links, qsizetype index,
-                  std::shared_ptr<QPromise<void>> promise);
+                  std::shared_ptr<QPromise<void>> promise, std::shared_ptr<std::exception_ptr> firstError);
     void clear();
 
     CloudAccountClient &m_client;

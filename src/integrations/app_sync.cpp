@@ -185,7 +185,7 @@ GarminSyncSteps appGarminSyncSteps(const AppSyncServices &services)
                                services.idToken ? services.idToken() : std::nullopt, services.toasts};
     };
     GarminSyncSteps steps;
-    steps.listFiles = [files] { return files().listGarminFiles(); };
+    steps.listFiles = [files] { return files().readGarminFileList(); };
     steps.sleep = [services](const Files &sleepFiles, const Files &hrvFiles) {
         GarminSleepSyncServices sync{services.http, services.database, services.apiBaseUrl,
                                      services.idToken ? services.idToken() : std::nullopt};

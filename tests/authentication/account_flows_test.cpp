@@ -81,6 +81,7 @@ protected:
     std::unique_ptr<CloudAccountClient> client;
     std::unique_ptr<AuthNotifier> notifier;
     std::vector<SyncCall> syncs;
+    QString failingSync; // the integration whose synchronisation fails
 
     void SetUp() override
     {
@@ -113,6 +114,8 @@ protected:
                 syncs.push_back({entry.name, range.start, range.end});
                 QPromise<void> done;
                 done.start();
+                if (entry.name == failingSync)
+                    done.setException(std::make_exception_ptr(std::runtime_error("the provider refused")));
                 done.finish();
                 return done.future();
             });
@@ -163,6 +166,24 @@ TEST_F(AccountFlows, SignInLoadsTheRecordAndSynchronisesTheLinkedIntegrations)
     // The password travelled only to the account service, in the sign-in body.
     for (const FakeCall &call : backend.calls())
         EXPECT_EQ(call.body.find("correct horse"), std::string::npos);
+}
+
+// One integration that cannot be synchronised does not keep the others from it; the failure is
+// still passed on once all were asked.
+TEST_F(AccountFlows, AFailedSynchronisationStillLetsTheNextIntegrationsSynchronise)
+{
+    failingSync = QStringLiteral("polar");
+    waitFor(notifier->initialize());
+    waitFor(notifier->signInWithEmailAndPassword(QStringLiteral("athlete@example.com"),
+                                                 QStringLiteral("correct horse")));
+    ASSERT_TRUE(waitUntil([&] { return syncs.size() == 2; }));
+    EXPECT_EQ(syncs[1].integration, QStringLiteral("garmin"));
+
+    syncs.clear();
+    QFuture<void> again = notifier->syncAllIntegrations();
+    waitFor(again);
+    ASSERT_EQ(syncs.size(), 2u);
+    EXPECT_THROW(again.waitForFinished(), std::runtime_error);
 }
 
 TEST_F(AccountFlows, WrongPasswordFailsWithTheServiceErrorCode)

@@ -55,21 +55,29 @@ bool isSinglePathComponent(const QString &name)
 
 QFuture<QList<GarminZavorizFileInfo>> GarminDataFiles::listGarminFiles() const
 {
+    return andThen(readGarminFileList(), [](const std::optional<QList<GarminZavorizFileInfo>> &files) {
+        return files.value_or(QList<GarminZavorizFileInfo>{});
+    });
+}
+
+QFuture<std::optional<QList<GarminZavorizFileInfo>>> GarminDataFiles::readGarminFileList() const
+{
+    using Listing = std::optional<QList<GarminZavorizFileInfo>>;
     if (!idToken || idToken->isEmpty()) {
         garminFilesLog().info(QStringLiteral("No Bearer token found; the Garmin files are not listed"));
-        return readyFuture(QList<GarminZavorizFileInfo>{});
+        return readyFuture(Listing());
     }
     ToastService *toastService = toasts;
     const auto fail = [toastService](const QString &message) {
         if (toastService)
             toastService->showError(QStringLiteral("Error"), message);
-        return QList<GarminZavorizFileInfo>{};
+        return Listing();
     };
     const QString generic = QStringLiteral("Failed to list Garmin data files, please try again later");
     return thenIn(
         http->send(providerGet(*http, QUrl(apiBaseUrl + QStringLiteral("/api/garmin/data")), *idToken,
                                QStringLiteral("Garmin"), ProviderAnswerKind::Records)),
-        uiThread(), [fail, generic](const HttpResult &result) {
+        uiThread(), [fail, generic](const HttpResult &result) -> Listing {
             if (!result) {
                 const ApiError error = parseApiError(result);
                 garminFilesLog().error(QStringLiteral("Failed to list Garmin files: ") + QString::fromUtf8(error.toJson()),

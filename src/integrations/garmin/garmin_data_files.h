@@ -28,6 +28,9 @@ struct GarminDataFiles {
     // is logged and skipped. Without a
     // token nothing is sent and the list is empty. Never fails.
     QFuture<QList<GarminZavorizFileInfo>> listGarminFiles() const;
+    // The same, but none where listGarminFiles gives an empty list after a problem it showed
+    // (a refused or failed request, a body without "data", no token).
+    QFuture<std::optional<QList<GarminZavorizFileInfo>>> readGarminFileList() const;
     // Deletes one file (its name percent-encoded as one path segment). Fails for a name that
     // cannot be one segment (unsent), without a token, and for any answer but 200:
     // "Failed to delete file, status code: <status>, message: <reason>".

@@ -6,6 +6,7 @@
 #include "utils/then_in.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace zavoriz {
 
@@ -42,10 +43,15 @@ QFuture<void> runGarminSteps(std::shared_ptr<GarminRunState> run)
     }
     return thenIn(thenIn(
                       thenIn(thenIn(run->steps.listFiles(), uiThread(),
-                                    [run](const GarminSyncSteps::Files &files) {
-                                        run->files = files;
-                                        return run->steps.sleep(filesOfType(files, GarminFileType::Sleep),
-                                                                filesOfType(files, GarminFileType::Hrv));
+                                    [run](const std::optional<GarminSyncSteps::Files> &files) {
+                                        // Nothing was fetched: the run is no success.
+                                        if (!files)
+                                            throw std::runtime_error(
+                                                "The Garmin data files could not be listed");
+                                        run->files = *files;
+                                        return run->steps.sleep(
+                                            filesOfType(run->files, GarminFileType::Sleep),
+                                            filesOfType(run->files, GarminFileType::Hrv));
                                     }),
                              uiThread(),
                              [run] {

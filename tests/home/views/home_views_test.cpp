@@ -667,6 +667,72 @@ TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
     EXPECT_TRUE(!copy || !copy->isVisible());
 }
 
+// A record saved without a move (its size and place unchanged, so the tiles stay) reaches the
+// item's buttons: export and copy act on what was saved, not on the record the tile was made with.
+TEST_F(HomeViews, ItemButtonsActOnTheRecordSavedSinceTheTileWasMade)
+{
+    const ZavorizWidget before =
+        dashboardTestWidget("saved-value", ZavorizWidgetType::QueryValue, 0, 0, 3, 2);
+    m_repository.writeSingleDashboard("d", {before}).waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    std::vector<ZavorizWidget> exported;
+    DashboardWidgetCallbacks callbacks;
+    callbacks.exportWidget = [&exported](const ZavorizWidget &widget) { exported.push_back(widget); };
+    QWidget window;
+    window.resize(1320, 700);
+    auto *grid = new DashboardGrid(*m_controller, callbacks, false, &window);
+    grid->resize(1320, 700);
+    window.show();
+    m_controller->setEditing(true);
+    grid->rebuildNow();
+    const int builds = grid->buildCount();
+
+    ZavorizWidget after = before;
+    after.name = QStringLiteral("Renamed");
+    after.maxItems = 7;
+    settleOn(m_controller->modifyWidget(after));
+    grid->rebuildNow();
+    EXPECT_EQ(grid->buildCount(), builds); // the tiles are kept
+
+    auto *item = window.findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    const auto press = [item](const char *tooltip) {
+        auto *button = item->actionBar()->findChild<QWidget *>(QString::fromLatin1(tooltip));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    press("Export widget");
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported.front(), after);
+
+    press("Copy widget");
+    settleOn(m_repository.listDashboards());
+    processEvents();
+    const std::vector<ZavorizWidget> widgets = stored("d");
+    ASSERT_EQ(widgets.size(), 2u);
+    EXPECT_EQ(widgets.back().name, QStringLiteral("Copy of Renamed"));
+    EXPECT_EQ(widgets.back().maxItems, std::optional<qint64>(7));
+}
+
+// A record saved with another kind in the same place (as an accepted chat proposal may be) gets a
+// tile of its new kind at once.
+TEST_F(HomeViews, ARecordSavedWithAnotherKindGetsANewTile)
+{
+    const ZavorizWidget before =
+        dashboardTestWidget("kind-change", ZavorizWidgetType::QueryValue, 0, 0, 3, 2);
+    QWidget window;
+    DashboardGrid *grid = showGrid(window, {before});
+    grid->rebuildNow();
+    const int builds = grid->buildCount();
+
+    settleOn(m_controller->modifyWidget(before.copyWith({.type = ZavorizWidgetType::ProgressBar})));
+    grid->rebuildNow();
+    EXPECT_GT(grid->buildCount(), builds);
+    auto *item = window.findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->widget().type, ZavorizWidgetType::ProgressBar);
+}
+
 // On a tile too narrow for one row of action buttons the bar wraps them onto further rows, each
 // button inside the tile, instead of running off its left edge.
 TEST_F(HomeViews, ActionButtonsWrapInsideANarrowTile)

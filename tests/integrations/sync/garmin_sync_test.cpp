@@ -30,17 +30,20 @@ protected:
     QStringList calls;
     QStringList importable;   // the activity files the import "imports"
     QString refusedDelete;
+    bool listUnreadable = false; // the backend's list could not be read (the step showed why)
 
     void SetUp() override { reports.attach(progress); }
 
     GarminSyncSteps garminSteps()
     {
         GarminSyncSteps s;
-        s.listFiles = [this] {
+        s.listFiles = [this]() -> QFuture<std::optional<Files>> {
+            if (listUnreadable)
+                return readyFuture(std::optional<Files>());
             Files files;
             for (const QString &name : listed)
                 files.append(GarminZavorizFileInfo::fromName(name));
-            return readyFuture(files);
+            return readyFuture(std::optional<Files>(files));
         };
         s.sleep = [this](const Files &sleep, const Files &hrv) {
             calls << QStringLiteral("sleep [%1] hrv [%2]").arg(namesOf(sleep).join(','), namesOf(hrv).join(','));
@@ -111,6 +114,20 @@ TEST_F(GarminRun, ARefusedDeleteFailsTheRunAndKeepsTheRest)
     EXPECT_EQ(reports.reports.last(),
               QStringLiteral("garmin training failed 0 Sync failed: Failed to delete file, status code: 500, message: "
                              "Internal Server Error"));
+    EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("garmin")));
+}
+
+// A list that could not be read is no run without files: nothing is imported, the training
+// entry says so, no sync time is stored and the caller learns of the failure.
+TEST_F(GarminRun, AnUnreadableListFailsTheRun)
+{
+    listed = {"u-1-file.fit"};
+    listUnreadable = true;
+    EXPECT_EQ(run(), "The Garmin data files could not be listed");
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(
+        reports.reports,
+        (QStringList{"garmin training failed 0 Sync failed: The Garmin data files could not be listed"}));
     EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("garmin")));
 }
 

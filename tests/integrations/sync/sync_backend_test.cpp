@@ -187,6 +187,12 @@ TEST_F(SyncAgainstBackend, GarminListingSkipsEntriesWithoutANameOrModificationTi
     EXPECT_EQ(files[1].lastModified, QDateTime(QDate(2024, 1, 6), QTime(11, 0), Qt::UTC));
     for (int skipped : {1, 2, 3, 4})
         EXPECT_TRUE(log.contains(QStringLiteral("Skipping Garmin file entry %1").arg(skipped))) << skipped;
+    // The run's reading of the list gives the same files.
+    const std::optional<QList<GarminZavorizFileInfo>> read =
+        finished(GarminDataFiles{http.get(), backend.baseUrl(), token, nullptr}.readGarminFileList())
+            .result();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), 2);
 }
 
 // A listing that fails: the user is told, the log says why, and no file is listed.
@@ -214,6 +220,9 @@ TEST_P(GarminListingFailure, ShowsTheErrorLogsItAndListsNothing)
     EXPECT_TRUE(files.isEmpty());
     EXPECT_EQ(shown, QStringList{QStringLiteral("Error / ") + QString::fromUtf8(c.toast)});
     EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << qPrintable(log.messages().join('\n'));
+    // The run's reading of the list tells the failure from a list without files.
+    EXPECT_FALSE(finished(GarminDataFiles{http.get(), backend.baseUrl(), token, nullptr}.readGarminFileList())
+                     .result());
 }
 
 INSTANTIATE_TEST_SUITE_P(

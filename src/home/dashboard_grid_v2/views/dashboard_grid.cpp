@@ -84,8 +84,20 @@ void DashboardGrid::rebuildNow()
     const std::vector<ZavorizWidget> &widgets = m_controller.widgets();
     m_view->setGrid(m_columns, dashboard_grid::calculateSlotHeight(widgets, granted), m_mobile ? 8 : 0);
     m_view->setEditing(m_controller.isEditingDashboard());
-    if (m_builtWidgets && m_builtColumns == m_columns && dashboard_grid::widgetsEqual(*m_builtWidgets, widgets))
+    // A tile shows one kind: a record saved with another kind in the same place needs new tiles.
+    const auto sameKinds = [&widgets](const std::vector<ZavorizWidget> &built) {
+        return std::equal(built.begin(), built.end(), widgets.begin(), widgets.end(),
+                          [](const ZavorizWidget &a, const ZavorizWidget &b) { return a.type == b.type; });
+    };
+    if (m_builtWidgets && m_builtColumns == m_columns &&
+        dashboard_grid::widgetsEqual(*m_builtWidgets, widgets) && sameKinds(*m_builtWidgets)) {
+        // The items stay; a record saved without a move reaches its item, whose buttons copy,
+        // export and edit what was saved.
+        for (const ZavorizWidget &widget : widgets)
+            if (auto *item = qobject_cast<DashboardWidgetWithActionButtons *>(m_view->widgetOf(widget.id)))
+                item->setWidget(widget);
         return;
+    }
     // Records may share slots, and the view settles them in list order; a record saved by an
     // editor moves to the end of the list. A widget whose record keeps its place therefore
     // keeps the place it is shown at, so an edit does not send it below the others.

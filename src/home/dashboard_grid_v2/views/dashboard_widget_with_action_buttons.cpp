@@ -50,6 +50,11 @@ DashboardWidgetWithActionButtons::DashboardWidgetWithActionButtons(const Zavoriz
     render();
 }
 
+void DashboardWidgetWithActionButtons::setWidget(const ZavorizWidget &widget)
+{
+    m_widget = widget;
+}
+
 void DashboardWidgetWithActionButtons::buildBar()
 {
     m_bar = new QWidget(this);
@@ -57,8 +62,6 @@ void DashboardWidgetWithActionButtons::buildBar()
     // The buttons wrap onto further rows on an item too narrow for one.
     auto *row = new FlowLayout(m_bar, 2, 2);
     row->setContentsMargins(4, 4, 4, 4);
-    HomePageController *controller = &m_controller;
-    const ZavorizWidget widget = m_widget;
     const auto add = [&](const char *icon, const QString &tooltip, PressHandler action) {
         auto *button = new KitButton(KitButton::Kind::Icon, QString(), std::move(action));
         button->setGlyph(materialIcon(icon));
@@ -70,13 +73,12 @@ void DashboardWidgetWithActionButtons::buildBar()
         m_buttons.push_back(button);
         return button;
     };
-    add("refresh", QStringLiteral("Refresh widget"),
-        [controller, widget] { controller->refreshWidget(widget); });
+    add("refresh", QStringLiteral("Refresh widget"), [this] { m_controller.refreshWidget(m_widget); });
     add("edit", QStringLiteral("Edit widget"), [this] {
         if (m_callbacks.edit)
             m_callbacks.edit(m_widget);
     });
-    if (offersFullScreen(widget.type))
+    if (offersFullScreen(m_widget.type))
         add("fullscreen", QStringLiteral("Show fullscreen"), [this] {
             if (m_callbacks.fullScreen)
                 m_callbacks.fullScreen(m_widget);
@@ -86,9 +88,9 @@ void DashboardWidgetWithActionButtons::buildBar()
             m_callbacks.exportWidget(m_widget);
     });
     m_copyButton = add("content_copy", QStringLiteral("Copy widget"),
-                       [controller, widget] { controller->copyWidget(widget); });
+                       [this] { m_controller.copyWidget(ZavorizWidget(m_widget)); });
     add("delete", QStringLiteral("Remove widget"),
-        [controller, widget] { controller->removeWidget(widget); });
+        [this] { m_controller.removeWidget(ZavorizWidget(m_widget)); });
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->adjustSize();
 }

@@ -34,6 +34,9 @@ public:
                                      DashboardWidgetCallbacks callbacks, QWidget *parent = nullptr);
 
     const ZavorizWidget &widget() const { return m_widget; }
+    // The record as saved since the item was made, its place and size unchanged (the grid keeps
+    // such items): the buttons act on it.
+    void setWidget(const ZavorizWidget &widget);
     bool isActionBarShown() const;
     bool isHighlighted() const;
     QWidget *actionBar() const { return m_bar; }
