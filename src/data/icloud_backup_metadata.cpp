@@ -1,6 +1,7 @@
 #include "data/icloud_backup_metadata.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace zavoriz {
 
@@ -12,8 +13,13 @@ QString isoLocal(const QDateTime &t)
     return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-std::optional<QDateTime> parseTimestamp(const QString &text)
+std::optional<QDateTime> parseTimestamp(QString text)
 {
+    // Another machine may write microseconds. Qt rounds a longer fraction to milliseconds, which
+    // may carry the time into the next second, away from the stamp in the copy's file name; the
+    // digits after the milliseconds are dropped instead.
+    static const QRegularExpression finerThanMilliseconds(QStringLiteral("(:\\d{2}\\.\\d{3})\\d+"));
+    text.replace(finerThanMilliseconds, QStringLiteral("\\1"));
     QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid())
         return std::nullopt;
