@@ -448,6 +448,28 @@ TEST_F(KitTest, ListPickerReturnsTheTappedItem)
     EXPECT_EQ(result.result(), QVariant("km/h"));
 }
 
+// The check mark of the chosen line takes the room the other lines leave empty: every item
+// starts at the same x.
+TEST_F(KitTest, ListPickerLinesUpTheCheckedItemWithTheOthers)
+{
+    for (const int width : {1000, 600}) {
+        auto w = window(width);
+        QList<QLabel *> labels;
+        ZavorizDialog::showPicker(w.get(), "Select Speed Unit", {"km", "mi"}, QVariant("km"),
+                                  [&labels](const QVariant &v) {
+                                      labels.append(new QLabel(v.toString()));
+                                      return labels.last();
+                                  });
+        ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(labels.size(), 2);
+        QApplication::processEvents();
+        ASSERT_TRUE(labels[0]->isVisible() && labels[1]->isVisible());
+        EXPECT_EQ(labels[0]->mapTo(dialog, QPoint()).x(), labels[1]->mapTo(dialog, QPoint()).x()) << width;
+        dialog->finish(std::nullopt);
+    }
+}
+
 TEST_F(KitTest, LabelledPickerWithoutSelectionMarksNoRow)
 {
     auto w = window(600);

@@ -24,13 +24,53 @@
 #include <QDateTime>
 #include <QVariantAnimation>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 namespace zavoriz::testing {
 namespace {
 
-class PagesJourney : public Journey {};
+class PagesJourney : public Journey {
+protected:
+    // Runs "Refresh <name> for time range" from the palette and gives the range dialog it opens.
+    ZavorizDialog *openSyncRangeDialog(const QString &displayName)
+    {
+        press(&window(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        if (!waitUntil([] { return openCommandDialog() != nullptr; }))
+            return nullptr;
+        CommandDialog *palette = openCommandDialog();
+        const QString name = QStringLiteral("Refresh %1 for time range").arg(displayName);
+        typeIntoFocus(name);
+        auto position = [&] { return shownCommandPosition(*palette, name); };
+        if (!waitUntil([&] { return position() >= 0; }))
+            return nullptr;
+        while (palette->controller().selectedIndex() < position())
+            press(palette->searchField(), Qt::Key_Down);
+        press(palette->searchField(), Qt::Key_Return);
+        const QString title = QStringLiteral("Manual Sync Range - ") + displayName;
+        auto rangeDialog = [title] {
+            ZavorizDialog *dialog = ZavorizDialog::topmost(nullptr);
+            return dialog && dialog->title() == title ? dialog : nullptr;
+        };
+        if (!waitUntil([&] { return rangeDialog() != nullptr; }))
+            return nullptr;
+        return rangeDialog();
+    }
+
+    void cancelDialog(ZavorizDialog *dialog)
+    {
+        QAbstractButton *cancel = nullptr;
+        for (QAbstractButton *button : dialog->actionButtons())
+            if (button->text() == QStringLiteral("Cancel"))
+                cancel = button;
+        ASSERT_NE(cancel, nullptr);
+        QPointer<ZavorizDialog> guard(dialog);
+        click(cancel);
+        EXPECT_TRUE(waitUntil([&] { return guard.isNull() || ZavorizDialog::topmost(nullptr) != guard; }));
+    }
+};
 
 int firstNumberIn(const QString &text)
 {
@@ -148,23 +188,9 @@ TEST_P(PagesJourney, ThePaletteHotKeyTakesTheTypingAndFindsTheImport)
 // picker, which shows the last 28 days; "Cancel" closes it and starts nothing.
 TEST_P(PagesJourney, TheSyncRangeDialogShowsTheTimeRangePickerOverTheLast28Days)
 {
-    ASSERT_NO_FATAL_FAILURE(press(&window(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
-    ASSERT_TRUE(waitUntil([] { return openCommandDialog() != nullptr; }));
-    CommandDialog *palette = openCommandDialog();
-    const QString name = QStringLiteral("Refresh Polar for time range");
-    typeIntoFocus(name);
-    auto position = [&] { return shownCommandPosition(*palette, name); };
-    ASSERT_TRUE(waitUntil([&] { return position() >= 0; }));
-    while (palette->controller().selectedIndex() < position())
-        press(palette->searchField(), Qt::Key_Down);
     const QDateTime before = QDateTime::currentDateTime();
-    press(palette->searchField(), Qt::Key_Return);
-    auto rangeDialog = [] {
-        ZavorizDialog *dialog = ZavorizDialog::topmost(nullptr);
-        return dialog && dialog->title() == QStringLiteral("Manual Sync Range - Polar") ? dialog : nullptr;
-    };
-    ASSERT_TRUE(waitUntil([&] { return rangeDialog() != nullptr; }));
-    ZavorizDialog *dialog = rangeDialog();
+    ZavorizDialog *dialog = openSyncRangeDialog(QStringLiteral("Polar"));
+    ASSERT_NE(dialog, nullptr);
     auto *picker = dialog->findChild<ZavorizWidgetTimeRangePicker *>();
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->isVisible());
@@ -172,13 +198,34 @@ TEST_P(PagesJourney, TheSyncRangeDialogShowsTheTimeRangePickerOverTheLast28Days)
     EXPECT_EQ(picker->timeRange().start->secsTo(*picker->timeRange().end), 2419200);
     EXPECT_GE(*picker->timeRange().end, before.addSecs(-1));
     screenshot(QStringLiteral("sync_range_dialog"));
-    QAbstractButton *cancel = nullptr;
-    for (QAbstractButton *button : dialog->actionButtons())
-        if (button->text() == QStringLiteral("Cancel"))
-            cancel = button;
-    ASSERT_NE(cancel, nullptr);
-    click(cancel);
-    EXPECT_TRUE(waitUntil([&] { return rangeDialog() == nullptr; }));
+    cancelDialog(dialog);
+}
+
+// The range dialog is wide enough for the picker's controls on one line, whichever name its
+// text ends with: nothing of it hides below the fold of a scrolling body.
+TEST_P(PagesJourney, TheSyncRangeDialogShowsItsWholeContentForEveryIntegration)
+{
+    for (const QString name : {QStringLiteral("Polar"), QStringLiteral("Oura")}) {
+        ZavorizDialog *dialog = openSyncRangeDialog(name);
+        ASSERT_NE(dialog, nullptr) << name.toStdString();
+        auto *picker = dialog->findChild<ZavorizWidgetTimeRangePicker *>();
+        ASSERT_NE(picker, nullptr);
+        QApplication::processEvents();
+        const QList<QWidget *> controls =
+            picker->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        int top = -1;
+        for (QWidget *control : controls) {
+            if (!control->isVisible())
+                continue;
+            if (top < 0)
+                top = control->y();
+            EXPECT_EQ(control->y(), top) << name.toStdString() << ": a control wrapped to a second line";
+        }
+        for (QScrollBar *bar : dialog->findChildren<QScrollBar *>())
+            EXPECT_FALSE(bar->isVisible() && bar->orientation() == Qt::Vertical && bar->maximum() > 0)
+                << name.toStdString() << ": the dialog's body scrolls";
+        ASSERT_NO_FATAL_FAILURE(cancelDialog(dialog));
+    }
 }
 
 JOURNEY_AT_BOTH_SIZES(PagesJourney);

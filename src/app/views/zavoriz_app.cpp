@@ -349,6 +349,11 @@ void connectCommandHooks(ServiceRegistry &registry)
             range->second = chosen.end.value_or(now);
         };
         column->addWidget(new ZavorizWidgetTimeRangePicker(std::move(picker), content));
+        // The kit dialog is as wide as what it holds asks for, and the wrapped text asks for
+        // little: without a width of its own the picker's controls wrap onto a second line that
+        // the dialog's body then hides below its fold. Desktop windows leave room for it.
+        if (!isMobileSize(context))
+            content->setMinimumWidth(420);
         ZavorizDialogOptions options;
         options.title = QStringLiteral("Manual Sync Range - ") + displayName;
         options.maxWidth = 500;

@@ -215,10 +215,11 @@ ZavorizDialog::showPicker(QWidget *context, const QString &title, const QList<QV
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(12, 4, 12, 4);
         rowLayout->setSpacing(12);
-        if (isSelected)
-            rowLayout->addWidget(new PrimaryCheck(row));
-        else
-            rowLayout->addSpacing(18);
+        // The other lines keep the check mark's room, spacing included, so every item lines up.
+        QWidget *mark = isSelected ? new PrimaryCheck(row) : new QWidget(row);
+        if (!isSelected)
+            mark->setFixedSize(18, 18);
+        rowLayout->addWidget(mark);
         QWidget *view = itemBuilder ? itemBuilder(item) : new QLabel(item.toString());
         view->setAttribute(Qt::WA_TransparentForMouseEvents);
         rowLayout->addWidget(view, 1);
