@@ -181,6 +181,7 @@ struct OuraRunState {
     std::vector<std::pair<QDateTime, QDateTime>> windows;
     int savedSleeps = 0;
     ValueList sleeps;
+    std::optional<QString> heartRateFailed;  // why this window's continuous heart-rate step failed
     std::optional<QString> activityFailed;   // why this window's activity step failed, for the user
     bool incomplete = false;                 // some data of the range was not stored
 
@@ -243,7 +244,14 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
                 run->report(DomainType::Sensing, 0, QStringLiteral("Starting sensing data sync..."));
                 const OuraSyncSteps &steps = run->steps;
                 const QList<QFuture<void>> together = {
-                    guarded([&steps, s, e, token] { return steps.continuousHr(s, e, token); }),
+                    // A refused heart-rate fetch ends only this step, as for the activity below.
+                    onFailedIn(guarded([&steps, s, e, token] { return steps.continuousHr(s, e, token); }),
+                               uiThread(),
+                               [run](const FetchFailedError &error) {
+                                   run->heartRateFailed =
+                                       QStringLiteral("Failed to fetch continuous HR data: ") +
+                                       QString::fromUtf8(error.what());
+                               }),
                     // A refused fetch or documents that could not be saved end only this step:
                     // the rest of the window goes on, and the step and the run are not reported
                     // as done.
@@ -260,15 +268,22 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
                             run->activityFailed = QStringLiteral("Failed to fetch activity summaries: ") +
                                                   QString::fromUtf8(error.what());
                         }),
-                    guarded([&steps, s, e, token] { return steps.tags(s, e, token); }),
+                    // A refused tag fetch leaves the window's tags unsynced: the run goes on.
+                    onFailedIn(guarded([&steps, s, e, token] { return steps.tags(s, e, token); }), uiThread(),
+                               [run](const FetchFailedError &error) {
+                                   run->incomplete = true;
+                                   baseSyncLog().warning(QStringLiteral("Failed to fetch Oura tags: ") +
+                                                         QString::fromUtf8(error.what()));
+                               }),
                     guarded([&steps, s, e, token] { return steps.sensing(s, e, token); }),
                 };
                 return whenAllFinished(together); // the first failure fails the window
             }),
         uiThread(), [run, s, e, token] {
-            run->report(DomainType::Sensing, 1,
-                        QStringLiteral("Continuous HR sync completed for this period"),
-                        SyncDataTypeStatus::Completed);
+            if (!run->heartRateFailed)
+                run->report(DomainType::Sensing, 1,
+                            QStringLiteral("Continuous HR sync completed for this period"),
+                            SyncDataTypeStatus::Completed);
             if (run->activityFailed) {
                 run->incomplete = true;
                 run->report(DomainType::Activity, 0, *run->activityFailed, SyncDataTypeStatus::Failed);
@@ -280,6 +295,12 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
             }
             run->report(DomainType::Sensing, 1, QStringLiteral("Sensing data sync completed for this period"),
                         SyncDataTypeStatus::Completed);
+            // Heart rate shares the sensing entry: its failure is reported last so that it stays.
+            if (run->heartRateFailed) {
+                run->incomplete = true;
+                run->report(DomainType::Sensing, 0, *run->heartRateFailed, SyncDataTypeStatus::Failed);
+                run->heartRateFailed.reset();
+            }
             run->report(DomainType::Stress, 0, QStringLiteral("Starting stress data sync..."));
             const OuraSyncSteps &steps = run->steps;
             return thenIn(guarded([&steps, s, e, token] { return steps.stress(s, e, token); }), uiThread(),

@@ -10,6 +10,7 @@
 #include "fakes/fake_provider_backend.h"
 #include "providers/api_error_handler.h"
 #include "support/log_capture.h"
+#include "utils/fetch_failed_error.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,10 @@ TEST_F(WellnessProviderSyncs, OuraHeartRateRefusalsSaveNothingAndReportByStatus)
         if (c.status < 500)
             EXPECT_EQ(reported[0].errorCode, QString::fromLatin1(c.code));
         EXPECT_EQ(needsUserAction(reported[0]), c.userMustAct);
-        awaitFuture(syncOuraContinuousHrForRange(oura(), end.addDays(-1), end, token()));
+        // The refusal fails the chunk with the user's message, so the run does not count it as synced.
+        QFuture<void> sync = syncOuraContinuousHrForRange(oura(), end.addDays(-1), end, token());
+        awaitFuture(sync);
+        EXPECT_THROW(sync.waitForFinished(), FetchFailedError);
         EXPECT_TRUE(ouraRates().empty());
     }
 }
@@ -179,7 +183,7 @@ TEST_F(WellnessProviderSyncs, GarminDailiesSkipAFailingFileAndStoreTheOthers)
     EXPECT_TRUE(awaitFuture(syncGarminDailyActivities({}, garmin())).empty());
 }
 
-// An answer the heart-rate fetch cannot use: logged, nothing saved, and the sync still completes.
+// An answer the heart-rate fetch cannot use: logged, nothing saved, and the chunk fails as not fetched.
 struct OuraHrFailureCase {
     const char *name;
     int status;
@@ -190,13 +194,15 @@ struct OuraHrFailureCase {
 class OuraHeartRateFailure : public WellnessProviderSyncs,
                              public ::testing::WithParamInterface<OuraHrFailureCase> {};
 
-TEST_P(OuraHeartRateFailure, LogsTheFailureAndSavesNothing)
+TEST_P(OuraHeartRateFailure, LogsTheFailureSavesNothingAndFailsTheChunk)
 {
     const OuraHrFailureCase &c = GetParam();
     LogCapture log;
     backend.route("GET", ouraHrPath, FakeResponse::json(c.status, c.body));
     const QDateTime end(QDate(2024, 3, 5), QTime(12, 0));
-    awaitFuture(syncOuraContinuousHrForRange(oura(), end.addDays(-1), end, token()));
+    QFuture<void> sync = syncOuraContinuousHrForRange(oura(), end.addDays(-1), end, token());
+    awaitFuture(sync);
+    EXPECT_THROW(sync.waitForFinished(), FetchFailedError);
     for (const QString &line : c.logged)
         EXPECT_TRUE(log.contains(line)) << line.toStdString();
     EXPECT_TRUE(ouraRates().empty());

@@ -5,7 +5,9 @@
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
+#include "common_components/notification_controller.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/floating_notifications.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/ordering_selector.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
@@ -1117,6 +1119,25 @@ TEST_F(KitTest, SnackbarReplacesTheShownToastAndItsTimer)
     showZavorizSuccessSnackbar(w.get(), "Copied", "again");
     EXPECT_EQ(toaster->borderColor(), lightThemeColors().green);
     applyApplicationTheme(true);
+}
+
+// A card shown before a theme switch draws its kind's icon in the new theme's primary colour.
+TEST_F(KitTest, NotificationCardsFollowTheThemeSwitch)
+{
+    NotificationController controller;
+    controller.show({{"Download", [] {}}}, "Version 1.4.0 is available");
+    auto w = window(1000);
+    auto *floating = new FloatingNotifications(controller, new QWidget);
+    add(w.get(), floating);
+    QApplication::processEvents();
+    ASSERT_EQ(floating->cards().size(), 1);
+    ZavorizIcon *icon = floating->cards().front()->findChild<ZavorizIcon *>();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->color(), darkThemeColors().primary);
+    applyApplicationTheme(false);
+    EXPECT_EQ(icon->color(), lightThemeColors().primary);
+    applyApplicationTheme(true);
+    EXPECT_EQ(icon->color(), darkThemeColors().primary);
 }
 
 TEST_F(KitTest, LabeledDataShowsItsHoverCardOnlyWithAnAverage)

@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "providers/api_error_handler.h"
 #include "providers/provider_request.h"
+#include "utils/fetch_failed_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -114,7 +115,8 @@ QFuture<void> syncOuraContinuousHrForRange(const OuraDailySyncServices &services
                       if (fetched.isFailure()) {
                           ouraHrSyncLog().error(QStringLiteral("Failed to fetch Oura heart rate data: ") +
                                                 fetched.message());
-                          return QtFuture::makeReadyFuture();
+                          // Nothing of the chunk was fetched: the run must not count it as synced.
+                          throw FetchFailedError(fetched.message().toStdString());
                       }
                       return saveContinuousHrData(*database,
                                                   convertOuraHrDataToContinuousHrData(fetched.value()));

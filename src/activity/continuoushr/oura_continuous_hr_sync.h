@@ -27,8 +27,9 @@ QFuture<Result<ValueList>> fetchOuraContinuousHrForRange(const OuraDailySyncServ
 std::vector<ContinuousHrData> convertOuraHrDataToContinuousHrData(const ValueList &samples);
 
 // One chunk of the Oura run: fetches and stores the samples as heart-rate generic periods. A
-// failed fetch is logged ("Failed to fetch Oura heart rate data: <message>") and saves nothing;
-// only a failed save fails the future.
+// failed fetch is logged ("Failed to fetch Oura heart rate data: <message>"), saves nothing and
+// fails the future with a FetchFailedError carrying the user message, so that the run does not
+// report the chunk's heart rate as synced; a failed save fails the future with its error.
 QFuture<void> syncOuraContinuousHrForRange(const OuraDailySyncServices &services, const QDateTime &start,
                                            const QDateTime &end, const QString &token);
 

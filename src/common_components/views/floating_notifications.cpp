@@ -2,6 +2,7 @@
 
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/material_icons.h"
 #include "common_components/notification_controller.h"
 #include "common_components/views/kit_paint.h"
@@ -17,8 +18,9 @@ namespace zavoriz {
 
 namespace {
 
-// One notification: surface colour, 0.5 outline border, corners of 4, a soft shadow.
-class NotificationCard final : public QWidget {
+// One notification: surface colour, 0.5 outline border, corners of 4, a soft shadow. Its kind's
+// icon takes the primary colour of the theme shown (restyled on a theme switch).
+class NotificationCard final : public QWidget, public KitControl {
 public:
     NotificationCard(const NotificationItem &item, NotificationController &controller, QWidget *parent)
         : QWidget(parent)
@@ -32,8 +34,10 @@ public:
         layout->setSpacing(0);
         auto *top = new QHBoxLayout;
         top->setSpacing(8);
-        top->addWidget(new ZavorizIcon(materialIcon(item.type == NotificationType::Notice ? u"info" : u"system_update"), 16,
-                                       t.primary, this));
+        m_icon =
+            new ZavorizIcon(materialIcon(item.type == NotificationType::Notice ? u"info" : u"system_update"),
+                            16, t.primary, this);
+        top->addWidget(m_icon);
         auto *title = new QLabel(item.title, this);
         title->setFont(textFont(TextStyle::SmallTitle));
         top->addWidget(title, 1);
@@ -59,6 +63,12 @@ public:
         }
     }
 
+    void refreshKitStyle() override
+    {
+        m_icon->setColor(currentTheme().primary);
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -69,6 +79,9 @@ protected:
             paintRoundedBox(p, QRectF(rect()).adjusted(4 - i, 4 - i + 2, i - 4, i - 4 + 2), 4 + i, QColor(0, 0, 0, 10), Qt::transparent, 0);
         paintRoundedBox(p, QRectF(rect()).adjusted(3, 3, -3, -3), 4, t.surface, t.outline, 0.5);
     }
+
+private:
+    ZavorizIcon *m_icon = nullptr;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "utils/iso_date_time.h"
 #include "tags/abstract_tag.h"
 #include "tags/tag_entity.h"
+#include "utils/fetch_failed_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"
@@ -245,6 +246,8 @@ QFuture<void> syncOuraTagsForRange(const QDateTime &start, const QDateTime &end,
                    [](const OuraTagSyncReport &report) {
                        if (report.storeFailed)
                            throw std::runtime_error(report.error.toStdString());
+                       if (!report.error.isEmpty())
+                           throw FetchFailedError(report.error.toStdString());
                    });
 }
 

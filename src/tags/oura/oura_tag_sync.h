@@ -38,9 +38,10 @@ struct OuraTagSyncReport {
 // text) and stores every tag not stored yet (a stored tag is never updated, nothing is deleted).
 // An item without id, type code, start time or start day, or with an unreadable date, is skipped
 // with a warning naming its id. Paging stops with a warning when a page token repeats. A failed
-// fetch is logged and stores nothing. A tag the database refuses ends the run (the tags stored
-// before it stay): the report says so, and syncOuraTagsForRange's future fails with it, so the
-// Oura run does not count the range as synced. Runs on a worker thread; the future finishes
+// fetch is logged and stores nothing; syncOuraTagsForRange's future then fails with a
+// FetchFailedError carrying the user message. A tag the database refuses ends the run (the tags
+// stored before it stay): the report says so, and syncOuraTagsForRange's future fails with it.
+// Either way the Oura run does not count the range as synced. Runs on a worker thread; the future finishes
 // through the caller's event loop (the HTTP client answers there), so do not block the UI thread
 // on it.
 QFuture<void> syncOuraTagsForRange(const QDateTime &start, const QDateTime &end, const QString &token,

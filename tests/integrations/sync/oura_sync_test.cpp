@@ -29,9 +29,9 @@ protected:
     int sleepsPerWindow = 0;
     std::optional<QString> sleepFailure;
     int saved = 0;
-    int activityFailingWindow = -1; // the window (from 0) whose activity step fails with activityError
-    std::function<std::exception_ptr()> activityError;
-    int activityCalls = 0;
+    // The joint step ("hr", "activity" or "tags") that fails with stepError in the newest window.
+    QString failingStep;
+    std::function<std::exception_ptr()> stepError;
 
     void SetUp() override
     {
@@ -55,18 +55,23 @@ protected:
             ++saved;
             return QtFuture::makeReadyFuture();
         };
-        s.continuousHr = steps.range("hr");
-        s.activity = [this, recorded = steps.range("activity")](const QDateTime &start, const QDateTime &end,
-                                                                  const QString &token) {
-            QFuture<void> call = recorded(start, end, token);
-            if (activityCalls++ == activityFailingWindow)
-                return failedFuture(activityError());
-            return call;
-        };
-        s.tags = steps.range("tags");
+        s.continuousHr = failingInTheNewestWindow(QStringLiteral("hr"));
+        s.activity = failingInTheNewestWindow(QStringLiteral("activity"));
+        s.tags = failingInTheNewestWindow(QStringLiteral("tags"));
         s.sensing = steps.range("sensing");
         s.stress = steps.range("stress");
         return s;
+    }
+
+    ProviderRangeStep failingInTheNewestWindow(const QString &name)
+    {
+        return [this, name, recorded = steps.range(name), calls = std::make_shared<int>(0)](
+                   const QDateTime &start, const QDateTime &end, const QString &token) {
+            QFuture<void> call = recorded(start, end, token);
+            if ((*calls)++ == 0 && failingStep == name)
+                return failedFuture(stepError());
+            return call;
+        };
     }
 
     std::string run(const SyncDateRange &range, std::optional<QString> token = QStringLiteral("tok"))
@@ -145,44 +150,79 @@ TEST_F(OuraRun, AFailingJointStepEndsTheRunAfterAllFourEnded)
     EXPECT_TRUE(log.contains(QStringLiteral("Error syncing Oura data: step failed")));
 }
 
-struct ActivityFailureCase {
+struct JointStepFailureCase {
     const char *name;
-    std::function<std::exception_ptr()> error; // what the newest window's activity step fails with
-    const char *report;                        // the activity entry's report
+    const char *step;                          // the joint step that fails in the newest window
+    std::function<std::exception_ptr()> error; // what it fails with
+    const char *report;                        // the step's report for that window
+    const char *completed;                     // the step's report for a window where it succeeded
 };
 
-class OuraRunActivityFailure : public OuraRun, public ::testing::WithParamInterface<ActivityFailureCase> {};
+class OuraRunJointStepFailure : public OuraRun, public ::testing::WithParamInterface<JointStepFailureCase> {};
 
-TEST_P(OuraRunActivityFailure, FailsTheStepAndTheRangeIsNotStoredAsSynced)
+TEST_P(OuraRunJointStepFailure, FailsTheStepAndTheRangeIsNotStoredAsSynced)
 {
-    activityFailingWindow = 0;
-    activityError = GetParam().error;
+    failingStep = QString::fromLatin1(GetParam().step);
+    stepError = GetParam().error;
     ASSERT_EQ(run({at(2024, 2, 5), at(2024, 3, 5)}), "");
     EXPECT_EQ(steps.callsOf(QStringLiteral("stress")).size(), 2);   // the window and the next one go on
-    EXPECT_TRUE(reports.reports.contains(QString::fromUtf8(GetParam().report)));
-    // The second window's activity step succeeded: that window's step is done.
-    EXPECT_EQ(reports.containing(QStringLiteral("Activity summaries sync completed for this period")).size(), 1);
+    EXPECT_TRUE(reports.reports.contains(QString::fromUtf8(GetParam().report)))
+        << reports.reports.join('\n').toStdString();
+    // The second window's step succeeded: that window's step is done.
+    EXPECT_EQ(reports.containing(QString::fromUtf8(GetParam().completed)).size(), 1);
     EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("oura")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, OuraRunActivityFailure,
-    ::testing::Values(ActivityFailureCase{"documentsNotSaved",
-                                          [] {
-                                              return std::make_exception_ptr(DocumentsNotSavedError(
-                                                  "1 of 3 activity summaries were not saved"));
-                                          },
-                                          "oura activity failed 0 Failed to save activity summaries: 1 of 3 "
-                                          "activity summaries were not saved"},
-                      ActivityFailureCase{"fetchRefused",
-                                          [] {
-                                              return std::make_exception_ptr(FetchFailedError(
-                                                  "Your Oura connection has expired. Please reconnect."));
-                                          },
-                                          "oura activity failed 0 Failed to fetch activity summaries: Your "
-                                          "Oura connection has expired. Please "
-                                          "reconnect."}),
+    Failures, OuraRunJointStepFailure,
+    ::testing::Values(JointStepFailureCase{"activityDocumentsNotSaved", "activity",
+                                           [] {
+                                               return std::make_exception_ptr(DocumentsNotSavedError(
+                                                   "1 of 3 activity summaries were not saved"));
+                                           },
+                                           "oura activity failed 0 Failed to save activity summaries: 1 of 3 "
+                                           "activity summaries were not saved",
+                                           "Activity summaries sync completed for this period"},
+                      JointStepFailureCase{"activityFetchRefused", "activity",
+                                           [] {
+                                               return std::make_exception_ptr(FetchFailedError(
+                                                   "Your Oura connection has expired. Please reconnect."));
+                                           },
+                                           "oura activity failed 0 Failed to fetch activity summaries: Your "
+                                           "Oura connection has expired. Please "
+                                           "reconnect.",
+                                           "Activity summaries sync completed for this period"},
+                      JointStepFailureCase{"heartRateFetchRefused", "hr",
+                                           [] {
+                                               return std::make_exception_ptr(FetchFailedError(
+                                                   "Your Oura connection has expired. Please reconnect."));
+                                           },
+                                           "oura sensing failed 0 Failed to fetch continuous HR data: Your "
+                                           "Oura connection has expired. Please reconnect.",
+                                           "Continuous HR sync completed for this period"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OuraRun, ARefusedTagFetchLeavesTheRangeUnsyncedAndTheRunGoesOn)
+{
+    LogCapture log;
+    failingStep = QStringLiteral("tags");
+    stepError = [] { return std::make_exception_ptr(FetchFailedError("Oura is down")); };
+    ASSERT_EQ(run({at(2024, 2, 5), at(2024, 3, 5)}), "");
+    EXPECT_EQ(steps.callsOf(QStringLiteral("stress")).size(), 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to fetch Oura tags: Oura is down")));
+    EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("oura")));
+}
+
+// Heart rate and sensing share one progress entry: a failed heart-rate fetch stays its last word
+// for the window, after the sensing step's own completion.
+TEST_F(OuraRun, AFailedHeartRateFetchIsTheSensingEntrysLastReportOfItsWindow)
+{
+    failingStep = QStringLiteral("hr");
+    stepError = [] { return std::make_exception_ptr(FetchFailedError("Oura is down")); };
+    ASSERT_EQ(run({at(2024, 2, 6), at(2024, 3, 5)}), "");
+    EXPECT_EQ(progress.progress(QStringLiteral("oura"), DomainType::Sensing)->statusMessage,
+              std::optional<QString>(QStringLiteral("Failed to fetch continuous HR data: Oura is down")));
+}
 
 TEST_F(OuraRun, WithoutATokenNothingIsFetched)
 {

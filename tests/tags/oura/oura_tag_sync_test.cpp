@@ -8,6 +8,7 @@
 #include "tags/tag_entity.h"
 #include "tags/tags_test_support.h"
 #include "support/log_capture.h"
+#include "utils/fetch_failed_error.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,23 @@ TEST_F(OuraTagSync, AServerErrorIsReadFromItsBody)
     ASSERT_TRUE(testing::eventually([&] { return !errors.empty(); }));
     EXPECT_EQ(errors[0].errorCode, QStringLiteral("integrationTokenExpired"));
     EXPECT_EQ(errors[0].httpStatus, 503);
+    EXPECT_TRUE(stored().empty());
+}
+
+// A refused fetch fails the synchronisation of the window with the user's message, so the Oura
+// run does not take the window's tags for synced.
+TEST_F(OuraTagSync, ARefusedFetchFailsTheSyncWithTheUserMessage)
+{
+    proxy.setPages({FakeOuraTagPage{"[" + item("t1", "tag_generic_sauna") + "]", std::nullopt}});
+    QFuture<void> sync = syncOuraTagsForRange(kStart, kEnd, QStringLiteral("expired"), services());
+    ASSERT_TRUE(finishes(sync, 10000));
+    std::string failure;
+    try {
+        sync.waitForFinished();
+    } catch (const FetchFailedError &e) {
+        failure = e.what();
+    }
+    EXPECT_EQ(failure, "Your Oura connection has expired. Please reconnect.");
     EXPECT_TRUE(stored().empty());
 }
 
