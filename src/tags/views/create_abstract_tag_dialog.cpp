@@ -1,6 +1,7 @@
 #include "tags/views/create_abstract_tag_dialog.h"
 
 #include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
@@ -29,9 +30,9 @@ QLabel *editorLabel(const QString &text, TextStyle style, QWidget *parent)
     return label;
 }
 
-// The picker scrolls up and down in its box, never sideways: the box asks for the picker's
-// whole width beside its vertical bar. (The picker's compact form on a phone-size window asks
-// for less, which the box follows.)
+// On a desktop window the picker scrolls up and down in its box, never sideways: the box asks
+// for the picker's whole width beside its vertical bar. On a phone-size window the box keeps to
+// the window's width and the picker scrolls sideways in it.
 class PickerScrollArea final : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
@@ -39,7 +40,7 @@ public:
     QSize minimumSizeHint() const override
     {
         QSize hint = QScrollArea::minimumSizeHint();
-        if (widget())
+        if (widget() && !isMobileSize(this))
             hint.setWidth(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
                           2 * frameWidth());
         return hint;
@@ -75,7 +76,6 @@ AddTagView::AddTagView(ZavorizDatabase &database, std::function<void()> onClose,
     layout->addWidget(editorLabel(QStringLiteral("Tag Color"), TextStyle::MediumLabel, this));
     auto *scroll = new PickerScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     m_picker = new ColorPickerPanel(m_selectedColor);
     scroll->setWidget(m_picker);
