@@ -498,27 +498,31 @@ TEST_P(HomeLayout, TheCardsOwnOpenButtonsStayFreeOfTheWidgetsBar)
         TrainingSessionCard *card = firstShown<TrainingSessionCard>(item);
         return card ? firstShown<ZavorizIconButton>(card) : nullptr;
     };
-    for (ZavorizWidgetType type : {ZavorizWidgetType::RecentSleep, ZavorizWidgetType::RecentTraining}) {
-        SCOPED_TRACE(widgetTypeDisplayName(type).toStdString());
-        ASSERT_TRUE(waitUntil([&] { return openButtonOf(type) && openButtonOf(type)->isVisible(); }));
-        DashboardWidgetWithActionButtons *item = itemOf(type);
-        // The pointer comes over the card on its way to the button.
-        ASSERT_NO_FATAL_FAILURE(pointAt(item));
-        ASSERT_TRUE(waitUntil([&] { return item->isActionBarShown(); }));
-        settle();
-        QWidget *button = openButtonOf(type);
-        ASSERT_NE(button, nullptr);
-        // What lies under the pointer at the button's centre is the button.
-        const QPoint centre = button->mapTo(&window(), button->rect().center());
-        QWidget *hit = window().childAt(centre);
-        ASSERT_NE(hit, nullptr);
-        EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
-            << "under the open button: " << hit->objectName().toStdString();
-        EXPECT_FALSE(item->actionBar()->geometry().intersects(
-            QRect(button->mapTo(item, QPoint(0, 0)), button->size())));
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(item, &leave);
-    }
+    // With the sidebar open the cards are narrower than the whole bar beside their button.
+    for (bool sidebarOpen : {false, true})
+        for (ZavorizWidgetType type : {ZavorizWidgetType::RecentSleep, ZavorizWidgetType::RecentTraining}) {
+            SCOPED_TRACE(widgetTypeDisplayName(type).toStdString() +
+                         (sidebarOpen ? " beside the open sidebar" : ""));
+            ASSERT_NO_FATAL_FAILURE(setSidebarOpen(sidebarOpen));
+            ASSERT_TRUE(waitUntil([&] { return openButtonOf(type) && openButtonOf(type)->isVisible(); }));
+            DashboardWidgetWithActionButtons *item = itemOf(type);
+            // The pointer comes over the card on its way to the button.
+            ASSERT_NO_FATAL_FAILURE(pointAt(item));
+            ASSERT_TRUE(waitUntil([&] { return item->isActionBarShown(); }));
+            settle();
+            QWidget *button = openButtonOf(type);
+            ASSERT_NE(button, nullptr);
+            // What lies under the pointer at the button's centre is the button.
+            const QPoint centre = button->mapTo(&window(), button->rect().center());
+            QWidget *hit = window().childAt(centre);
+            ASSERT_NE(hit, nullptr);
+            EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+                << "under the open button: " << hit->objectName().toStdString();
+            EXPECT_FALSE(item->actionBar()->geometry().intersects(
+                QRect(button->mapTo(item, QPoint(0, 0)), button->size())));
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(item, &leave);
+        }
     // A click where the sleep card's button is, with the bar shown, opens the night; the two
     // widgets stay on the dashboard.
     DashboardWidgetWithActionButtons *sleepItem = itemOf(ZavorizWidgetType::RecentSleep);

@@ -323,6 +323,32 @@ TEST(SessionFromRows, PaceShares)
     EXPECT_EQ(s->paceZone3, std::optional<qint64>(1800));
 }
 
+// An athlete who counts in miles has pace zones in minutes per mile; the laps' paces are per
+// kilometre, so they are measured against the zones in the zones' own unit.
+TEST(SessionFromRows, PaceSharesInMileZones)
+{
+    TrainingZones miles = TrainingZones::defaults();
+    miles.miles = true;
+    for (PaceZoneBounds &zone : miles.paceZones) {
+        zone.lowerBound *= 1.60934;
+        zone.upperBound *= 1.60934;
+    }
+    std::vector<TrainingSessionSessionEntity> subs{subRow(QStringLiteral("s"), local(7, 30))};
+    SessionLap lap = lapRow(QStringLiteral("l"), QStringLiteral("s"), local(7, 30));
+    // 10 km/h (9.66 min/mi, Zone 2) for 600 s, then 12.5 km/h (7.72 min/mi, Zone 3) for 1800 s.
+    lap.speedSamples = QStringLiteral("2024-05-01 07:30:00.000;10.0,2024-05-01 07:40:00.000;12.5,"
+                                      "2024-05-01 08:10:00.000;12.5");
+    std::vector<SessionLap> laps{lap};
+    auto s = mapTrainingSessionFromEntities(sessionRow(), subs, laps, std::nullopt, miles);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->pacePercentageInZones.value(QStringLiteral("Zone 2")), 0.25);
+    EXPECT_EQ(s->pacePercentageInZones.value(QStringLiteral("Zone 3")), 0.75);
+    EXPECT_EQ(s->paceZone2, std::optional<qint64>(600));
+    EXPECT_EQ(s->paceZone3, std::optional<qint64>(1800));
+    // The lap's own samples stay per kilometre.
+    EXPECT_DOUBLE_EQ(s->sessions[0].laps[0].paceSamples.entries()[0].second, 6.0);
+}
+
 // 9.01 km in 47:12 is 5:14 per kilometre, whatever the per-second paces average to (here 6.0).
 TEST(SessionFromRows, AveragePaceIsTimeOverDistance)
 {

@@ -18,6 +18,15 @@ QString sessionCardDistance(const std::optional<double> &metres, bool miles)
     return toStringAsFixed(value, 2) + (miles ? QStringLiteral(" mi") : QStringLiteral(" km"));
 }
 
+QString sessionCardDistance(const TrainingSession &session)
+{
+    if (session.distanceUnits != QLatin1String("mi"))
+        return sessionCardDistance(session.totalDistance);
+    if (!session.totalDistance || !std::isfinite(*session.totalDistance))
+        return missingValueText();
+    return toStringAsFixed(*session.totalDistance, 2) + QStringLiteral(" mi");
+}
+
 QString sessionCardHeartRate(const std::optional<qint64> &bpm)
 {
     return bpm ? QString::number(*bpm) + QStringLiteral(" bpm") : missingValueText();

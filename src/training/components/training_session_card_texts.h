@@ -19,6 +19,9 @@ class ZavorizDatabase;
 // gives "10.46 km", a recorded 0 "0.00 km"; the kit's missing-value text for a session without a
 // distance.
 QString sessionCardDistance(const std::optional<double> &metres, bool miles = false);
+// The distance of a session as read: in miles when it was read for an athlete who counts in
+// miles (its distance units say "mi"), else the stored metres.
+QString sessionCardDistance(const TrainingSession &session);
 // The average heart rate as a whole number with its unit ("151 bpm"); the kit's missing-value
 // text without one.
 QString sessionCardHeartRate(const std::optional<qint64> &bpm);

@@ -157,6 +157,20 @@ std::optional<double> speedOverDistance(const std::optional<qint64> &seconds,
     return *metres / double(*seconds) * 3.6;
 }
 
+// The laps' paces are minutes per kilometre; an athlete who counts in miles has zones in minutes
+// per mile. The laps are measured against the same zones in minutes per kilometre, so each pace
+// lands in the zone it has in the athlete's unit.
+std::vector<PaceZoneBounds> lapPaceZones(const TrainingZones &zones)
+{
+    std::vector<PaceZoneBounds> perKilometre = zones.paceZones;
+    if (zones.miles)
+        for (PaceZoneBounds &zone : perKilometre) {
+            zone.lowerBound /= paceMilesFactor;
+            zone.upperBound /= paceMilesFactor;
+        }
+    return perKilometre;
+}
+
 } // namespace
 
 bool isPlaceholderDevice(const Device &d)
@@ -172,6 +186,7 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
 {
     sortByStartTime(laps);
     TrainingSubSession s;
+    const std::vector<PaceZoneBounds> paceZones = lapPaceZones(zones);
     for (const SessionLap &lapRow : laps) {
         if (lapRow.subSessionId != row.id)
             continue;
@@ -181,9 +196,8 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
             if (found != sampleTexts->constEnd())
                 texts = &*found;
         }
-        std::optional<Lap> lap =
-            texts ? fromEntityLap(lapRow, *texts, zones.heartRateZones, zones.paceZones, error)
-                  : fromEntityLap(lapRow, zones.heartRateZones, zones.paceZones, error);
+        std::optional<Lap> lap = texts ? fromEntityLap(lapRow, *texts, zones.heartRateZones, paceZones, error)
+                                       : fromEntityLap(lapRow, zones.heartRateZones, paceZones, error);
         if (!lap)
             return std::nullopt;
         s.laps.push_back(std::move(*lap));

@@ -37,6 +37,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -200,6 +202,44 @@ TEST_P(SleepExplorerViews, APageReadsItsNightsWhenFirstShown)
     page.show();
     // The read may be done before the page's continuation is hung on it, and then ends at once.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
+}
+
+// "Expand/Collapse All" over years of nights: the rows of months far below the visible part of
+// the list are made when the list is scrolled to them, so opening them all does not build
+// thousands of rows at once; the months keep their full height meanwhile.
+TEST_P(SleepExplorerViews, ExpandingAllMonthsMakesTheRowsOfTheMonthsInView)
+{
+    auto page = openPage(QSize(1000, 800));
+    SleepExplorerSideList *side = page->sideList();
+    auto *scroll = side->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    click(side->expandButton());
+    settle();
+    const QStringList keys = side->shownMonthKeys();
+    ASSERT_GE(keys.size(), 24);
+    MonthSleepItem *first = side->monthItem(keys.first());
+    MonthSleepItem *last = side->monthItem(keys.last());
+    ASSERT_TRUE(first->isExpanded());
+    ASSERT_TRUE(last->isExpanded());
+    EXPECT_EQ(size_t(first->rows().size()), first->sleeps().size());
+    EXPECT_TRUE(last->rows().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->isAnimating() && !last->isAnimating(); }, 10000));
+    settle();
+    // Every month stands as tall as its rows will be, so the scroll bar spans the whole list.
+    const int rowPitch = first->height() / int(first->sleeps().size());
+    EXPECT_GT(last->height(), rowPitch * int(last->sleeps().size()) / 2);
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_EQ(size_t(last->rows().size()), last->sleeps().size());
+    ASSERT_FALSE(last->rows().isEmpty());
+    EXPECT_TRUE(last->rows().first()->isVisible());
+    // Closing them all drops every row again.
+    click(side->expandButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->isAnimating() && !last->isAnimating(); }, 10000));
+    settle();
+    for (MonthSleepItem *month : side->monthItems())
+        EXPECT_TRUE(month->rows().isEmpty()) << month->monthKey().toStdString();
 }
 
 TEST_P(SleepExplorerViews, FilterOpensTheFirstMatchingMonthOnce)

@@ -355,6 +355,27 @@ TEST(SessionCard, TextsAndLatestSession)
     EXPECT_FALSE(latestStartingSession({}).has_value());
 }
 
+// A session read for an athlete who counts in miles holds its distance in miles already (and
+// says so in its units); one read in kilometres' terms holds the stored metres.
+TEST(SessionCard, DistanceInTheUnitTheSessionWasReadIn)
+{
+    TrainingSession miles;
+    miles.type = QStringLiteral("run");
+    miles.totalDistance = 6.71071;
+    miles.distanceUnits = QStringLiteral("mi");
+    TrainingSession metres = miles;
+    metres.totalDistance = 10800;
+    metres.distanceUnits = QStringLiteral("m");
+    for (const auto &[session, expected] :
+         {std::pair{miles, "distance 6.71 mi"}, std::pair{metres, "distance 10.80 km"}}) {
+        TrainingSessionCard card(session);
+        QStringList figures;
+        for (const LabeledData *figure : card.findChildren<LabeledData *>())
+            figures << figure->name() + QLatin1Char(' ') + figure->value();
+        EXPECT_TRUE(figures.contains(QString::fromLatin1(expected))) << figures.join(", ").toStdString();
+    }
+}
+
 TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
 {
     for (bool dark : {false, true}) {

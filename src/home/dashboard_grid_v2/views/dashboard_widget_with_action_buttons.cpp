@@ -138,7 +138,7 @@ void DashboardWidgetWithActionButtons::render()
         std::max(row->minimumSize().width(), std::min(row->sizeHint().width(), width() - 16));
     m_bar->resize(barWidth, row->heightForWidth(barWidth));
     row->setGeometry(m_bar->rect()); // the buttons take their places in the new size now
-    m_bar->move(barLeftOfOwnButtons(width() - 8), 8);
+    m_bar->move(barClearOfOwnButtons(width() - 8));
     // The welcome widget has no title row for the bar to lie beside: its heading keeps clear of
     // the corner the bar takes, whether the bar shows now or not (nothing moves on hover).
     if (auto *onboarding = m_host->findChild<OnboardingWidget *>())
@@ -160,27 +160,40 @@ void DashboardWidgetWithActionButtons::render()
     update();
 }
 
-int DashboardWidgetWithActionButtons::barLeftOfOwnButtons(int right) const
+QPoint DashboardWidgetWithActionButtons::barClearOfOwnButtons(int right) const
 {
     // A card shown without a frame of its own (last night's sleep, the latest training) has its
     // open button in the corner the bar takes. Over it, the bar would take the click that was
     // meant for the button, and its last button removes the widget; so the bar moves left of
-    // every shown button of the widget it would cover.
-    const QList<QAbstractButton *> own = m_host->findChildren<QAbstractButton *>();
-    for (qsizetype moved = 0; moved <= own.size(); ++moved) {
-        const QRect bar(right - m_bar->width(), 8, m_bar->width(), m_bar->height());
+    // every shown button of the widget it would cover, or, on a card too narrow for that, below
+    // them.
+    const int edge = right;
+    QList<QRect> shown;
+    for (const QAbstractButton *button : m_host->findChildren<QAbstractButton *>())
+        if (button->isVisible())
+            shown << QRect(button->mapTo(this, QPoint(0, 0)), button->size());
+    const auto covered = [&](const QRect &bar) {
+        QList<QRect> under;
+        for (const QRect &at : std::as_const(shown))
+            if (at.intersects(bar))
+                under << at;
+        return under;
+    };
+    for (qsizetype moved = 0; moved <= shown.size(); ++moved) {
+        const QList<QRect> under = covered(QRect(right - m_bar->width(), 8, m_bar->width(), m_bar->height()));
+        if (under.isEmpty())
+            return QPoint(std::max(8, right - m_bar->width()), 8);
         int left = right;
-        for (const QAbstractButton *button : own)
-            if (button->isVisible()) {
-                const QRect at(button->mapTo(this, QPoint(0, 0)), button->size());
-                if (at.intersects(bar))
-                    left = std::min(left, at.left() - 4);
-            }
-        if (left == right || left - m_bar->width() < 8)
+        for (const QRect &at : under)
+            left = std::min(left, at.left() - 4);
+        if (left - m_bar->width() < 8)
             break;
         right = left;
     }
-    return std::max(8, right - m_bar->width());
+    int top = 8;
+    for (const QRect &at : covered(QRect(edge - m_bar->width(), 8, m_bar->width(), m_bar->height())))
+        top = std::max(top, at.bottom() + 1 + 4);
+    return QPoint(std::max(8, edge - m_bar->width()), top);
 }
 
 void DashboardWidgetWithActionButtons::paintEvent(QPaintEvent *event)

@@ -55,8 +55,9 @@ protected:
 private:
     void buildBar();
     void render();
-    // The bar's left edge for a bar ending at `right`, moved left of the widget's own buttons.
-    int barLeftOfOwnButtons(int right) const;
+    // The bar's top left corner for a bar ending at `right`: left of the widget's own buttons,
+    // or below them where the item is too narrow for it to stand beside them.
+    QPoint barClearOfOwnButtons(int right) const;
 
     ZavorizWidget m_widget;
     HomePageController &m_controller;

@@ -26,6 +26,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -421,7 +422,8 @@ MonthSleepItem::MonthSleepItem(SleepExplorerState &state, const QString &monthKe
     column->addWidget(m_body);
 }
 
-void MonthSleepItem::setContent(std::vector<SleepSessionSearchResult> sleeps, bool expanded)
+void MonthSleepItem::setContent(std::vector<SleepSessionSearchResult> sleeps, bool expanded, bool buildRows,
+                                int rowHeight)
 {
     m_sleeps = std::move(sleeps);
     m_expanded = expanded;
@@ -445,8 +447,13 @@ void MonthSleepItem::setContent(std::vector<SleepSessionSearchResult> sleeps, bo
         animateBody(m_body->height(), 0);
         return;
     }
-    if (ids != m_builtIds || m_rows.size() != qsizetype(m_sleeps.size())) {
+    if (ids != m_builtIds || (!m_rowsPending && m_rows.size() != qsizetype(m_sleeps.size()))) {
         m_builtIds = ids;
+        if (buildRows)
+            rebuildRows();
+        else
+            deferRows(rowHeight);
+    } else if (m_rowsPending && buildRows) {
         rebuildRows();
     }
     if (m_body->isHidden()) {
@@ -463,9 +470,26 @@ bool MonthSleepItem::isAnimating() const
     return m_bodyAnimation && m_bodyAnimation->state() == QAbstractAnimation::Running;
 }
 
+void MonthSleepItem::makePendingRows()
+{
+    if (m_rowsPending && m_expanded)
+        rebuildRows();
+}
+
+void MonthSleepItem::deferRows(int rowHeight)
+{
+    const QStringList ids = m_builtIds;
+    m_builtIds.clear();
+    rebuildRows(); // drops the rows of the sleeps before
+    m_builtIds = ids;
+    m_rowsPending = true;
+    const QMargins margins = m_bodyLayout->contentsMargins();
+    m_body->setMinimumHeight(margins.top() + margins.bottom() + rowHeight * int(m_sleeps.size()));
+}
+
 void MonthSleepItem::dropRows()
 {
-    if (!m_rows.isEmpty()) {
+    if (!m_rows.isEmpty() || m_rowsPending) {
         m_builtIds.clear();
         rebuildRows();
     }
@@ -503,6 +527,8 @@ void MonthSleepItem::rebuildRows()
         row->deleteLater();
     }
     m_rows.clear();
+    m_rowsPending = false;
+    m_body->setMinimumHeight(0);
     if (m_builtIds.isEmpty())
         return;
     for (const SleepSessionSearchResult &sleep : m_sleeps) {
@@ -607,6 +633,8 @@ SleepExplorerSideList::SleepExplorerSideList(SleepExplorerState &state, QWidget 
     m_listLayout->addStretch(1);
     scroll->setWidget(m_listHolder);
     column->addWidget(scroll, 1);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeRowsInView(); });
+    scroll->viewport()->installEventFilter(this);
 
     m_debounce = new QTimer(this);
     m_debounce->setSingleShot(true);
@@ -713,6 +741,27 @@ void SleepExplorerSideList::pressExpand()
         m_state.expandAllMonths();
 }
 
+bool SleepExplorerSideList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { makeRowsInView(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void SleepExplorerSideList::makeRowsInView()
+{
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int visible = m_scroll->viewport()->height();
+    for (const QString &key : std::as_const(m_shownKeys)) {
+        MonthSleepItem *item = m_months.value(key);
+        if (!item || !item->hasPendingRows())
+            continue;
+        const QRect box = item->geometry();
+        if (box.bottom() >= top - visible && box.top() <= top + 2 * visible)
+            item->makePendingRows();
+    }
+}
+
 void SleepExplorerSideList::renderButtons()
 {
     const bool ascending = m_state.sortAscending();
@@ -761,6 +810,13 @@ void SleepExplorerSideList::renderList()
     }
     for (MonthSleepItem *item : std::as_const(m_months))
         m_listLayout->removeWidget(item);
+    // Years of nights opened at once would make thousands of rows: an open month that lies
+    // well outside the visible part of the list makes its rows when it is scrolled to. Where
+    // the list is not on screen yet every open month makes its rows.
+    const int visible = scroll->isVisible() ? m_scroll->viewport()->height() : 0;
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int headerHeight = 46; // a month's header and the space after it
+    int y = 0;
     int index = 0;
     for (const QString &key : keys) {
         MonthSleepItem *item = m_months.value(key);
@@ -774,9 +830,19 @@ void SleepExplorerSideList::renderList()
                 sleeps = list;
                 break;
             }
-        item->setContent(std::move(sleeps), m_state.expandedMonths().contains(key));
+        const bool expanded = m_state.expandedMonths().contains(key);
+        int height = headerHeight;
+        if (expanded)
+            height += !item->rows().isEmpty()
+                          ? item->rows().size() * item->rows().first()->sizeHint().height()
+                          : int(sleeps.size()) * rowHeight();
+        const bool inView = visible <= 0 || (y + height >= top - visible && y <= top + 2 * visible);
+        y += height;
+        item->setContent(std::move(sleeps), expanded, inView, rowHeight());
         m_listLayout->insertWidget(index++, item);
         item->show();
+        if (m_rowHeight == 0 && !item->rows().isEmpty())
+            m_rowHeight = item->rows().first()->sizeHint().height();
     }
 }
 

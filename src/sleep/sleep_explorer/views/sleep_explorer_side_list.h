@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -120,7 +121,8 @@ private:
 };
 
 // One month of the side list: its header and, while open, one row per sleep. Rows are made
-// when the month opens or its sleeps change. UI thread.
+// when the month opens or its sleeps change, or, for a month opened out of view, when the list
+// asks for them (it then stands as tall as its rows will be). UI thread.
 class MonthSleepItem final : public QWidget {
     Q_OBJECT
 public:
@@ -134,13 +136,20 @@ public:
     QList<SleepItem *> rows() const { return m_rows; }
     const std::vector<SleepSessionSearchResult> &sleeps() const { return m_sleeps; }
 
-    void setContent(std::vector<SleepSessionSearchResult> sleeps, bool expanded);
+    // buildRows false: an open month keeps the height of its rows (rowHeight each) but makes
+    // them only at makePendingRows.
+    void setContent(std::vector<SleepSessionSearchResult> sleeps, bool expanded, bool buildRows = true,
+                    int rowHeight = 0);
+    // Open, with its rows not yet made.
+    bool hasPendingRows() const { return m_rowsPending; }
+    void makePendingRows();
     // The menu of one of this month's sleeps: "Open Details", "Add to Workbench", "Add all
     // from month".
     QList<ZavorizMenuItem> contextMenuItems(const SleepSessionSearchResult &sleep) const;
 
 private:
     void rebuildRows();
+    void deferRows(int rowHeight);
     void dropRows();
     void animateBody(int from, int to);
     void openSleep(const SleepSessionSearchResult &sleep);
@@ -156,6 +165,7 @@ private:
     QStringList m_builtIds;
     QVariantAnimation *m_bodyAnimation = nullptr;
     bool m_expanded = false;
+    bool m_rowsPending = false;
 };
 
 // The explorer's left column, 280 wide: the filter field (applied 300 ms after the last key),
@@ -192,6 +202,11 @@ private:
     void pressExpand();
     void renderButtons();
     void renderList();
+    // Makes the rows of the open months that lie in or near the visible part of the list.
+    void makeRowsInView();
+    // The height of one row: of a made row, or a close guess before the first is made.
+    int rowHeight() const { return m_rowHeight > 0 ? m_rowHeight : 100; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
     QString fieldText() const;
 
     SleepExplorerState &m_state;
@@ -201,7 +216,7 @@ private:
     ZavorizIconButton *m_expand = nullptr;
     QWidget *m_progress = nullptr;
     QLabel *m_empty = nullptr;
-    QWidget *m_scroll = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_listHolder = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QHash<QString, MonthSleepItem *> m_months;
@@ -211,6 +226,7 @@ private:
     QStringList m_shownKeys;
     QTimer *m_debounce = nullptr;
     bool m_firstMonthOpened = false;
+    int m_rowHeight = 0; // of a made row, once one is
 };
 
 }  // namespace zavoriz

@@ -57,7 +57,7 @@ TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trail
     auto *values = new FlowLayout(valuesBox, 8, 4);
     values->addWidget(new LabeledData(QStringLiteral("duration"), prettyFormat(m_session.duration)));
     values->addWidget(new LabeledData(QStringLiteral("hr avg"), sessionCardHeartRate(m_session.hrAverage)));
-    values->addWidget(new LabeledData(QStringLiteral("distance"), sessionCardDistance(m_session.totalDistance)));
+    values->addWidget(new LabeledData(QStringLiteral("distance"), sessionCardDistance(m_session)));
     column->addWidget(valuesBox);
     if (settings) {
         whenDone(settle(settings->loadSettings()), this, [this](Outcome<SettingsModel> loaded) {
