@@ -221,10 +221,19 @@ void HomePageController::saveInBackground()
 
 QFuture<ZavorizWidget> HomePageController::addWidget(const ZavorizWidget &widget)
 {
+    // A widget whose id the open dashboard holds already (the export of one of its own widgets,
+    // imported again), or one without an id, gets an id of its own: widgets of one id are edited
+    // and removed as one.
+    QSet<QString> used;
+    for (const ZavorizWidget &w : m_widgets)
+        used.insert(w.id);
+    std::vector<ZavorizWidget> incoming{widget};
+    assignImportedWidgetIds(incoming, used);
+    const ZavorizWidget added = incoming.front();
     std::vector<ZavorizWidget> widgets = m_widgets;
-    widgets.push_back(widget);
+    widgets.push_back(added);
     setWidgets(std::move(widgets));
-    return andThen(saveDashboard(), [widget] { return widget; });
+    return andThen(saveDashboard(), [added] { return added; });
 }
 
 void HomePageController::replaceWidget(const ZavorizWidget &widget)

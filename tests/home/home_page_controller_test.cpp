@@ -38,6 +38,12 @@ template <typename T> void settleOn(QFuture<T> future)
     QCoreApplication::processEvents();
 }
 
+template <typename T> T settledResult(QFuture<T> future)
+{
+    settleOn(future);
+    return future.result();
+}
+
 template <typename T> bool failed(QFuture<T> future)
 {
     settleOn(future);
@@ -185,13 +191,12 @@ TEST_F(HomePage, OpensTheFirstDashboardWhenTheCurrentOneIsGone)
     EXPECT_EQ(ids(m_controller->widgets()), QStringList{"o"});
 }
 
-TEST_F(HomePage, ModifyMovesTheWidgetToTheEndAndReplacesEveryCopyOfItsId)
+TEST_F(HomePage, ModifyMovesTheWidgetToTheEnd)
 {
     store("d", {dashboardTestWidget("a"), dashboardTestWidget("b")});
     settleOn(m_controller->loadDashboards());
-    settleOn(m_controller->addWidget(dashboardTestWidget("a")));
     settleOn(m_controller->addWidget(dashboardTestWidget("c")));
-    ASSERT_EQ(ids(m_controller->widgets()), (QStringList{"a", "b", "a", "c"}));
+    ASSERT_EQ(ids(m_controller->widgets()), (QStringList{"a", "b", "c"}));
     ZavorizWidget changed = dashboardTestWidget("a");
     changed.name = "Changed";
     settleOn(m_controller->modifyWidget(changed));
@@ -200,6 +205,28 @@ TEST_F(HomePage, ModifyMovesTheWidgetToTheEndAndReplacesEveryCopyOfItsId)
     EXPECT_EQ(stored("d").back().name, "Changed");
     settleOn(m_controller->removeWidget(changed));
     EXPECT_EQ(ids(stored("d")), (QStringList{"b", "c"}));
+}
+
+// A widget exported from the open dashboard and imported into it again (or added without an id)
+// gets an id of its own: two widgets of one id were edited and removed as one, so removing the
+// imported copy removed the original too.
+TEST_F(HomePage, AnAddedWidgetWhoseIdTheDashboardHoldsGetsItsOwn)
+{
+    store("d", {dashboardTestWidget("a"), dashboardTestWidget("b")});
+    settleOn(m_controller->loadDashboards());
+    ZavorizWidget imported = dashboardTestWidget("a");
+    imported.name = "Imported";
+    const ZavorizWidget added = settledResult(m_controller->addWidget(imported));
+    EXPECT_NE(added.id, "a");
+    EXPECT_FALSE(added.id.isEmpty());
+    EXPECT_EQ(added.name, "Imported");
+    EXPECT_EQ(ids(stored("d")), (QStringList{"a", "b", added.id}));
+    settleOn(m_controller->removeWidget(added));
+    EXPECT_EQ(ids(stored("d")), (QStringList{"a", "b"}));
+    ZavorizWidget unnamed = dashboardTestWidget("");
+    EXPECT_FALSE(settledResult(m_controller->addWidget(unnamed)).id.isEmpty());
+    // A widget of a new id keeps it, as the exported widget imported into another dashboard does.
+    EXPECT_EQ(settledResult(m_controller->addWidget(dashboardTestWidget("c"))).id, "c");
 }
 
 // A hand-edited file whose widgets have no id, or share one, opens with one id per widget:
