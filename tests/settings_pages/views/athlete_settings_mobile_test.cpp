@@ -136,6 +136,29 @@ TEST_F(AthleteSettingsMobileTest, TheHeartRateSheetSavesTheFileAndSaysSo)
     EXPECT_TRUE(eventually([&] { return toast().contains(QStringLiteral("Heart rate zones saved")); }));
 }
 
+// The button was enabled when the sheet opened; typing does not disable it, so a tap on a text
+// that is no whole number reaches the calculation, which refuses it and leaves the rows alone.
+TEST_F(AthleteSettingsMobileTest, CalculatingFromAMaxHeartRateThatIsNoWholeNumberSaysWhyAndKeepsTheRows)
+{
+    open(&notifier);
+    QFuture<std::optional<bool>> result = page->openZoneSheet(AthleteSettingsMobile::ZoneSheet::HeartRate);
+    ZoneSelectionBottomSheet *s = sheet();
+    ASSERT_NE(s, nullptr);
+    auto *editor = qobject_cast<ZonesMobileEditor *>(s->editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->calculateButton()->isEnabled());
+    const int rows = editor->rowCount();
+    const ZoneRowTexts second = editor->row(1)->texts();
+    editor->numberField()->lineEdit()->setText(QStringLiteral("18.5"));
+    EXPECT_TRUE(editor->calculateButton()->isEnabled());
+    editor->calculateButton()->click();
+    ASSERT_TRUE(eventually([&] { return toast().startsWith(QStringLiteral("Error: ")); }));
+    EXPECT_TRUE(toast().contains(QStringLiteral("18.5")));
+    EXPECT_EQ(editor->rowCount(), rows);
+    EXPECT_EQ(editor->row(1)->texts(), second);
+    EXPECT_FALSE(result.isFinished());
+}
+
 TEST_F(AthleteSettingsMobileTest, AnEmptiedMaxHeartRateFailsTheSaveAndKeepsTheSheet)
 {
     saveAthleteSettings(AthleteSettings::defaultSettings(), f.environment()).waitForFinished();
