@@ -55,15 +55,17 @@ QString DateFormatHelper::formatDateWithoutListening(const QString &userPattern,
     return make(userPattern).format(date);
 }
 
+// The user's pattern may carry a time of its own (the settings offer "dd.MM.yyyy HH:mm" and
+// the like): its date part goes before the time written here, so the time shows once.
 QString DateFormatHelper::formatDateTime(const QString &userPattern, const QDateTime &date)
 {
-    return make(userPattern + QStringLiteral(" HH:mm")).format(date);
+    return make(dateOnlyPattern(userPattern) + QStringLiteral(" HH:mm")).format(date);
 }
 
 QString DateFormatHelper::formatDateTimeWithSecondsWithoutListening(const QString &userPattern,
                                                                     const QDateTime &date)
 {
-    return make(userPattern + QStringLiteral(" HH:mm:ss")).format(date);
+    return make(dateOnlyPattern(userPattern) + QStringLiteral(" HH:mm:ss")).format(date);
 }
 
 QString DateFormatHelper::dateOnlyPattern(const QString &pattern)

@@ -151,6 +151,20 @@ TEST(DateFormatHelper, FormatsWithTheUsersPattern)
     EXPECT_EQ(DateFormatHelper::getDateFormatter("M/d/yyyy").format(at), "12/31/2024");
 }
 
+// The patterns the settings offer carry a time of their own: a date-time shows its time once,
+// the helper's own (with seconds where asked) after the pattern's date.
+TEST(DateFormatHelper, APatternWithATimeShowsTheTimeOnce)
+{
+    const QDateTime at(QDate(2024, 12, 31), QTime(18, 5, 9));
+    EXPECT_EQ(DateFormatHelper::formatDateTime("dd.MM.yyyy HH:mm", at), "31.12.2024 18:05");
+    EXPECT_EQ(DateFormatHelper::formatDateTimeWithSecondsWithoutListening("dd.MM.yyyy HH:mm", at),
+              "31.12.2024 18:05:09");
+    EXPECT_EQ(DateFormatHelper::formatDateTimeWithSecondsWithoutListening("MM/dd/yyyy HH:mm", at),
+              "12/31/2024 18:05:09");
+    EXPECT_EQ(DateFormatHelper::formatDateTimeWithSecondsWithoutListening("yyyy-MM-dd HH:mm", at),
+              "2024-12-31 18:05:09");
+}
+
 TEST(DateFormatHelper, FixedFormattersUseTheirPatterns)
 {
     const QDateTime at(QDate(2024, 3, 7), QTime(8, 4, 0));

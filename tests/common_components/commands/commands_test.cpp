@@ -1,6 +1,7 @@
 #include "core/service_registry.h"
 #include "app/commands/command_palette_controller.h"
 #include "app/commands/global_command_service.h"
+#include "app/commands/views/command_dialog.h"
 #include "common_components/material_icons.h"
 #include "navigation/dashboard_state.h"
 #include "navigation/main_navigation_controller.h"
@@ -17,6 +18,9 @@
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace zavoriz {
@@ -495,6 +499,34 @@ TEST_F(Palette, SearchRowsComeFromTheGenericSearchOverTheDatabase)
     palette.reset();
     registry.unregister<SearchController>();
     registry.unregister<ZavorizDatabase>();
+}
+
+// The selected entry comes into view whole: arrow up on the first entry wraps to the last one
+// and scrolls the list to its very end, its second line and rounded corners included.
+TEST(PaletteView, ArrowUpOnTheFirstEntryShowsTheWholeLastEntry)
+{
+    QList<Command> commands;
+    for (int i = 0; i < 30; ++i) {
+        Command command;
+        command.name = QStringLiteral("Command %1").arg(i);
+        command.secondaryText = QStringLiteral("Second line");
+        commands << command;
+    }
+    QWidget host;
+    host.resize(1000, 800);
+    auto *dialog = new CommandDialog(commands, false, &host);
+    dialog->resize(dialog->sizeHint());
+    host.show();
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QWidget *list = dialog->listView();
+    QTRY_VERIFY(list->height() >= list->minimumHeight() && scroll->verticalScrollBar()->maximum() > 0);
+    QTest::keyClick(dialog->searchField(), Qt::Key_Up);
+    ASSERT_EQ(dialog->controller().selectedIndex(), 30);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    QTest::keyClick(dialog->searchField(), Qt::Key_Down);
+    ASSERT_EQ(dialog->controller().selectedIndex(), 0);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
 } // namespace

@@ -1452,6 +1452,50 @@ INSTANTIATE_TEST_SUITE_P(
                    ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The value of event.data takes the scale of the sub-field its event selects; start_timestamp
+// reads the same through its sub-field as without it.
+INSTANTIATE_TEST_SUITE_P(
+    EventSubFields, DecodesProfileField,
+    testing::Values(
+        DecodeCase{"battery_level",
+                   21,
+                   {{0, 1, 0x00}, {3, 4, 0x86}},
+                   cat({{11}, le32(3700)}),
+                   3,
+                   real(3.7),
+                   "battery_level"},
+        DecodeCase{
+            "no_sub_field", 21, {{0, 1, 0x00}, {3, 4, 0x86}}, cat({{3}, le32(3700)}), 3, integer(3700), ""},
+        DecodeCase{"front_gear_change",
+                   21,
+                   {{0, 1, 0x00}, {3, 4, 0x86}},
+                   cat({{42}, le32(3700)}),
+                   3,
+                   integer(3700),
+                   "gear_change_data"},
+        DecodeCase{"rear_gear_change",
+                   21,
+                   {{0, 1, 0x00}, {3, 4, 0x86}},
+                   cat({{43}, le32(3700)}),
+                   3,
+                   integer(3700),
+                   "gear_change_data"},
+        DecodeCase{"invalid_event",
+                   21,
+                   {{0, 1, 0x00}, {3, 4, 0x86}},
+                   cat({{0xFF}, le32(3700)}),
+                   3,
+                   integer(3700),
+                   ""},
+        DecodeCase{"auto_activity_start",
+                   21,
+                   {{0, 1, 0x00}, {15, 4, 0x86}},
+                   cat({{54}, le32(0)}),
+                   15,
+                   integer(631065600000),
+                   "auto_activity_detect_start_timestamp"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A lap record that defines a few fields still lists all 123; a field sized for several values
 // holds them all and reads its first. A size that is no multiple of the base type reads absent
 // here (the package's override), where the field class alone refuses it.

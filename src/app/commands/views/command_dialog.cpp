@@ -244,7 +244,13 @@ CommandDialog::CommandDialog(QList<Command> commands, bool mobile, QWidget *pare
             [this] { m_list->refresh(); });
     connect(m_controller, &CommandPaletteController::selectedIndexChanged, this, [this](int index) {
         m_list->update();
-        m_scroll->ensureVisible(0, m_list->rowTop(index), 0, 40);
+        // The whole entry comes into view with the gap and margin around it (2 + 4): the last
+        // one is shown down to the end of the list.
+        const QList<Command> &shown = m_controller->shownCommands();
+        if (index < 0 || index >= shown.size())
+            return;
+        const int half = m_list->rowHeight(shown.at(index)) / 2;
+        m_scroll->ensureVisible(0, m_list->rowTop(index) + half, 0, half + 6);
     });
     connect(m_controller, &CommandPaletteController::closeRequested, this, &CommandDialog::close);
     m_list->refresh();
