@@ -229,6 +229,33 @@ TEST(PhaseEditorTargets, PacePickersWriteSecondsAndAChoiceResetsThem)
     EXPECT_EQ(state.paceMaxSeconds(), 60);
 }
 
+TEST(PhaseEditorTargets, AnAthleteInMilesPicksPerMileAndTheTemplateKeepsPerKilometre)
+{
+    // 8:00 per mile picked, 5:00 per kilometre stored.
+    PhaseEditorState picked(phaseStep(R"({"length": {}})"), 0, athleteSource(SpeedUnit::Miles));
+    picked.chooseTargetType(IntensityUnit::Pace);
+    picked.pickPaceRange(480, 540);
+    const IntensityTarget target = *picked.buildStep().intensityTarget;
+    EXPECT_NEAR(*target.minValue, 480 / 1.60934, 1e-9);
+    EXPECT_NEAR(*target.maxValue, 540 / 1.60934, 1e-9);
+    EXPECT_NEAR(target.value, 480 / 1.60934, 1e-9);
+
+    // The stored phase opens on the picked paces again.
+    PhaseEditorState reopened(picked.buildStep(), 0, athleteSource(SpeedUnit::Miles));
+    EXPECT_EQ(reopened.paceMinSeconds(), 480);
+    EXPECT_EQ(reopened.paceMaxSeconds(), 540);
+
+    // A pace of 5:00 per kilometre opens at 8:03 per mile, and at 5:00 for an athlete in metres.
+    const WorkoutStep perKilometre = phaseStep(
+        R"({"length": {}, "intensityTarget": {"unit": "pace", "value": 300, "minValue": 300, "maxValue": 330}})");
+    PhaseEditorState miles(perKilometre, 0, athleteSource(SpeedUnit::Miles));
+    EXPECT_EQ(miles.paceMinSeconds(), 483);
+    EXPECT_EQ(miles.paceMaxSeconds(), 531);
+    PhaseEditorState metres(perKilometre, 0, athleteSource(SpeedUnit::Meters));
+    EXPECT_EQ(metres.paceMinSeconds(), 300);
+    EXPECT_EQ(metres.paceMaxSeconds(), 330);
+}
+
 struct BuilderCase {
     const char *name;
     IntensityUnit type;

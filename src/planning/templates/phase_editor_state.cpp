@@ -12,6 +12,9 @@ namespace zavoriz {
 namespace {
 
 constexpr int kLargestPickerSeconds = 23 * 3600 + 59 * 60 + 59;
+// A template holds its paces in seconds per kilometre, whatever the athlete's unit: the template
+// graph and both workout exports read them so. An athlete in miles picks seconds per mile.
+constexpr double kKilometresPerMile = 1.60934;
 
 // The repeat value as the field shows it: minutes for a time, kilometres for a distance.
 QString repeatFieldText(const std::optional<RepeatCondition> &condition)
@@ -82,9 +85,9 @@ PhaseEditorState::PhaseEditorState(WorkoutStep step, int depth, AthleteSource at
             m_targetMax = numberText(t.maxValue);
             if (t.unit == IntensityUnit::Pace) {
                 if (t.minValue)
-                    m_paceMinSeconds = toPickerSeconds(*t.minValue);
+                    m_paceMinSeconds = pacePickerSeconds(*t.minValue);
                 if (t.maxValue)
-                    m_paceMaxSeconds = toPickerSeconds(*t.maxValue);
+                    m_paceMaxSeconds = pacePickerSeconds(*t.maxValue);
             }
             break;
         case IntensityUnit::HeartRateZone:
@@ -110,6 +113,24 @@ PhaseEditorState::~PhaseEditorState() = default;
 std::optional<AthleteSettings> PhaseEditorState::athleteSettings() const
 {
     return m_athlete ? m_athlete() : std::nullopt;
+}
+
+bool PhaseEditorState::pacesInMiles() const
+{
+    const std::optional<AthleteSettings> athlete = athleteSettings();
+    return athlete && athlete->speedUnit == SpeedUnit::Miles;
+}
+
+int PhaseEditorState::pacePickerSeconds(double secondsPerKilometre) const
+{
+    // Rounded: a pace picked in miles comes back from kilometres a hair off its whole second.
+    return toPickerSeconds(pacesInMiles() ? std::round(secondsPerKilometre * kKilometresPerMile)
+                                          : secondsPerKilometre);
+}
+
+QString PhaseEditorState::storedPaceText(int pickerSeconds) const
+{
+    return pacesInMiles() ? formatDouble(pickerSeconds / kKilometresPerMile) : QString::number(pickerSeconds);
 }
 
 int PhaseEditorState::toPickerSeconds(double seconds)
@@ -246,8 +267,8 @@ void PhaseEditorState::pickPaceRange(int minSeconds, int maxSeconds)
 {
     m_paceMinSeconds = minSeconds;
     m_paceMaxSeconds = maxSeconds;
-    m_targetMin = QString::number(minSeconds);
-    m_targetMax = QString::number(maxSeconds);
+    m_targetMin = storedPaceText(minSeconds);
+    m_targetMax = storedPaceText(maxSeconds);
     updatePhase(false);   // no redraw: the pickers already show it
 }
 

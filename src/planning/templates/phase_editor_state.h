@@ -54,6 +54,7 @@ public:
     bool isDetailsExpanded() const { return m_detailsExpanded; }
     DurationType durationType() const { return m_durationType; }
     int durationSeconds() const { return m_durationSeconds; }   // the time picker's value
+    // The pace pickers' values, in seconds per kilometre or per mile by the athlete's unit.
     int paceMinSeconds() const { return m_paceMinSeconds; }
     int paceMaxSeconds() const { return m_paceMaxSeconds; }
     bool isEditing() const { return m_editing; }
@@ -87,7 +88,8 @@ public:
     void chooseTargetType(IntensityUnit type);
     void chooseHeartRateZone(int index);
     void choosePaceZone(int index);
-    // Both paces picked (after their pause), in seconds: the range texts; pending.
+    // Both paces picked (after their pause), in seconds per the athlete's unit: the range
+    // texts, in seconds per kilometre; pending.
     void pickPaceRange(int minSeconds, int maxSeconds);
     void chooseRepeatType(RepeatConditionType type);
 
@@ -111,6 +113,10 @@ signals:
     void changed();
 
 private:
+    bool pacesInMiles() const;
+    // A stored pace as the picker shows it, and a picked one as the template stores it.
+    int pacePickerSeconds(double secondsPerKilometre) const;
+    QString storedPaceText(int pickerSeconds) const;
     void updatePhase(bool immediate);
     void deliver(WorkoutStep step, bool immediate);
     void scheduleParentUpdate();

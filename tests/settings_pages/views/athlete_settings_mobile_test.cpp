@@ -264,5 +264,33 @@ TEST(ZoneInputRow, SwipingTheSecondOfTwoNewZonesRemovesOnlyIt)
     ASSERT_TRUE(eventually([&] { return editor->rowCount() == 1; }));
 }
 
+// The name field takes most of the row: a swipe that starts on it deletes the row too, and
+// one from left to right leaves it.
+TEST(ZoneInputRow, ASwipeThatStartsOnTheNameDeletesTheRow)
+{
+    applyApplicationTheme(false);
+    testing::ViewHost host(500, 600);
+    HeartRateZoneNotifier notifier;
+    notifier.initialize(180, {});
+    notifier.addNewZone();
+    notifier.addNewZone();
+    notifier.setRow(0, {QStringLiteral("New Zone"), QStringLiteral("1"), QStringLiteral("1")});
+    auto *editor = new HeartRateZonesMobileEditor(notifier);
+    host.layout->addWidget(editor);
+    QApplication::processEvents();
+    ASSERT_EQ(editor->rowCount(), 2);
+    QLineEdit *name = editor->row(1)->nameEdit();
+    const int y = name->height() / 2;
+    ASSERT_GT(name->width() - 10, int(editor->row(1)->width() * 0.4));
+    drag(name, QPoint(5, y), QPoint(name->width() - 5, y));
+    QApplication::processEvents();
+    EXPECT_EQ(notifier.rows().size(), 2u);
+    EXPECT_EQ(editor->row(1)->swipeOffset(), 0);
+    drag(name, QPoint(name->width() - 5, y), QPoint(5, y));
+    ASSERT_TRUE(eventually([&] { return notifier.rows().size() == 1u; }));
+    EXPECT_EQ(notifier.rows()[0].lowerBound, QStringLiteral("1"));
+    ASSERT_TRUE(eventually([&] { return editor->rowCount() == 1; }));
+}
+
 } // namespace
 } // namespace zavoriz

@@ -42,6 +42,8 @@ ZoneInputRow::ZoneInputRow(ZoneRowTexts texts, Changed onChanged, std::function<
     m_name = new QLineEdit(m_texts.name, m_content);
     m_name->setFrame(false);
     m_name->setPlaceholderText(QStringLiteral("Zone name"));
+    // The name takes most of the row: a swipe may start on it as well.
+    m_name->installEventFilter(this);
     layout->addWidget(m_name, 1);
     m_lower = new QLabel(m_content);
     m_dash = new QLabel(QStringLiteral("–"), m_content);
@@ -189,31 +191,95 @@ void ZoneInputRow::placeContent()
     m_content->setGeometry(m_offset, 0, width(), height());
 }
 
+bool ZoneInputRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_name)
+        return QWidget::eventFilter(watched, event);
+    // The field keeps its clicks (focus, cursor) until the pointer moves sideways: then the
+    // row slides and the field selects no text.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            pressAt(mapFromGlobal(mouse->globalPosition().toPoint()));
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!moveTo(mapFromGlobal(mouse->globalPosition().toPoint())))
+            return false;
+        m_name->deselect();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!m_pressed)
+            return false;
+        const bool dragging = m_dragging;
+        // The field is still inside its own event: the row goes away after it.
+        endSwipe(true);
+        m_pressed = false;
+        return dragging;
+    }
+    default:
+        return false;
+    }
+}
+
+void ZoneInputRow::pressAt(QPoint at)
+{
+    m_pressAt = at;
+    m_pressed = true;
+    m_dragging = false;
+}
+
+bool ZoneInputRow::moveTo(QPoint at)
+{
+    if (!m_pressed)
+        return false;
+    const int dx = at.x() - m_pressAt.x();
+    if (!m_dragging && std::abs(dx) > kDragThreshold)
+        m_dragging = true;
+    if (!m_dragging)
+        return false;
+    // Only from the end towards the start.
+    m_offset = std::min(0, dx);
+    placeContent();
+    update();
+    return true;
+}
+
+void ZoneInputRow::endSwipe(bool later)
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    const bool away = -m_offset > width() * kDeleteFraction;
+    m_offset = 0;
+    placeContent();
+    update();
+    if (!away || !m_onDelete)
+        return;
+    const auto onDelete = m_onDelete; // may delete this row
+    if (later)
+        QMetaObject::invokeMethod(
+            this, [onDelete] { onDelete(); }, Qt::QueuedConnection);
+    else
+        onDelete();
+}
+
 void ZoneInputRow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
-    m_pressAt = event->position().toPoint();
-    m_pressed = true;
-    m_dragging = false;
+    pressAt(event->position().toPoint());
     event->accept();
 }
 
 void ZoneInputRow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_pressed)
-        return;
-    const int dx = event->position().toPoint().x() - m_pressAt.x();
-    if (!m_dragging && std::abs(dx) > kDragThreshold)
-        m_dragging = true;
-    if (!m_dragging)
-        return;
-    // Only from the end towards the start.
-    m_offset = std::min(0, dx);
-    placeContent();
-    update();
+    moveTo(event->position().toPoint());
 }
 
 void ZoneInputRow::mouseReleaseEvent(QMouseEvent *event)
@@ -222,15 +288,7 @@ void ZoneInputRow::mouseReleaseEvent(QMouseEvent *event)
         return;
     m_pressed = false;
     if (m_dragging) {
-        m_dragging = false;
-        const bool away = -m_offset > width() * kDeleteFraction;
-        m_offset = 0;
-        placeContent();
-        update();
-        if (away && m_onDelete) {
-            const auto onDelete = m_onDelete; // may delete this row
-            onDelete();
-        }
+        endSwipe(false);
         return;
     }
     const QPoint at = m_content->mapFrom(this, event->position().toPoint());

@@ -54,8 +54,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The swipe, in the row's coordinates: a press, a move (true once it slides the row), and
+    // its end, which deletes the row when it went far enough (later: after the current event).
+    void pressAt(QPoint at);
+    bool moveTo(QPoint at);
+    void endSwipe(bool later);
     void pick(bool lower);
     void placeContent();
     void render();
