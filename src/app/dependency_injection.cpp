@@ -43,6 +43,7 @@
 #include "settings_pages/settings_advanced_page.h"
 #include "settings_pages/settings_page_controller.h"
 #include "settings/athlete_settings/athlete_settings_controller.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
 #include "settings_pages/settings_tags_page_controller.h"
 #include "settings_pages/custom_scripts/settings_custom_scripts_page_controller.h"
 #include "settings_pages/custom_metrics/settings_metrics_page_controller.h"
@@ -63,6 +64,8 @@
 #include "tags/tag_queries.h"
 #include "tags/tag_watch.h"
 #include "utils/debouncer.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QPromise>
 
@@ -358,7 +361,27 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 32 PolarIntegrationInfoController and 33 GarminIntegrationInfoController, now, both
     // importing through the one HistoryImportController (one import at a time).
     registry.registerLazy<HistoryImportController>([&registry] {
-        return std::make_shared<HistoryImportController>(registry.get<ZavorizDatabase>(), registry.get<SyncLoadingController>());
+        auto imports = std::make_shared<HistoryImportController>(registry.get<ZavorizDatabase>(),
+                                                                 registry.get<SyncLoadingController>());
+        // Zones from an archive are written straight to the athlete settings file: the notifier
+        // the views read (and the planning settings save over) takes them at once.
+        HistoryImportController *controller = imports.get();
+        QObject::connect(controller, &HistoryImportController::finished, controller, [&registry, controller] {
+            const HistoryImportCounts &counts = controller->counts();
+            const auto stored = [&counts](const char *kind) {
+                const auto it = counts.find(QString::fromLatin1(kind));
+                return it != counts.end() && it->second > 0;
+            };
+            if (!stored("heartRateZones") && !stored("powerZones"))
+                return;
+            if (AthleteSettingsNotifier *notifier = registry.find<AthleteSettingsNotifier>())
+                ifFailed(notifier->reload(), [](const std::exception &e) {
+                    getLogger(QStringLiteral("athlete_settings"))
+                        .warning(QStringLiteral("The imported zones could not be read back"),
+                                 QString::fromUtf8(e.what()));
+                });
+        });
+        return imports;
     });
     registry.registerNow<PolarIntegrationInfoController>(std::make_shared<PolarIntegrationInfoController>(
         IntegrationPageServices::fromRegistry(registry),

@@ -10,11 +10,13 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "app/navigation/views/base_navigation.h"
+#include "core/service_registry.h"
 #include "integrations/history/archive_fixture.h"
 #include "integrations/views/integration_dialogs.h"
 #include "integrations/views/integration_view.h"
 #include "integrations/views/integrations_page.h"
 #include "navigation/zavoriz_destination.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
 #include "packages/fit_codec/wellness_files.h"
 #include "training/fit_import/fit_activity_writer.h"
 
@@ -145,7 +147,87 @@ protected:
         ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
         return dialog ? dialog->findChild<HistoryImportDialog *>() : nullptr;
     }
+
+    // Integrations, the Garmin Connect tile, "Import History", the archive and these choices on
+    // (the dialog keeps the choices of an earlier import).
+    void openImportDialog(const QString &archive, const QStringList &choices)
+    {
+        ASSERT_NO_FATAL_FAILURE(showPage(IntegrationsPageIndex));
+        IntegrationsPage *page = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (page = firstShown<IntegrationsPage>(&window())) != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(page, QStringLiteral("tile_garmin"))));
+        KitButton *importHistory = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (importHistory = firstShown<KitButton>(page, QStringLiteral("importHistory"))); }));
+        ASSERT_NO_FATAL_FAILURE(click(importHistory));
+        ASSERT_TRUE(waitUntil([&] { return shownDialogContent(window()) != nullptr; }));
+        app().fileDialogs().answerNextPick({archive});
+        ASSERT_NO_FATAL_FAILURE(
+            click(firstShown<QWidget>(shownDialogContent(window()), QStringLiteral("selectSource"))));
+        for (const QString &name : choices) {
+            ZavorizCheckbox *box = nullptr;
+            ASSERT_TRUE(waitUntil(
+                [&] { return (box = firstShown<ZavorizCheckbox>(shownDialogContent(window()), name)); }));
+            if (!box->state())
+                ASSERT_NO_FATAL_FAILURE(click(box));
+            ASSERT_TRUE(waitUntil([&] {
+                auto *now = firstShown<ZavorizCheckbox>(shownDialogContent(window()), name);
+                return now && now->state();
+            })) << name.toStdString();
+        }
+    }
+
+    void startImport()
+    {
+        KitButton *start = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            start = firstShown<KitButton>(shownDialogContent(window()), QStringLiteral("startImport"));
+            return start && start->isEnabled();
+        }));
+        ASSERT_NO_FATAL_FAILURE(click(start));
+    }
 };
+
+// The zones of an export are written to the athlete settings file as the import reads them; the
+// settings the views hold (the session charts' zones, the planning settings that save them
+// again) take them when the import ends, not at the next start.
+TEST_P(HistoryImportJourney, ImportedZonesReachTheSettingsTheViewsHold)
+{
+    AthleteSettingsNotifier *athlete = app().registry().find<AthleteSettingsNotifier>();
+    ASSERT_NE(athlete, nullptr);
+    const qint64 maxHeartRate = 190 + GetParam().width() % 7; // each window size its own
+    ASSERT_NE(athlete->settings().maxHeartRate, maxHeartRate);
+    QTemporaryDir exports;
+    const QString archive = exports.filePath(QStringLiteral("garmin_export.zip"));
+    ZipFixture()
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_heartRateZones.json"),
+              QStringLiteral(R"([{"zone1Floor": 100, "zone2Floor": 120, "zone3Floor": 140, "zone4Floor": 160,
+                  "zone5Floor": 175, "maxHeartRateUsed": %1}])")
+                  .arg(maxHeartRate)
+                  .toUtf8())
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_powerZones.json"),
+              QByteArray(R"([{"sport": "CYCLING", "functionalThresholdPower": 261.0, "zone1Floor": 0.0,
+                  "zone2Floor": 138.0, "zone3Floor": 188.0, "zone4Floor": 225.0, "zone5Floor": 263.0,
+                  "zone6Floor": 300.0, "zone7Floor": 375.0}])"))
+        .write(archive);
+    ASSERT_NO_FATAL_FAILURE(openImportDialog(
+        archive, {QStringLiteral("importHeartRateZones"), QStringLiteral("importPowerZones")}));
+    QSignalSpy toasts(&toaster(), &ZavorizToaster::toastShown);
+    ASSERT_NO_FATAL_FAILURE(startImport());
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(toasts.begin(), toasts.end(), [](const QList<QVariant> &toast) {
+            return toast.at(0).toString() == QStringLiteral("Import Complete");
+        });
+    }));
+
+    EXPECT_TRUE(waitUntil([&] { return athlete->settings().maxHeartRate == maxHeartRate; }))
+        << athlete->settings().maxHeartRate;
+    EXPECT_EQ(athlete->settings().ftp, 261);
+    ASSERT_EQ(athlete->settings().heartRateZones.size(), 5u);
+    EXPECT_EQ(athlete->settings().heartRateZones.back().upperBound, maxHeartRate);
+    ASSERT_FALSE(athlete->settings().powerZones.empty());
+    EXPECT_DOUBLE_EQ(athlete->settings().powerZones.front().upperBound, 137.0);
+}
 
 TEST_P(HistoryImportJourney, TheWindowAnswersWhileAYearOfHistoryIsImported)
 {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace zavoriz;
 using zavoriz::testing::StorageFixture;
@@ -271,4 +272,37 @@ TEST(AthleteSettingsNotifier, EqualUpdateNeitherNotifiesNorWrites)
     notifier.updateSettings(other).waitForFinished();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(loadAthleteSettings(f.environment()).result().ftp, 320);
+}
+
+// Zones from an export archive are written past the notifier; reloading takes the file's
+// settings (telling listeners once) and writes nothing, and a file that cannot be read keeps
+// what the notifier held.
+TEST(AthleteSettingsNotifier, ReloadTakesTheFileAndKeepsItsSettingsWhenTheFileIsBroken)
+{
+    StorageFixture f;
+    AthleteSettingsNotifier notifier(AthleteSettings::defaultSettings(), f.environment());
+    QSignalSpy changed(&notifier, &AthleteSettingsNotifier::settingsChanged);
+    updateHeartRateZonesFromGarmin({{QStringLiteral("Zone 1"), 100, 190, heartRateZoneColor}}, 190,
+                                   f.environment())
+        .waitForFinished();
+    const QByteArray written = fileContent(f);
+
+    QFuture<void> reloaded = notifier.reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.isFinished(); }, 10000));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(notifier.settings().maxHeartRate, 190);
+    ASSERT_EQ(notifier.settings().heartRateZones.size(), 1u);
+    EXPECT_EQ(notifier.settings().heartRateZones.front().upperBound, 190);
+    EXPECT_EQ(fileContent(f), written);
+
+    reloaded = notifier.reload(); // the same settings: nobody is told again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.isFinished(); }, 10000));
+    EXPECT_EQ(changed.count(), 1);
+
+    writeFile(f, "{not json");
+    reloaded = notifier.reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.isFinished(); }, 10000));
+    EXPECT_ANY_THROW(reloaded.waitForFinished());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(notifier.settings().maxHeartRate, 190);
 }

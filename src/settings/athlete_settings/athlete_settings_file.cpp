@@ -3,6 +3,7 @@
 #include "settings/background_task.h"
 #include "utils/atomic_file.h"
 #include "utils/bounded_file_read.h"
+#include "utils/then_in.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,16 @@ QFuture<void> AthleteSettingsNotifier::updateSettings(const AthleteSettings &set
     m_settings = settings;
     emit settingsChanged();
     return saveAthleteSettings(settings, m_environment);
+}
+
+QFuture<void> AthleteSettingsNotifier::reload()
+{
+    return thenIn(loadAthleteSettings(m_environment), this, [this](const AthleteSettings &loaded) {
+        if (loaded == m_settings)
+            return;
+        m_settings = loaded;
+        emit settingsChanged();
+    });
 }
 
 } // namespace zavoriz

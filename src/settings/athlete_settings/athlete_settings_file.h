@@ -46,6 +46,10 @@ public:
     // An equal record changes nothing. Otherwise the record is taken, listeners are told, and
     // the file is written; a failed write fails the future (the new settings stand).
     QFuture<void> updateSettings(const AthleteSettings &settings);
+    // Takes the file's settings again after a change written past the notifier (the zones of an
+    // export archive), so views and later saves start from them: listeners are told when they
+    // differ, nothing is written. A failed read keeps the settings held and fails the future.
+    QFuture<void> reload();
 
 signals:
     void settingsChanged();

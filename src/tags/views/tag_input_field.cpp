@@ -21,6 +21,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace zavoriz {
 namespace {
@@ -107,6 +108,9 @@ TagInputField::TagInputField(SubmitCallback onSubmit, double expandedWidth, QWid
 
 TagInputField::~TagInputField()
 {
+    for (const QPointer<QWidget> &parent : m_watchedParents)
+        if (parent)
+            parent->removeEventFilter(this);
     if (m_suggestionList)
         delete m_suggestionList;
 }
@@ -174,6 +178,10 @@ void TagInputField::selectSuggestion(const QString &displayName)
 
 bool TagInputField::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_suggestionList && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        (watched == m_edit || std::any_of(m_watchedParents.begin(), m_watchedParents.end(),
+                                          [watched](const QPointer<QWidget> &w) { return w == watched; })))
+        placeSuggestions();
     if (watched == m_edit && event->type() == QEvent::FocusOut && m_expanded && !isShowingSuggestions()) {
         QTimer::singleShot(100, this, [this] {
             if (m_expanded && !m_edit->hasFocus() && !isShowingSuggestions())
@@ -226,14 +234,33 @@ void TagInputField::showSuggestions()
     scroll->setWidget(list);
     outer->addWidget(scroll);
     const int height = std::min(200, list->sizeHint().height() + 2);
-    card->setGeometry(QRect(m_edit->mapTo(host, QPoint(0, 35)), QSize(300, height)));
+    card->resize(300, height);
+    m_suggestionList = card;
+    placeSuggestions();
     card->show();
     card->raise();
-    m_suggestionList = card;
+    for (QWidget *parent = m_edit->parentWidget(); parent && parent != host;
+         parent = parent->parentWidget()) {
+        parent->installEventFilter(this);
+        m_watchedParents.emplace_back(parent);
+    }
+}
+
+void TagInputField::placeSuggestions()
+{
+    if (!m_suggestionList)
+        return;
+    m_suggestionList->move(m_edit->mapTo(m_suggestionList->parentWidget(), QPoint(0, 35)));
+    // A field scrolled out of its page takes its list out of sight with it.
+    if (!m_watchedParents.empty())
+        m_suggestionList->setVisible(!m_edit->visibleRegion().isEmpty());
 }
 
 void TagInputField::hideSuggestions()
 {
+    for (const QPointer<QWidget> &parent : std::exchange(m_watchedParents, {}))
+        if (parent)
+            parent->removeEventFilter(this);
     if (m_suggestionList) {
         m_suggestionList->hide();
         m_suggestionList->deleteLater();

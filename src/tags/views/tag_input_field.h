@@ -54,6 +54,8 @@ private:
     void onTextChanged(const QString &text);
     void showSuggestions();
     void hideSuggestions();
+    // Puts the open list 35 pixels below the field's top, level with its left edge.
+    void placeSuggestions();
     void applyAnimation(double value);
 
     SubmitCallback m_onSubmit;
@@ -68,6 +70,9 @@ private:
     ZavorizIconButton *m_addButton = nullptr;
     QVariantAnimation *m_animation = nullptr;
     QPointer<QWidget> m_suggestionList;
+    // The field's parents up to the window while the list is open: when one moves (a page
+    // scrolled, a window resized), the list moves with the field.
+    std::vector<QPointer<QWidget>> m_watchedParents;
 };
 
 } // namespace zavoriz

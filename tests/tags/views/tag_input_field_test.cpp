@@ -17,8 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 namespace zavoriz {
 namespace {
@@ -115,6 +118,53 @@ TEST_F(TagInput, ClickingASuggestionSubmitsItsNameWithoutAKeyPress)
     ASSERT_TRUE(eventually([&] { return !submitted.isEmpty(); }));
     EXPECT_EQ(submitted, QStringList{QStringLiteral("Sick")});
     EXPECT_FALSE(field->isExpanded());
+}
+
+// The list hangs 35 pixels below the field wherever the field goes while it is open: scrolled
+// with the page it sits in (and out of sight with it), or moved by a resized window.
+TEST_F(TagInput, TheOpenListFollowsTheFieldWhenItsPageScrolls)
+{
+    ViewHost host(500, 300);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addSpacing(150);
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    auto *field = new TagInputField([this](const QString &name) { submitted << name; }, 120, content);
+    row->addStretch(1); // on the right: a narrower window moves it
+    row->addWidget(field);
+    column->addWidget(new TagProvider(content, nullptr, &db));
+    column->addSpacing(600);
+    scroll->setWidget(page);
+    host.layout->addWidget(scroll);
+    ASSERT_TRUE(eventually([&] {
+        TagController *c = TagProvider::maybeOf(field);
+        return c && c->abstractTags().size() == 4;
+    }));
+    field->expand();
+    field->lineEdit()->setText(QStringLiteral("ra"));
+    ASSERT_TRUE(field->isShowingSuggestions());
+    const auto below = [&] { return field->lineEdit()->mapTo(host.window.get(), QPoint(0, 35)); };
+    EXPECT_EQ(field->suggestionList()->pos(), below());
+
+    const QPoint before = below();
+    scroll->verticalScrollBar()->setValue(100);
+    ASSERT_NE(below(), before);
+    EXPECT_TRUE(eventually([&] { return field->suggestionList()->pos() == below(); }))
+        << field->suggestionList()->pos().y() << " " << below().y();
+
+    // Scrolled out of sight, the field takes its list with it; back in sight, the list is back.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(eventually([&] { return !field->suggestionList()->isVisible(); }));
+    scroll->verticalScrollBar()->setValue(100);
+    EXPECT_TRUE(eventually([&] { return field->suggestionList()->isVisible(); }));
+
+    const QPoint scrolled = below();
+    host.window->resize(400, 300);
+    ASSERT_TRUE(eventually([&] { return below() != scrolled; }));
+    EXPECT_TRUE(eventually([&] { return field->suggestionList()->pos() == below(); }));
 }
 
 TEST_F(TagInput, WithoutAProviderItIsAPlainNameInput)
