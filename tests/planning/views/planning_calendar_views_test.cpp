@@ -480,5 +480,23 @@ TEST_F(WeekDrops, TwoSessionsInOneSlotAreDrawnSideBySide)
     EXPECT_LE(a->right(), b->left());
 }
 
+TEST(WeekDragImage, IsBorderedInTheLinkStatusOfTheDraggedSession)
+{
+    const TimeSlotInfo hourly{24, 60, 60};
+    for (const bool linked : {false, true}) {
+        const QImage image =
+            WeekDayColumn::plannedDragImage("Easy run", linked, hourly, QSizeF(300, 58), QApplication::font())
+                .toImage();
+        EXPECT_EQ(image.size(), QSize(120, 40));
+        // The middle of the left border.
+        const QColor border = image.pixelColor(2, image.height() / 2);
+        const QColor expected = linkStatusColor(linked);
+        EXPECT_LE(std::abs(border.red() - expected.red()) + std::abs(border.green() - expected.green()) +
+                      std::abs(border.blue() - expected.blue()),
+                  24)
+            << "linked " << linked << ": " << border.name().toStdString();
+    }
+}
+
 } // namespace
 } // namespace zavoriz

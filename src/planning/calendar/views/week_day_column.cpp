@@ -32,6 +32,26 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const TimeSlotInfo &info, QList<
     updateToolTip();
 }
 
+QPixmap WeekDayColumn::plannedDragImage(const QString &title, bool linked, const TimeSlotInfo &info,
+                                        const QSizeF &blockSize, const QFont &font)
+{
+    const QSize size(std::min(120, int(blockSize.width())), std::min(40, int(blockSize.height())));
+    QPixmap image(size.expandedTo(QSize(1, 1)));
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintRoundedBox(p, QRectF(1, 1, size.width() - 2, size.height() - 2), 4,
+                    withOpacity(currentTheme().surface, 0.9), linkStatusColor(linked), 2);
+    QFont titleFont = font;
+    titleFont.setPixelSize(info.slotHeight >= 40 ? 12 : 10);
+    titleFont.setWeight(QFont::Medium);
+    p.setFont(titleFont);
+    p.setPen(currentTheme().onSurface);
+    p.drawText(QRectF(6, 0, size.width() - 12, size.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, size.width() - 12));
+    return image;
+}
+
 void WeekDayColumn::updateToolTip()
 {
     // A narrow column shortens its blocks' titles: the day's tooltip names each in full.
@@ -266,6 +286,7 @@ void WeekDayColumn::mousePressEvent(QMouseEvent *event)
         }
         if (event->button() == Qt::LeftButton) {
             m_pressedSession = session;
+            m_pressedLinked = block->planned->isLinked;
             m_pressPosition = event->position().toPoint();
         }
     }
@@ -284,18 +305,8 @@ void WeekDayColumn::mouseMoveEvent(QMouseEvent *event)
         drag->setMimeData(plannedSessionDragData(session));
         // The image: a small raised card with the title, grabbed where the pointer took it.
         const std::optional<QRectF> rect = blockRect(session.id);
-        const QSize size(std::min(120, rect ? int(rect->width()) : 120), std::min(40, rect ? int(rect->height()) : 40));
-        QPixmap image(size);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            paintRoundedBox(p, QRectF(1, 1, size.width() - 2, size.height() - 2), 4, withOpacity(currentTheme().surface, 0.9),
-                            linkStatusColor(false), 2);
-            p.setPen(currentTheme().onSurface);
-            p.drawText(QRectF(6, 0, size.width() - 12, size.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       QFontMetrics(font()).elidedText(t.title, Qt::ElideRight, size.width() - 12));
-        }
+        const QPixmap image =
+            plannedDragImage(t.title, m_pressedLinked, m_info, rect ? rect->size() : QSizeF(120, 40), font());
         drag->setPixmap(image);
         if (rect)
             drag->setHotSpot(m_pressPosition - rect->topLeft().toPoint());

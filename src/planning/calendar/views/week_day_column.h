@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QRectF>
@@ -49,6 +50,11 @@ public:
     void setTemplateTags(TemplateTagCache *tags);
 
     QSize sizeHint() const override;
+
+    // The image a dragged planned block shows: a small card (at most 120 x 40) with the title,
+    // bordered in the session's link-status colour.
+    static QPixmap plannedDragImage(const QString &title, bool linked, const TimeSlotInfo &info,
+                                    const QSizeF &blockSize, const QFont &font);
 
 signals:
     void templateDropped(const zavoriz::TrainingSessionTemplate &t, const QDateTime &slotTime);
@@ -97,6 +103,7 @@ private:
     QString m_hoveredBlockId;
     std::optional<PlannedTrainingSession> m_pressedSession;
     QPoint m_pressPosition;
+    bool m_pressedLinked = false;
     bool m_dragStarted = false;
 };
 
