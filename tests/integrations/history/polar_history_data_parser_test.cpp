@@ -50,6 +50,9 @@ TEST(PolarHistoryDataParser, NumbersFromNumbersAndTexts)
     EXPECT_EQ(PolarHistoryDataParser::parseNumeric(Value(QStringLiteral(" 12.5 "))), 12.5);
     EXPECT_EQ(PolarHistoryDataParser::parseNumeric(Value(QStringLiteral("1e3"))), 1000.0);
     EXPECT_EQ(PolarHistoryDataParser::parseNumeric(Value(QStringLiteral("twelve"))), 0.0);
+    // Texts that spell no real number, as a reader of the export would take them.
+    for (const char *text : {"nan", "NaN", "inf", "-Infinity", "1e999"})
+        EXPECT_EQ(PolarHistoryDataParser::parseNumeric(Value(QString::fromLatin1(text))), 0.0) << text;
     EXPECT_EQ(PolarHistoryDataParser::parseNumeric(Value(true)), 0.0);
     EXPECT_EQ(PolarHistoryDataParser::parseNumeric(Value::list({1})), 0.0);
     EXPECT_EQ(PolarHistoryDataParser::parseNumeric(Value()), 0.0);

@@ -81,8 +81,9 @@ double PolarHistoryDataParser::parseNumeric(const Value &value)
         return value.toDouble();
     if (value.isString()) {
         bool ok = false;
+        // Decimal and exponent forms only: "nan", "inf" and overflowing texts spell no number.
         const double parsed = value.toQString().trimmed().toDouble(&ok);
-        return ok ? parsed : 0.0;
+        return ok && std::isfinite(parsed) ? parsed : 0.0;
     }
     return 0.0;
 }

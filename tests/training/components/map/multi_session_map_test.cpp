@@ -154,6 +154,51 @@ TEST_F(MultiSessionMapTest, ManyTagsWrapInsideTheSessionCard)
     EXPECT_GT(rows.size(), 1u);
 }
 
+// The session card's tag labels: black text on tag colours whose relative luminance is above
+// one half, white on the others; a colour that does not parse shows grey (with white text).
+TEST_F(MultiSessionMapTest, SessionCardTagTextIsBlackOnlyOnBrightTagColours)
+{
+    struct Case {
+        const char *colour;
+        const char *fill;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"0xFF4CAF50", "rgba(76,175,80,204)", "white"},     // green: bright to the eye, luminance 0.33
+        {"0xFFFF9800", "rgba(255,152,0,204)", "white"},     // orange: luminance 0.44
+        {"0xFF808080", "rgba(128,128,128,204)", "white"},   // mid grey: luminance 0.22
+        {"0xFFFFEB3B", "rgba(255,235,59,204)", "black"},    // yellow: luminance 0.81
+        {"0xFFFFFFFF", "rgba(255,255,255,204)", "black"},   // white: luminance 1
+        {"not a colour", "rgba(158,158,158,204)", "white"}, // grey: luminance 0.34
+    };
+    MultiSessionMap::Options options;
+    options.sessions = routes();
+    options.sessions[3].tags.clear();
+    for (const Case &c : cases) {
+        TagModel tag;
+        tag.tagTypeCode = QString::fromLatin1(c.colour);
+        tag.color = QString::fromLatin1(c.colour);
+        options.sessions[3].tags.push_back(tag);
+    }
+    MultiSessionMap map(options);
+    map.resize(900, 480);
+    map.show();
+    map.handleSessionSelected(3);
+    ASSERT_NE(map.sessionCard(), nullptr);
+    for (const Case &c : cases) {
+        const QLabel *chip = nullptr;
+        for (const QLabel *label : map.sessionCard()->findChildren<QLabel *>())
+            if (label->text() == QLatin1String(c.colour))
+                chip = label;
+        ASSERT_NE(chip, nullptr) << c.colour;
+        const QString style = chip->styleSheet();
+        EXPECT_TRUE(style.contains(QStringLiteral("background: ") + QLatin1String(c.fill)))
+            << c.colour << " " << style.toStdString();
+        EXPECT_TRUE(style.contains(QStringLiteral("; color: ") + QLatin1String(c.text)))
+            << c.colour << " " << style.toStdString();
+    }
+}
+
 TEST_F(MultiSessionMapTest, ATapNearALineSelectsItAndASecondTapClears)
 {
     MultiSessionMap::Options options;

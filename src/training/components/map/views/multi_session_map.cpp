@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace zavoriz {
@@ -37,6 +38,15 @@ QLabel *cardLine(const QString &text, QWidget *parent, bool title = false)
     auto *label = new QLabel(text, parent);
     label->setFont(title ? textFont(TextStyle::MediumTitle, 14, QFont::Bold) : textFont(TextStyle::MediumBody, 12));
     return label;
+}
+
+// The relative luminance of a colour (linear-light sRGB, 0 for black to 1 for white).
+double relativeLuminance(const QColor &c)
+{
+    const auto linear = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
 }
 
 } // namespace
@@ -196,7 +206,7 @@ QWidget *MultiSessionMap::buildCard(size_t index, bool hover, QWidget *old)
             const QColor colour = tag.colorAsColor().value_or(QColor(0xFF9E9E9Eu));
             QColor chipFill = colour;
             chipFill.setAlphaF(0.8f);
-            const bool lightChip = (0.299 * colour.redF() + 0.587 * colour.greenF() + 0.114 * colour.blueF()) > 0.5;
+            const bool lightChip = relativeLuminance(colour) > 0.5;
             auto *chip = new QLabel(tag.displayName(), card);
             chip->setFont(textFont(TextStyle::MediumBody, 12));
             chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 6px; padding: 1px 6px; color: %3; }")
