@@ -235,36 +235,10 @@ TEST_P(HistoryImportJourney, TheWindowAnswersWhileAYearOfHistoryIsImported)
     const QString archive = exports.filePath(QStringLiteral("garmin_export.zip"));
     ASSERT_NO_FATAL_FAILURE(writeYearOfHistory(archive, GetParam().width() / 2));
 
-    // Integrations, the Garmin Connect tile, then "Import History".
-    ASSERT_NO_FATAL_FAILURE(showPage(IntegrationsPageIndex));
-    IntegrationsPage *page = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (page = firstShown<IntegrationsPage>(&window())) != nullptr; }));
-    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(page, QStringLiteral("tile_garmin"))));
-    KitButton *importHistory = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (importHistory = firstShown<KitButton>(page, QStringLiteral("importHistory"))); }));
-    ASSERT_NO_FATAL_FAILURE(click(importHistory));
-    ASSERT_TRUE(waitUntil([&] { return shownDialogContent(window()) != nullptr; }));
-
-    // The export, the daily activity and the nights besides the sessions, all dates (the dialog
-    // keeps the choices of an earlier import).
-    app().fileDialogs().answerNextPick({archive});
-    ASSERT_NO_FATAL_FAILURE(
-        click(firstShown<QWidget>(shownDialogContent(window()), QStringLiteral("selectSource"))));
-    for (const char *name :
-         {"importTrainingSessions", "importDailyActivity", "importSleepData", "importAllDates"}) {
-        ZavorizCheckbox *box = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            return (box =
-                        firstShown<ZavorizCheckbox>(shownDialogContent(window()), QString::fromLatin1(name)));
-        }));
-        if (!box->state())
-            ASSERT_NO_FATAL_FAILURE(click(box));
-        ASSERT_TRUE(waitUntil([&] {
-            auto *now = firstShown<ZavorizCheckbox>(shownDialogContent(window()), QString::fromLatin1(name));
-            return now && now->state();
-        })) << name;
-    }
+    // The export, the daily activity and the nights besides the sessions, all dates.
+    ASSERT_NO_FATAL_FAILURE(openImportDialog(
+        archive, {QStringLiteral("importTrainingSessions"), QStringLiteral("importDailyActivity"),
+                  QStringLiteral("importSleepData"), QStringLiteral("importAllDates")}));
     KitButton *start = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         start = firstShown<KitButton>(shownDialogContent(window()), QStringLiteral("startImport"));
