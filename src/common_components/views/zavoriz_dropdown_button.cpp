@@ -65,7 +65,16 @@ private:
     ZavorizDropdownButton *m_owner;
 };
 
-// The text the closed select shows: the chosen item's label, or the placeholder, on one line cut
+// The label of a chosen value that is not among the items (a unit the list does not offer): the
+// closed select shows it as it shows a chosen item.
+constexpr const char *kValueOutsideItems = "kitValueOutsideItems";
+
+QString valueOutsideItems(const QComboBox &combo)
+{
+    return combo.currentIndex() < 0 ? combo.property(kValueOutsideItems).toString() : QString();
+}
+
+// The text the closed select shows: the chosen value's label, or the placeholder, on one line cut
 // with an ellipsis to the select's text field.
 QString closedText(const QComboBox &combo)
 {
@@ -73,7 +82,10 @@ QString closedText(const QComboBox &combo)
     option.initFrom(&combo);
     option.editable = false;
     option.frame = true;
-    const QString text = combo.currentIndex() < 0 ? combo.placeholderText() : combo.currentText();
+    const QString outside = valueOutsideItems(combo);
+    const QString text = combo.currentIndex() >= 0 ? combo.currentText()
+                         : outside.isEmpty()       ? combo.placeholderText()
+                                                   : outside;
     const QRect field =
         combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
     // The label is drawn one pixel in from each side of the field.
@@ -97,7 +109,8 @@ protected:
         QStylePainter painter(this);
         QStyleOptionComboBox option;
         initStyleOption(&option);
-        const bool placeholder = currentIndex() < 0 && !placeholderText().isEmpty();
+        const bool placeholder =
+            currentIndex() < 0 && valueOutsideItems(*this).isEmpty() && !placeholderText().isEmpty();
         if (placeholder)
             option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
         option.currentText = closedText(*this);
@@ -164,7 +177,7 @@ void ZavorizDropdownButton::setValue(const std::optional<QVariant> &value)
 {
     m_options.value = value;
     if (m_combo)
-        m_combo->setCurrentIndex(value ? int(m_options.items.indexOf(*value)) : -1);
+        showValueInCombo();
     if (m_field)
         m_field->update();
 }
@@ -241,7 +254,7 @@ void ZavorizDropdownButton::rebuild()
             m_combo->addItem(text);
             m_combo->setItemData(i, text, Qt::ToolTipRole);
         }
-        m_combo->setCurrentIndex(m_options.value ? int(m_options.items.indexOf(*m_options.value)) : -1);
+        showValueInCombo();
         m_combo->setEnabled(m_options.enabled);
         connect(m_combo, &QComboBox::activated, this, [this](int index) {
             if (index >= 0 && index < m_options.items.size())
@@ -255,11 +268,22 @@ void ZavorizDropdownButton::rebuild()
     setGraphicsEffect(effect);
 }
 
+void ZavorizDropdownButton::showValueInCombo()
+{
+    const int index = m_options.value ? int(m_options.items.indexOf(*m_options.value)) : -1;
+    m_combo->setProperty(kValueOutsideItems,
+                         index < 0 && m_options.value ? labelOf(*m_options.value) : QString());
+    m_combo->setCurrentIndex(index);
+    m_combo->update();
+}
+
 void ZavorizDropdownButton::choose(const QVariant &item)
 {
     if (!m_options.enabled)
         return;
     m_options.value = item;
+    if (m_combo)
+        showValueInCombo();
     if (m_field)
         m_field->update();
     if (m_options.onChanged)

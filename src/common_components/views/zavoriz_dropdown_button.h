@@ -23,7 +23,8 @@ using ItemLabel = std::function<QString(const QVariant &)>;
 
 // The single-choice dropdown over any items (as QVariant). On desktop a select fixed to the
 // width, each option with its full label as tooltip; on a mobile-size window a tappable field
-// that opens the labelled picker sheet. Disabled: half opacity and it cannot open. UI thread.
+// that opens the labelled picker sheet. A value that is not among the items is shown with its
+// label all the same. Disabled: half opacity and it cannot open. UI thread.
 class ZavorizDropdownButton final : public QWidget, public KitControl {
     Q_OBJECT
 public:
@@ -59,6 +60,8 @@ protected:
 
 private:
     void rebuild();
+    // The combo box at the value: its item, or the value's label when it is not among the items.
+    void showValueInCombo();
     void choose(const QVariant &item);
     void openSheet();
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -114,6 +115,39 @@ INSTANTIATE_TEST_SUITE_P(
         TargetInputsCase{"rpeIsKeptButNotShown", R"({"unit": "rpe", "value": 7})", {"targetType"},
                          {"targetMin", "paceMin", "heartRateZone", "paceZone"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The distance select offers the units of the athlete's speed unit, and shows the step's own
+// unit with its text also when that is not among them (a mile for an athlete in metres).
+TEST(PhaseEditorWidget, TheDistanceSelectShowsTheStepsUnitEvenWhenItIsNotOffered)
+{
+    struct Case {
+        const char *json;
+        SpeedUnit athlete;
+        QStringList offered;
+        QString shown;
+    };
+    const Case cases[] = {
+        {R"({"length": {"unit": "kilometer", "value": 5}})", SpeedUnit::Meters, {"m", "km"}, "km"},
+        {R"({"length": {"unit": "mile", "value": 3}})", SpeedUnit::Meters, {"m", "km"}, "mi"},
+        {R"({"length": {"unit": "kilometer", "value": 5}})", SpeedUnit::Miles, {"yd", "mi"}, "km"},
+        {R"({"length": {"unit": "repetition", "value": 8}})", SpeedUnit::Meters, {"m", "km"}, "reps"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        PhaseEditor editor(phaseStep(c.json), 0, true, source(zoneAthlete(c.athlete)));
+        editor.resize(1000, 700); // a desktop window: the select is a combo box
+        editor.show();
+        auto *select = editor.findChild<ZavorizDropdownButton *>(QStringLiteral("distanceUnit"));
+        ASSERT_NE(select, nullptr);
+        ASSERT_NE(select->comboBox(), nullptr);
+        QStringList offered;
+        for (int i = 0; i < select->comboBox()->count(); ++i)
+            offered << select->comboBox()->itemText(i);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(select->shownText(), c.shown);
+        EXPECT_EQ(select->closedSelectText(), c.shown);
+    }
+}
 
 TEST(PhaseEditorWidget, ZoneChoicesReadTheirBounds)
 {

@@ -5,6 +5,7 @@
 
 #include "app/await_future.h"
 #include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
@@ -187,6 +188,17 @@ TEST_F(PlanningCalendarViews, TheFrameFadesOnlyOnAModeSwitchAndCrossFadesItsTitl
     const QString may = frame.titleText();
     EXPECT_EQ(may, calendar->displayTitle());
     EXPECT_TRUE(frame.fadingTitleText().isEmpty());
+    // The title stands in the large title size, bold, where it fits between the arrows.
+    const auto titleLabel = [&frame] {
+        for (QLabel *label : frame.findChildren<QLabel *>())
+            if (label->text() == frame.titleText() &&
+                label->objectName() != QLatin1String("fadingCalendarTitle"))
+                return label;
+        return static_cast<QLabel *>(nullptr);
+    };
+    ASSERT_NE(titleLabel(), nullptr);
+    EXPECT_EQ(titleLabel()->font().pixelSize(), textFont(TextStyle::LargeTitle).pixelSize());
+    EXPECT_EQ(titleLabel()->font().weight(), QFont::Bold);
     // The button of the shown mode stands out: semi-bold in the primary colour over a tint.
     EXPECT_EQ(frame.monthButton()->labelWeight(), 600);
     EXPECT_EQ(frame.weekButton()->labelWeight(), 400);

@@ -1,6 +1,7 @@
 #include "planning/calendar/views/multi_level_calendar_widget.h"
 
 #include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
 #include "planning/calendar/calendar_state.h"
@@ -144,9 +145,10 @@ bool MultiLevelCalendarWidget::eventFilter(QObject *watched, QEvent *event)
 
 void MultiLevelCalendarWidget::fitTitle()
 {
-    // 22 pixels where the title fits between the arrows; smaller, down to 12, where it does not.
+    // The large title size where the title fits between the arrows; smaller, down to 12, where
+    // it does not.
     QFont titleFont = m_title->font();
-    int size = 22;
+    int size = textFont(TextStyle::LargeTitle).pixelSize();
     titleFont.setPixelSize(size);
     const QString text = m_title->text();
     while (size > 12 && QFontMetrics(titleFont).horizontalAdvance(text) > m_title->width()) {
