@@ -136,6 +136,7 @@ QString alreadyStoredText(const HistoryImportCounts &counts)
 {
     const qint64 sessions = countOf(counts, QStringLiteral("trainingSessionAlreadyStored"));
     const qint64 nights = countOf(counts, QStringLiteral("sleepResultAlreadyStored"));
+    const qint64 days = countOf(counts, QStringLiteral("activityAlreadyStored"));
     QStringList parts;
     if (sessions > 0)
         parts << (sessions == 1 ? QStringLiteral("1 training session was already stored")
@@ -143,6 +144,9 @@ QString alreadyStoredText(const HistoryImportCounts &counts)
     if (nights > 0)
         parts << (nights == 1 ? QStringLiteral("1 sleep record was already stored")
                               : QStringLiteral("%1 sleep records were already stored").arg(nights));
+    if (days > 0)
+        parts << (days == 1 ? QStringLiteral("1 activity record was already stored")
+                            : QStringLiteral("%1 activity records were already stored").arg(days));
     return parts.join(QStringLiteral(", "));
 }
 

@@ -51,8 +51,8 @@ qint64 unimportedCount(const HistoryImportCounts &counts);
 QString unimportedText(const HistoryImportCounts &counts);
 
 // What an import found stored already and left as it was ("trainingSessionAlreadyStored",
-// "sleepResultAlreadyStored"): "1 training session was already stored, 3 sleep records were
-// already stored", or empty.
+// "sleepResultAlreadyStored", "activityAlreadyStored"): "1 training session was already stored,
+// 3 sleep records were already stored", or empty.
 QString alreadyStoredText(const HistoryImportCounts &counts);
 
 // The training sessions of one import, by the id each is stored under, so that an activity an

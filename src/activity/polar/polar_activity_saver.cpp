@@ -4,6 +4,7 @@
 #include "core/shared_enums.h"
 #include "data/table_statements.h"
 #include "data/tables/generic_period_entity.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -44,7 +45,7 @@ void setHrAverages(Connection &c, const PolarHrAverages &heartRate, const QDateT
 
 } // namespace
 
-QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
+QFuture<PolarDaySave> storePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
                                               bool shouldOverride, std::optional<PolarHrAverages> heartRate)
 {
     const PolarActivity row = polarActivityFromDailyActivity(activity, QDateTime::currentDateTime());
@@ -58,8 +59,8 @@ QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const D
         for (auto it = mets.begin(); it != mets.end(); ++it)
             samples.push_back({it.key(), it.value(), GenericPeriodType::Met, integration});
     }
-    return database.transaction<DailyActivity>([row, samples = std::move(samples), activity, shouldOverride,
-                                                 heartRate](Connection &c) {
+    return database.transaction<PolarDaySave>([row, samples = std::move(samples), activity, shouldOverride,
+                                               heartRate](Connection &c) {
         // A row of the same day under another id (the AccessLink sync's): replaced only when
         // asked to, else the day is left as it is (but for its heart rate).
         const QString others = QStringLiteral(" FROM polar_activity_summary WHERE date = ? AND id <> ?");
@@ -67,7 +68,7 @@ QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const D
             if (!shouldOverride) {
                 if (heartRate)
                     setHrAverages(c, *heartRate, activity.date);
-                return activity;
+                return PolarDaySave::KeptStoredDay;
             }
             c.query(QStringLiteral("DELETE") + others, {row.date, row.id});
         }
@@ -80,8 +81,15 @@ QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const D
         }
         if (heartRate)
             setHrAverages(c, *heartRate, activity.date);
-        return activity;
+        return PolarDaySave::Stored;
     });
+}
+
+QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
+                                              bool shouldOverride, std::optional<PolarHrAverages> heartRate)
+{
+    return andThen(storePolarDailyActivity(database, activity, shouldOverride, heartRate),
+                   [activity](PolarDaySave) { return activity; });
 }
 
 QFuture<void> setPolarHrDataAverages(ZavorizDatabase &database, qint64 average, qint64 maximum, qint64 minimum,

@@ -24,12 +24,19 @@ struct PolarHrAverages {
     qint64 minimum = 0;
 };
 
+// What saving an archive day did: stored it, or kept the row of that date that the AccessLink
+// sync stored under another id (no shouldOverride), so the day of the archive was not written.
+enum class PolarDaySave { Stored, KeptStoredDay };
+
 // Stores one day of the archive import: the summary row (a stored row of the same id takes the
 // new values and keeps its heart-rate columns) and its step and MET samples as generic periods,
 // in one transaction. A row of the same date under another id is replaced only with
 // shouldOverride, else the day is skipped. With `heartRate`, the same transaction then sets it
 // on the summaries of that date as setPolarHrDataAverages does, so no day is stored without
-// it. Gives the record.
+// it. storePolarDailyActivity gives what it did; savePolarDailyActivity gives the record.
+QFuture<PolarDaySave> storePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
+                                              bool shouldOverride = false,
+                                              std::optional<PolarHrAverages> heartRate = std::nullopt);
 QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
                                               bool shouldOverride = false,
                                               std::optional<PolarHrAverages> heartRate = std::nullopt);

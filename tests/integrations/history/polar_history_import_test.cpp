@@ -220,6 +220,43 @@ TEST_F(PolarHistoryImportTest, WithoutOverrideStoredSessionsAndNightsStay)
     EXPECT_EQ(sessionCount(), 1u);
 }
 
+// A day the AccessLink sync stored under Polar's own id stays without override: the summary says
+// it was kept, not imported. A day the database refuses is counted as failed, not as saved.
+TEST_F(PolarHistoryImportTest, ADayKeptOrRefusedIsNotCountedAsImported)
+{
+    const QDateTime synced(QDate(2024, 3, 5), QTime(0, 0));
+    PolarActivity row;
+    row.id = 42;
+    row.date = synced;
+    row.created = synced;
+    row.duration = QStringLiteral("PT1S");
+    insertRow(m_db, polarActivitySummaryTable(), row).result();
+    const QString folder = m_work.filePath(QStringLiteral("days"));
+    writeFiles(folder, {{QStringLiteral("activity-2024-03-05-1.json"),
+                         R"({"date": "2024-03-05", "summary": {"stepCount": 5000}})"},
+                        {QStringLiteral("activity-2024-03-06-1.json"),
+                         R"({"date": "2024-03-06", "summary": {"stepCount": 6000}})"}});
+    m_db.execute(QStringLiteral("CREATE TRIGGER refuse_day BEFORE INSERT ON polar_activity_summary WHEN "
+                                "NEW.active_steps = 6000 BEGIN SELECT RAISE(ABORT, 'day refused'); END"))
+        .result();
+
+    const HistoryImportCounts counts = import(options(folder, {PolarHistoryFileType::Activity}));
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("activityAlreadyStored"), 1},
+                                           {QStringLiteral("failed"), 1}}));
+    EXPECT_EQ(resultFor(QStringLiteral("activity-2024-03-05-1.json")), Result::Skipped);
+    EXPECT_EQ(resultFor(QStringLiteral("activity-2024-03-06-1.json")), Result::Failed);
+    EXPECT_EQ(alreadyStoredText(counts), QStringLiteral("1 activity record was already stored"));
+    ASSERT_EQ(days().size(), 1u);
+    EXPECT_EQ(days()[0].id, 42);
+
+    PolarHistoryImportOptions overriding = options(folder, {PolarHistoryFileType::Activity});
+    overriding.shouldOverride = true;
+    EXPECT_EQ(import(overriding).at(QStringLiteral("activity")), 1);
+    EXPECT_EQ(resultFor(QStringLiteral("activity-2024-03-05-1.json")), Result::Saved);
+    ASSERT_EQ(days().size(), 1u);
+    EXPECT_EQ(days()[0].activeSteps, 5000);
+}
+
 // An export that holds one activity twice (two files of one session id, the later and richer
 // copy replacing the first) imported one session, and imported again, found one stored.
 TEST_F(PolarHistoryImportTest, AnActivityGivenTwiceCountsOnce)

@@ -479,7 +479,14 @@ private:
         std::optional<PolarHrAverages> heartRate;
         if (const auto stats = m_dailyHrStats.find(day); stats != m_dailyHrStats.end())
             heartRate = stats->second;
-        savePolarDailyActivity(m_database, *activity, m_options.shouldOverride, heartRate).waitForFinished();
+        const PolarDaySave saved =
+            storePolarDailyActivity(m_database, *activity, m_options.shouldOverride, heartRate).result();
+        if (saved == PolarDaySave::KeptStoredDay) {
+            // The synced day of that date stays: told apart from a day imported.
+            m_counts[QStringLiteral("activityAlreadyStored")] += 1;
+            report(file.path, file.type, Result::Skipped, alreadyStored());
+            return;
+        }
         m_counts[QStringLiteral("activity")] += 1;
         report(file.path, file.type, Result::Saved, day.toString(Qt::ISODate));
     }
