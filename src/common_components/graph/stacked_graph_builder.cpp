@@ -404,6 +404,10 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
         right.majorGrid = noGrid();
         right.rangePadding = false;
         right.visible = y.visible;
+        // The stacked area draws the right axis like the left one, without an axis line (it
+        // keeps its ticks); the column graphs show the line.
+        if (type == SeriesType::StackedArea)
+            right.lineWidth = 0;
         spec.axes.push_back(right);
     }
     attachPointTrackball(spec, xType, xCategories);

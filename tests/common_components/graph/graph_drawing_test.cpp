@@ -805,7 +805,18 @@ const std::vector<DrawCase> kStackedCases{
      }},
     {"AreaRightAxis", BaseGraphType::StackedArea,
      [](GraphAsk &s) { s.variables[0].yAxisSide = YAxisSide::Right; },
-     [](const GraphBuild &b) { EXPECT_NE(axis(b, kSecondaryYAxis), nullptr); }},
+     [](const GraphBuild &b) {
+         ASSERT_NE(axis(b, kSecondaryYAxis), nullptr);
+         EXPECT_EQ(axis(b, kSecondaryYAxis)->lineWidth, 0);
+         EXPECT_EQ(axis(b, kSecondaryYAxis)->tickLength, 5);
+         EXPECT_FALSE(axis(b, kSecondaryYAxis)->rangePadding);
+     }},
+    {"BarRightAxisShowsItsLine", BaseGraphType::StackedBar,
+     [](GraphAsk &s) { s.variables[0].yAxisSide = YAxisSide::Right; },
+     [](const GraphBuild &b) {
+         ASSERT_NE(axis(b, kSecondaryYAxis), nullptr);
+         EXPECT_EQ(axis(b, kSecondaryYAxis)->lineWidth, 1);
+     }},
     {"AreaAnimatesWhereAsked", BaseGraphType::StackedArea, [](GraphAsk &s) { s.animate = true; },
      [](const GraphBuild &b) { EXPECT_EQ(series(b, kLoad).animationMs, 100); }},
     {"AreaEmptyData", BaseGraphType::StackedArea, [](GraphAsk &s) { s.sessions = 0; },
