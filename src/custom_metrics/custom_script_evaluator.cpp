@@ -116,12 +116,18 @@ Run runProgram(const CustomZavorizScript &script, bool isDateScript, const dart:
     auto compiled = dart::Program::compile(utf8(generated.text));
     if (!compiled.program) {
         // Positions are reported in the user's own source: the wrapper adds 25 lines before it
-        // and 4 columns on its first line.
+        // and 4 columns on its first line. An error the parser only meets in the wrapper after
+        // the source (a function left open) is placed just after the source's last character.
         dart::SourceError e = *compiled.error;
         if (e.line > 25) {
             if (e.line == 26)
                 e.column = std::max(1, e.column - 4);
             e.line -= 25;
+            const QStringList sourceLines = script.script.split(QLatin1Char('\n'));
+            if (e.line > sourceLines.size()) {
+                e.line = int(sourceLines.size());
+                e.column = int(utf8(sourceLines.last()).size()) + 1;
+            }
         }
         run.error = qs(e.toString());
         return run;

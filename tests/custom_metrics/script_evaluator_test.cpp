@@ -213,6 +213,17 @@ TEST(ScriptEvaluatorErrors, CompileErrorIsReportedWithItsLineAndTheZeroFilledInp
     EXPECT_EQ(r.originalResult, Value(map({{"x", 1}, {"m", 0.0}})));
 }
 
+TEST(ScriptEvaluatorErrors, UnclosedFunctionIsReportedAtTheEndOfTheUsersOwnSource)
+{
+    // The parser only notices the missing brace after the generated entry function; the user is
+    // shown the end of the text they wrote, not a line of a program they never saw.
+    const auto r = CustomScriptEvaluator::evaluateSingle(
+        script("open", "dynamic open(Map p) {\n  // a note\n  return {'a': 1};"), map({}));
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_TRUE(r.errors[0].contains(QStringLiteral("Syntax error at line 3, column 19:")))
+        << r.errors[0].toStdString();
+}
+
 TEST(ScriptEvaluatorErrors, EndlessLoopEndsWithAnErrorWithinItsLimit)
 {
     ScriptRunLimits limits;

@@ -308,6 +308,9 @@ void TrainingSessionDetailsController::setSession(TrainingSession session)
     computeLapColors();
     computeAvailableVariables();
     emit sessionChanged();
+    // The newer session was read in the athlete's unit of now (miles or kilometres): the
+    // settings are read again so that the units shown beside its figures agree with them.
+    loadAthleteSettings();
 }
 
 } // namespace zavoriz

@@ -170,6 +170,34 @@ TEST(TrainingSessionDetailsController, ANewerSessionReplacesTheShownOneAndClears
     EXPECT_EQ(c->lapColors().size(), 3u);
 }
 
+TEST(TrainingSessionDetailsController, ANewerSessionBringsTheSpeedUnitItWasReadIn)
+{
+    // A session is read in the athlete's unit of that moment: the details opened again after the
+    // athlete switched to miles carry miles, and their units must say so too.
+    auto unit = std::make_shared<SpeedUnit>(SpeedUnit::Meters);
+    TrainingSessionDetailsController c(makeSession(QStringLiteral("s")), [unit] {
+        AthleteSettings settings = AthleteSettings::defaultSettings();
+        settings.speedUnit = *unit;
+        return settingsNow(settings);
+    });
+    c.onInit();
+    waitUntilLoaded(c);
+    ASSERT_EQ(c.speedUnit(), SpeedUnit::Meters);
+
+    *unit = SpeedUnit::Miles;
+    TrainingSession inMiles = makeSession(QStringLiteral("s"));
+    inMiles.distanceUnits = QStringLiteral("mi");
+    c.setSession(inMiles);
+    waitUntilLoaded(c);
+    EXPECT_EQ(c.speedUnit(), SpeedUnit::Miles);
+
+    // The same session again reads nothing anew.
+    *unit = SpeedUnit::Meters;
+    c.setSession(inMiles);
+    EXPECT_FALSE(c.isLoadingAthleteSettings());
+    EXPECT_EQ(c.speedUnit(), SpeedUnit::Miles);
+}
+
 TEST(FindPositionAtTime, TakesTheFirstSampleLessThanFiveWholeSecondsAway)
 {
     TrainingSession s = sessionWithLaps(2);
