@@ -52,6 +52,48 @@ TEST(TemplateConfirmation, ShowsTheTemplatesTotalsAsChips)
     EXPECT_TRUE(plain.chipTexts().isEmpty());
 }
 
+// Lays a card out at a width, at the height it asks for there.
+void layOut(QWidget &card, int width)
+{
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(width, 100);
+    card.show();
+    QApplication::processEvents();
+    card.resize(width, std::max(card.heightForWidth(width), card.sizeHint().height()));
+    QApplication::processEvents();
+}
+
+TEST(TemplateConfirmation, LongTitlesAndDescriptionsAreCutWithAnEllipsis)
+{
+    TrainingSessionTemplate t = tempoRun();
+    t.title = QStringLiteral(
+        "Long aerobic ride with three blocks of sweet spot and a cadence drill in each recovery "
+        "between them, then an easy spin home along the river");
+    t.description = QStringLiteral("Warm up.\nBlock one.\nBlock two.\nBlock three.\nCool down.\nStretch.");
+    TrainingTemplateConfirmation card(t, {}, {});
+    layOut(card, 360);
+    const QLabel *title = card.findChild<QLabel *>(QStringLiteral("templateTitle"));
+    const QLabel *description = card.findChild<QLabel *>(QStringLiteral("templateDescription"));
+    ASSERT_TRUE(title && description);
+    EXPECT_EQ(title->text().split('\n').size(), 2) << title->text().toStdString();
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(description->text(), QStringLiteral("Warm up.\nBlock one.\nBlock two.\u2026"));
+    EXPECT_LE(description->height(), 3 * description->fontMetrics().lineSpacing() + 2);
+    // Text that fits is shown whole.
+    TrainingTemplateConfirmation fits(tempoRun(), {}, {});
+    layOut(fits, 760);
+    EXPECT_EQ(cardText(fits, "templateTitle"), "Tempo run with strides");
+
+    PlannedTrainingSession session;
+    session.id = QStringLiteral("p1");
+    session.scheduledDate = QDateTime::currentDateTime().addDays(1);
+    session.notes = QStringLiteral("Easy.\nStrides.\nDrills.\nCore.");
+    PlannedSessionSnippet snippet(session, t, {});
+    layOut(snippet, 360);
+    EXPECT_EQ(cardText(snippet, "snippetNotes"), QStringLiteral("Easy.\nStrides.\nDrills.\u2026"));
+    EXPECT_EQ(cardText(snippet, "snippetTitle").split('\n').size(), 2);
+}
+
 TEST(TemplateConfirmation, WhileCreatingTheSpinnerStandsInsideTheCreateButton)
 {
     auto pending = std::make_shared<QPromise<void>>();
