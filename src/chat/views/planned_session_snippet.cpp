@@ -129,6 +129,7 @@ PlannedSessionSnippet::PlannedSessionSnippet(PlannedTrainingSession session, std
             onShowMore();
     });
     more->setObjectName(QStringLiteral("showMore"));
+    more->setGlyphAfterLabel(true);
     column->addWidget(more);
 
     auto *layout = new QVBoxLayout(this);

@@ -194,6 +194,35 @@ TEST(PlannedSnippet, ShowsABadgeOnlyWhenNotScheduledAndDefaultsWithoutTemplate)
     EXPECT_EQ(PlannedSessionSnippet::statusColor(PlannedSessionStatus::Completed).rgba(), 0xFF43A047u);
 }
 
+TEST(PlannedSnippet, ShowMoreIsFollowedByItsChevron)
+{
+    PlannedTrainingSession session;
+    session.id = QStringLiteral("p1");
+    session.scheduledDate = QDateTime::currentDateTime().addDays(1);
+    PlannedSessionSnippet snippet(session, std::nullopt, {});
+    layOut(snippet, 560);
+    auto *more = snippet.findChild<KitButton *>(QStringLiteral("showMore"));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->text(), "Show More");
+    // The glyph in pure red, the label in pure green: where each is drawn.
+    more->setCustomIconColor(QColor(255, 0, 0));
+    more->setCustomLabelColor(QColor(0, 255, 0));
+    const QImage image = more->grab().toImage();
+    int lastGreen = -1;
+    int firstRed = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.green() > 200 && c.red() < 60 && c.blue() < 60)
+                lastGreen = x;
+            if (firstRed < 0 && c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                firstRed = x;
+        }
+    ASSERT_GE(lastGreen, 0);
+    ASSERT_GE(firstRed, 0);
+    EXPECT_GT(firstRed, lastGreen);
+}
+
 class CardScreenshots : public ::testing::TestWithParam<bool> {
 protected:
     void TearDown() override { applyApplicationTheme(true); }
