@@ -134,7 +134,7 @@ QFuture<Value> openTrainingSessionTool(const ViewToolServices &services, const V
                        [openSession, at = *start](const std::vector<TrainingSession> &sessions) {
                            // The read widens its end by a day: keep the sessions within a minute.
                            for (const TrainingSession &session : sessions)
-                               if (qAbs(session.startTime.secsTo(at)) <= 60)
+                               if (qAbs(session.startTime.msecsTo(at)) <= 60 * 1000)
                                    openSession(session.id);
                            return answer(true, QStringLiteral("Training session opened successfully"));
                        }),

@@ -236,9 +236,12 @@ void AgentChatPage::render()
 void AgentChatPage::refreshKitStyle()
 {
     // The welcome and the empty state keep the colours they were made with: after a theme
-    // switch they are made again (a welcome given by the owner is the owner's).
+    // switch they are made again (a welcome given by the owner is the owner's). The welcome's
+    // heading shows only on a desktop-size window: crossing that width makes it again too.
     const bool dark = currentTheme().dark;
-    if (dark == m_builtDark)
+    const bool mobileChanged =
+        m_welcome && m_welcome != m_options.welcomeWidget && m_builtMobile != isMobileSize(this);
+    if (dark == m_builtDark && !mobileChanged)
         return;
     m_builtDark = dark;
     auto drop = [this](QWidget *part) {
@@ -255,6 +258,12 @@ void AgentChatPage::refreshKitStyle()
         m_empty = nullptr;
     }
     render();
+}
+
+void AgentChatPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshKitStyle();
 }
 
 void AgentChatPage::renderMessages(const QList<AgentMessage> &messages)
@@ -366,7 +375,8 @@ QWidget *AgentChatPage::buildWelcome()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 24, 0, 0);
     column->setSpacing(12);
-    if (!window() || window()->width() >= 850 || window() == this) {
+    m_builtMobile = isMobileSize(this);
+    if (!m_builtMobile) {
         QLabel *name =
             chatLabel(AgentMessageWidget::assistantName(), TextStyle::LargeTitle, 400, assistantColor());
         name->setObjectName(QStringLiteral("welcomeHeading"));

@@ -123,6 +123,11 @@ public:
     static AgentChatPage *assistantPage();
     void makeAssistantPage();
 
+protected:
+    // The welcome is made again when the page comes on screen in a window of the other size
+    // class than it was made for (its heading shows only on a desktop-size window).
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Snapshot {
         QString content;
@@ -156,6 +161,7 @@ private:
     QVBoxLayout *m_listLayout = nullptr;
     QWidget *m_welcome = nullptr;
     bool m_builtDark = currentTheme().dark;   // the theme the welcome and empty state were made in
+    bool m_builtMobile = false;               // the welcome was made for a mobile-size window
     QWidget *m_empty = nullptr;
     QWidget *m_messageArea = nullptr;
     QWidget *m_inputArea = nullptr;

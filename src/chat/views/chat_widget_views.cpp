@@ -105,14 +105,19 @@ int embeddedWidgetHeight(ZavorizWidgetType type)
     return 200;
 }
 
-QWidget *embeddedDashboardWidget(const ZavorizWidget &record)
+int pushedWidgetHeight(ZavorizWidgetType type)
+{
+    return type == ZavorizWidgetType::BasicCalendar ? 200 : embeddedWidgetHeight(type);
+}
+
+QWidget *embeddedDashboardWidget(const ZavorizWidget &record, std::optional<int> height)
 {
     auto *outer = new QWidget;
     outer->setObjectName(QStringLiteral("embeddedWidget"));
     auto *layout = new QVBoxLayout(outer);
     layout->setContentsMargins(0, 8, 0, 8);
     auto *content = new ZavorizWidgetContent(record, false);
-    content->setFixedHeight(embeddedWidgetHeight(record.type));
+    content->setFixedHeight(height.value_or(embeddedWidgetHeight(record.type)));
     layout->addWidget(content);
     return outer;
 }
@@ -172,7 +177,7 @@ QWidget *buildChatWidgetView(const AgentRenderedWidget &widget)
     record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (record.graphConfiguration)
         record.graphConfiguration->showLegend = false;
-    return embeddedDashboardWidget(record);
+    return embeddedDashboardWidget(record, pushedWidgetHeight(record.type));
 }
 
 std::optional<ZavorizWidget> MarkdownWidgetRegistry::registerWidget(const QString &markerId, const Value &config,

@@ -11,11 +11,15 @@
 
 namespace zavoriz {
 
-// The height of a dashboard widget embedded in an answer, by kind.
+// The height of a dashboard widget embedded in an answer through a marker, by kind.
 int embeddedWidgetHeight(ZavorizWidgetType type);
+// The height of a dashboard widget a tool pushed into the chat, by kind: as a marker's, but a
+// calendar is 200 high.
+int pushedWidgetHeight(ZavorizWidgetType type);
 
-// A live dashboard widget in a box of its kind's height with 8 above and below.
-QWidget *embeddedDashboardWidget(const ZavorizWidget &record);
+// A live dashboard widget in a box of the given height (by default its kind's height as a
+// marker's widget) with 8 above and below.
+QWidget *embeddedDashboardWidget(const ZavorizWidget &record, std::optional<int> height = std::nullopt);
 
 // The cards shown in place of a widget that could not be shown.
 QWidget *widgetParseErrorCard(const QString &widgetId, const QString &error);

@@ -82,10 +82,9 @@ PlannedSessionSnippet::PlannedSessionSnippet(PlannedTrainingSession session, std
     titleRow->addWidget(new SportTypeIcon(workoutType, 16), 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel *title = chatLabel(t ? t->title : QStringLiteral("Training Session"), TextStyle::MediumTitle, 600, chatOnSurface());
+    QLabel *title = chatLinesLabel(t ? t->title : QStringLiteral("Training Session"), 2,
+                                   TextStyle::MediumTitle, 600, chatOnSurface());
     title->setObjectName(QStringLiteral("snippetTitle"));
-    title->setWordWrap(true);
-    title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
     names->addWidget(title);
     QLabel *type = chatLabel(chatWorkoutTypeLabel(workoutType), TextStyle::SmallBody, 500, SportTypeIcon::getDefaultColor(workoutType));
     type->setObjectName(QStringLiteral("workoutTypeLabel"));
@@ -120,10 +119,8 @@ PlannedSessionSnippet::PlannedSessionSnippet(PlannedTrainingSession session, std
         auto *notes = new QHBoxLayout;
         notes->setSpacing(8);
         notes->addWidget(new ZavorizIcon(materialIcon("description"), 14, theme.kitMutedForeground), 0, Qt::AlignTop);
-        QLabel *text = chatLabel(*session.notes, TextStyle::MediumBody, 0, chatOnSurface(0.8));
+        QLabel *text = chatLinesLabel(*session.notes, 3, TextStyle::MediumBody, 0, chatOnSurface(0.8));
         text->setObjectName(QStringLiteral("snippetNotes"));
-        text->setWordWrap(true);
-        text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 3 + 2);
         notes->addWidget(text, 1);
         column->addLayout(notes);
     }
@@ -132,6 +129,7 @@ PlannedSessionSnippet::PlannedSessionSnippet(PlannedTrainingSession session, std
             onShowMore();
     });
     more->setObjectName(QStringLiteral("showMore"));
+    more->setGlyphAfterLabel(true);
     column->addWidget(more);
 
     auto *layout = new QVBoxLayout(this);

@@ -40,15 +40,6 @@ TrainingTemplateConfirmation::OpenDetails &openDetailsHook()
     return open;
 }
 
-QLabel *elidedLines(const QString &text, TextStyle style, int weight, const QColor &color, int lines)
-{
-    QLabel *label = chatLabel(text, style, weight, color);
-    label->setWordWrap(true);
-    const QFontMetrics metrics(label->font());
-    label->setMaximumHeight(metrics.lineSpacing() * lines + 2);
-    return label;
-}
-
 }  // namespace
 
 QString chatWorkoutTypeLabel(WorkoutType type)
@@ -157,7 +148,7 @@ void TrainingTemplateConfirmation::render()
     titleRow->addWidget(new SportTypeIcon(m_template.workoutType, 16), 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel *name = elidedLines(m_template.title, TextStyle::MediumTitle, 600, chatOnSurface(), 2);
+    QLabel *name = chatLinesLabel(m_template.title, 2, TextStyle::MediumTitle, 600, chatOnSurface());
     name->setObjectName(QStringLiteral("templateTitle"));
     names->addWidget(name);
     QLabel *type = chatLabel(chatWorkoutTypeLabel(m_template.workoutType), TextStyle::SmallBody, 500,
@@ -167,7 +158,8 @@ void TrainingTemplateConfirmation::render()
     titleRow->addLayout(names, 1);
     boxColumn->addLayout(titleRow);
     if (m_template.description && !m_template.description->isEmpty()) {
-        QLabel *description = elidedLines(*m_template.description, TextStyle::MediumBody, 0, chatOnSurface(0.8), 3);
+        QLabel *description =
+            chatLinesLabel(*m_template.description, 3, TextStyle::MediumBody, 0, chatOnSurface(0.8));
         description->setObjectName(QStringLiteral("templateDescription"));
         boxColumn->addWidget(description);
     }

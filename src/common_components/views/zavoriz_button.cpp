@@ -53,6 +53,14 @@ void KitButton::setGlyphRotation(double degrees)
     update();
 }
 
+void KitButton::setGlyphAfterLabel(bool after)
+{
+    if (m_glyphAfterLabel == after)
+        return;
+    m_glyphAfterLabel = after;
+    update();
+}
+
 void KitButton::setBackgroundColor(const std::optional<QColor> &color)
 {
     m_background = color;
@@ -355,13 +363,15 @@ void KitButton::paintEvent(QPaintEvent *)
     const int available = width() - m.padding.left() - m.padding.right();
     const int content = std::min(available, iconWidth + gap + textWidth);
     qreal x = m.padding.left() + (available - content) / 2.0;
+    const int room = available - iconWidth - gap;
     if (iconWidth) {
-        drawIconGlyph(p, QRectF(x, 0, iconWidth, height()), m_glyph, iconColor(), m.iconSize);
-        x += iconWidth + gap;
+        const qreal iconX = m_glyphAfterLabel ? x + std::max(0, std::min(textWidth, room)) + gap : x;
+        drawIconGlyph(p, QRectF(iconX, 0, iconWidth, height()), m_glyph, iconColor(), m.iconSize);
+        if (!m_glyphAfterLabel)
+            x += iconWidth + gap;
     }
     p.setFont(font);
     p.setPen(labelColor());
-    const int room = available - iconWidth - gap;
     const QString shown = textWidth <= room ? text() : fm.elidedText(text(), Qt::ElideRight, std::max(0, room));
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
     if (m_shortenable) {

@@ -39,6 +39,8 @@ public:
     void setGlyph(QChar glyph);
     // Turns an icon button's glyph clockwise about its centre, in degrees.
     void setGlyphRotation(double degrees);
+    // A labelled button draws its glyph after its label (a "Show More ›") instead of before it.
+    void setGlyphAfterLabel(bool after);
     void setBackgroundColor(const std::optional<QColor> &color);
     void setCustomBorderColor(const std::optional<QColor> &color);
     void setCustomIconColor(const std::optional<QColor> &color);
@@ -101,6 +103,7 @@ private:
     std::optional<QMargins> m_customPadding;
     QString m_tooltipText;
     bool m_shortenable = false;
+    bool m_glyphAfterLabel = false;
     bool m_enabledFlag = true;
     bool m_borderless = false;
     bool m_circular = false;

@@ -464,6 +464,39 @@ TEST_F(ViewTools, OpenToolsOpenTheirViewsWithTitles)
     EXPECT_EQ(opened[2].title, QStringLiteral("Training Session"));
 }
 
+TEST_F(ViewTools, AStartTimeOpensEverySessionStartingWithinAMinuteOfIt)
+{
+    db.open().waitForFinished();
+    db.execute("INSERT INTO devices (id, serial_number, manufacturer, product, device_type) VALUES (1, 's', "
+               "'garmin', 'fr', 'watch')")
+        .waitForFinished();
+    const QDateTime eight(QDate(2025, 1, 5), QTime(8, 0), Qt::LocalTime);
+    const std::vector<std::pair<QString, int>> starts{
+        {"at_eight", 0}, {"half_a_minute_before", -30}, {"a_minute_after", 60}, {"two_minutes_after", 120}};
+    for (const auto &[id, offset] : starts)
+        db.execute(
+              "INSERT INTO training_sessions (id, type, integration, start_time, end_time, duration_seconds, "
+              "device_id) VALUES (?, 'running', 'garmin', ?, ?, 1800, 1)",
+              {id, eight.addSecs(offset), eight.addSecs(offset + 1800)})
+            .waitForFinished();
+    const auto openedFor = [this](const char *time) {
+        opened.clear();
+        const Value answer =
+            awaitAnswer(openTrainingSessionTool(services, Value::map({{"sessionId", time}})));
+        EXPECT_EQ(answer["message"], Value("Training session opened successfully")) << time;
+        QStringList ids;
+        for (const ViewRequest &request : opened)
+            ids << request.text;
+        ids.sort();
+        return ids;
+    };
+    EXPECT_EQ(openedFor("2025-01-05T08:00:00"),
+              QStringList({"a_minute_after", "at_eight", "half_a_minute_before"}));
+    // Half a second more than a minute before the next start: that one is not opened.
+    EXPECT_EQ(openedFor("2025-01-05T07:59:59.500"), QStringList({"at_eight", "half_a_minute_before"}));
+    EXPECT_EQ(openedFor("2025-01-05T09:00:00"), QStringList());
+}
+
 TEST_F(ViewTools, MissingOrBadArgumentsAnswerFailures)
 {
     struct Case {

@@ -114,6 +114,35 @@ TEST_F(ChatPage, TappingAnExampleQuestionSendsItAndMovesTheInputBelow)
     EXPECT_GT(page->input()->parentWidget()->y(), page->height() / 2);
 }
 
+TEST_F(ChatPage, TheWelcomeHeadingShowsOnlyOnADesktopSizeWindow)
+{
+    auto app = makeApp();
+    const auto heading = [&app] {
+        const QWidget *welcome = app->page()->welcomeView();
+        return welcome && welcome->isVisible() &&
+               welcome->findChild<QLabel *>(QStringLiteral("welcomeHeading"));
+    };
+    EXPECT_TRUE(heading());
+    app->resize(700, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !heading(); }, 10000));
+    ASSERT_TRUE(app->page()->welcomeView());
+    EXPECT_TRUE(app->page()->welcomeView()->isVisible());
+    app->resize(1000, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heading(); }, 10000));
+
+    // A page first shown in a narrow window has none.
+    AgentChatApp::Options narrowOptions;
+    narrowOptions.page.agentService = &service;
+    narrowOptions.forceNewState = true;
+    auto narrow = std::make_unique<AgentChatApp>(std::move(narrowOptions));
+    narrow->setAttribute(Qt::WA_DontShowOnScreen);
+    narrow->resize(600, 800);
+    narrow->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(narrow->page()->welcomeView());
+    EXPECT_FALSE(narrow->page()->welcomeView()->findChild<QLabel *>(QStringLiteral("welcomeHeading")));
+}
+
 TEST_F(ChatPage, RetryingTheSecondOfThreeQuestionsDropsItAndLaterMessages)
 {
     auto app = makeApp();

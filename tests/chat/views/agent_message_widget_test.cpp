@@ -359,6 +359,41 @@ TEST(RenderedWidgets, AWidgetThatCannotBeReadShowsItsErrorCard)
         << log.messages().join('\n').toStdString();
 }
 
+// The height of the live widget inside the first embedded widget box of a view.
+int embeddedHeight(const QWidget &view)
+{
+    const QWidget *box = view.findChild<QWidget *>(QStringLiteral("embeddedWidget"));
+    if (!box || !box->layout() || !box->layout()->itemAt(0) || !box->layout()->itemAt(0)->widget())
+        return -1;
+    return box->layout()->itemAt(0)->widget()->maximumHeight();
+}
+
+TEST(RenderedWidgets, APushedWidgetTakesItsKindsHeightAndACalendarIsLowerThanAMarkers)
+{
+    const struct {
+        const char *type;
+        int pushed;
+        int marker;
+    } cases[] = {{"graph", 300, 300},
+                 {"queryValue", 120, 120},
+                 {"basicCalendar", 200, 280},
+                 {"trainingList", 400, 400}};
+    for (const auto &c : cases) {
+        AgentMessage pushed = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed,
+                                        QStringLiteral("Here it is"));
+        pushed.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_h"),
+                                                      Value::map({{"type", c.type}, {"name", "Shown"}}),
+                                                      std::make_shared<const WidgetWithSchema>()};
+        AgentMessageWidget pushedView(pushed, {}, {});
+        EXPECT_EQ(embeddedHeight(pushedView), c.pushed) << c.type;
+        AgentMessage marked =
+            messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed,
+                      QStringLiteral("@@widget[height_%1]{\"type\":\"%1\",\"name\":\"Shown\"}").arg(c.type));
+        AgentMessageWidget markedView(marked, {}, {});
+        EXPECT_EQ(embeddedHeight(markedView), c.marker) << c.type;
+    }
+}
+
 // An answer with one rendered graph card "widget_1", shown in a window (the notices need one).
 struct GraphCardInWindow {
     GraphCardInWindow()

@@ -52,6 +52,48 @@ TEST(TemplateConfirmation, ShowsTheTemplatesTotalsAsChips)
     EXPECT_TRUE(plain.chipTexts().isEmpty());
 }
 
+// Lays a card out at a width, at the height it asks for there.
+void layOut(QWidget &card, int width)
+{
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(width, 100);
+    card.show();
+    QApplication::processEvents();
+    card.resize(width, std::max(card.heightForWidth(width), card.sizeHint().height()));
+    QApplication::processEvents();
+}
+
+TEST(TemplateConfirmation, LongTitlesAndDescriptionsAreCutWithAnEllipsis)
+{
+    TrainingSessionTemplate t = tempoRun();
+    t.title = QStringLiteral(
+        "Long aerobic ride with three blocks of sweet spot and a cadence drill in each recovery "
+        "between them, then an easy spin home along the river");
+    t.description = QStringLiteral("Warm up.\nBlock one.\nBlock two.\nBlock three.\nCool down.\nStretch.");
+    TrainingTemplateConfirmation card(t, {}, {});
+    layOut(card, 360);
+    const QLabel *title = card.findChild<QLabel *>(QStringLiteral("templateTitle"));
+    const QLabel *description = card.findChild<QLabel *>(QStringLiteral("templateDescription"));
+    ASSERT_TRUE(title && description);
+    EXPECT_EQ(title->text().split('\n').size(), 2) << title->text().toStdString();
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_EQ(description->text(), QStringLiteral("Warm up.\nBlock one.\nBlock two.\u2026"));
+    EXPECT_LE(description->height(), 3 * description->fontMetrics().lineSpacing() + 2);
+    // Text that fits is shown whole.
+    TrainingTemplateConfirmation fits(tempoRun(), {}, {});
+    layOut(fits, 760);
+    EXPECT_EQ(cardText(fits, "templateTitle"), "Tempo run with strides");
+
+    PlannedTrainingSession session;
+    session.id = QStringLiteral("p1");
+    session.scheduledDate = QDateTime::currentDateTime().addDays(1);
+    session.notes = QStringLiteral("Easy.\nStrides.\nDrills.\nCore.");
+    PlannedSessionSnippet snippet(session, t, {});
+    layOut(snippet, 360);
+    EXPECT_EQ(cardText(snippet, "snippetNotes"), QStringLiteral("Easy.\nStrides.\nDrills.\u2026"));
+    EXPECT_EQ(cardText(snippet, "snippetTitle").split('\n').size(), 2);
+}
+
 TEST(TemplateConfirmation, WhileCreatingTheSpinnerStandsInsideTheCreateButton)
 {
     auto pending = std::make_shared<QPromise<void>>();
@@ -150,6 +192,35 @@ TEST(PlannedSnippet, ShowsABadgeOnlyWhenNotScheduledAndDefaultsWithoutTemplate)
     EXPECT_EQ(cardText(scheduled, "statusBadge"), "<none>");
     EXPECT_EQ(cardText(scheduled, "snippetTitle"), "Tempo run with strides");
     EXPECT_EQ(PlannedSessionSnippet::statusColor(PlannedSessionStatus::Completed).rgba(), 0xFF43A047u);
+}
+
+TEST(PlannedSnippet, ShowMoreIsFollowedByItsChevron)
+{
+    PlannedTrainingSession session;
+    session.id = QStringLiteral("p1");
+    session.scheduledDate = QDateTime::currentDateTime().addDays(1);
+    PlannedSessionSnippet snippet(session, std::nullopt, {});
+    layOut(snippet, 560);
+    auto *more = snippet.findChild<KitButton *>(QStringLiteral("showMore"));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->text(), "Show More");
+    // The glyph in pure red, the label in pure green: where each is drawn.
+    more->setCustomIconColor(QColor(255, 0, 0));
+    more->setCustomLabelColor(QColor(0, 255, 0));
+    const QImage image = more->grab().toImage();
+    int lastGreen = -1;
+    int firstRed = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.green() > 200 && c.red() < 60 && c.blue() < 60)
+                lastGreen = x;
+            if (firstRed < 0 && c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                firstRed = x;
+        }
+    ASSERT_GE(lastGreen, 0);
+    ASSERT_GE(firstRed, 0);
+    EXPECT_GT(firstRed, lastGreen);
 }
 
 class CardScreenshots : public ::testing::TestWithParam<bool> {
