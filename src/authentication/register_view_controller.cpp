@@ -129,26 +129,27 @@ QFuture<bool> RegisterViewController::attemptRegister()
         fail(std::make_exception_ptr(std::runtime_error("the account service is not available")));
         return result;
     }
-    whenSettled(
-        m_client->signUp(m_email, m_password), this,
-        [this, finish, fail](std::exception_ptr error, const QFuture<std::optional<AccountSession>> &done) {
-            if (error)
-                return fail(error);
-            const std::optional<AccountSession> session =
-                done.resultCount() > 0 ? done.result() : std::nullopt;
-            if (!session) {
-                // The service waits for the address to be confirmed.
-                setBusy(false);
-                return finish(true);
-            }
-            whenSettled(createUserToBackend(*session), this,
-                        [this, finish, fail](std::exception_ptr error, const QFuture<bool> &created) {
-                            if (error)
-                                return fail(error);
-                            setBusy(false);
-                            finish(created.resultCount() > 0 && created.result());
-                        });
-        });
+    whenSettled(m_client->signUp(m_email, m_password), this,
+                [this, finish, fail](std::exception_ptr error, const QFuture<SignUpAnswer> &done) {
+                    if (error)
+                        return fail(error);
+                    const SignUpAnswer answer = done.resultCount() > 0 ? done.result() : SignUpAnswer{};
+                    // An answer naming no user created no account that can be used.
+                    const bool hasUser = answer.user.has_value();
+                    if (!answer.session) {
+                        // The service waits for the address to be confirmed.
+                        setBusy(false);
+                        return finish(hasUser);
+                    }
+                    whenSettled(createUserToBackend(*answer.session), this,
+                                [this, finish, fail, hasUser](std::exception_ptr error,
+                                                              const QFuture<bool> &created) {
+                                    if (error)
+                                        return fail(error);
+                                    setBusy(false);
+                                    finish(hasUser && created.resultCount() > 0 && created.result());
+                                });
+                });
     return result;
 }
 

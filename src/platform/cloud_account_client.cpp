@@ -225,10 +225,9 @@ QFuture<AccountSession> CloudAccountClient::signInWithPassword(const QString &em
     return promise->future();
 }
 
-QFuture<std::optional<AccountSession>> CloudAccountClient::signUp(const QString &email,
-                                                                  const QString &password)
+QFuture<SignUpAnswer> CloudAccountClient::signUp(const QString &email, const QString &password)
 {
-    auto promise = startedPromise<std::optional<AccountSession>>();
+    auto promise = startedPromise<SignUpAnswer>();
     post(QStringLiteral("/auth/v1/signup"), body({{"email", email}, {"password", password}}), QString(),
          [this, promise](int status, const QByteArray &answer, const QString &transportError) {
              if (status != 200 && status != 201) {
@@ -236,10 +235,16 @@ QFuture<std::optional<AccountSession>> CloudAccountClient::signUp(const QString 
                  return;
              }
              const std::optional<json> parsed = parse(answer);
-             std::optional<AccountSession> session = parsed ? sessionFromJson(*parsed) : std::nullopt;
-             if (session)
-                 setSession(session, AuthChangeEvent::SignedIn);
-             promise->addResult(session);
+             SignUpAnswer signedUp;
+             signedUp.session = parsed ? sessionFromJson(*parsed) : std::nullopt;
+             if (signedUp.session && !signedUp.session->user.id.isEmpty())
+                 signedUp.user = signedUp.session->user;
+             else if (parsed && parsed->is_object() && !text(*parsed, "id").isEmpty())
+                 // Awaiting confirmation, the answer is the new user itself.
+                 signedUp.user = AccountUser{text(*parsed, "id"), text(*parsed, "email")};
+             if (signedUp.session)
+                 setSession(signedUp.session, AuthChangeEvent::SignedIn);
+             promise->addResult(signedUp);
              promise->finish();
          });
     return promise->future();

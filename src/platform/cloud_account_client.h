@@ -45,6 +45,14 @@ enum class AuthChangeEvent {
 QString authChangeEventName(AuthChangeEvent event); // "initialSession", "signedIn", ...
 
 // One auth-state event: its kind and the session after it (none when signed out).
+// What the service answered a sign-up: the session when it signs the new user in at once (none
+// while it awaits a confirmation of the e-mail address), and the new account's user (none when
+// the answer names no user, so no account can be told to exist).
+struct SignUpAnswer {
+    std::optional<AccountSession> session;
+    std::optional<AccountUser> user;
+};
+
 struct AuthState {
     AuthChangeEvent event = AuthChangeEvent::InitialSession;
     std::optional<AccountSession> session;
@@ -105,9 +113,8 @@ public:
 
     // Fail with AccountError. A successful sign-in stores the session and emits SignedIn.
     QFuture<AccountSession> signInWithPassword(const QString &email, const QString &password);
-    // The session when the service signs the new user in at once, none when it awaits a
-    // confirmation of the e-mail address.
-    QFuture<std::optional<AccountSession>> signUp(const QString &email, const QString &password);
+    // Fails with AccountError when refused. A session in the answer is stored (SignedIn).
+    QFuture<SignUpAnswer> signUp(const QString &email, const QString &password);
     // Replaces the session by a fresh one (TokenRefreshed). A refused refresh token removes the
     // session (SignedOut) and fails; a network failure keeps it and fails.
     QFuture<AccountSession> refreshSession();

@@ -837,6 +837,29 @@ TEST_F(KitTest, DenseFieldIsNarrowBelow600AndObscuredIsOneLine)
     EXPECT_EQ(field->height(), 46);
 }
 
+// Obscured text reads as one "•" per character, in both themes and both field kinds.
+TEST_F(KitTest, ObscuredTextIsShownAsBullets)
+{
+    auto w = window(1000);
+    ZavorizTextFieldOptions options;
+    options.obscureText = true;
+    auto *standard = new ZavorizTextField(options);
+    auto *dense = new ZavorizDenseTextField(options);
+    add(w.get(), standard);
+    add(w.get(), dense);
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        refreshKitControls(w.get());
+        for (KitTextField *field :
+             {static_cast<KitTextField *>(standard), static_cast<KitTextField *>(dense)}) {
+            ASSERT_NE(field->lineEdit(), nullptr);
+            field->lineEdit()->setText(QStringLiteral("secret"));
+            EXPECT_EQ(field->lineEdit()->displayText(), QString(6, QChar(0x2022)))
+                << (dark ? "dark" : "light");
+        }
+    }
+}
+
 TEST_F(KitTest, DateFieldFiltersInputAndShowsThePatternAsHint)
 {
     auto w = window(1000);

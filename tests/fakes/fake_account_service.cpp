@@ -45,6 +45,7 @@ struct FakeAccountService::Impl {
     int lifetime = 3600;
     int issued = 0;
     bool confirmationRequired = false;
+    std::optional<std::string> signUpAnswer;
     std::vector<FakeCall> calls;
 
     const Account *accountById(const std::string &id) const
@@ -132,6 +133,11 @@ FakeAccountService::FakeAccountService(std::string apiKey) : m_impl(std::make_un
             return;
         const json body = json::parse(req.body, nullptr, false);
         std::lock_guard lock(d.mutex);
+        if (d.signUpAnswer) {
+            res.status = 200;
+            res.set_content(*d.signUpAnswer, "application/json");
+            return;
+        }
         const std::string email = body.is_object() ? body.value("email", "") : "";
         for (const Impl::Account &account : d.accounts) {
             if (account.email == email)
@@ -201,6 +207,12 @@ void FakeAccountService::setConfirmationRequired(bool required)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->confirmationRequired = required;
+}
+
+void FakeAccountService::setSignUpAnswer(std::optional<std::string> body)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->signUpAnswer = std::move(body);
 }
 
 void FakeAccountService::revokeRefreshTokens()

@@ -43,6 +43,8 @@ public:
     void setAccessTokenLifetime(int seconds);
     // When set, sign-up answers the new user without a session (the address awaits confirmation).
     void setConfirmationRequired(bool required);
+    // When set, sign-up answers 200 with this body (a JSON text) and creates no account.
+    void setSignUpAnswer(std::optional<std::string> body);
     // Refresh grants answer 400 "refresh_token_not_found" from now on.
     void revokeRefreshTokens();
 

@@ -358,9 +358,11 @@ void KitTextField::refreshKitStyle()
                                    .arg(cssColor(t.onSurface), cssColor(t.textSelection)));
         m_multi->viewport()->setAutoFillBackground(false);
     } else {
-        m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
-                                             " selection-background-color: %2; }")
-                                  .arg(cssColor(t.onSurface), cssColor(t.textSelection)));
+        // Obscured text reads as one bullet (U+2022) per character, not the style's own dot.
+        m_edit->setStyleSheet(
+            QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
+                           " selection-background-color: %2; lineedit-password-character: 8226; }")
+                .arg(cssColor(t.onSurface), cssColor(t.textSelection)));
     }
     QPalette palette = input->palette();
     palette.setColor(QPalette::PlaceholderText, m_variant == Variant::Standard ? QColor(Qt::gray) : withOpacity(t.onSurface, 0.7));

@@ -212,12 +212,15 @@ QWidget *SettingsPage::buildStorageCard()
     m_iCloud = radioRow(QStringLiteral("iCloud Drive"),
                         QStringLiteral("Configuration files like dashboards and athlete settings will be synced across "
                                        "iCloud connected devices. Database will be synced based on backup frequency setting."));
+    // A click on the row already selected changes nothing (it only stays selected).
     connect(m_local, &QRadioButton::clicked, this, [this] {
-        m_controller.useDefaultDirectory();
+        if (m_controller.settings().storageLocation != StorageLocation::DefaultLocation)
+            m_controller.useDefaultDirectory();
         render();
     });
     connect(m_iCloud, &QRadioButton::clicked, this, [this] {
-        m_controller.useICloudDrive();
+        if (m_controller.settings().storageLocation != StorageLocation::ICloudDrive)
+            m_controller.useICloudDrive();
         render();
     });
 
@@ -243,7 +246,8 @@ QWidget *SettingsPage::buildStorageCard()
         backup->addWidget(sub);
         const ICloudBackupFrequency frequency = choice.frequency;
         connect(button, &QRadioButton::clicked, this, [this, frequency] {
-            m_controller.updateBackupFrequency(frequency);
+            if (m_controller.settings().backupFrequency != frequency)
+                m_controller.updateBackupFrequency(frequency);
             render();
         });
         m_frequencies << button;

@@ -55,6 +55,8 @@ public:
     AthleteSettingsView *athleteSettingsView() const { return m_athlete; }
     QRadioButton *localStorageButton() const { return m_local; }
     QRadioButton *iCloudDriveButton() const { return m_iCloud; }
+    // The backup frequency rows, in the order offered.
+    const QList<QRadioButton *> &backupFrequencyButtons() const { return m_frequencies; }
     KitButton *backupNowButton() const { return m_backupNow; }
     bool isBackupSectionShown() const;
     bool isRestartNoticeShown() const;

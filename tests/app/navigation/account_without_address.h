@@ -47,8 +47,7 @@ public:
         QFuture<void> started = m_account->initialize();
         if (!QTest::qWaitFor([&] { return started.isFinished(); }, 10000))
             return false;
-        QFuture<std::optional<AccountSession>> signedUp =
-            m_client->signUp(QString(), QStringLiteral("battery staple"));
+        QFuture<SignUpAnswer> signedUp = m_client->signUp(QString(), QStringLiteral("battery staple"));
         return QTest::qWaitFor([&] { return signedUp.isFinished() && m_account->sessionUser().has_value(); },
                                10000) &&
                m_account->sessionUser()->email.isEmpty();

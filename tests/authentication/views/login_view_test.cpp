@@ -391,6 +391,24 @@ TEST_F(RegisterFlow, ABackendConflictIsAQuietFailure)
     EXPECT_FALSE(c->isBusy());
 }
 
+// An answer that names neither a session nor a user created no usable account: a quiet failure,
+// with no backend call and the form kept.
+TEST_F(RegisterFlow, AnAnswerWithoutAUserIsAQuietFailure)
+{
+    for (const char *answer : {"{}", "not json", R"({"aud":"authenticated"})"}) {
+        SCOPED_TRACE(answer);
+        service.setSignUpAnswer(std::string(answer));
+        auto c = controller(QStringLiteral("new@example.com"));
+        QFuture<bool> result = c->attemptRegister();
+        ASSERT_TRUE(finishes(result, 10000));
+        EXPECT_FALSE(result.result());
+        EXPECT_FALSE(c->errorText().has_value());
+        EXPECT_FALSE(c->isBusy());
+        EXPECT_EQ(c->email(), QStringLiteral("new@example.com"));
+    }
+    EXPECT_TRUE(backend.callsTo("POST", "/api/user").empty());
+}
+
 TEST_F(RegisterFlow, ABackendFailureIsUnexpected)
 {
     backend.setCreateStatus(503);

@@ -183,6 +183,65 @@ TEST_F(SettingsPageView, SwitchingToLocalStorageShowsTheRestartNotice)
     EXPECT_FALSE(page->isBackupSectionShown());
 }
 
+// Keeps the record in memory and counts the saves.
+class CountingSettings final : public AbstractSettingsRepository {
+public:
+    explicit CountingSettings(SettingsModel stored) : stored(std::move(stored)) {}
+    QFuture<SettingsModel> loadSettings() override { return QtFuture::makeReadyFuture(stored); }
+    QFuture<void> saveSettings(const SettingsModel &settings) override
+    {
+        stored = settings;
+        ++saves;
+        return QtFuture::makeReadyFuture();
+    }
+    SettingsModel stored;
+    int saves = 0;
+};
+
+struct SelectedRowCase {
+    const char *name;
+    StorageLocation location;
+    std::function<QRadioButton *(SettingsPage &)> row;
+};
+
+class SettingsPageSelectedRow : public SettingsPageView,
+                                public ::testing::WithParamInterface<SelectedRowCase> {};
+
+// A click on the row already selected changes nothing: no save, no notice, still selected.
+TEST_P(SettingsPageSelectedRow, ClickedAgainChangesNothing)
+{
+    SettingsModel s;
+    s.storageLocation = GetParam().location;
+    s.backupFrequency = ICloudBackupFrequency::Daily;
+    auto repository = std::make_shared<CountingSettings>(s);
+    controller = std::make_unique<SettingsController>(registry, f.environment(), repository);
+    awaitFuture(controller->loadAppSettings());
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->resize(1000, 1150);
+    page = new SettingsPage(*controller, nullptr, [](QWidget *) {});
+    (new QVBoxLayout(window.get()))->addWidget(page);
+    window->show();
+    QApplication::processEvents();
+    QRadioButton *row = GetParam().row(*page);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->isChecked());
+
+    row->click();
+    QApplication::processEvents();
+    EXPECT_EQ(repository->saves, 0);
+    EXPECT_EQ(controller->settings().toJson(), s.toJson());
+    EXPECT_TRUE(row->isChecked());
+    EXPECT_FALSE(page->isRestartNoticeShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SettingsPageSelectedRow,
+    ::testing::Values(SelectedRowCase{"local_storage", StorageLocation::DefaultLocation,
+                                      [](SettingsPage &p) { return p.localStorageButton(); }},
+                      SelectedRowCase{"backup_frequency", StorageLocation::ICloudDrive,
+                                      [](SettingsPage &p) { return p.backupFrequencyButtons().value(3); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(SettingsPageView, TheDateFormatDropdownFitsItsCardBesideTheSidebar)
 {
     openBesideTheSidebar(SettingsModel{});
