@@ -508,6 +508,42 @@ TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
     }
 }
 
+// Closing the tab under the pointer takes its highlight with it: the pointer never leaves a tab
+// that is gone, and the sessions that stay are not left dimmed on the chart and the map.
+TEST_F(ExplorerViews, ClosingTheHoveredTabEndsTheHighlight)
+{
+    SessionExplorerState state(*yearsDb);
+    SessionExplorerWorkbenchWidget workbench(state);
+    workbench.resize(1000, 820);
+    workbench.show();
+    ASSERT_TRUE(finishes(state.addMultipleToWorkbench({"s00000", "s00004", "s00008"})));
+    ASSERT_EQ(workbench.tabs().size(), 3u);
+    ASSERT_TRUE(eventually([&] { return workbench.graphProvider().chartSeries().size() == 3; }, 10000));
+
+    SessionExplorerTab *last = workbench.tabs()[2];
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(last, &enter);
+    ASSERT_EQ(workbench.hoveredSessionId(), std::optional<QString>(QStringLiteral("s00008")));
+    ASSERT_EQ(workbench.graphProvider().chartSeries()[0].opacity, 0.4);
+    const QList<KitButton *> buttons = last->findChildren<KitButton *>();
+    ASSERT_FALSE(buttons.isEmpty());
+    QTest::mouseClick(buttons.back(), Qt::LeftButton); // its close button
+
+    ASSERT_EQ(workbench.tabs().size(), 2u);
+    EXPECT_EQ(workbench.hoveredSessionId(), std::nullopt);
+    EXPECT_EQ(workbench.graphProvider().hoveredSessionId(), std::nullopt);
+    EXPECT_EQ(workbench.map()->emphasis().externallyHovered, std::nullopt);
+    ASSERT_TRUE(eventually([&] { return workbench.graphProvider().chartSeries().size() == 2; }, 10000));
+    for (const auto &series : workbench.graphProvider().chartSeries())
+        EXPECT_EQ(series.opacity, 1.0);
+
+    // Closing a tab that is not hovered keeps the hovered one highlighted.
+    QCoreApplication::sendEvent(workbench.tabs()[1], &enter);
+    ASSERT_EQ(workbench.hoveredSessionId(), std::optional<QString>(QStringLiteral("s00004")));
+    state.removeFromWorkbench(QStringLiteral("s00000"));
+    EXPECT_EQ(workbench.hoveredSessionId(), std::optional<QString>(QStringLiteral("s00004")));
+}
+
 // Five sessions on the workbench: the tabs wrap, the map and the chart share the rest of the
 // height half and half, and the chart's plot starts right under its bar of controls.
 TEST_F(ExplorerViews, FiveSessionsLeaveTheComparisonPlotItsRoom)

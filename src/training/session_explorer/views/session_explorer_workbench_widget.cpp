@@ -20,6 +20,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -121,6 +123,14 @@ void SessionExplorerWorkbenchWidget::rebuild()
         m_tabs.push_back(tab);
     }
     m_tabBox->setVisible(!m_tabs.empty());
+    // A tab closed under the pointer is gone without the pointer leaving it: its session's
+    // highlight goes with it, or the sessions that stay would be left dimmed.
+    if (m_hovered &&
+        std::none_of(m_state.workbenchSessions().begin(), m_state.workbenchSessions().end(),
+                     [&](const TrainingSessionWorkbenchData &e) { return e.id == *m_hovered; })) {
+        m_hovered.reset();
+        m_graphProvider->setHoveredSessionId(std::nullopt);
+    }
     updateMap();
 }
 
