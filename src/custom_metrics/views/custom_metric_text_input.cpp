@@ -19,6 +19,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zavoriz {
 
 namespace {
@@ -111,8 +113,8 @@ CustomMetricTextInput::CustomMetricTextInput(Options options, QWidget *parent)
     m_list->setUniformItemSizes(true);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->hide();
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { chooseSuggestion(item->text()); });
-    column->addWidget(m_list);
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseSuggestion(item->text()); });
 
     m_help = new QLabel(QStringLiteral("You can build expressions with metric names like (sleep.sleepScore, "
                                        "training.duration) and math operators (+, -, *, /). The expression is case "
@@ -132,7 +134,11 @@ CustomMetricTextInput::CustomMetricTextInput(Options options, QWidget *parent)
     refreshKitStyle();
 }
 
-CustomMetricTextInput::~CustomMetricTextInput() = default;
+CustomMetricTextInput::~CustomMetricTextInput()
+{
+    showList(false);
+    delete m_list; // it may float in the window, which outlives the field
+}
 
 QString CustomMetricTextInput::text() const
 {
@@ -204,7 +210,43 @@ void CustomMetricTextInput::openSuggestions()
 void CustomMetricTextInput::closeSuggestions()
 {
     m_open = false;
-    m_list->hide();
+    showList(false);
+}
+
+void CustomMetricTextInput::showList(bool shown)
+{
+    for (const QPointer<QWidget> &watched : std::exchange(m_watched, {}))
+        if (watched)
+            watched->removeEventFilter(this);
+    if (!m_list)
+        return;
+    if (!shown) {
+        m_list->hide();
+        return;
+    }
+    QWidget *host = window();
+    if (m_list->parentWidget() != host)
+        m_list->setParent(host);
+    for (QWidget *w = this; w && w != host; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watched.emplace_back(w);
+    }
+    placeList();
+    m_list->show();
+    m_list->raise();
+}
+
+void CustomMetricTextInput::placeList()
+{
+    if (!m_list)
+        return;
+    QWidget *host = m_list->parentWidget();
+    const QPoint below = m_field->mapTo(host, QPoint(0, m_field->height() + 2));
+    QRect geometry(below, QSize(m_field->width(), listHeight));
+    // Where the window has no room below the field the list stands above it.
+    if (geometry.bottom() > host->height() && m_field->mapTo(host, QPoint()).y() - 2 - listHeight >= 0)
+        geometry.moveBottom(m_field->mapTo(host, QPoint()).y() - 3);
+    m_list->setGeometry(geometry);
 }
 
 void CustomMetricTextInput::refreshKitStyle()
@@ -233,6 +275,15 @@ void CustomMetricTextInput::refreshKitStyle()
 
 bool CustomMetricTextInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != editor() && m_list && m_list->isVisible()) {
+        // The field or one of its parents moved, changed size or went out of sight.
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+            event->type() == QEvent::LayoutRequest)
+            placeList();
+        else if (event->type() == QEvent::Hide)
+            closeSuggestions();
+        return false;
+    }
     if (watched == editor()) {
         if (event->type() == QEvent::FocusIn) {
             openSuggestions();
@@ -291,7 +342,7 @@ void CustomMetricTextInput::fillSuggestions()
         item->setForeground(getColorForVariable(suggestion, dark));
     }
     // Nothing to offer: no empty box.
-    m_list->setVisible(m_open && m_list->count() > 0);
+    showList(m_open && m_list->count() > 0 && isVisible());
 }
 
 bool CustomMetricTextInput::removeRecognisedBeforeCursor()

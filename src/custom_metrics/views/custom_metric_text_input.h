@@ -2,6 +2,7 @@
 
 #include "common_components/theme/views/application_theme.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -69,6 +71,8 @@ protected:
 private:
     QStringList customNames() const;
     void fillSuggestions();
+    void showList(bool shown);
+    void placeList();
     // Backspace right after a recognised string removes all of it; true when it did.
     bool removeRecognisedBeforeCursor();
 
@@ -76,7 +80,9 @@ private:
     QStringList m_catalogue;
     QSet<QString> m_catalogueSet;
     KitTextField *m_field = nullptr;
-    QListWidget *m_list = nullptr;
+    // Floats over the window under the field while open, so that opening it changes no layout.
+    QPointer<QListWidget> m_list;
+    std::vector<QPointer<QWidget>> m_watched; // the field's ancestors, while the list is shown
     QLabel *m_help = nullptr;
     FormulaHighlighter *m_highlighter = nullptr;
     QString m_reportedText;     // the text last passed to onChanged

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -119,6 +120,41 @@ TEST_F(FormulaInput, ErrorTextShowsUnderTheFieldInTheErrorColour)
     EXPECT_EQ(input->field()->errorText(), "Unexpected end of expression");
     input->setErrorText({});
     EXPECT_EQ(input->field()->errorText(), "");
+}
+
+// The list floats under the field over what follows: opening it changes no size, so a dialog
+// holding the field neither grows nor moves the field away from the pointer. It follows the
+// field when the field moves, and goes with it when the field is hidden.
+TEST_F(FormulaInput, TheListFloatsUnderTheFieldAndLeavesTheLayoutAsItWas)
+{
+    CustomMetricTextInput *input = make();
+    input->closeSuggestions();
+    QCoreApplication::processEvents();
+    const int closedHeight = input->height();
+    const int helpTop = input->findChild<QLabel *>()->mapTo(window.get(), QPoint()).y();
+    QTest::keyClicks(input->editor(), "garmin.sl");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(input->suggestionList()->isVisible());
+    EXPECT_EQ(input->height(), closedHeight);
+    EXPECT_EQ(input->findChild<QLabel *>()->mapTo(window.get(), QPoint()).y(), helpTop);
+    const auto fieldBottom = [&] {
+        return input->field()->mapTo(window.get(), QPoint(0, input->field()->height()));
+    };
+    QListWidget *list = input->suggestionList();
+    EXPECT_EQ(list->mapTo(window.get(), QPoint()).x(), fieldBottom().x());
+    EXPECT_GE(list->mapTo(window.get(), QPoint()).y(), fieldBottom().y());
+    EXPECT_EQ(list->width(), input->field()->width());
+
+    window->layout()->setContentsMargins(40, 60, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return list->mapTo(window.get(), QPoint()).x() == fieldBottom().x(); }, 5000));
+    EXPECT_GE(list->mapTo(window.get(), QPoint()).y(), fieldBottom().y());
+
+    input->hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(input->isSuggestionListOpen());
 }
 
 TEST_F(FormulaInput, Screenshots)
