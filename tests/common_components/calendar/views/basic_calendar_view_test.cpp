@@ -396,6 +396,22 @@ TEST(BasicCalendarDay, TheBodyOfAnExpandedCellScrollsWhenItDoesNotFit)
     day.setHovered(false);
     EXPECT_DOUBLE_EQ(day.scrollOffset(), 0); // back to the counted view, from its top
 
+    // Tags that do not fit beside each other wrap onto further lines, which scroll as well.
+    BasicCalendarDayData tagged;
+    tagged.day = data.day;
+    for (int i = 0; i < 12; ++i) {
+        TagModel tag;
+        tag.id = QStringLiteral("t%1").arg(i);
+        tag.tagTypeCode = QStringLiteral("long_tag_name_%1").arg(i);
+        tagged.tags.push_back(tag);
+    }
+    BasicCalendarDay tags(controller, tagged.day, tagged);
+    tags.resize(170, 110);
+    tags.setHovered(true);
+    ASSERT_TRUE(tags.isExpanded());
+    tags.grab();
+    EXPECT_GT(tags.maxScroll(), 0);
+
     BasicCalendarDayData fitting;
     fitting.day = data.day;
     fitting.variables = {data.variables[0]};
