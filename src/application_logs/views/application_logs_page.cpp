@@ -30,10 +30,12 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace zavoriz {
@@ -72,6 +74,33 @@ QChar levelGlyph(LogLevel level)
     return outlineIcon(0xE07A);
 }
 
+// The message laid out in lines of the given width: at word boundaries, and within a word that is
+// wider than a line (a URL, a JSON text), so no part of it is cut off.
+class MessageLines {
+public:
+    MessageLines(const QString &text, const QFont &font, qreal width) : m_layout(text, font)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_layout.setTextOption(option);
+        m_layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        m_layout.endLayout();
+        m_height = int(std::ceil(y));
+    }
+    int height() const { return m_height; }
+    void draw(QPainter &painter, QPointF topLeft) const { m_layout.draw(&painter, topLeft); }
+
+private:
+    QTextLayout m_layout;
+    int m_height = 0;
+};
+
 // One card per entry: level glyph, level badge, tag, message, time.
 class LogEntryDelegate final : public QStyledItemDelegate {
 public:
@@ -80,10 +109,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const int width = std::max(200, option.rect.width() > 0 ? option.rect.width() : 600);
-        const QFontMetrics message(textFont(TextStyle::MediumBody));
-        const QRect bounds = message.boundingRect(QRect(0, 0, width - 52, 10000), Qt::TextWordWrap,
-                                                  index.data(ApplicationLogListModel::MessageRole).toString());
-        return QSize(width, 12 + 22 + 4 + bounds.height() + 4 + 16 + 12 + 8);
+        const MessageLines message(index.data(ApplicationLogListModel::MessageRole).toString(),
+                                   textFont(TextStyle::MediumBody), width - 52);
+        return QSize(width, 12 + 22 + 4 + message.height() + 4 + 16 + 12 + 8);
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -113,15 +141,15 @@ public:
             p->drawText(QRectF(badge.right() + 10, badge.top(), card.right() - badge.right() - 20, badge.height()),
                         Qt::AlignVCenter | Qt::AlignLeft, tag);
         }
-        p->setFont(textFont(TextStyle::MediumBody));
         p->setPen(t.onSurface);
-        const QRect messageRect(card.left() + 40, int(badge.bottom()) + 4, card.width() - 52, 10000);
-        const QString message = index.data(ApplicationLogListModel::MessageRole).toString();
-        const QRect used = p->boundingRect(messageRect, Qt::TextWordWrap, message);
-        p->drawText(messageRect, Qt::TextWordWrap, message);
+        const int messageTop = int(badge.bottom()) + 4;
+        const MessageLines message(index.data(ApplicationLogListModel::MessageRole).toString(),
+                                   textFont(TextStyle::MediumBody), card.width() - 52);
+        message.draw(*p, QPointF(card.left() + 40, messageTop));
         p->setFont(textFont(TextStyle::SmallBody));
         p->setPen(t.outline);
-        p->drawText(QRect(card.left() + 40, used.bottom() + 4, card.width() - 52, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(card.left() + 40, messageTop + message.height() + 4, card.width() - 52, 16),
+                    Qt::AlignLeft | Qt::AlignVCenter,
                     index.data(ApplicationLogListModel::TimeRole).toString());
         p->restore();
     }

@@ -109,6 +109,29 @@ TEST_P(LogsPage, EachEntryCardHasAVisibleBorder)
         << border.name().toStdString() << " on " << inside.name().toStdString();
 }
 
+// A message with a word wider than the card (a JSON text, a long address) wraps within the word:
+// its card grows by the lines it takes instead of cutting the message off at the right.
+TEST_P(LogsPage, AWordWiderThanTheCardWrapsWithinIt)
+{
+    QWidget host;
+    ApplicationLogsPage *page = openPage(host);
+    QFile file(QDir(dir.path())
+                   .filePath(QStringLiteral("logs/") + LogManager::logFileName(provider.selectedDate())));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("2024-05-01T07:10:00.000 DEBUG calendar updateWidget: {" +
+               QByteArray("\"showWeekDayLabels\":true,").repeated(20) + "\"isVertical\":false}\n");
+    file.write("2024-05-01T07:10:01.000 DEBUG calendar updateWidget: {}\n");
+    file.close();
+    provider.refreshLogs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 7; }, 10000));
+    QCoreApplication::processEvents();
+    QListView *list = page->listView();
+    const int shortCard = list->visualRect(list->model()->index(0, 0)).height();
+    const int longCard = list->visualRect(list->model()->index(1, 0)).height();
+    const int line = QFontMetrics(textFont(TextStyle::MediumBody)).lineSpacing();
+    EXPECT_GE(longCard, shortCard + 3 * line) << longCard << " against " << shortCard;
+}
+
 // Lines written while the page was away show when it is opened again.
 TEST_P(LogsPage, OpeningThePageAgainReadsTheLinesWrittenMeanwhile)
 {

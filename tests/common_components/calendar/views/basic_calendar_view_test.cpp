@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace zavoriz {
 namespace {
@@ -331,6 +332,146 @@ TEST(BasicCalendarDay, ExpandsOnHoverOnlyWhenCrowdedAndListsTheDayMenu)
     EXPECT_TRUE(busy.shownTexts().contains(QStringLiteral("Planned 18:00")));
     const QList<ZavorizMenuItem> busyItems = busy.dayMenuItems().result();
     EXPECT_EQ(busyItems.last().label, QStringLiteral("gone - 18:00 (scheduled)"));
+}
+
+// A cell shows as many metric entries as the room below its day number allows, and counts the rest.
+TEST(BasicCalendarDay, ShowsTheMetricEntriesItsHeightHoldsAndCountsTheRest)
+{
+    const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    BasicCalendarDayData data;
+    data.day = QDate(2026, 1, 2);
+    data.variables = {Value::map({{"name", "Sleep"}, {"value", 7}}),
+                      Value::map({{"name", "Rest"}, {"value", 55}}),
+                      Value::map({{"name", "Steps"}, {"value", 9000}})};
+    struct Case {
+        int height;
+        QStringList shown;
+        QString more;
+    };
+    for (const Case &c :
+         {Case{110, {QStringLiteral("Sleep: 7"), QStringLiteral("Rest: 55")}, QStringLiteral("+1 more")},
+          Case{140,
+               {QStringLiteral("Sleep: 7"), QStringLiteral("Rest: 55"), QStringLiteral("Steps: 9000")},
+               QString()},
+          Case{60, {QStringLiteral("Sleep: 7")}, QStringLiteral("+2 more")}}) {
+        BasicCalendarDay day(controller, data.day, data);
+        day.resize(170, c.height);
+        QStringList expected{QStringLiteral("2")};
+        expected << c.shown;
+        if (!c.more.isEmpty())
+            expected << c.more;
+        EXPECT_EQ(day.shownTexts(), expected) << c.height;
+    }
+}
+
+// A hovered crowded cell lists all its items; what does not fit below its day number scrolls with
+// the wheel, and at the body's ends (or in a cell whose items fit) the wheel goes on to the page.
+TEST(BasicCalendarDay, TheBodyOfAnExpandedCellScrollsWhenItDoesNotFit)
+{
+    const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    BasicCalendarDayData data;
+    data.day = QDate(2026, 1, 2);
+    for (int i = 0; i < 6; ++i)
+        data.variables.push_back(Value::map({{"name", QStringLiteral("M%1").arg(i)}, {"value", i}}));
+    const auto wheel = [](QWidget &target, int steps) {
+        QWheelEvent event(QPointF(20, 60), target.mapToGlobal(QPointF(20, 60)), QPoint(),
+                          QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&target, &event);
+        return event.isAccepted();
+    };
+    BasicCalendarDay day(controller, data.day, data);
+    day.resize(170, 110);
+    day.setHovered(true);
+    ASSERT_TRUE(day.isExpanded());
+    EXPECT_TRUE(day.shownTexts().contains(QStringLiteral("M5: 5")));
+    day.grab();
+    EXPECT_GT(day.maxScroll(), 0);
+    EXPECT_TRUE(wheel(day, 1));
+    EXPECT_GT(day.scrollOffset(), 0);
+    EXPECT_TRUE(wheel(day, 20));
+    EXPECT_DOUBLE_EQ(day.scrollOffset(), day.maxScroll());
+    EXPECT_FALSE(wheel(day, 1)); // at the end: the page scrolls on
+    day.setHovered(false);
+    EXPECT_DOUBLE_EQ(day.scrollOffset(), 0); // back to the counted view, from its top
+
+    // Tags that do not fit beside each other wrap onto further lines, which scroll as well.
+    BasicCalendarDayData tagged;
+    tagged.day = data.day;
+    for (int i = 0; i < 12; ++i) {
+        TagModel tag;
+        tag.id = QStringLiteral("t%1").arg(i);
+        tag.tagTypeCode = QStringLiteral("long_tag_name_%1").arg(i);
+        tagged.tags.push_back(tag);
+    }
+    BasicCalendarDay tags(controller, tagged.day, tagged);
+    tags.resize(170, 110);
+    tags.setHovered(true);
+    ASSERT_TRUE(tags.isExpanded());
+    tags.grab();
+    EXPECT_GT(tags.maxScroll(), 0);
+
+    BasicCalendarDayData fitting;
+    fitting.day = data.day;
+    fitting.variables = {data.variables[0]};
+    BasicCalendarDay quiet(controller, fitting.day, fitting);
+    quiet.resize(170, 110);
+    quiet.grab();
+    EXPECT_DOUBLE_EQ(quiet.maxScroll(), 0);
+    EXPECT_FALSE(wheel(quiet, 1));
+}
+
+// A planned chip carries its state's sign: done and skipped sessions each their own.
+TEST(BasicCalendarDay, PlannedChipsShowTheSignOfTheirState)
+{
+    applyApplicationTheme(false);
+    const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    // The sign's ink: the pixels of the sign's square that stand apart from the chip behind it.
+    const auto sign = [&controller](PlannedSessionStatus status) {
+        BasicCalendarDayData data;
+        data.day = QDate(2026, 1, 2);
+        PlannedTrainingSession planned;
+        planned.templateId = QStringLiteral("t");
+        planned.scheduledDate = QDateTime(data.day, QTime(18, 0));
+        planned.status = status;
+        data.plannedSessions = {planned};
+        BasicCalendarDay day(controller, data.day, data);
+        day.resize(170, 110);
+        QImage image(day.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        day.render(&image);
+        const QColor chip = image.pixelColor(19, 32);
+        QList<int> distance;
+        for (int y = 26; y < 39; ++y)
+            for (int x = 6; x < 19; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                distance << std::abs(pixel.red() - chip.red()) + std::abs(pixel.green() - chip.green()) +
+                                std::abs(pixel.blue() - chip.blue());
+            }
+        // Ink is what stands at least half as far from the chip as the sign's strongest pixel.
+        const int strongest = *std::max_element(distance.begin(), distance.end());
+        QList<bool> ink;
+        for (int d : distance)
+            ink << (d * 2 > strongest);
+        return ink;
+    };
+    const QList<bool> done = sign(PlannedSessionStatus::Completed);
+    const QList<bool> skipped = sign(PlannedSessionStatus::Skipped);
+    const QList<bool> scheduled = sign(PlannedSessionStatus::Scheduled);
+    const auto differing = [](const QList<bool> &a, const QList<bool> &b) {
+        int count = 0;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            count += a[i] != b[i];
+        return count;
+    };
+    EXPECT_GT(done.count(true), 10);
+    EXPECT_GE(differing(done, skipped), 5);
+    EXPECT_GE(differing(done, scheduled), 5);
+    EXPECT_GE(differing(skipped, scheduled), 5);
+    EXPECT_LE(differing(scheduled, sign(PlannedSessionStatus::Rescheduled)),
+              3); // the same sign, another colour
 }
 
 // The day menu's header gives the day in the format the user chose; the kit's own without one.

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QUuid>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -227,7 +228,10 @@ void BasicCalendarDay::setGrowth(double growth)
 void BasicCalendarDay::setHovered(bool hovered)
 {
     m_hovered = hovered;
-    m_expanded = hovered && isBasicCalendarDayCrowded(m_day, m_controller.configuration());
+    const bool expanded = hovered && isBasicCalendarDayCrowded(m_day, m_controller.configuration());
+    if (expanded != m_expanded)
+        m_scroll = 0; // the body shows other items now
+    m_expanded = expanded;
     if (m_expanded)
         raise();
     const double target = m_expanded ? kExpandedGrowth : 1.0;
@@ -270,10 +274,9 @@ BasicCalendarDay::Layout BasicCalendarDay::layoutFor(const QSizeF &inner) const
     const bool showPlanned = configuration.showPlannedSessions && !m_day.plannedSessions.isEmpty();
     const int entries = int(m_day.variables.size());
     Layout layout;
-    const int shown = m_expanded
-                          ? entries
-                          : basicCalendarShownMetricCount(inner.height() - 16, entries, !m_day.tags.empty(),
-                                                          showSessions, showPlanned);
+    const int shown = m_expanded ? entries
+                                 : basicCalendarShownMetricCount(inner.height(), entries, !m_day.tags.empty(),
+                                                                 showSessions, showPlanned);
     for (int i = 0; i < shown && i < entries; ++i) {
         const Value &entry = m_day.variables[size_t(i)];
         layout.metricLines << entry["name"].toQString() + QStringLiteral(": ") +
@@ -391,7 +394,12 @@ void BasicCalendarDay::paintCell(QPainter &painter) const
     }
 
     const Layout layout = layoutFor(inner.size());
-    double y = inner.top() + 16;
+    // The body below the header row, moved up by what the wheel scrolled of it.
+    const QRectF body(inner.left(), inner.top() + 16, inner.width(),
+                      std::max(0.0, inner.bottom() - inner.top() - 16));
+    m_bodyViewHeight = body.height();
+    painter.setClipRect(body, Qt::IntersectClip);
+    double y = body.top() - m_scroll;
     painter.setOpacity(dim);
     QFont label = textFont(TextStyle::SmallLabel, 8);
     QFont value = textFont(TextStyle::SmallBody, 10, QFont::Medium);
@@ -418,7 +426,7 @@ void BasicCalendarDay::paintCell(QPainter &painter) const
     }
     QFont chip = textFont(TextStyle::SmallLabel, 9);
     const QFontMetricsF chipMetrics(chip);
-    auto chipRow = [&](const QStringList &texts, const QList<QColor> &colors, QChar icon,
+    auto chipRow = [&](const QStringList &texts, const QList<QColor> &colors, const QList<QChar> &icons,
                        const QString &hidden) {
         y += 4;
         for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -426,7 +434,8 @@ void BasicCalendarDay::paintCell(QPainter &painter) const
             const QRectF box(inner.left(), y, inner.width(), 15);
             if (i < colors.size())
                 paintRoundedBox(painter, box, 4, withOpacity(color, 0.1), withOpacity(color, 0.3), 1);
-            drawIconGlyph(painter, QRectF(box.left() + 2, box.top() + 1.5, 12, 12), icon, color, 12);
+            drawIconGlyph(painter, QRectF(box.left() + 2, box.top() + 1.5, 12, 12),
+                          icons.value(i, icons.value(0)), color, 12);
             painter.setFont(chip);
             painter.setPen(i < colors.size() ? color : theme.onSurface);
             const QRectF text = box.adjusted(16, 0, -2, 0);
@@ -445,15 +454,17 @@ void BasicCalendarDay::paintCell(QPainter &painter) const
         }
     };
     if (!layout.sessionChips.isEmpty() || !layout.hiddenSessions.isEmpty())
-        chipRow(layout.sessionChips, {}, materialIcon("fitness_center"), layout.hiddenSessions);
+        chipRow(layout.sessionChips, {}, {materialIcon("fitness_center")}, layout.hiddenSessions);
     if (!layout.plannedChips.isEmpty() || !layout.hiddenPlanned.isEmpty()) {
         QStringList texts;
         QList<QColor> colors;
-        for (const auto &[text, color] : layout.plannedChips) {
-            texts << text;
-            colors << color;
+        QList<QChar> icons;
+        for (qsizetype i = 0; i < layout.plannedChips.size(); ++i) {
+            texts << layout.plannedChips[i].first;
+            colors << layout.plannedChips[i].second;
+            icons << plannedIcon(m_day.plannedSessions[i].status);
         }
-        chipRow(texts, colors, materialIcon("event"), layout.hiddenPlanned);
+        chipRow(texts, colors, icons, layout.hiddenPlanned);
     }
     if (!layout.tagNames.isEmpty() || layout.hiddenTags > 0) {
         y += 4;
@@ -464,6 +475,11 @@ void BasicCalendarDay::paintCell(QPainter &painter) const
             const QColor color =
                 readStrictTagColor(m_day.tags[size_t(i)].color).value_or(QColor::fromRgba(0xFFBDBDBD));
             const double w = QFontMetricsF(tagFont).horizontalAdvance(layout.tagNames[i]) + 14;
+            // Tags that do not fit beside the ones before them start a new line.
+            if (x > inner.left() && x + w > inner.right()) {
+                x = inner.left();
+                y += 16;
+            }
             const QRectF box(x, y, std::min(w, inner.right() - x), 14);
             paintRoundedBox(painter, box, 2, withOpacity(color, 0.15), withOpacity(color, 0.5), 0.7);
             painter.setPen(Qt::NoPen);
@@ -479,8 +495,30 @@ void BasicCalendarDay::paintCell(QPainter &painter) const
             painter.drawText(QRectF(x, y, inner.right() - x, 14), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("+%1").arg(layout.hiddenTags));
         }
+        y += 14;
     }
+    m_bodyHeight = y + m_scroll - body.top();
     painter.restore();
+}
+
+double BasicCalendarDay::maxScroll() const
+{
+    return std::max(0.0, m_bodyHeight - m_bodyViewHeight);
+}
+
+void BasicCalendarDay::wheelEvent(QWheelEvent *event)
+{
+    // The body scrolls when it does not fit; at its ends (or when it fits) the page behind scrolls.
+    const double step =
+        !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 20;
+    const double scrolled = std::clamp(m_scroll - step, 0.0, maxScroll());
+    if (scrolled == m_scroll) {
+        event->ignore();
+        return;
+    }
+    m_scroll = scrolled;
+    event->accept();
+    update();
 }
 
 QFuture<QList<ZavorizMenuItem>> BasicCalendarDay::dayMenuItems()

@@ -30,6 +30,9 @@ public:
     // The cell's scale: 1, growing to 1.02 over 200 ms while expanded and back when left.
     double growth() const { return m_growth; }
     QAbstractAnimation *growthAnimation() const;
+    // How far the body below the header row is scrolled (0 at its top), and the most it can be.
+    double scrollOffset() const { return m_scroll; }
+    double maxScroll() const;
     // The texts the cell draws now, top to bottom (for tests and the accessible name).
     QStringList shownTexts() const;
     // The day's menu entries (abstract tags, session tags and templates read now).
@@ -41,6 +44,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     struct Layout {
@@ -64,6 +68,10 @@ private:
     bool m_hovered = false;
     bool m_expanded = false;
     double m_growth = 1.0;
+    double m_scroll = 0;
+    // The body's height and the room it has, as last painted.
+    mutable double m_bodyHeight = 0;
+    mutable double m_bodyViewHeight = 0;
     QVariantAnimation *m_growthAnimation = nullptr;
 };
 
