@@ -234,10 +234,12 @@ TEST(SleepMultiSessionChart, TrackballReadsTimeFromStartClockTimeAndPhaseNames)
 
     const TrackballLabel label = sleepGraphTrackballLabel(SleepXAxisDisplayMode::timeFromStart, series, info);
     EXPECT_EQ(label.header, QStringLiteral("01:02:05"));
-    ASSERT_EQ(label.rows.size(), 3u);
-    EXPECT_EQ(label.rows[0].name, QStringLiteral("(00:02:05)"));
-    EXPECT_EQ(label.rows[1].name + QLatin1Char(' ') + label.rows[1].value, QStringLiteral("05.03.2024 oura - Hr: 51.3"));
-    EXPECT_EQ(label.rows[2].value, QStringLiteral("REM"));
+    // The sample's clock time is the line under the header, not a row among the series.
+    EXPECT_EQ(label.subheader, QStringLiteral("(00:02:05)"));
+    ASSERT_EQ(label.rows.size(), 2u);
+    EXPECT_EQ(label.rows[0].name + QLatin1Char(' ') + label.rows[0].value,
+              QStringLiteral("05.03.2024 oura - Hr: 51.3"));
+    EXPECT_EQ(label.rows[1].value, QStringLiteral("REM"));
 
     info.points.clear();
     EXPECT_TRUE(sleepGraphTrackballLabel(SleepXAxisDisplayMode::timeFromStart, series, info).isEmpty());
@@ -253,7 +255,8 @@ TEST(SleepMultiSessionChart, TimeOfDayTrackballWithoutSampleTimeShowsThePosition
     info.points = {TrackballPoint{0, 0, info.x, 52}};
     const TrackballLabel label = sleepGraphTrackballLabel(SleepXAxisDisplayMode::timeOfDay, {avg}, info);
     EXPECT_EQ(label.header, QStringLiteral("23:30:15"));
-    ASSERT_EQ(label.rows.size(), 1u);   // no bracketed clock time in this mode
+    EXPECT_TRUE(label.subheader.isEmpty()); // no bracketed clock time in this mode
+    ASSERT_EQ(label.rows.size(), 1u);
     EXPECT_EQ(label.rows[0].value, QStringLiteral("52.0"));
 }
 

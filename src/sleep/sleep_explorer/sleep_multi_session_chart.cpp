@@ -177,8 +177,9 @@ TrackballLabel sleepGraphTrackballLabel(SleepXAxisDisplayMode mode, const std::v
         label.header = shown.isValid() ? timeText(shown) : QStringLiteral("Time N/A");
     else
         label.header = sleepGraphSecondsText(x);
+    // The clock time of a position from the start stands under it, in small italics.
     if (!timeOfDay && shown.isValid())
-        label.rows.push_back(TrackballLabelRow{QChar(' '), {}, QStringLiteral("(%1)").arg(timeText(shown)), {}, {}});
+        label.subheader = QStringLiteral("(%1)").arg(timeText(shown));
 
     for (size_t i = 0; i < info.points.size(); ++i) {
         const TrackballPoint &point = info.points[i];
