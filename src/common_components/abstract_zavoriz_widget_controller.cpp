@@ -18,6 +18,11 @@ QFuture<void> AbstractZavorizWidgetController::updateWidget(const ZavorizWidget 
     return fetchData(++m_fetchNumber);
 }
 
+QFuture<void> AbstractZavorizWidgetController::refreshData()
+{
+    return fetchData(++m_fetchNumber);
+}
+
 } // namespace zavoriz
 
 #include "moc_abstract_zavoriz_widget_controller.cpp"

@@ -37,6 +37,10 @@ public:
     // The future ends when the fetch ends and fails with the fetch's error; the record stays.
     // Overrides copy what they keep of the record, then call this.
     virtual QFuture<void> updateWidget(const ZavorizWidget &widget);
+    // Fetches again for the held record without taking it up anew, so what the controller keeps
+    // of its own stays (the month a calendar was paged to, a map's chosen range). The dashboard's
+    // refreshes use it.
+    QFuture<void> refreshData();
 
     // Run by the registry when the controller is registered; concrete controllers schedule
     // their first updateWidget here.

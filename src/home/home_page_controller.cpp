@@ -294,8 +294,7 @@ QFuture<void> HomePageController::refreshWidget(const ZavorizWidget &widget)
     if (widget.type == ZavorizWidgetType::BasicCalendar)
         homePageLogger().debug(QStringLiteral("syncWithWidgetData: %1").arg(widget.toString()));
     const QString name = widget.name;
-    return thenIn(andThen(controller->updateWidget(controller->widget()),
-                          [](QFuture<void> done) { return failureOf(done); }),
+    return thenIn(andThen(controller->refreshData(), [](QFuture<void> done) { return failureOf(done); }),
                   this, [name](const QString &error) {
                       if (!error.isEmpty())
                           homePageLogger().error(

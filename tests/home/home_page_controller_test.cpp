@@ -59,12 +59,19 @@ class CountingWidgetController final : public AbstractZavorizWidgetController {
 public:
     using AbstractZavorizWidgetController::AbstractZavorizWidgetController;
     int fetches = 0;
+    int recordUpdates = 0; // updateWidget calls: each takes the record's time range up again
     QString failure;   // not empty: the fetch fails with this error
     bool holdFetches = false; // fetches stay open until finishHeldFetches()
     void finishHeldFetches()
     {
         for (const std::shared_ptr<QPromise<void>> &held : std::exchange(m_held, {}))
             held->finish();
+    }
+
+    QFuture<void> updateWidget(const ZavorizWidget &widget) override
+    {
+        ++recordUpdates;
+        return AbstractZavorizWidgetController::updateWidget(widget);
     }
 
 protected:
@@ -377,6 +384,28 @@ TEST_F(HomePage, RefreshAsksEveryRegisteredControllerToFetch)
     settleOn(m_controller->reloadWidgetQueries());
     EXPECT_EQ(m_widgetControllers["g"]->fetches, 2);   // on opening, and now
     EXPECT_EQ(m_widgetControllers["w"]->fetches, 0);
+}
+
+// A refresh (a changed store, say a tag added from a calendar's day menu) fetches again what each
+// widget shows: it does not hand the record back, which would move a calendar the athlete had
+// paged to another month back to the record's own.
+TEST_F(HomePage, ARefreshFetchesWithoutTakingTheRecordUpAgain)
+{
+    const ZavorizWidget calendar = dashboardTestWidget("c", ZavorizWidgetType::BasicCalendar);
+    m_widgetControllers["c"] = std::make_unique<CountingWidgetController>(calendar);
+    store("d", {calendar});
+    settleOn(m_controller->loadDashboards());
+    CountingWidgetController &widget = *m_widgetControllers["c"];
+    const int fetches = widget.fetches;
+    const int updates = widget.recordUpdates;
+    settleOn(m_controller->reloadWidgetQueries());
+    EXPECT_EQ(widget.fetches, fetches + 1);
+    EXPECT_EQ(widget.recordUpdates, updates);
+    const quint64 before = widget.fetchNumber();
+    m_controller->handleStoreChanged();
+    EXPECT_EQ(widget.fetches, fetches + 2);
+    EXPECT_EQ(widget.recordUpdates, updates);
+    EXPECT_GT(widget.fetchNumber(), before); // an answer of an older fetch is dropped
 }
 
 TEST_F(HomePage, StoreChangesDuringARefreshMakeOneMoreRefreshAfterIt)

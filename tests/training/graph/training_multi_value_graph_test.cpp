@@ -238,6 +238,34 @@ TEST_P(SessionSampleChart, MultipleChartsShareTheHeightAndTrackballsMoveTogether
     EXPECT_GE(hiddenAfter, 80);
 }
 
+// The athlete moves the pointer over the compact chart of a selected range: the main chart's
+// trackball follows to the same moment, and the cursor time is reported. The panel appears under
+// the pointer when a drag ends, so the window system may never report the pointer entering the
+// compact chart: its first move counts as the entry.
+TEST_P(SessionSampleChart, TheCompactChartLeadsTheMainChartsTrackball)
+{
+    TrainingMultiValueGraph &chart = open();
+    controller->startSelection(mayFirstAt(10, 0));
+    controller->updateSelection(mayFirstAt(10, 5));
+    controller->endSelection();
+    settle();
+    ChartView *mini = chart.chart(QStringLiteral("run-1_mini"));
+    ChartView *main = chart.chart(QStringLiteral("run-1"));
+    ASSERT_TRUE(mini && main);
+    QWidget *plot = mini->plotWidget();
+    const QPointF inside = plot->rect().center();
+    QSignalSpy mirrored(&chart.trackballSync(), &GraphTrackballSync::trackballsMirrored);
+    QMouseEvent move(QEvent::MouseMove, inside, plot->mapToGlobal(inside), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    ASSERT_TRUE(mini->isTrackballVisible());
+    EXPECT_TRUE(chart.trackballSync().isLeader(QStringLiteral("run-1_mini")));
+    ASSERT_TRUE(mirrored.count() > 0 || mirrored.wait(10000));
+    EXPECT_TRUE(main->isTrackballVisible());
+    ASSERT_TRUE(controller->currentTime().has_value());
+    EXPECT_EQ(main->trackballInfo().x, mini->trackballInfo().x);
+}
+
 TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
 {
     TrainingMultiValueGraph &chart = open();

@@ -108,6 +108,8 @@ signals:
     void chartTapped(QPointF pixel, QPoint globalPosition, Qt::MouseButton button);
     // The pointer moved the trackball (not sent for showTrackballAt).
     void trackballMoved(const ChartTrackballMove &move);
+    // Once per stay of the pointer on the plot: at its entry, or at its first move there when the
+    // window system reported no entry.
     void pointerEntered();
     void pointerLeft();
     // The series of the last setSpec have grown to their values.

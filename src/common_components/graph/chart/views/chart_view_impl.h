@@ -77,6 +77,9 @@ struct ChartView::Impl {
     TrackballLabel trackLabel;
     std::vector<TrackballLabel> trackPointLabels;
     bool trackVisible = false;
+    // Between the pointer's entry and its exit (an entry the window system did not report is
+    // taken from the first move).
+    bool pointerInside = false;
     QTimer hideTimer;
     // QCustomPlot places the ticks (and thins their labels) before it lays out the axis rect, so
     // a replot after a resize works from the old size: the size ticks were made for, and how

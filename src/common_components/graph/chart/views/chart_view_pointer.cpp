@@ -61,17 +61,27 @@ bool ChartView::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Enter:
         m->hideTimer.stop();
+        m->pointerInside = true;
         emit pointerEntered();
         break;
     case QEvent::Leave:
+        m->pointerInside = false;
         if (m->trackVisible)
             m->hideTimer.start(std::max(0, m->spec.trackball.hideDelayMs));
         QToolTip::hideText();
         emit pointerLeft();
         break;
     case QEvent::MouseMove: {
+        // A chart shown under a resting pointer (a panel that appears where a drag ended) gets
+        // no entry from the window system; its first move is the entry.
+        // (A drag held on the chart keeps sending moves from outside it: those are no entry.)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPointF pos = mouse->position();
+        if (!m->pointerInside && m->plot->rect().contains(pos.toPoint())) {
+            m->pointerInside = true;
+            m->hideTimer.stop();
+            emit pointerEntered();
+        }
         if (m->spec.trackball.enabled && m->trackAxis &&
             m->plot->axisRect()->rect().contains(pos.toPoint())) {
             m->hideTimer.stop();
