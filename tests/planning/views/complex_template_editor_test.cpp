@@ -6,7 +6,9 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "data/database.h"
 #include "planning/template_store_answer.h"
+#include "planning/templates/template_tag_helpers.h"
 #include "planning/templates/template_editor_updates.h"
 #include "planning/templates/views/phase_editor_widget.h"
 #include "planning/templates/views/template_editor_chat_panel.h"
@@ -21,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QVariantAnimation>
 
 #include <cstdlib>
@@ -272,6 +276,34 @@ TEST_F(TemplateEditorScreen, ExportFolderIsShownOnlyWhenFitFilesAreWritten)
     ComplexTemplateEditor off(intervalTemplate(), {}, services());
     for (QLabel *label : off.findChildren<QLabel *>())
         EXPECT_NE(label->text(), "Template Export");
+}
+
+TEST_F(TemplateEditorScreen, ManyTagsWrapInsideThePropertiesColumn)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    for (const char *name :
+         {"Threshold Session", "Long Aerobic Run", "Race Simulation", "Recovery Jog", "Hill Repeats"})
+        createAndAddTemplateTag(db, QStringLiteral("t1"), QString::fromLatin1(name),
+                                QStringLiteral("0xFF10B981"))
+            .result();
+    ComplexTemplateEditor editor(intervalTemplate(), {}, {&host, nullptr, &athlete, &db});
+    editor.resize(1000, 800);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.shownTags().size() == 5; }));
+    settle();
+    const QList<QWidget *> chips = editor.findChildren<QWidget *>(QStringLiteral("tagChip"));
+    ASSERT_EQ(chips.size(), 5);
+    // The properties keep their share of the width (30 of 100); the chips go onto further rows.
+    QWidget *properties = editor.titleField()->parentWidget();
+    EXPECT_LT(properties->width(), 360);
+    QSet<int> rows;
+    for (QWidget *chip : chips) {
+        const QRect inProperties(chip->mapTo(properties, QPoint(0, 0)), chip->size());
+        EXPECT_LE(inProperties.right(), properties->width());
+        rows.insert(inProperties.top());
+    }
+    EXPECT_GT(rows.size(), 1);
 }
 
 TEST_F(TemplateEditorScreen, LooksRightInBothThemes)

@@ -367,8 +367,9 @@ void ComplexTemplateEditor::renderTags()
     clearLayoutLater(layout);
     layout->setSpacing(6);
     layout->addWidget(editorText(QStringLiteral("Tags"), TextStyle::MediumLabel, 0.75));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
+    // The chips and the entry field wrap onto further rows rather than widen the panel.
+    auto *row = new FlowLayout(nullptr, 6, 6);
+    row->setRowAlignment(Qt::AlignVCenter);
     for (const TemplateTagWithAbstractTag &tag : m_tags) {
         const QColor color = readChipColor(tag.color());
         auto *chip = new QWidget;
@@ -397,7 +398,6 @@ void ComplexTemplateEditor::renderTags()
     field->setEnabled(m_controller->canEditTags() && m_services.database);
     m_tagInputSlot = field;
     row->addWidget(field);
-    row->addStretch(1);
     layout->addLayout(row);
 }
 
