@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zavoriz {
@@ -304,6 +305,17 @@ TEST_F(TemplateEditorScreen, ManyTagsWrapInsideThePropertiesColumn)
         rows.insert(inProperties.top());
     }
     EXPECT_GT(rows.size(), 1);
+    // The "Tags" label keeps its own height and the rows follow right under it: the column's
+    // spare room stays below them.
+    QLabel *label = nullptr;
+    for (QLabel *l : properties->findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("Tags"))
+            label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->height(), label->sizeHint().height() + 2);
+    EXPECT_LE(*std::min_element(rows.begin(), rows.end()) -
+                  label->mapTo(properties, QPoint(0, label->height())).y(),
+              12);
 }
 
 TEST_F(TemplateEditorScreen, LooksRightInBothThemes)

@@ -357,6 +357,8 @@ void ComplexTemplateEditor::buildPropertiesPanel()
     new QVBoxLayout(m_exportBox);
     m_exportBox->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_exportBox);
+    // Room the column is given beyond what its rows ask for stays below them.
+    column->addStretch(1);
     renderTags();
     renderExportPath();
 }
@@ -399,6 +401,8 @@ void ComplexTemplateEditor::renderTags()
     m_tagInputSlot = field;
     row->addWidget(field);
     layout->addLayout(row);
+    // The label and the rows of chips keep their heights; spare room stays below them.
+    layout->addStretch(1);
 }
 
 void ComplexTemplateEditor::loadTags()
