@@ -15,7 +15,7 @@ QFuture<void> AbstractZavorizWidgetController::updateWidget(const ZavorizWidget 
     m_widget = widget;
     if (changed)
         emit widgetChanged();
-    return fetchData(++m_fetchNumber);
+    return refreshData();
 }
 
 QFuture<void> AbstractZavorizWidgetController::refreshData()

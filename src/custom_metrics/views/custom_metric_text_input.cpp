@@ -19,8 +19,6 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace zavoriz {
 
 namespace {
@@ -75,7 +73,8 @@ private:
 };
 
 CustomMetricTextInput::CustomMetricTextInput(Options options, QWidget *parent)
-    : QWidget(parent), m_options(std::move(options))
+    : QWidget(parent), m_options(std::move(options)),
+      m_anchor([this] { placeList(); }, [this] { closeSuggestions(); })
 {
     m_catalogue = m_options.catalogue ? *m_options.catalogue : querableDataFieldsWithDomainPrefix();
     m_catalogue.removeDuplicates();
@@ -215,9 +214,7 @@ void CustomMetricTextInput::closeSuggestions()
 
 void CustomMetricTextInput::showList(bool shown)
 {
-    for (const QPointer<QWidget> &watched : std::exchange(m_watched, {}))
-        if (watched)
-            watched->removeEventFilter(this);
+    m_anchor.stop();
     if (!m_list)
         return;
     if (!shown) {
@@ -227,10 +224,7 @@ void CustomMetricTextInput::showList(bool shown)
     QWidget *host = window();
     if (m_list->parentWidget() != host)
         m_list->setParent(host);
-    for (QWidget *w = this; w && w != host; w = w->parentWidget()) {
-        w->installEventFilter(this);
-        m_watched.emplace_back(w);
-    }
+    m_anchor.watch(this);
     placeList();
     m_list->show();
     m_list->raise();
@@ -275,15 +269,6 @@ void CustomMetricTextInput::refreshKitStyle()
 
 bool CustomMetricTextInput::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != editor() && m_list && m_list->isVisible()) {
-        // The field or one of its parents moved, changed size or went out of sight.
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-            event->type() == QEvent::LayoutRequest)
-            placeList();
-        else if (event->type() == QEvent::Hide)
-            closeSuggestions();
-        return false;
-    }
     if (watched == editor()) {
         if (event->type() == QEvent::FocusIn) {
             openSuggestions();

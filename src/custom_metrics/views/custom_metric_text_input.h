@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/anchor_watcher.h"
 
 #include <QPointer>
 #include <QSet>
@@ -10,7 +11,6 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -82,7 +82,7 @@ private:
     KitTextField *m_field = nullptr;
     // Floats over the window under the field while open, so that opening it changes no layout.
     QPointer<QListWidget> m_list;
-    std::vector<QPointer<QWidget>> m_watched; // the field's ancestors, while the list is shown
+    AnchorWatcher m_anchor; // the field and its parents, while the list is shown
     QLabel *m_help = nullptr;
     FormulaHighlighter *m_highlighter = nullptr;
     QString m_reportedText;     // the text last passed to onChanged

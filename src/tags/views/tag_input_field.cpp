@@ -56,7 +56,8 @@ private:
 } // namespace
 
 TagInputField::TagInputField(SubmitCallback onSubmit, double expandedWidth, QWidget *parent)
-    : QWidget(parent), m_onSubmit(std::move(onSubmit)), m_width(expandedWidth)
+    : QWidget(parent), m_onSubmit(std::move(onSubmit)), m_width(expandedWidth),
+      m_anchor([this] { placeSuggestions(); })
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -108,9 +109,7 @@ TagInputField::TagInputField(SubmitCallback onSubmit, double expandedWidth, QWid
 
 TagInputField::~TagInputField()
 {
-    for (const QPointer<QWidget> &parent : m_watchedParents)
-        if (parent)
-            parent->removeEventFilter(this);
+    m_anchor.stop();
     if (m_suggestionList)
         delete m_suggestionList;
 }
@@ -178,10 +177,6 @@ void TagInputField::selectSuggestion(const QString &displayName)
 
 bool TagInputField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_suggestionList && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        (watched == m_edit || std::any_of(m_watchedParents.begin(), m_watchedParents.end(),
-                                          [watched](const QPointer<QWidget> &w) { return w == watched; })))
-        placeSuggestions();
     if (watched == m_edit && event->type() == QEvent::FocusOut && m_expanded && !isShowingSuggestions()) {
         QTimer::singleShot(100, this, [this] {
             if (m_expanded && !m_edit->hasFocus() && !isShowingSuggestions())
@@ -239,11 +234,7 @@ void TagInputField::showSuggestions()
     placeSuggestions();
     card->show();
     card->raise();
-    for (QWidget *parent = m_edit->parentWidget(); parent && parent != host;
-         parent = parent->parentWidget()) {
-        parent->installEventFilter(this);
-        m_watchedParents.emplace_back(parent);
-    }
+    m_anchor.watch(m_edit);
 }
 
 void TagInputField::placeSuggestions()
@@ -252,15 +243,13 @@ void TagInputField::placeSuggestions()
         return;
     m_suggestionList->move(m_edit->mapTo(m_suggestionList->parentWidget(), QPoint(0, 35)));
     // A field scrolled out of its page takes its list out of sight with it.
-    if (!m_watchedParents.empty())
+    if (m_anchor.isWatching())
         m_suggestionList->setVisible(!m_edit->visibleRegion().isEmpty());
 }
 
 void TagInputField::hideSuggestions()
 {
-    for (const QPointer<QWidget> &parent : std::exchange(m_watchedParents, {}))
-        if (parent)
-            parent->removeEventFilter(this);
+    m_anchor.stop();
     if (m_suggestionList) {
         m_suggestionList->hide();
         m_suggestionList->deleteLater();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common_components/views/anchor_watcher.h"
 #include "data/tables/abstract_tag.h"
 
 #include <QPointer>
@@ -70,9 +71,9 @@ private:
     ZavorizIconButton *m_addButton = nullptr;
     QVariantAnimation *m_animation = nullptr;
     QPointer<QWidget> m_suggestionList;
-    // The field's parents up to the window while the list is open: when one moves (a page
+    // The field and its parents up to the window while the list is open: when one moves (a page
     // scrolled, a window resized), the list moves with the field.
-    std::vector<QPointer<QWidget>> m_watchedParents;
+    AnchorWatcher m_anchor;
 };
 
 } // namespace zavoriz
