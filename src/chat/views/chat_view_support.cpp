@@ -31,96 +31,12 @@ QLabel *chatLabel(const QString &text, TextStyle style, int weight, const QColor
 QLabel *chatLinesLabel(const QString &text, int maxLines, TextStyle style, int weight, const QColor &color,
                        QWidget *parent)
 {
-    auto *label = new ChatLinesLabel(text, maxLines, parent);
+    auto *label = new ElidedLinesLabel(text, maxLines, parent);
     label->setFont(textFont(style, 0, weight));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
-}
-
-ChatLinesLabel::ChatLinesLabel(const QString &text, int maxLines, QWidget *parent)
-    : QLabel(parent), m_full(text), m_maxLines(std::max(1, maxLines))
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    setText(m_full);
-}
-
-QStringList ChatLinesLabel::linesAt(int width) const
-{
-    QString text = m_full;
-    while (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    QStringList lines;
-    bool cut = false;
-    for (const QString &paragraph : paragraphs) {
-        const int left = m_maxLines - int(lines.size());
-        if (left <= 0) {
-            cut = true;
-            break;
-        }
-        if (paragraph.trimmed().isEmpty())
-            lines << QString();
-        else
-            lines << elidedLines(paragraph, font(), width, left);
-    }
-    if (lines.size() > m_maxLines) { // a width too small to lay out
-        lines = lines.mid(0, m_maxLines);
-        cut = true;
-    }
-    if (cut && width > 0 && !lines.last().endsWith(QChar(0x2026)))
-        lines.last() = fontMetrics().elidedText(lines.last() + QChar(0x2026), Qt::ElideRight, width);
-    return lines;
-}
-
-int ChatLinesLabel::heightForWidth(int width) const
-{
-    const QMargins margins = contentsMargins();
-    const int lines = int(linesAt(width - margins.left() - margins.right()).size());
-    return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
-}
-
-QSize ChatLinesLabel::sizeHint() const
-{
-    int width = 0;
-    for (const QString &paragraph : m_full.split(QLatin1Char('\n')))
-        width = std::max(width, fontMetrics().horizontalAdvance(paragraph));
-    const QMargins margins = contentsMargins();
-    width += margins.left() + margins.right();
-    return {width, heightForWidth(width)};
-}
-
-QSize ChatLinesLabel::minimumSizeHint() const
-{
-    return {0, fontMetrics().lineSpacing()};
-}
-
-void ChatLinesLabel::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    refit();
-}
-
-void ChatLinesLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        refit();
-        updateGeometry();
-    }
-}
-
-void ChatLinesLabel::refit()
-{
-    const QMargins margins = contentsMargins();
-    const QString shown = linesAt(width() - margins.left() - margins.right()).join(QLatin1Char('\n'));
-    if (shown != text())
-        setText(shown);
 }
 
 QColor chatOnSurface(double opacity)

@@ -19,41 +19,13 @@ namespace zavoriz {
 // A plain-text label (never rich text: chat texts come from the model) in a theme text style.
 QLabel *chatLabel(const QString &text, TextStyle style, int weight, const QColor &color, bool italic = false,
                   QWidget *parent = nullptr);
-// A chatLabel of at most `maxLines` lines (a ChatLinesLabel).
+// A chatLabel of at most `maxLines` lines (an ElidedLinesLabel).
 QLabel *chatLinesLabel(const QString &text, int maxLines, TextStyle style, int weight, const QColor &color,
                        QWidget *parent = nullptr);
 // The on-surface colour of the current theme at an opacity.
 QColor chatOnSurface(double opacity = 1.0);
 // The colour of the assistant's label and icon.
 QColor assistantColor();
-
-// Plain text wrapped at the label's width into at most `maxLines` lines; where the text needs
-// more, the last line shown ends in "…". Line breaks in the text start new lines. It takes the
-// width its layout gives it and asks for the height of the lines it shows there. UI thread.
-class ChatLinesLabel final : public QLabel {
-    Q_OBJECT
-public:
-    ChatLinesLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
-
-    const QString &fullText() const { return m_full; }
-    // The lines shown at a width.
-    QStringList linesAt(int width) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void refit();
-
-    QString m_full;
-    int m_maxLines;
-};
 
 // A rounded box around a child: fill, border, corner radius and padding, drawn by itself.
 class ChatBox final : public QWidget {

@@ -47,4 +47,32 @@ private:
     int m_keepCharacters = 8;
 };
 
+// Plain text wrapped at the label's width into at most `maxLines` lines; where the text needs
+// more, the last line shown ends in "…". Line breaks in the text start new lines. It takes the
+// width its layout gives it and asks for the height of the lines it shows there. UI thread.
+class ElidedLinesLabel final : public QLabel {
+    Q_OBJECT
+public:
+    ElidedLinesLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
+
+    const QString &fullText() const { return m_full; }
+    // The lines shown at a width.
+    QStringList linesAt(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refit();
+
+    QString m_full;
+    int m_maxLines;
+};
+
 } // namespace zavoriz

@@ -52,40 +52,6 @@ QLabel *sidebarText(const QString &text, QWidget *parent, int size, QFont::Weigh
     return label;
 }
 
-// A text of at most two lines, the second cut with an ellipsis at the label's width.
-class TwoLineLabel final : public QLabel {
-public:
-    TwoLineLabel(QString text, QWidget *parent) : QLabel(parent), m_full(std::move(text))
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(m_full);
-    }
-
-    // Any width: the text is cut to fit it.
-    QSize minimumSizeHint() const override { return {0, QLabel::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        const QString shown = fitted(width());
-        if (shown != text()) {
-            setText(shown);
-            updateGeometry();
-        }
-    }
-
-private:
-    QString fitted(int width) const
-    {
-        if (width <= 0)
-            return m_full;
-        return elidedLines(m_full, font(), width, 2).join(QLatin1Char('\n'));
-    }
-
-    QString m_full;
-};
-
 }  // namespace
 
 TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *planning, QWidget *parent)
@@ -107,7 +73,7 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *pla
     auto *sportIcon = new SportTypeIcon(m_template.workoutType, 16, this);
     sportIcon->setColor(readableOn(sportIcon->color(), theme.card));
     header->addWidget(sportIcon);
-    QLabel *title = new TwoLineLabel(m_template.title, this);
+    QLabel *title = new ElidedLinesLabel(m_template.title, 2, this);
     title->setObjectName(QStringLiteral("templateTitle"));
     styleSidebarText(title, 13, QFont::DemiBold, theme.onSurface);
     header->addWidget(title, 1);
@@ -127,7 +93,7 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *pla
     layout->addWidget(sidebarText(sport, this, 11, QFont::Bold, sportColor));
     m_labels << sport;
     if (m_template.description && !m_template.description->isEmpty()) {
-        QLabel *description = new TwoLineLabel(*m_template.description, this);
+        QLabel *description = new ElidedLinesLabel(*m_template.description, 2, this);
         description->setObjectName(QStringLiteral("templateDescription"));
         styleSidebarText(description, 11, QFont::Normal, withOpacity(theme.onSurface, 0.7));
         layout->addWidget(description);
