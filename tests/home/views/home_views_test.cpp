@@ -11,6 +11,9 @@
 #include "core/service_registry.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/theme/theme_colors.h"
+#include "common_components/views/ios_settings.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_icon.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/graph/views/graph_with_data_query.h"
@@ -546,9 +549,47 @@ TEST_P(HomePageLook, GraphsOnTheGridInEditMode)
     EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_edit_%1").arg(suffix)).isEmpty());
 }
 
-// On a mobile-size window the welcome widget's "Add widget" step (any request for the add
-// panel) pushes the add-widget panel as a page titled "Add Widget"; and
-// the side panel's flag is cleared.
+// The welcome widget's layout follows the window: step cards from 850 wide, the grouped list
+// below. Each card's button is a filled kit button with its label at 16, medium weight; the
+// "Add widget" one opens the add panel only.
+TEST_F(HomeViews, WelcomeStepsFollowTheWindowWidth)
+{
+    settleOn(m_controller->loadDashboards());
+    for (const int width : {850, 849}) {
+        QWidget window;
+        window.resize(width, 760);
+        auto *welcome = new OnboardingWidget(m_controller.get(), &window);
+        welcome->setGeometry(0, 0, 400, 700);
+        window.show();
+        processEvents();
+        EXPECT_EQ(welcome->isMobileLayout(), width < 850) << width;
+        EXPECT_EQ(welcome->findChild<IosSettingsSection *>() != nullptr, width < 850) << width;
+        if (width < 850)
+            continue;
+        QStringList labels;
+        KitButton *addStep = nullptr;
+        for (KitButton *button : welcome->findChildren<KitButton *>()) {
+            labels << button->text();
+            EXPECT_EQ(button->kind(), KitButton::Kind::Primary);
+            EXPECT_EQ(button->labelSize(), 16) << button->text().toStdString();
+            EXPECT_EQ(button->labelWeight(), 500) << button->text().toStdString();
+            if (button->text() == QLatin1String("Add widget"))
+                addStep = button;
+        }
+        EXPECT_EQ(labels, (QStringList{"login", "integrations", "Add widget"}));
+        ASSERT_NE(addStep, nullptr);
+        m_controller->setEditingWidget(dashboardTestWidget("welcome-editing"));
+        addStep->click();
+        processEvents();
+        EXPECT_TRUE(m_controller->isAddWidgetPanelOpen());
+        EXPECT_TRUE(m_controller->editingWidget().has_value());
+        m_controller->setAddWidgetPanelShown(false);
+    }
+}
+
+// On a mobile-size window the welcome widget lists its steps as one grouped section of
+// navigation rows, each with its icon; its third row pushes the add-widget panel as a page
+// titled "Add Widget", and the side panel's flag is cleared.
 TEST_F(HomeViews, OnAMobileWindowTheAddPanelOpensAsAPage)
 {
     settleOn(m_controller->loadDashboards());
@@ -566,14 +607,27 @@ TEST_F(HomeViews, OnAMobileWindowTheAddPanelOpensAsAPage)
     showPage(page, {700, 760});
     ASSERT_TRUE(page.isMobileLayout());
     ASSERT_NE(page.findChild<OnboardingWidget *>(), nullptr);
-    QAbstractButton *addStep = nullptr;
-    for (QAbstractButton *button : page.findChild<OnboardingWidget *>()->findChildren<QAbstractButton *>())
-        if (button->text() == QLatin1String("Add widget"))
-            addStep = button;
-    if (addStep)
-        addStep->click();
-    else
-        m_controller->setAddWidgetPanelShown(true); // what the step does
+    EXPECT_NE(page.findChild<OnboardingWidget *>()->findChild<IosSettingsSection *>(), nullptr);
+    // The page's own welcome widget finds the controller in the registry; this one is handed it.
+    QWidget phone;
+    phone.resize(700, 760);
+    auto *welcome = new OnboardingWidget(m_controller.get(), &phone);
+    phone.show();
+    processEvents();
+    auto *section = welcome->findChild<IosSettingsSection *>();
+    ASSERT_NE(section, nullptr);
+    const QList<IosSettingsListTile *> rows = section->findChildren<IosSettingsListTile *>();
+    QStringList rowTitles;
+    for (IosSettingsListTile *row : rows) {
+        rowTitles << row->text();
+        EXPECT_EQ(row->type(), IosSettingsListTileType::Navigation);
+        EXPECT_NE(row->findChild<ZavorizIcon *>(), nullptr) << row->text().toStdString();
+        EXPECT_GE(row->sizeHint().height(), 44);
+    }
+    ASSERT_EQ(rowTitles,
+              (QStringList{"Sign in or register", "Add new integration", "Start creating widgets"}));
+    EXPECT_EQ(section->separatorCount(), 2);
+    rows[2]->click();
     processEvents();
     ASSERT_EQ(titles, QStringList{"Add Widget"});
     auto *panel = qobject_cast<AddWidgetPanel *>(pushed.data());

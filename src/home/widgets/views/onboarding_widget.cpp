@@ -2,13 +2,14 @@
 
 #include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_icon.h"
 #include "home/home_page_controller.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -148,19 +149,26 @@ void OnboardingWidget::rebuild()
     m_column->addWidget(heading);
     m_column->addSpacing(m_mobile ? 20 : 24);
 
+    if (m_mobile) {
+        // One grouped section of navigation rows, as the settings list of the compact layout.
+        QList<QWidget *> rows;
+        for (int i = 0; i < int(std::size(onboardingSteps)); ++i) {
+            const OnboardingStep &step = onboardingSteps[i];
+            IosSettingsListTile::Options options;
+            options.title = QString::fromUtf8(step.title);
+            options.leading = new ZavorizIcon(materialIcon(step.icon), 20, colors.avatar);
+            options.onTap = [this, i] { runStep(i); };
+            options.type = IosSettingsListTileType::Navigation;
+            rows.append(new IosSettingsListTile(options));
+        }
+        m_column->addWidget(new IosSettingsSection(QString(), rows));
+        m_column->addStretch(1);
+        keepHeadingClear();
+        m_built = true;
+        return;
+    }
     for (int i = 0; i < int(std::size(onboardingSteps)); ++i) {
         const OnboardingStep &step = onboardingSteps[i];
-        if (m_mobile) {
-            auto *row = new QPushButton(QString::fromUtf8(step.title));
-            row->setFixedHeight(44);
-            row->setCursor(Qt::PointingHandCursor);
-            row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 12px; border: none; "
-                                              "background: %1; color: %2; }")
-                                   .arg(colors.groupedPanel.name(), colors.onSurface.name()));
-            connect(row, &QPushButton::clicked, this, [this, i] { runStep(i); });
-            m_column->addWidget(row);
-            continue;
-        }
         auto *card = new QFrame;
         card->setObjectName(QStringLiteral("onboardingStep"));
         card->setStyleSheet(QStringLiteral("QFrame#onboardingStep { background: %1; border: 1px solid %2; border-radius: 16px; }")
@@ -190,6 +198,8 @@ void OnboardingWidget::rebuild()
         cardLayout->addSpacing(16);
         auto *button = new KitButton(KitButton::Kind::Primary, QString::fromUtf8(step.buttonLabel), [this, i] { runStep(i); });
         button->setGlyph(materialIcon(step.icon));
+        button->setCustomLabelSize(16);
+        button->setCustomLabelWeight(500);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         cardLayout->addWidget(button);
         m_column->addWidget(card);
