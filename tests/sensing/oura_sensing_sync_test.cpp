@@ -75,6 +75,41 @@ TEST_F(OuraSensingSync, AnUpdateNeverWritesNullOverAStoredValue)
     EXPECT_EQ(stored[0].spo2Percentage, 97.2);
 }
 
+// A day stored before its VO2max document came is keyed by its midnight; the document's
+// timestamp then keys it. The day keeps one row, with the values the later answers lack.
+TEST_F(OuraSensingSync, ADayKeepsOneRowWhenADocumentWithATimestampArrivesLater)
+{
+    backend.route("GET", cardiovascularPath,
+                  FakeResponse::json(200, R"({"data":[{"day":"2024-03-05","vascular_age":41}]})"));
+    backend.route(
+        "GET", spo2Path,
+        FakeResponse::json(200, R"({"data":[{"day":"2024-03-05","spo2_percentage":{"average":97.2}}]})"));
+    backend.route("GET", vo2MaxPath, FakeResponse::json(200, R"({"data":[]})"));
+    sync();
+    backend.route("GET", spo2Path, FakeResponse::json(200, R"({"data":[]})"));
+    backend.route("GET", vo2MaxPath, FakeResponse::json(200, R"({"data":[{"day":"2024-03-05","vo2_max":48.5,
+                                                             "timestamp":"2024-03-05T12:00:00+00:00"}]})"));
+    sync();
+    auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].timestamp, QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC));
+    EXPECT_EQ(stored[0].cardiovascularAge, 41.0);
+    EXPECT_EQ(stored[0].spo2Percentage, 97.2);
+    EXPECT_EQ(stored[0].vo2Max, 48.5);
+
+    // And back: an answer without the timestamped document keys the day by its midnight again.
+    backend.route("GET", vo2MaxPath, FakeResponse::json(200, R"({"data":[]})"));
+    backend.route("GET", cardiovascularPath,
+                  FakeResponse::json(200, R"({"data":[{"day":"2024-03-05","vascular_age":42}]})"));
+    sync();
+    stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].timestamp, QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(stored[0].cardiovascularAge, 42.0);
+    EXPECT_EQ(stored[0].vo2Max, 48.5);
+    EXPECT_EQ(stored[0].spo2Percentage, 97.2);
+}
+
 TEST_F(OuraSensingSync, NoSourceAtAllSavesNothingAndCompletes)
 {
     LogCapture log;

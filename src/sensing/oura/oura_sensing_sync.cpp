@@ -131,9 +131,27 @@ QFuture<void> saveOuraSensingEntityJson(ZavorizDatabase &database, const Value &
 {
     try {
         const OuraSensingEntity row = ouraSensingFromJson(merged);
-        // Only the values the object has: an update never writes NULL over a stored value.
-        return database.write<void>([row](Connection &connection) {
-            upsert(connection, ouraSensingEntitiesTable(), OuraSensingEntitiesCompanion::insert(row));
+        // Only the values the object has: an update never writes NULL over a stored value. A day
+        // keeps one row: it is keyed by its midnight until one of its documents carries a
+        // timestamp (a VO2max document may come only in a later sync), so a row of the same day
+        // under another key gives the values the object lacks and goes, in one transaction.
+        return database.transaction<void>([row](Connection &connection) {
+            // The row under the object's own key first, then the day's others, newest first.
+            const std::vector<OuraSensingEntity> stored = selectRows(
+                connection, ouraSensingEntitiesTable(),
+                QStringLiteral("WHERE timestamp = ? OR date = ? ORDER BY timestamp = ? DESC, timestamp DESC"),
+                {*row.timestamp, row.date, *row.timestamp});
+            OuraSensingEntity kept = row;
+            for (const OuraSensingEntity &earlier : stored)
+                for (std::optional<double> OuraSensingEntity::*value :
+                     {&OuraSensingEntity::cardiovascularAge, &OuraSensingEntity::vo2Max,
+                      &OuraSensingEntity::spo2Percentage, &OuraSensingEntity::breathingDisturbanceIndex})
+                    if (!(kept.*value))
+                        kept.*value = earlier.*value;
+            connection.query(
+                QStringLiteral("DELETE FROM oura_sensing_entities WHERE date = ? AND timestamp <> ?"),
+                {row.date, *row.timestamp});
+            upsert(connection, ouraSensingEntitiesTable(), OuraSensingEntitiesCompanion::insert(kept));
         });
     } catch (...) {
         return failedFuture(std::current_exception());

@@ -14,7 +14,8 @@ QFuture<Result<ValueList>> fetchOuraSensingForRange(const OuraDailySyncServices 
                                                     const QDateTime &end, const QString &token);
 
 // Upserts one merged sensing object on its timestamp (its "timestamp", else its "day"); values
-// the object lacks never overwrite stored ones.
+// the object lacks never overwrite stored ones. The day keeps only this row: a row of that date
+// under another timestamp gives the values the object lacks and is replaced.
 QFuture<void> saveOuraSensingEntityJson(ZavorizDatabase &database, const Value &merged);
 
 // Fetches and saves each merged day in order. A fetch Failure is logged and the sync completes;
