@@ -233,6 +233,40 @@ TEST_F(TagStorage, TemplateTagsAreOnePerPairAndReplacedWhole)
     EXPECT_EQ(count("template_tags"), 0);
 }
 
+// The kind of a template tag is a declared reference: a tag of a kind that does not exist is
+// refused, a refused replacement keeps the template's former tags, and a kind still named by a
+// template tag cannot go.
+TEST_F(TagStorage, TemplateTagsOfAMissingKindAreRefusedAndLeaveTheFormerTags)
+{
+    insertAbstractTag(db, kind(QStringLiteral("a"))).waitForFinished();
+    setTemplateTags(db, QStringLiteral("tpl"), {QStringLiteral("a")}).waitForFinished();
+
+    EXPECT_ANY_THROW(addTemplateTag(db, QStringLiteral("tpl"), QStringLiteral("missing")).waitForFinished());
+    EXPECT_ANY_THROW(
+        setTemplateTags(db, QStringLiteral("tpl"), {QStringLiteral("missing")}).waitForFinished());
+    const std::vector<TemplateTagWithAbstractTag> kept =
+        getTemplateTagsWithAbstractTag(db, QStringLiteral("tpl")).result();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].templateTag.id, QStringLiteral("tpl_a"));
+    EXPECT_EQ(count("template_tags"), 1);
+
+    EXPECT_ANY_THROW(
+        db.execute(QStringLiteral("DELETE FROM abstract_tags WHERE id = 'a'")).waitForFinished());
+    EXPECT_EQ(count("abstract_tags"), 1);
+}
+
+TEST_F(TagStorage, AttachingAPairAgainRenewsItsCreatedDate)
+{
+    insertAbstractTag(db, kind(QStringLiteral("a"))).waitForFinished();
+    addTemplateTag(db, QStringLiteral("tpl"), QStringLiteral("a")).waitForFinished();
+    db.execute(QStringLiteral("UPDATE template_tags SET created_date = 86400")).waitForFinished();
+    addTemplateTag(db, QStringLiteral("tpl"), QStringLiteral("a")).waitForFinished();
+    const std::vector<TemplateTagWithAbstractTag> tags =
+        getTemplateTagsWithAbstractTag(db, QStringLiteral("tpl")).result();
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_GT(tags[0].templateTag.createdDate.toSecsSinceEpoch(), 86400);
+}
+
 TEST_F(TagStorage, NamesResolveToKindsAndMissingOnesAreCreatedOnce)
 {
     const QStringList ids =
