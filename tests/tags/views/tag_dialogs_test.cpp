@@ -5,6 +5,7 @@
 #include "tags/views/tag_list_dialog.h"
 #include "tags/views/tag_views_test_support.h"
 
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
@@ -260,6 +261,11 @@ TEST_F(TagDialogs, ALongNameIsShortenedAndItsDeleteButtonStaysInSight)
     QWidget *row = dialog->list()->row(0);
     EXPECT_LE(row->width(), scroll->viewport()->width());
     EXPECT_EQ(row->visibleRegion().boundingRect().width(), row->width());
+    auto *title = row->findChild<ElidingLabel *>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fullText(), longName);
+    EXPECT_NE(title->shownText(), longName);
+    EXPECT_EQ(title->toolTip(), longName);
     // The short source stays whole beside the shortened type code.
     bool sawSource = false;
     for (const LabeledData *data : row->findChildren<LabeledData *>()) {
