@@ -5,6 +5,7 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/kit_themed.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
@@ -45,12 +46,17 @@ public:
         row->addWidget(new TagColorContainer(kind.color, 20, this), 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        m_title = new QLabel(kind.displayName(), this);
+        // A long name is shortened (whole in its tooltip), so the row keeps to the dialog's width
+        // and its delete button stays in sight.
+        m_title = new ElidingLabel(kind.displayName(), this);
         m_title->setFont(textFont(TextStyle::MediumBody, 0, 500));
         texts->addWidget(m_title);
         auto *values = new QHBoxLayout;
         values->setSpacing(16);
-        values->addWidget(new LabeledData(QStringLiteral("Source"), kind.integration));
+        // The source is one short word and keeps its width; a long type code is shortened.
+        auto *source = new LabeledData(QStringLiteral("Source"), kind.integration);
+        source->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        values->addWidget(source);
         values->addWidget(new LabeledData(QStringLiteral("Tag Type Code"), kind.tagTypeCode));
         values->addStretch(1);
         texts->addLayout(values);

@@ -5,6 +5,8 @@
 #include "tags/views/tag_list_dialog.h"
 #include "tags/views/tag_views_test_support.h"
 
+#include "common_components/views/eliding_label.h"
+#include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
@@ -232,6 +234,48 @@ TEST_F(TagDialogs, TheTagListDialogShowsItsKindsWholeOnADesktopWindow)
         << dialog->list()->row(0)->visibleRegion().boundingRect().height() << " of "
         << dialog->list()->row(0)->height();
     testing::screenshotBothThemes(*host.window, QStringLiteral("tags_list_dialog_desktop"));
+    applyApplicationTheme(false);
+}
+
+// A kind with a long name keeps its row inside the dialog: the name is shortened, the list
+// never scrolls sideways, and the delete button stays in sight.
+TEST_F(TagDialogs, ALongNameIsShortenedAndItsDeleteButtonStaysInSight)
+{
+    const QString longName =
+        QStringLiteral("Kind with a rather long name that a narrow dialog cannot show whole");
+    insertAbstractTag(db, kind(QStringLiteral("custom_long"), longName)).waitForFinished();
+    addKinds();
+    ViewHost host(1000, 800);
+    auto *dialog = new TagListDialog(db);
+    ZavorizDialog::show(dialog, host.window.get(), {});
+    ASSERT_TRUE(eventually([&] { return dialog->list()->rowCount() == 5; }));
+    auto *scroll = dialog->list()->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(eventually([&] {
+        ZavorizIconButton *button = dialog->list()->deleteButton(0);
+        return button && button->isVisible() && !button->visibleRegion().isEmpty();
+    }));
+    ZavorizIconButton *button = dialog->list()->deleteButton(0);
+    EXPECT_EQ(button->visibleRegion().boundingRect().size(), button->size());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    QWidget *row = dialog->list()->row(0);
+    EXPECT_LE(row->width(), scroll->viewport()->width());
+    EXPECT_EQ(row->visibleRegion().boundingRect().width(), row->width());
+    auto *title = row->findChild<ElidingLabel *>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fullText(), longName);
+    EXPECT_NE(title->shownText(), longName);
+    EXPECT_EQ(title->toolTip(), longName);
+    // The short source stays whole beside the shortened type code.
+    bool sawSource = false;
+    for (const LabeledData *data : row->findChildren<LabeledData *>()) {
+        if (data->name() != QLatin1String("Source"))
+            continue;
+        sawSource = true;
+        EXPECT_GE(data->width(), data->sizeHint().width());
+    }
+    EXPECT_TRUE(sawSource);
+    testing::screenshotBothThemes(*host.window, QStringLiteral("tags_list_dialog_long_name"));
     applyApplicationTheme(false);
 }
 
