@@ -93,6 +93,11 @@ TEST_F(TrainingQueries, RangeMapMilesConvertDistanceSpeedAndPace)
     EXPECT_NEAR(r[0]["polar.training.distance"].toDouble(), 6.21371, 1e-9);
     EXPECT_NEAR(r[0]["polar.training.speed_average"].toDouble(), 6.21371, 1e-9);
     EXPECT_NEAR(r[0]["polar.training.pace_average"].toDouble(), 9.65604, 1e-9);
+    // The pace worked out from the speed samples is in the same unit as the stored one: 60 / the
+    // slowest speed 10 km/h is 6 minutes a kilometre, 9.65604 a mile.
+    const ValueList computed = rows({"polar.training.pace_average", "polar.training.pace_max"}, miles);
+    ASSERT_EQ(computed.size(), 1u);
+    EXPECT_NEAR(computed[0]["polar.training.pace_max"].toDouble(), 9.65604, 1e-9);
 }
 
 TEST_F(TrainingQueries, RangeMapZonesPaceMaxAndRoute)

@@ -3,7 +3,7 @@
 #include "common_components/date_format_helper.h"
 #include "common_components/value_formatting.h"
 #include "training/data/queries/get_training_sessions.h"
-#include "core/zone_bounds.h"
+#include "training/util/training_zones.h"
 #include "utils/then_in.h"
 
 #include <cmath>
@@ -48,9 +48,13 @@ std::optional<TrainingSession> latestStartingSession(const std::vector<TrainingS
 
 QFuture<std::optional<TrainingSession>> loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now)
 {
-    return andThen(getTrainingSessionsForRange(database, now.addSecs(-604800), now.addSecs(86400),
-                                               TrainingZones::defaults()),
-                   [](std::vector<TrainingSession> sessions) { return latestStartingSession(sessions); });
+    // Read with the athlete's zones and unit, so an athlete who counts in miles sees miles here as
+    // on the session's page.
+    ZavorizDatabase *db = &database;
+    return unwrapped(andThen(loadTrainingZones(), [db, now](const TrainingZones &zones) {
+        return andThen(getTrainingSessionsForRange(*db, now.addSecs(-604800), now.addSecs(86400), zones),
+                       [](std::vector<TrainingSession> sessions) { return latestStartingSession(sessions); });
+    }));
 }
 
 } // namespace zavoriz

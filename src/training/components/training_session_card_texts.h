@@ -31,7 +31,8 @@ QString sessionCardDate(const QDateTime &start, const QString &userPattern);
 std::optional<TrainingSession> latestStartingSession(const std::vector<TrainingSession> &sessions);
 
 // The dashboard's recent-training card: the sessions starting from a week before `now` to two
-// days after it, and of those the one that starts last.
+// days after it, read with the athlete's zones and distance unit, and of those the one that
+// starts last.
 QFuture<std::optional<TrainingSession>> loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now);
 
 } // namespace zavoriz

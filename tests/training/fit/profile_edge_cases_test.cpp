@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -213,6 +214,67 @@ TEST(RecordMessage, PositionsAltitudesAndSpeeds)
     EXPECT_FALSE(ri->altitude());
     EXPECT_FALSE(ri->heartRate());
     EXPECT_DOUBLE_EQ(*decodeOne(20, {{2, 2, 0x84}}, {0, 0}).as<fit::RecordMessage>()->altitude(), -500.0);
+}
+
+// A record whose definition declares only its time, position and heart rate still lists every
+// field of the profile (the time first, then by number); those it lacks have no bytes and read
+// absent, and a heart rate given two values reads its first.
+TEST(RecordMessage, ListsEveryProfileFieldWhateverTheDefinitionDeclares)
+{
+    const auto m =
+        decodeOne(20, {{253, 4, 0x86}, {0, 4, 0x85}, {1, 4, 0x85}, {3, 2, 0x02}},
+                  {0x00, 0xCA, 0x9A, 0x3B, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x80, 60, 61});
+    const std::vector<fit::Field> fields = m.fields();
+    ASSERT_EQ(fields.size(), 84u);
+    EXPECT_EQ(fields.front().id(), 253);
+    EXPECT_EQ(fields.back().id(), 139);
+    for (size_t i = 2; i < fields.size(); ++i)
+        EXPECT_LT(fields[i - 1].id(), fields[i].id()) << fields[i].name();
+    EXPECT_EQ(std::count_if(fields.begin(), fields.end(), [](const fit::Field &f) { return f.size() == 0; }),
+              80);
+    const auto r = m.as<fit::RecordMessage>();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->timestamp(), 1631065600000);
+    EXPECT_DOUBLE_EQ(*r->positionLat(), 90.0);
+    EXPECT_DOUBLE_EQ(*r->positionLong(), -180.0);
+    EXPECT_EQ(r->heartRate(), 60);
+    EXPECT_EQ(reals(m.getValues(3)), (std::vector<double>{60, 61}));
+    EXPECT_FALSE(r->altitude());
+    EXPECT_FALSE(r->cadence());
+    EXPECT_FALSE(r->distance());
+    EXPECT_FALSE(r->speed());
+    EXPECT_FALSE(r->power());
+    EXPECT_FALSE(r->enhancedSpeed());
+    EXPECT_FALSE(r->enhancedAltitude());
+    expectGettersAgreeWithFields(m);
+
+    EXPECT_EQ(decodeOne(20, {{253, 4, 0x86}}, {0, 0, 0, 0}).as<fit::RecordMessage>()->timestamp(),
+              631065600000);
+    EXPECT_FALSE(
+        decodeOne(20, {{253, 4, 0x86}}, {0xFF, 0xFF, 0xFF, 0xFF}).as<fit::RecordMessage>()->timestamp());
+}
+
+// A definition entry whose number the message lacks (254 in set, whose message_index is field
+// 10; 5 in video_clip) gives no field: its bytes are skipped and the fields after it read theirs.
+TEST(ProfileFields, AnEntryOfANumberTheMessageLacksIsSkipped)
+{
+    const auto set = decodeOne(225, {{254, 2, 0x84}, {10, 2, 0x84}, {3, 2, 0x84}}, {7, 0, 9, 0, 12, 0});
+    EXPECT_EQ(set.fields().size(), 11u);
+    EXPECT_FALSE(set.getField(254));
+    EXPECT_EQ(set.getInteger(10), 9);
+    EXPECT_EQ(set.getInteger(3), 12);
+
+    const auto clip = decodeOne(187, {{5, 4, 0x86}, {0, 2, 0x84}}, {1, 2, 3, 4, 42, 0});
+    EXPECT_EQ(clip.fields().size(), 7u);
+    EXPECT_FALSE(clip.getField(5));
+    EXPECT_EQ(clip.getInteger(0), 42);
+
+    const auto weather = decodeOne(128, {{253, 4, 0x86}, {1, 1, 0x01}}, {0, 0, 0, 0, 0xFB});
+    const std::vector<fit::Field> fields = weather.fields();
+    EXPECT_EQ(fields.size(), 16u);
+    EXPECT_EQ(std::count_if(fields.begin(), fields.end(), [](const fit::Field &f) { return f.size() == 0; }),
+              14);
+    EXPECT_EQ(weather.getInteger(1), -5);
 }
 
 // compressed_speed_distance stays three raw bytes: it fills neither speed nor distance.

@@ -410,6 +410,30 @@ TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
     EXPECT_EQ(card.messageText(), QStringLiteral("No training sessions for past week"));
 }
 
+// The recent-training card reads the week with the athlete's own settings: one who counts in
+// miles sees the distance in miles, as on the session's page.
+TEST(SessionCard, RecentTrainingSessionIsReadInTheAthletesUnit)
+{
+    zavoriz::testing::TemporaryHome home;
+    QTemporaryDir dir;
+    ZavorizDatabase db(dir.path());
+    const QDateTime now = at(2025, 1, 5, 12, 0);
+    saveTrainingSession(db, explorerSession("run", "running", "garmin", now.addDays(-1), 3600, 16093.44, 150))
+        .waitForFinished();
+
+    const std::optional<TrainingSession> inKilometres = loadRecentTrainingSession(db, now).result();
+    ASSERT_TRUE(inKilometres);
+    EXPECT_EQ(sessionCardDistance(*inKilometres), QStringLiteral("16.09 km"));
+
+    AthleteSettings miles = AthleteSettings::defaultSettings();
+    miles.speedUnit = SpeedUnit::Miles;
+    saveAthleteSettings(miles).waitForFinished();
+    const std::optional<TrainingSession> inMiles = loadRecentTrainingSession(db, now).result();
+    ASSERT_TRUE(inMiles);
+    EXPECT_EQ(inMiles->distanceUnits, QStringLiteral("mi"));
+    EXPECT_EQ(sessionCardDistance(*inMiles), QStringLiteral("10.00 mi"));
+}
+
 TEST(SessionCard, SessionsThatCannotBeReadSayTheTrainingDataFailedToLoad)
 {
     QTemporaryDir dir;

@@ -458,13 +458,16 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                 }
                 if (needSpeed && store->hasSpeed) {
                     if (needPaceMax) {
+                        // The slowest pace of the stored speeds (km/h), in minutes a kilometre, or a
+                        // mile for an athlete who counts in miles, as pace_average is.
                         double paceMax = 0.0;
                         for (const Value &s : store->speed) {
                             const double speed = s["value"].toDouble();
                             if (speed > 0 && 60.0 / speed > paceMax)
                                 paceMax = 60.0 / speed;
                         }
-                        out.insert(prefix + QStringLiteral("pace_max"), paceMax);
+                        out.insert(prefix + QStringLiteral("pace_max"),
+                                   zones.miles ? paceMax * 1.60934 : paceMax);
                     }
                     if (!session.ride) {
                         const std::vector<qint64> seconds =
