@@ -135,21 +135,35 @@ DragHandle::DragHandle(QWidget *parent, std::function<void(int)> onDrag)
         setCursor(Qt::SizeVerCursor);
 }
 
+// A handle that only shows leaves the pointer to the sheet below it: grabbing the handle and
+// pulling it down is how a sheet is most often dragged away.
 void DragHandle::mousePressEvent(QMouseEvent *event)
 {
+    if (!m_onDrag) {
+        event->ignore();
+        return;
+    }
     m_last = event->globalPosition().toPoint().y();
 }
 
 void DragHandle::mouseMoveEvent(QMouseEvent *event)
 {
+    if (!m_onDrag) {
+        event->ignore();
+        return;
+    }
     const int y = event->globalPosition().toPoint().y();
     if (m_onDrag && m_last)
         m_onDrag(y - *m_last);
     m_last = y;
 }
 
-void DragHandle::mouseReleaseEvent(QMouseEvent *)
+void DragHandle::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (!m_onDrag) {
+        event->ignore();
+        return;
+    }
     m_last.reset();
 }
 

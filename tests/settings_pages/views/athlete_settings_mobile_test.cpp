@@ -189,6 +189,31 @@ TEST_F(AthleteSettingsMobileTest, DraggingTheSheetDownDismissesItWithoutSaving)
     EXPECT_EQ(notifier.settings(), AthleteSettings::defaultSettings());
 }
 
+// The press goes where the window would send it: to the widget under the pointer, which may
+// hand it on to its parents.
+TEST_F(AthleteSettingsMobileTest, PullingTheSheetDownByItsHandleDismissesItWithoutSaving)
+{
+    open(&notifier);
+    QFuture<std::optional<bool>> result = page->openZoneSheet(AthleteSettingsMobile::ZoneSheet::Power);
+    ZavorizDialog *d = dialog();
+    ASSERT_NE(d, nullptr);
+    QApplication::processEvents();
+    QWidget *panel = d->panel();
+    // The handle is the bar drawn at the top middle of the sheet, above the header.
+    const QPoint handle(panel->width() / 2, 10);
+    QWidget *under = panel->childAt(handle);
+    ASSERT_NE(under, nullptr);
+    ASSERT_EQ(under->parentWidget(), panel);
+    ZoneSelectionBottomSheet *content = sheet();
+    ASSERT_NE(content, nullptr);
+    ASSERT_LT(under->geometry().bottom(), content->mapTo(panel, QPoint(0, 0)).y());
+    const QPoint from = under->mapFrom(panel, handle);
+    drag(under, from, from + QPoint(0, 400));
+    ASSERT_TRUE(finishes(result));
+    EXPECT_FALSE(result.result().has_value());
+    EXPECT_EQ(notifier.settings(), AthleteSettings::defaultSettings());
+}
+
 TEST_F(AthleteSettingsMobileTest, ANewSpeedUnitConvertsThePaceZonesAndTheSameChangesNothing)
 {
     open(&notifier);
@@ -290,6 +315,37 @@ TEST(ZoneInputRow, ASwipeThatStartsOnTheNameDeletesTheRow)
     ASSERT_TRUE(eventually([&] { return notifier.rows().size() == 1u; }));
     EXPECT_EQ(notifier.rows()[0].lowerBound, QStringLiteral("1"));
     ASSERT_TRUE(eventually([&] { return editor->rowCount() == 1; }));
+}
+
+// Below a window width of 600 the rows take larger type and padding, also when the window is
+// made narrower (or wider again) while they show.
+TEST(ZoneInputRow, TakesTheSizesOfTheWindowWidthAsTheWindowIsResized)
+{
+    applyApplicationTheme(false);
+    testing::ViewHost host(700, 600);
+    HeartRateZoneNotifier notifier;
+    notifier.initialize(180, {});
+    notifier.addNewZone();
+    auto *editor = new HeartRateZonesMobileEditor(notifier);
+    host.layout->addWidget(editor);
+    QApplication::processEvents();
+    ASSERT_EQ(editor->rowCount(), 1);
+    const auto expectSizes = [&](bool narrow) {
+        ZoneInputRow *row = editor->row(0);
+        EXPECT_EQ(row->nameEdit()->font().pixelSize(), narrow ? 16 : 14);
+        EXPECT_EQ(row->lowerLabel()->font().pixelSize(), narrow ? 15 : 13);
+        EXPECT_EQ(row->upperLabel()->font().pixelSize(), narrow ? 15 : 13);
+    };
+    expectSizes(false);
+    const int wideHeight = editor->row(0)->height();
+    host.window->resize(500, 600);
+    QApplication::processEvents();
+    expectSizes(true);
+    EXPECT_GE(editor->row(0)->height(), wideHeight + 8); // padding 14 above and below, not 10
+    host.window->resize(700, 600);
+    QApplication::processEvents();
+    expectSizes(false);
+    EXPECT_EQ(editor->row(0)->height(), wideHeight);
 }
 
 } // namespace

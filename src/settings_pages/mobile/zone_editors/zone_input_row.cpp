@@ -141,6 +141,7 @@ void ZoneInputRow::refreshKitStyle()
 {
     const ThemeColors &t = currentTheme();
     const bool narrow = narrowWindow(this);
+    m_narrow = narrow;
     m_content->layout()->setContentsMargins(narrow ? QMargins(16, 14, 16, 14) : QMargins(12, 10, 12, 10));
     m_name->setFont(textFont(TextStyle::MediumBody, narrow ? 16 : 14));
     m_name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }")
@@ -177,6 +178,11 @@ void ZoneInputRow::paintEvent(QPaintEvent *)
 void ZoneInputRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The row spans the window: a window made narrower or wider than 600 resizes it too.
+    if (narrowWindow(this) != m_narrow) {
+        refreshKitStyle();
+        return;
+    }
     placeContent();
 }
 

@@ -82,6 +82,7 @@ private:
     bool m_pressed = false;
     bool m_dragging = false;
     int m_offset = 0;
+    bool m_narrow = false; // the sizes in use are those of a window narrower than 600
 };
 
 } // namespace zavoriz
