@@ -87,6 +87,14 @@ TEST(AppleHealthSleepProcessor, InstantsGivenInUtcFallOnTheirLocalDay)
     const AppleHealthSleep row = appleSleepRowOf(rows[0]);
     EXPECT_EQ(row.id, QStringLiteral("a_b_c_2024-02-09"));
     EXPECT_EQ(row.day, QStringLiteral("2024-02-09"));
+    // The raw-data summary writes the same local times as the hypnogram's keys.
+    const std::optional<Value> hypnogram = Value::parseJson(row.hypnogramJson.value_or(QString()).toUtf8());
+    ASSERT_TRUE(hypnogram);
+    EXPECT_TRUE(hypnogram->asMap().contains(QStringLiteral("2024-02-09T23:00:00.000")));
+    const std::optional<Value> summary = Value::parseJson(row.healthDataJson.value_or(QString()).toUtf8());
+    ASSERT_TRUE(summary);
+    EXPECT_EQ((*summary)["date_range"]["start"], Value(QStringLiteral("2024-02-09T23:00:00.000")));
+    EXPECT_EQ((*summary)["date_range"]["end"], Value(QStringLiteral("2024-02-10T07:00:00.000")));
 }
 
 TEST(AppleHealthSleepProcessor, StagesWinOverInBed)

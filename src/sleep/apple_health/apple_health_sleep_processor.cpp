@@ -80,9 +80,11 @@ ValueMap AppleHealthSleepProcessor::buildHealthDataJson(const std::vector<Health
             if (p.dateTo.toMSecsSinceEpoch() > end.toMSecsSinceEpoch())
                 end = p.dateTo;
         }
-        out.insert(QStringLiteral("date_range"),
-                   Value::map({{QStringLiteral("start"), formatIsoDateTime(sorted.front().dateFrom)},
-                               {QStringLiteral("end"), formatIsoDateTime(end)}}));
+        // Local times, as the hypnogram's keys: the export bridge hands its instants over in UTC.
+        out.insert(
+            QStringLiteral("date_range"),
+            Value::map({{QStringLiteral("start"), formatIsoDateTime(sorted.front().dateFrom.toLocalTime())},
+                        {QStringLiteral("end"), formatIsoDateTime(end.toLocalTime())}}));
     }
     ValueList sources;
     QSet<QString> seen;
@@ -147,10 +149,10 @@ AppleHealthSleepProcessor::processSleepData(const std::vector<HealthDataPoint> &
             if (role != AppleSleepRole::InBed && role != AppleSleepRole::Awake)
                 hasStageData = true;
             if (role == AppleSleepRole::InBed) {
-                inBedEntries.push_back(Value::map({{QStringLiteral("start"), formatIsoDateTime(p.dateFrom)},
-                                                   {QStringLiteral("end"), formatIsoDateTime(p.dateTo)},
-                                                   {QStringLiteral("duration_min"),
-                                                    appleSleepMinutes(p.dateFrom, p.dateTo)}}));
+                inBedEntries.push_back(
+                    Value::map({{QStringLiteral("start"), formatIsoDateTime(p.dateFrom.toLocalTime())},
+                                {QStringLiteral("end"), formatIsoDateTime(p.dateTo.toLocalTime())},
+                                {QStringLiteral("duration_min"), appleSleepMinutes(p.dateFrom, p.dateTo)}}));
             }
         }
         if (!inBedEntries.empty()) {
