@@ -19,4 +19,12 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes)
     return {};
 }
 
+QString freeBackupPath(const QString &path)
+{
+    QString candidate = path + QStringLiteral(".bak");
+    for (int n = 1; QFileInfo::exists(candidate); ++n)
+        candidate = QStringLiteral("%1.%2.bak").arg(path).arg(n);
+    return candidate;
+}
+
 }  // namespace zavoriz

@@ -11,4 +11,8 @@ namespace zavoriz {
 // Any thread.
 QString writeFileAtomically(const QString &path, const QByteArray &bytes);
 
+// Where a copy of the file at `path` can be kept without replacing an earlier one: <path>.bak,
+// or the first free <path>.<n>.bak.
+QString freeBackupPath(const QString &path);
+
 }  // namespace zavoriz

@@ -175,6 +175,31 @@ TEST(AthleteSettingsFile, BrokenFilesFailToLoadAndTheProviderUsesDefaults)
     }
 }
 
+// The provider holds the defaults for a file that does not read; a save then keeps that file
+// beside the new one instead of replacing what the athlete had.
+TEST(AthleteSettingsFile, ASaveKeepsAFileThatDoesNotReadBesideIt)
+{
+    StorageFixture f;
+    const QString path = athleteSettingsFilePath(f.environment());
+    writeFile(f, "{\"maxHeartRate\": 191,");
+    AthleteSettings::Changes changes;
+    changes.maxHeartRate = 175;
+    const AthleteSettings changed = AthleteSettings::defaultSettings().copyWith(changes);
+    saveAthleteSettings(changed, f.environment()).waitForFinished();
+    EXPECT_EQ(loadAthleteSettings(f.environment()).result(), changed);
+    QFile backup(path + QStringLiteral(".bak"));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), QByteArray("{\"maxHeartRate\": 191,"));
+
+    // A second broken file goes to the next free name; a file that reads is replaced as always.
+    writeFile(f, "[]");
+    saveAthleteSettings(changed, f.environment()).waitForFinished();
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".1.bak")));
+    saveAthleteSettings(AthleteSettings::defaultSettings(), f.environment()).waitForFinished();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".2.bak")));
+    EXPECT_EQ(loadAthleteSettings(f.environment()).result(), AthleteSettings::defaultSettings());
+}
+
 TEST(AthleteSettingsFile, SavesCompactlyAndTheSameBytesTwice)
 {
     StorageFixture f;

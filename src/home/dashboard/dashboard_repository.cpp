@@ -38,15 +38,6 @@ QString oldSingleFilePath(const QString &settingsDirectory)
     return QDir(settingsDirectory).filePath(QStringLiteral("dashboard.json"));
 }
 
-// <path>.bak, or the first free <path>.<n>.bak, so an earlier copy is never replaced.
-QString freeBackupPath(const QString &path)
-{
-    QString candidate = path + QStringLiteral(".bak");
-    for (int n = 1; QFileInfo::exists(candidate); ++n)
-        candidate = QStringLiteral("%1.%2.bak").arg(path).arg(n);
-    return candidate;
-}
-
 // The widgets of a dashboard file's text, or none (with the reason) when it is not an array of
 // objects. An empty text is an empty dashboard.
 std::optional<std::vector<ZavorizWidget>> decodeDashboard(const QByteArray &text, QString *error)

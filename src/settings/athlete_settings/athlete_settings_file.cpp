@@ -1,6 +1,7 @@
 #include "settings/athlete_settings/athlete_settings_file.h"
 
 #include "settings/background_task.h"
+#include "settings/settings_log.h"
 #include "utils/atomic_file.h"
 #include "utils/bounded_file_read.h"
 #include "utils/then_in.h"
@@ -55,10 +56,33 @@ AthleteSettings loadNow(const StorageEnvironment &environment)
     return AthleteSettings::fromMap(*json);
 }
 
+// A file there that does not read as settings (the provider then holds the defaults) is kept
+// beside it before a save replaces it, so what the athlete had is never lost; when it cannot be
+// kept, nothing is written.
+void keepUnreadableFile(const StorageEnvironment &environment, const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    try {
+        (void)loadNow(environment);
+        return;
+    } catch (const std::exception &unreadable) {
+        const QString backup = freeBackupPath(path);
+        if (!QFile::copy(path, backup))
+            throw std::runtime_error(
+                QStringLiteral("Could not keep the unreadable file %1 as %2; not writing over it")
+                    .arg(path, backup)
+                    .toStdString());
+        settingslog::warning("Settings", QStringLiteral("%1 did not read (%2); kept it as %3 before saving")
+                                             .arg(path, QString::fromUtf8(unreadable.what()), backup));
+    }
+}
+
 void saveNow(const AthleteSettings &settings, const StorageEnvironment &environment)
 {
     const QByteArray text = settings.toMap().toJsonText(); // encoded before the file is touched
     const QString path = settingsFolder(environment) + QStringLiteral("/athlete_settings.json");
+    keepUnreadableFile(environment, path);
     const QString error = writeFileAtomically(path, text);
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());

@@ -22,6 +22,8 @@ QFuture<AthleteSettings> loadAthleteSettings(StorageEnvironment environment = St
 QFuture<AthleteSettings>
 loadAthleteSettingsOrDefaults(StorageEnvironment environment = StorageEnvironment::system());
 // Writes the whole file, compact JSON, atomically (the earlier file stays when writing fails).
+// A file there that does not read as settings is first kept as athlete_settings.json.bak (or
+// the next free backup name); when it cannot be kept, nothing is written and the save fails.
 QFuture<void> saveAthleteSettings(const AthleteSettings &settings,
                                   StorageEnvironment environment = StorageEnvironment::system());
 
