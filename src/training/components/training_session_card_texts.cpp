@@ -3,7 +3,6 @@
 #include "common_components/date_format_helper.h"
 #include "common_components/value_formatting.h"
 #include "training/data/queries/get_training_sessions.h"
-#include "core/zone_bounds.h"
 #include "utils/then_in.h"
 
 #include <cmath>
@@ -46,10 +45,10 @@ std::optional<TrainingSession> latestStartingSession(const std::vector<TrainingS
     return latest ? std::optional<TrainingSession>(*latest) : std::nullopt;
 }
 
-QFuture<std::optional<TrainingSession>> loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now)
+QFuture<std::optional<TrainingSession>>
+loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now, const TrainingZones &zones)
 {
-    return andThen(getTrainingSessionsForRange(database, now.addSecs(-604800), now.addSecs(86400),
-                                               TrainingZones::defaults()),
+    return andThen(getTrainingSessionsForRange(database, now.addSecs(-604800), now.addSecs(86400), zones),
                    [](std::vector<TrainingSession> sessions) { return latestStartingSession(sessions); });
 }
 

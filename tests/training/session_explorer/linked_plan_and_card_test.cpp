@@ -410,6 +410,33 @@ TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
     EXPECT_EQ(card.messageText(), QStringLiteral("No training sessions for past week"));
 }
 
+// The dashboard's card reads the session with the athlete's unit: one who counts in miles sees
+// the distance in miles, as on the session's page and in the night's view.
+TEST(SessionCard, RecentTrainingCardShowsTheDistanceInTheAthletesUnit)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db(dir.path());
+    saveTrainingSession(db, explorerSession("run", "RUNNING", "garmin",
+                                            QDateTime::currentDateTime().addDays(-1), 3725, 10460, 151))
+        .waitForFinished();
+    for (const bool miles : {true, false}) {
+        TrainingCardWithFuture card(db, nullptr, [miles] {
+            TrainingZones zones = TrainingZones::defaults();
+            zones.miles = miles;
+            return QtFuture::makeReadyFuture(zones);
+        });
+        QSignalSpy loaded(&card, &TrainingCardWithFuture::loaded);
+        ASSERT_TRUE(loaded.wait(10000));
+        ASSERT_NE(card.card(), nullptr);
+        QStringList figures;
+        for (const LabeledData *figure : card.card()->findChildren<LabeledData *>())
+            figures << figure->name() + QLatin1Char(' ') + figure->value();
+        EXPECT_TRUE(figures.contains(miles ? QStringLiteral("distance 6.50 mi")
+                                           : QStringLiteral("distance 10.46 km")))
+            << figures.join(", ").toStdString();
+    }
+}
+
 TEST(SessionCard, SessionsThatCannotBeReadSayTheTrainingDataFailedToLoad)
 {
     QTemporaryDir dir;

@@ -14,7 +14,9 @@
 #include "settings/settings_repository.h"
 #include "training/components/training_session_card_texts.h"
 #include "training/details_view/views/training_session_details_view.h"
+#include "training/util/training_zones.h"
 #include "utils/future_outcome.h"
+#include "utils/then_in.h"
 #include "utils/util.h"
 
 #include <QHBoxLayout>
@@ -98,7 +100,8 @@ void TrainingSessionCard::refreshKitStyle()
     m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.onSurface.name()));
 }
 
-TrainingCardWithFuture::TrainingCardWithFuture(ZavorizDatabase &database, AbstractSettingsRepository *settings,
+TrainingCardWithFuture::TrainingCardWithFuture(ZavorizDatabase &database,
+                                               AbstractSettingsRepository *settings, ZonesLoader zones,
                                                QWidget *parent)
     : QWidget(parent)
 {
@@ -120,8 +123,12 @@ TrainingCardWithFuture::TrainingCardWithFuture(ZavorizDatabase &database, Abstra
     m_stack->addWidget(m_message);
 
     ZavorizDatabase *db = &database;
-    whenDone(settle(loadRecentTrainingSession(database, QDateTime::currentDateTime())), this,
-             [this, settings, db](Outcome<std::optional<TrainingSession>> result) {
+    const QDateTime now = QDateTime::currentDateTime();
+    QFuture<TrainingZones> athleteZones = zones ? zones() : loadTrainingZones();
+    whenDone(settle(unwrapped(andThen(
+                 std::move(athleteZones),
+                 [db, now](const TrainingZones &z) { return loadRecentTrainingSession(*db, now, z); }))),
+             this, [this, settings, db](Outcome<std::optional<TrainingSession>> result) {
                  const ThemeColors &theme = currentTheme();
                  if (!result.ok()) {
                      m_message->setText(QStringLiteral("<span style=\"font-family:'%1'; font-size:22px; color:%2\">%3</span><br>"
