@@ -11,6 +11,7 @@
 
 #include "common_components/material_icons.h"
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_progress_spinner.h"
@@ -374,6 +375,25 @@ TEST(SessionCard, DistanceInTheUnitTheSessionWasReadIn)
             figures << figure->name() + QLatin1Char(' ') + figure->value();
         EXPECT_TRUE(figures.contains(QString::fromLatin1(expected))) << figures.join(", ").toStdString();
     }
+}
+
+// On a card as narrow as the dashboard's default cell the start date stays whole: it is drawn a
+// little smaller before anything of it is cut.
+TEST(SessionCard, ANarrowCardKeepsTheWholeDate)
+{
+    TrainingSession run;
+    run.type = QStringLiteral("run");
+    run.startTime = at(2026, 12, 20, 7, 0);
+    TrainingSessionCard card(run, new ZavorizIconButton(
+                                      materialIcon("open_in_full"), [] {}, 16));
+    card.resize(196, 130);
+    card.show();
+    QCoreApplication::processEvents();
+    const QList<ElidingLabel *> labels = card.findChildren<ElidingLabel *>();
+    const auto date = std::find_if(labels.begin(), labels.end(),
+                                   [&](const ElidingLabel *l) { return l->fullText() == card.dateText(); });
+    ASSERT_NE(date, labels.end());
+    EXPECT_EQ((*date)->shownText(), QStringLiteral("20.12.2026"));
 }
 
 TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
