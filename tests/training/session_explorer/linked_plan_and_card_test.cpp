@@ -396,6 +396,29 @@ TEST(SessionCard, ANarrowCardKeepsTheWholeDate)
     EXPECT_EQ((*date)->shownText(), QStringLiteral("20.12.2026"));
 }
 
+// The line under the card's first row shows in both themes (in the light one it was the card's
+// own grey).
+TEST(SessionCard, TheDividerShowsInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        TrainingSession run;
+        run.type = QStringLiteral("run");
+        TrainingSessionCard card(run);
+        card.resize(300, 130);
+        card.show();
+        QCoreApplication::processEvents();
+        const auto *divider = card.findChild<QFrame *>(QStringLiteral("cardDivider"));
+        ASSERT_NE(divider, nullptr);
+        const QImage image = card.grab().toImage();
+        const QPoint line = divider->geometry().center();
+        const int contrast =
+            std::abs(image.pixelColor(line).lightness() - image.pixelColor(line - QPoint(0, 4)).lightness());
+        EXPECT_GE(contrast, 12) << (dark ? "dark" : "light");
+    }
+    applyApplicationTheme(false);
+}
+
 TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
 {
     for (bool dark : {false, true}) {
