@@ -377,8 +377,8 @@ TEST(SessionCard, DistanceInTheUnitTheSessionWasReadIn)
     }
 }
 
-// On a card as narrow as the dashboard's default cell the start date stays whole: it is drawn a
-// little smaller before anything of it is cut.
+// On a card as narrow as the dashboard's default cell, beside a short name, the start date stays
+// whole: it is drawn a little smaller before anything of it is cut.
 TEST(SessionCard, ANarrowCardKeepsTheWholeDate)
 {
     TrainingSession run;

@@ -39,10 +39,10 @@ TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trail
     first->setSpacing(8);
     m_icon = new QLabel(QString(materialIcon(sportIconName(sportKindOf(m_session.type)))));
     // On a narrow card the date and the sport's name are drawn smaller before either is shortened
-    // (their tooltips whole): the date keeps its ten characters, so the day is not cut off, and the
-    // name its first eight letters.
+    // (their tooltips whole), so a short name leaves the date whole; where both do not fit the
+    // name keeps its first eight letters and the date at least five characters.
     m_date = new ElidingLabel;
-    m_date->setShrinkToFit(0.8, 10);
+    m_date->setShrinkToFit(0.8, 5);
     m_title = new ElidingLabel(cap(m_session.type));
     m_title->setShrinkToFit(0.6);
     first->addWidget(m_icon);
