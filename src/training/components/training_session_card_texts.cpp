@@ -3,7 +3,6 @@
 #include "common_components/date_format_helper.h"
 #include "common_components/value_formatting.h"
 #include "training/data/queries/get_training_sessions.h"
-#include "training/util/training_zones.h"
 #include "utils/then_in.h"
 
 #include <cmath>
@@ -46,15 +45,11 @@ std::optional<TrainingSession> latestStartingSession(const std::vector<TrainingS
     return latest ? std::optional<TrainingSession>(*latest) : std::nullopt;
 }
 
-QFuture<std::optional<TrainingSession>> loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now)
+QFuture<std::optional<TrainingSession>>
+loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now, const TrainingZones &zones)
 {
-    // Read with the athlete's zones and unit, so an athlete who counts in miles sees miles here as
-    // on the session's page.
-    ZavorizDatabase *db = &database;
-    return unwrapped(andThen(loadTrainingZones(), [db, now](const TrainingZones &zones) {
-        return andThen(getTrainingSessionsForRange(*db, now.addSecs(-604800), now.addSecs(86400), zones),
-                       [](std::vector<TrainingSession> sessions) { return latestStartingSession(sessions); });
-    }));
+    return andThen(getTrainingSessionsForRange(database, now.addSecs(-604800), now.addSecs(86400), zones),
+                   [](std::vector<TrainingSession> sessions) { return latestStartingSession(sessions); });
 }
 
 } // namespace zavoriz

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/zone_bounds.h"
 #include "training/model/training_session_model.h"
 
 #include <QDateTime>
@@ -31,8 +32,8 @@ QString sessionCardDate(const QDateTime &start, const QString &userPattern);
 std::optional<TrainingSession> latestStartingSession(const std::vector<TrainingSession> &sessions);
 
 // The dashboard's recent-training card: the sessions starting from a week before `now` to two
-// days after it, read with the athlete's zones and distance unit, and of those the one that
-// starts last.
-QFuture<std::optional<TrainingSession>> loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now);
+// days after it, read with the athlete's zones and unit, and of those the one that starts last.
+QFuture<std::optional<TrainingSession>>
+loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now, const TrainingZones &zones);
 
 } // namespace zavoriz

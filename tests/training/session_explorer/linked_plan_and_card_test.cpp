@@ -8,9 +8,11 @@
 #include "training/components/views/session_metadata_header.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/components/views/training_session_card.h"
+#include "training/util/training_zones.h"
 
 #include "common_components/material_icons.h"
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/eliding_label.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_progress_spinner.h"
@@ -376,6 +378,48 @@ TEST(SessionCard, DistanceInTheUnitTheSessionWasReadIn)
     }
 }
 
+// On a card as narrow as the dashboard's default cell, beside a short name, the start date stays
+// whole: it is drawn a little smaller before anything of it is cut.
+TEST(SessionCard, ANarrowCardKeepsTheWholeDate)
+{
+    TrainingSession run;
+    run.type = QStringLiteral("run");
+    run.startTime = at(2026, 12, 20, 7, 0);
+    TrainingSessionCard card(run, new ZavorizIconButton(
+                                      materialIcon("open_in_full"), [] {}, 16));
+    card.resize(196, 130);
+    card.show();
+    QCoreApplication::processEvents();
+    const QList<ElidingLabel *> labels = card.findChildren<ElidingLabel *>();
+    const auto date = std::find_if(labels.begin(), labels.end(),
+                                   [&](const ElidingLabel *l) { return l->fullText() == card.dateText(); });
+    ASSERT_NE(date, labels.end());
+    EXPECT_EQ((*date)->shownText(), QStringLiteral("20.12.2026"));
+}
+
+// The line under the card's first row shows in both themes (in the light one it was the card's
+// own grey).
+TEST(SessionCard, TheDividerShowsInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        TrainingSession run;
+        run.type = QStringLiteral("run");
+        TrainingSessionCard card(run);
+        card.resize(300, 130);
+        card.show();
+        QCoreApplication::processEvents();
+        const auto *divider = card.findChild<QFrame *>(QStringLiteral("cardDivider"));
+        ASSERT_NE(divider, nullptr);
+        const QImage image = card.grab().toImage();
+        const QPoint line = divider->geometry().center();
+        const int contrast =
+            std::abs(image.pixelColor(line).lightness() - image.pixelColor(line - QPoint(0, 4)).lightness());
+        EXPECT_GE(contrast, 12) << (dark ? "dark" : "light");
+    }
+    applyApplicationTheme(false);
+}
+
 TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
 {
     for (bool dark : {false, true}) {
@@ -410,8 +454,8 @@ TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
     EXPECT_EQ(card.messageText(), QStringLiteral("No training sessions for past week"));
 }
 
-// The recent-training card reads the week with the athlete's own settings: one who counts in
-// miles sees the distance in miles, as on the session's page.
+// The recent-training card reads the week with the zones of the athlete's own settings file:
+// one who counts in miles sees the distance in miles, as on the session's page.
 TEST(SessionCard, RecentTrainingSessionIsReadInTheAthletesUnit)
 {
     zavoriz::testing::TemporaryHome home;
@@ -421,17 +465,46 @@ TEST(SessionCard, RecentTrainingSessionIsReadInTheAthletesUnit)
     saveTrainingSession(db, explorerSession("run", "running", "garmin", now.addDays(-1), 3600, 16093.44, 150))
         .waitForFinished();
 
-    const std::optional<TrainingSession> inKilometres = loadRecentTrainingSession(db, now).result();
+    const std::optional<TrainingSession> inKilometres =
+        loadRecentTrainingSession(db, now, loadTrainingZones().result()).result();
     ASSERT_TRUE(inKilometres);
     EXPECT_EQ(sessionCardDistance(*inKilometres), QStringLiteral("16.09 km"));
 
     AthleteSettings miles = AthleteSettings::defaultSettings();
     miles.speedUnit = SpeedUnit::Miles;
     saveAthleteSettings(miles).waitForFinished();
-    const std::optional<TrainingSession> inMiles = loadRecentTrainingSession(db, now).result();
+    const std::optional<TrainingSession> inMiles =
+        loadRecentTrainingSession(db, now, loadTrainingZones().result()).result();
     ASSERT_TRUE(inMiles);
     EXPECT_EQ(inMiles->distanceUnits, QStringLiteral("mi"));
     EXPECT_EQ(sessionCardDistance(*inMiles), QStringLiteral("10.00 mi"));
+}
+
+// The dashboard's card reads the session with the athlete's unit: one who counts in miles sees
+// the distance in miles, as on the session's page and in the night's view.
+TEST(SessionCard, RecentTrainingCardShowsTheDistanceInTheAthletesUnit)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db(dir.path());
+    saveTrainingSession(db, explorerSession("run", "RUNNING", "garmin",
+                                            QDateTime::currentDateTime().addDays(-1), 3725, 10460, 151))
+        .waitForFinished();
+    for (const bool miles : {true, false}) {
+        TrainingCardWithFuture card(db, nullptr, [miles] {
+            TrainingZones zones = TrainingZones::defaults();
+            zones.miles = miles;
+            return QtFuture::makeReadyFuture(zones);
+        });
+        QSignalSpy loaded(&card, &TrainingCardWithFuture::loaded);
+        ASSERT_TRUE(loaded.wait(10000));
+        ASSERT_NE(card.card(), nullptr);
+        QStringList figures;
+        for (const LabeledData *figure : card.card()->findChildren<LabeledData *>())
+            figures << figure->name() + QLatin1Char(' ') + figure->value();
+        EXPECT_TRUE(figures.contains(miles ? QStringLiteral("distance 6.50 mi")
+                                           : QStringLiteral("distance 10.46 km")))
+            << figures.join(", ").toStdString();
+    }
 }
 
 TEST(SessionCard, SessionsThatCannotBeReadSayTheTrainingDataFailedToLoad)

@@ -14,7 +14,9 @@
 #include "settings/settings_repository.h"
 #include "training/components/training_session_card_texts.h"
 #include "training/details_view/views/training_session_details_view.h"
+#include "training/util/training_zones.h"
 #include "utils/future_outcome.h"
+#include "utils/then_in.h"
 #include "utils/util.h"
 
 #include <QHBoxLayout>
@@ -36,9 +38,11 @@ TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trail
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
     m_icon = new QLabel(QString(materialIcon(sportIconName(sportKindOf(m_session.type)))));
-    // On a narrow card the sport's name is drawn smaller before the date and then the name are
-    // shortened (their tooltips whole): the name keeps its first eight letters.
+    // On a narrow card the date and the sport's name are drawn smaller before either is shortened
+    // (their tooltips whole), so a short name leaves the date whole; where both do not fit the
+    // name keeps its first eight letters and the date at least five characters.
     m_date = new ElidingLabel;
+    m_date->setShrinkToFit(0.8, 5);
     m_title = new ElidingLabel(cap(m_session.type));
     m_title->setShrinkToFit(0.6);
     first->addWidget(m_icon);
@@ -87,9 +91,12 @@ void TrainingSessionCard::setDatePattern(const QString &pattern)
 void TrainingSessionCard::refreshKitStyle()
 {
     const ThemeColors &theme = currentTheme();
-    setStyleSheet(QStringLiteral("QFrame#TrainingSessionCard { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                                 "QFrame#cardDivider { background: %2; border: none; }")
-                      .arg(theme.card.name(), theme.kitBorder.name()));
+    // The divider in the outline grey: the border's grey is the light card's own.
+    setStyleSheet(
+        QStringLiteral(
+            "QFrame#TrainingSessionCard { background: %1; border: 1px solid %2; border-radius: 10px; }"
+            "QFrame#cardDivider { background: %3; border: none; }")
+            .arg(theme.card.name(), theme.kitBorder.name(), theme.outlineVariant.name()));
     m_icon->setFont(iconFont(20));
     m_icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.primary.name()));
     m_date->setFont(textFont(TextStyle::SmallBody, 12));
@@ -98,7 +105,8 @@ void TrainingSessionCard::refreshKitStyle()
     m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.onSurface.name()));
 }
 
-TrainingCardWithFuture::TrainingCardWithFuture(ZavorizDatabase &database, AbstractSettingsRepository *settings,
+TrainingCardWithFuture::TrainingCardWithFuture(ZavorizDatabase &database,
+                                               AbstractSettingsRepository *settings, ZonesLoader zones,
                                                QWidget *parent)
     : QWidget(parent)
 {
@@ -120,8 +128,12 @@ TrainingCardWithFuture::TrainingCardWithFuture(ZavorizDatabase &database, Abstra
     m_stack->addWidget(m_message);
 
     ZavorizDatabase *db = &database;
-    whenDone(settle(loadRecentTrainingSession(database, QDateTime::currentDateTime())), this,
-             [this, settings, db](Outcome<std::optional<TrainingSession>> result) {
+    const QDateTime now = QDateTime::currentDateTime();
+    QFuture<TrainingZones> athleteZones = zones ? zones() : loadTrainingZones();
+    whenDone(settle(unwrapped(andThen(
+                 std::move(athleteZones),
+                 [db, now](const TrainingZones &z) { return loadRecentTrainingSession(*db, now, z); }))),
+             this, [this, settings, db](Outcome<std::optional<TrainingSession>> result) {
                  const ThemeColors &theme = currentTheme();
                  if (!result.ok()) {
                      m_message->setText(QStringLiteral("<span style=\"font-family:'%1'; font-size:22px; color:%2\">%3</span><br>"

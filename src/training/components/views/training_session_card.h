@@ -1,11 +1,14 @@
 #pragma once
 
 #include "common_components/theme/views/application_theme.h"
+#include "core/zone_bounds.h"
 #include "training/model/training_session_model.h"
 
 #include <QFrame>
+#include <QFuture>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -43,11 +46,16 @@ private:
 
 // The dashboard's recent-training widget: loads once, when it is made, the session of the past
 // week that starts last and shows its card with a button that opens its details; otherwise a
-// loading, "No training sessions for past week" or failure box 100 high. UI thread.
+// loading, "No training sessions for past week" or failure box 100 high. The session is read
+// with the athlete's zones and unit (`zones`; the athlete settings file when empty), so an
+// athlete who counts in miles sees miles as on the session's page. UI thread.
 class TrainingCardWithFuture final : public QWidget {
     Q_OBJECT
 public:
-    TrainingCardWithFuture(ZavorizDatabase &database, AbstractSettingsRepository *settings, QWidget *parent = nullptr);
+    using ZonesLoader = std::function<QFuture<TrainingZones>()>;
+
+    TrainingCardWithFuture(ZavorizDatabase &database, AbstractSettingsRepository *settings,
+                           ZonesLoader zones = {}, QWidget *parent = nullptr);
     // Over the registry's database and settings; a failure box without a database.
     static QWidget *create();
 
