@@ -19,9 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -316,6 +319,45 @@ TEST_F(TemplateEditorScreen, ManyTagsWrapInsideThePropertiesColumn)
     EXPECT_LE(*std::min_element(rows.begin(), rows.end()) -
                   label->mapTo(properties, QPoint(0, label->height())).y(),
               12);
+}
+
+// Adding a sub-phase to a phase far down the list, or a phase at the end, keeps the list where
+// the athlete scrolled it: the new phase editor is not a reason to jump back to the graph.
+TEST_F(TemplateEditorScreen, AddingPhasesKeepsTheListScrolledWhereItWas)
+{
+    ComplexTemplateEditor editor(intervalTemplate(), {}, services());
+    editor.resize(1000, 800);
+    editor.show();
+    settle();
+    auto *scroll = child<QScrollArea>(editor, "phaseScroll");
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 300; }));
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+
+    // The cool-down, last in the list, becomes a repetition with one sub-phase. Its button keeps
+    // the focus from the click while its editor makes way for the new one.
+    QApplication::setActiveWindow(&editor);
+    KitButton *subPhase = nullptr;
+    for (KitButton *button : editor.phaseEditors()[2]->findChildren<KitButton *>())
+        if (button->text() == QStringLiteral("Sub Phase"))
+            subPhase = button;
+    ASSERT_NE(subPhase, nullptr);
+    subPhase->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(subPhase->hasFocus());
+    subPhase->click();
+    settle();
+    ASSERT_EQ(editor.phaseEditors().size(), 3u);
+    ASSERT_TRUE(editor.phaseEditors()[2]->state().step().steps.has_value());
+    EXPECT_EQ(bar->value(), scrolled);
+    // Nor does the focus land on a select, where the next arrow key would change a phase.
+    EXPECT_EQ(qobject_cast<QComboBox *>(QApplication::focusWidget()), nullptr);
+
+    child<KitButton>(editor, "addPhase")->click();
+    settle();
+    ASSERT_EQ(editor.phaseEditors().size(), 4u);
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 TEST_F(TemplateEditorScreen, LooksRightInBothThemes)

@@ -35,7 +35,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPromise>
+#include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -205,6 +207,7 @@ void ComplexTemplateEditor::buildFrame()
     m_leftDivider = verticalDivider();
 
     auto *scrollArea = new QScrollArea;
+    scrollArea->setObjectName(QStringLiteral("phaseScroll"));
     scrollArea->setWidgetResizable(true);
     scrollArea->setFrameShape(QFrame::NoFrame);
     auto *scrollContent = new QWidget;
@@ -550,6 +553,13 @@ void ComplexTemplateEditor::renderPhases()
         return;
     }
     m_shownPhaseKeys = keys;
+    // The control that asked for this (the "Sub Phase" or "Add Phase" just pressed) goes with the
+    // old list. Hidden with the focus, it would pass the focus on to the next control, and the
+    // scroll area would scroll to that one: away from where the athlete is working. The focus
+    // waits on the phase area instead, which stays.
+    if (QWidget *focused = QApplication::focusWidget(); focused && m_phaseArea->isAncestorOf(focused))
+        m_phaseArea->setFocus(Qt::OtherFocusReason);
+    keepScrollPosition();
     // Editors stay with their phases; a phase replaced by an update has a new key and a fresh editor.
     std::map<quint64, PhaseEditor *> kept;
     for (int i = 0; i < phases.size(); ++i) {
@@ -657,6 +667,32 @@ void ComplexTemplateEditor::renderPhases()
         m_phaseEditors.push_back(editor);
     }
     m_phaseLayout->addWidget(list);
+}
+
+void ComplexTemplateEditor::keepScrollPosition()
+{
+    // The old editors leave the list before the new ones have their height, and the scroll range
+    // shrinks for a moment: the position would be cut down to it and the list would jump up. The
+    // position comes back once the range holds it again; the athlete scrolling first, or the next
+    // rebuild, ends the wait.
+    auto *area = static_cast<QScrollArea *>(m_scroll);
+    QScrollBar *bar = area->verticalScrollBar();
+    disconnect(m_keepScrollOnRange);
+    disconnect(m_keepScrollUntilMoved);
+    const int kept = bar->value();
+    if (kept <= 0)
+        return;
+    m_keepScrollOnRange = connect(bar, &QScrollBar::rangeChanged, this, [this, bar, kept](int, int max) {
+        if (max < kept)
+            return;
+        bar->setValue(kept);
+        disconnect(m_keepScrollOnRange);
+        disconnect(m_keepScrollUntilMoved);
+    });
+    m_keepScrollUntilMoved = connect(bar, &QScrollBar::actionTriggered, this, [this] {
+        disconnect(m_keepScrollOnRange);
+        disconnect(m_keepScrollUntilMoved);
+    });
 }
 
 std::optional<quint64> ComplexTemplateEditor::keyOf(const PhaseEditor *editor) const

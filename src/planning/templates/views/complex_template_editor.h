@@ -88,6 +88,7 @@ private:
     void renderPhases();
     void schedulePhaseRender();
     // The phase an editor shows (none once it is gone), and an editor's own edit of it.
+    void keepScrollPosition();
     std::optional<quint64> keyOf(const PhaseEditor *editor) const;
     void updatePhaseFrom(PhaseEditor *editor, const WorkoutStep &step);
     void applyLayout(double v);
@@ -102,6 +103,9 @@ private:
     quint64 m_tagRequest = 0;
     QString m_shownExportFolder;
     bool m_phaseRenderPending = false;
+    // While the rebuilt phase list grows back to its height, the scroll position to return to.
+    QMetaObject::Connection m_keepScrollOnRange;
+    QMetaObject::Connection m_keepScrollUntilMoved;
 
     QHBoxLayout *m_headerActions = nullptr;
     KitButton *m_saveButton = nullptr;
