@@ -25,6 +25,7 @@
 #include "utils/then_in.h"
 #include "utils/when_done.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -35,7 +36,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPromise>
-#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>

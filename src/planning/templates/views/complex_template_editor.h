@@ -87,8 +87,9 @@ private:
     void renderExportPath();
     void renderPhases();
     void schedulePhaseRender();
-    // The phase an editor shows (none once it is gone), and an editor's own edit of it.
+    // Puts the phase list's scroll position back once a rebuilt list has its height again.
     void keepScrollPosition();
+    // The phase an editor shows (none once it is gone), and an editor's own edit of it.
     std::optional<quint64> keyOf(const PhaseEditor *editor) const;
     void updatePhaseFrom(PhaseEditor *editor, const WorkoutStep &step);
     void applyLayout(double v);
