@@ -19,6 +19,9 @@
 #include "training/fit/codec/messages/length_message.h"
 #include "training/fit/codec/messages/ohr_settings_message.h"
 #include "training/fit/codec/messages/session_message.h"
+#include "training/fit/codec/messages/split_summary_message.h"
+#include "training/fit/codec/messages/tank_summary_message.h"
+#include "training/fit/codec/messages/tank_update_message.h"
 #include "training/fit/codec/messages/workout_step_message.h"
 #include "training/fit/fit_bytes.h"
 
@@ -841,6 +844,36 @@ TEST(PositionAndMotionMessages, ListTheirTablesAndReadTheirTimestamp)
 
     const fit::DataMessage languages = decodeDefinition(1, {{0, 4, 0x0A}}, {5, 1, 2, 3});
     EXPECT_EQ(languages.getValues(0).size(), 4u);
+}
+
+// The split and tank messages list every row of their tables whatever the definition declares;
+// the bytes of a number a table lacks are skipped and the fields after them read in place.
+TEST(SplitAndTankMessages, ListEveryRowAndSkipNumbersTheyLack)
+{
+    const fit::DataMessage summary = decodeDefinition(323, {{1, 2, 0x84}}, {0x20, 0x4E});
+    const auto tank = summary.as<fit::TankSummaryMessage>();
+    ASSERT_TRUE(tank);
+    EXPECT_EQ(tank->fields().size(), 5u);
+    EXPECT_EQ(tank->getField(253)->size(), 0);
+    EXPECT_FALSE(tank->timestamp());
+    EXPECT_DOUBLE_EQ(*tank->getReal(1), 200.0);
+
+    // split_summary: num_splits (3), then 4 bytes of field 25 (a number only split has), then
+    // total_timer_time (4).
+    const fit::DataMessage split = decodeDefinition(313, {{3, 2, 0x84}, {25, 4, 0x86}, {4, 4, 0x86}},
+                                                    {0x02, 0x00, 1, 2, 3, 4, 0x10, 0x0E, 0x00, 0x00});
+    EXPECT_EQ(split.className(), "SplitSummaryMessage");
+    EXPECT_EQ(split.fields().size(), 14u);
+    EXPECT_FALSE(split.getField(25));
+    EXPECT_EQ(split.getValues(3).size(), 1u);
+    EXPECT_EQ(split.getInteger(3), 2);
+    EXPECT_DOUBLE_EQ(*split.getReal(4), 3.6);
+
+    const fit::DataMessage update = decodeDefinition(319, {{253, 4, 0x86}, {0, 4, 0x8C}, {1, 2, 0x84}},
+                                                     {0x00, 0xCA, 0x9A, 0x3B, 7, 0, 0, 0, 0x20, 0x4E});
+    EXPECT_EQ(update.as<fit::TankUpdateMessage>()->timestamp(), 1631065600000);
+    EXPECT_EQ(update.getInteger(0), 7);
+    EXPECT_DOUBLE_EQ(*update.getReal(1), 200.0);
 }
 
 TEST(FileCapabilitiesMessage, TypeIsTheRawFileNumber)
