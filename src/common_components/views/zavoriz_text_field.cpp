@@ -121,8 +121,9 @@ protected:
         const bool error = !m_owner->m_options.error.isEmpty();
         QColor border = error ? t.error : withOpacity(t.onSurface, 0.8);
         qreal width = 1.0;
-        if (focused && !error) {
-            border = t.primary;
+        if (focused) {
+            if (!error)
+                border = t.primary;
             width = 2.0;
         }
         // Disabled by its options or later by its owner (setEnabled): drawn alike.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
@@ -120,6 +121,36 @@ TEST_F(FormulaInput, ErrorTextShowsUnderTheFieldInTheErrorColour)
     EXPECT_EQ(input->field()->errorText(), "Unexpected end of expression");
     input->setErrorText({});
     EXPECT_EQ(input->field()->errorText(), "");
+}
+
+// While focused the border is two pixels wide: in the primary colour, or in red with an error.
+TEST_F(FormulaInput, FocusedBorderIsTwoWideAlsoInRedWithAnError)
+{
+    CustomMetricTextInput *input = make();
+    input->closeSuggestions();
+    QWidget *frame = input->editor()->parentWidget();
+    // The columns from the left edge at mid-height drawn in the given colour.
+    const auto borderColumns = [&](const QColor &colour) {
+        QCoreApplication::processEvents();
+        const QImage image = frame->grab().toImage();
+        int columns = 0;
+        for (int x = 0; x < 6; ++x) {
+            const QColor c = image.pixelColor(x, image.height() / 2);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                60)
+                ++columns;
+        }
+        return columns;
+    };
+    QApplication::setActiveWindow(window.get());
+    input->editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->editor()->hasFocus(); }));
+    EXPECT_EQ(borderColumns(currentTheme().primary), 2);
+    input->setErrorText("Unexpected end of expression");
+    EXPECT_EQ(borderColumns(currentTheme().error), 2);
+    input->editor()->clearFocus();
+    EXPECT_EQ(borderColumns(currentTheme().error), 1);
 }
 
 // The list floats under the field over what follows: opening it changes no size, so a dialog
