@@ -251,6 +251,28 @@ TEST_P(ShellViews, ThePaletteOpensWithTheFocusInItsSearchField)
     EXPECT_EQ(host->focusWidget(), palette->searchField());
 }
 
+// Coming back to the application gives the keys to the main view only when nothing over it holds
+// them: the palette (or a dialog, or a pushed page) that had them keeps them.
+TEST_P(ShellViews, ComingBackKeepsTheKeysInTheViewThatHadThem)
+{
+    BaseNavigation *navigation = showMain(1400);
+    MainNavigationController &controller = registry().get<MainNavigationController>();
+    navigation->openCommandPalette();
+    QCoreApplication::processEvents();
+    CommandDialog *palette = openCommandDialog();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(host->focusWidget(), palette->searchField());
+    emit controller.focusRequested();
+    EXPECT_EQ(host->focusWidget(), palette->searchField());
+    QTest::keyClicks(host->focusWidget(), QStringLiteral("polar"));
+    EXPECT_EQ(palette->searchField()->text(), QStringLiteral("polar"));
+
+    palette->searchField()->clearFocus();
+    ASSERT_EQ(host->focusWidget(), nullptr);
+    emit controller.focusRequested();
+    EXPECT_EQ(host->focusWidget(), navigation);
+}
+
 // A click on the palette beside its entries leaves the focus in the search field, so the arrows,
 // Enter and typing still reach the palette.
 TEST_P(ShellViews, AClickBesideTheEntriesKeepsTheKeysInThePalette)

@@ -121,9 +121,13 @@ BaseNavigation::BaseNavigation(QWidget *parent)
     m_auth = registry.find<AuthNotifier>();
     connect(&m_navigation, &MainNavigationController::commandPaletteRequested, this,
             &BaseNavigation::openCommandPalette);
+    // Back in the application the keys return to the pages, unless a view of the window holds
+    // them: the palette, a dialog or a pushed page keeps what the user was typing into.
     connect(&m_navigation, &MainNavigationController::focusRequested, this, [this] {
-        if (!hasFocus() && !isAncestorOf(QApplication::focusWidget()))
-            setFocus();
+        const QWidget *focused = window()->focusWidget();
+        if (focused && focused != window() && focused->isVisible())
+            return;
+        setFocus();
     });
     connect(&m_navigation, &MainNavigationController::selectedIndexChanged, this, [this](int index) {
         if (m_pages)
