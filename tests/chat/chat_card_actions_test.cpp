@@ -21,7 +21,9 @@ TEST(TemplateCard, CreatingStoresTheTemplateUnderANewId)
     proposed.title = QStringLiteral("Threshold intervals");
     proposed.workoutType = WorkoutType::Bike;
     proposed.createdDate = QDateTime::currentDateTime();
-    const WidgetWithSchema card = templateConfirmationWidget(proposed, proposed.id, [&] { return createConfirmedTemplate(templates, proposed); }, {});
+    const WidgetWithSchema card = templateConfirmationWidget(
+        proposed, proposed.id, [&] { return QFuture<void>(createConfirmedTemplate(templates, proposed)); },
+        {});
     EXPECT_EQ(card.widgetJson["type"].toQString(), "training_template_confirmation");
     EXPECT_EQ(card.widgetJson["confirmationId"].toQString(), "confirmation-1");
     QFuture<void> confirmed = card.actions.at(QStringLiteral("confirm"))();

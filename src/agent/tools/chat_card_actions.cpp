@@ -9,13 +9,15 @@
 
 namespace zavoriz {
 
-QFuture<void> createConfirmedTemplate(AbstractTrainingSessionTemplateRepository &templates, const TrainingSessionTemplate &proposed)
+QFuture<QString> createConfirmedTemplate(AbstractTrainingSessionTemplateRepository &templates,
+                                         const TrainingSessionTemplate &proposed)
 {
     TrainingSessionTemplate stored = proposed;
     stored.id.clear();   // the store gives it an id of its own
     return andThen(templates.saveTemplate(stored), [](const TemplateStoreResult &result) {
         if (!result.ok())
             throw std::runtime_error(result.error.toStdString());
+        return result.record ? result.record->id : QString();
     });
 }
 

@@ -15,8 +15,9 @@ namespace zavoriz {
 class AbstractTrainingSessionTemplateRepository;
 
 // Stores a confirmed template under a new id (the store assigns it), never under the id it was
-// proposed with; fails with the store's error.
-QFuture<void> createConfirmedTemplate(AbstractTrainingSessionTemplateRepository &templates, const TrainingSessionTemplate &proposed);
+// proposed with, and gives that id; fails with the store's error.
+QFuture<QString> createConfirmedTemplate(AbstractTrainingSessionTemplateRepository &templates,
+                                         const TrainingSessionTemplate &proposed);
 
 // The pushed card of a proposed template: {"type": "training_template_confirmation",
 // "confirmationId", "title"}, the template in its data, and the "confirm" and "cancel" actions.

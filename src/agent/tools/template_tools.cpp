@@ -176,15 +176,17 @@ QFuture<Value> createTrainingTemplateTool(const QString &dataDirectory, const Va
                 templateToolLog().info(QStringLiteral("Template creation confirmed for: ") + title);
                 auto templates = storeFor<FileTrainingSessionTemplateRepository>(dataDirectory);
                 return andThen(
-                    createConfirmedTemplate(*templates, proposed), [templates](QFuture<void> done) {
+                    createConfirmedTemplate(*templates, proposed), [templates](QFuture<QString> done) {
+                        QString id;
                         try {
-                            done.waitForFinished();
+                            id = done.result();
                         } catch (...) {
                             templateToolLog().error(QStringLiteral("Creating the training template failed"),
                                                     describeException(std::current_exception()));
                             throw;
                         }
-                        templateToolLog().info(QStringLiteral("Successfully created training template"));
+                        templateToolLog().info(QStringLiteral("Successfully created training template: ") +
+                                               id);
                     });
             };
             auto cancel = [title] {

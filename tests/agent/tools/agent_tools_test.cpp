@@ -11,6 +11,7 @@
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "planning/templates/template_editor_updates.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,7 @@ TEST_F(PlannerTools, CreateProposesTheTemplateAndStoresItUnderANewIdOnConfirm)
     EXPECT_EQ(card.widgetJson["confirmationId"], answer["confirmation_id"]);
     EXPECT_EQ(card.data["template"]["workoutType"], Value("run"));
 
+    const zavoriz::testing::LogCapture log;
     awaitAnswer(card.actions.at("confirm")().then([] { return true; }));
     FileTrainingSessionTemplateRepository templates(dir.path());
     const QList<TrainingSessionTemplate> all = templates.getTemplates().result();
@@ -332,6 +334,9 @@ TEST_F(PlannerTools, CreateProposesTheTemplateAndStoresItUnderANewIdOnConfirm)
     EXPECT_EQ(all[1].title, QStringLiteral("Hills"));
     EXPECT_NE(all[1].id, answer["confirmation_id"].toQString());
     EXPECT_EQ(all[1].distancePlanned, std::optional<double>(8000.0));
+    // The log names the id the template was stored under.
+    EXPECT_TRUE(log.messages().join('\n').contains("Successfully created training template: " + all[1].id))
+        << log.messages().join('\n').toStdString();
 }
 
 TEST_F(PlannerTools, CreateRefusalsAndTheEditorMode)
