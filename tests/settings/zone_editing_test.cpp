@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 
+#include <cctype>
+
 using namespace zavoriz;
 using zavoriz::testing::StorageFixture;
 using Kind = AthleteSettingsController::ZoneKind;
@@ -246,6 +248,33 @@ TEST_F(AthleteSettingsControllerTest, SaveReadsEveryRowAndKeepsTheSportZones)
     load();
     EXPECT_EQ(controller.rows(Kind::Power)[0].lowerBound, QStringLiteral("84.0"));
 }
+
+// A power bound that is no finite number fails the save: the file keeps its zones, and no
+// bound turns into 0 on the next load.
+class UnreadablePowerBound : public AthleteSettingsControllerTest,
+                             public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(UnreadablePowerBound, FailsTheSaveAndKeepsTheFile)
+{
+    saveAthleteSettings(AthleteSettings::defaultSettings(), f.environment()).waitForFinished();
+    load();
+    const QString text = QString::fromLatin1(GetParam());
+    controller.setRow(Kind::Power, 1, {QStringLiteral("W"), text, QStringLiteral("75")});
+    save();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().first, QStringLiteral("Error"));
+    EXPECT_EQ(messages.back().second, QStringLiteral("Failed to save settings: Invalid double: ") + text);
+    EXPECT_EQ(loadAthleteSettings(f.environment()).result(), AthleteSettings::defaultSettings());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, UnreadablePowerBound,
+                         ::testing::Values("abc", "nan", "NaN", "inf", "-inf", "1e400", ""),
+                         [](const auto &info) {
+                             std::string name;
+                             for (const char c : std::string(info.param))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return "t" + std::to_string(info.index) + "_" + name;
+                         });
 
 TEST_F(AthleteSettingsControllerTest, UnreadableTextFailsTheSaveAndKeepsTheFile)
 {

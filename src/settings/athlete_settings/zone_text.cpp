@@ -33,7 +33,9 @@ double parseReal(const QString &text)
     bool ok = false;
     const QString trimmed = text.trimmed();
     const double value = trimmed.toDouble(&ok);
-    if (!ok || trimmed.isEmpty())
+    // "nan" and "inf" read as numbers here, but the settings file has no such number: written,
+    // they would come back as 0.
+    if (!ok || trimmed.isEmpty() || !std::isfinite(value))
         throw AthleteSettingsFormatError(QStringLiteral("Invalid double: %1").arg(text).toStdString());
     return value;
 }

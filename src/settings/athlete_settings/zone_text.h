@@ -18,7 +18,7 @@ QString formatPace(double minutes);
 double parsePace(const QString &text);
 // Shortest text that reads back as the same real, always with a fraction (55.0, 84.5).
 QString formatReal(double value);
-// A real number; "Invalid double: <text>" otherwise.
+// A finite real number; "Invalid double: <text>" otherwise.
 double parseReal(const QString &text);
 // A whole decimal number (a sign allowed, surrounding spaces ignored).
 qint64 parseInteger(const QString &text);
