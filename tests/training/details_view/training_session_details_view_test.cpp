@@ -8,6 +8,7 @@
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/zavoriz_snackbar.h"
+#include "common_components/views/zavoriz_text_field.h"
 #include "data/database.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "support/test_support.h"
@@ -348,6 +349,45 @@ TEST_F(SessionDetailsView, EditedNotesAreStoredAndShownAtOnce)
               QStringLiteral("1\n2\n3\n4\n5") + QChar(0x2026));
     ZavorizToaster *toaster = ZavorizToaster::of(view.get());
     EXPECT_EQ(toaster->description(), QStringLiteral("Session Notes updated."));
+}
+
+// The notes are edited in the kit's outlined field (its rounded border in either theme), three
+// lines high at first and growing with the text; "Cancel" keeps the stored notes.
+TEST_F(SessionDetailsView, TheNotesDialogHoldsAnOutlinedFieldThatGrowsWithItsText)
+{
+    auto view = open(session.id);
+    auto *header = view->findChild<SessionMetadataHeader *>();
+    ASSERT_NE(header, nullptr);
+    QFuture<void> edited = header->editNotes();
+    ZavorizDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = ZavorizDialog::topmost(view.get())) != nullptr; }));
+    QPlainTextEdit *notes = dialog->findChild<QPlainTextEdit *>(QStringLiteral("notesEdit"));
+    ASSERT_NE(notes, nullptr);
+    KitTextField *field = nullptr;
+    for (QWidget *w = notes->parentWidget(); w && !field; w = w->parentWidget())
+        field = qobject_cast<KitTextField *>(w);
+    ASSERT_NE(field, nullptr) << "the notes field is not the kit's outlined field";
+    EXPECT_TRUE(field->isMultiline());
+    EXPECT_EQ(field->text(), session.notes);
+    notes->setPlainText(QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->visibleLines(), 3);
+    const int empty = field->fieldHeight();
+    QStringList lines;
+    for (int i = 1; i <= 10; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    notes->setPlainText(lines.join(QLatin1Char('\n')));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->visibleLines(), 10);
+    EXPECT_GT(field->fieldHeight(), empty);
+    for (QAbstractButton *button : dialog->actionButtons())
+        if (button->text() == QStringLiteral("Cancel"))
+            button->click();
+    ASSERT_TRUE(waitUntil([&] { return edited.isFinished(); }));
+    const auto rows =
+        db.select(QStringLiteral("SELECT notes FROM training_sessions WHERE id = ?"), {Value(session.id)})
+            .result();
+    EXPECT_EQ(rows.at(0).value(QStringLiteral("notes")).toQString(), session.notes);
 }
 
 // Five lines are lines as drawn: one long paragraph wraps, and its fifth line ends in an ellipsis.

@@ -10,6 +10,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
+#include "common_components/views/zavoriz_text_field.h"
 #include "training/components/views/details_section.h"
 #include "training/details_view/session_details_figures.h"
 #include "training/details_view/training_session_details_controller.h"
@@ -32,23 +33,34 @@ namespace zavoriz {
 
 namespace {
 
-// A notes field at least three lines high that grows with its text.
-class GrowingNotesEdit final : public QPlainTextEdit {
+// The notes dialog's field: the kit's outlined multi-line field, at least three lines high and
+// growing with its text. 420 wide where the window has room; narrower on a phone, where the
+// dialog is.
+class NotesField final : public QWidget {
 public:
-    explicit GrowingNotesEdit(const QString &text, QWidget *parent = nullptr) : QPlainTextEdit(text, parent)
+    explicit NotesField(const QString &text, QWidget *parent = nullptr) : QWidget(parent)
     {
-        setObjectName(QStringLiteral("notesEdit"));
-        // 420 wide where the window has room; narrower on a phone, where the dialog is.
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        ZavorizTextFieldOptions options;
+        options.text = text;
+        options.multiline = true;
+        options.minLines = 3;
+        m_field = new ZavorizTextField(options, this);
+        m_field->textEdit()->setObjectName(QStringLiteral("notesEdit"));
+        layout->addWidget(m_field);
         setMinimumWidth(200);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
     }
     QSize sizeHint() const override
     {
-        const int line = fontMetrics().lineSpacing();
-        const int lines = std::max(3, int(document()->size().height()));
-        return {std::max(420, QPlainTextEdit::sizeHint().width()), lines * line + 16};
+        const QSize hint = QWidget::sizeHint();
+        return {std::max(420, hint.width()), hint.height()};
     }
+    QString text() const { return m_field->text(); }
+    QWidget *editor() const { return m_field->editor(); }
+
+private:
+    ZavorizTextField *m_field = nullptr;
 };
 
 // The notes in at most `maxLines` lines as drawn at the label's width: long paragraphs wrap, and
@@ -241,8 +253,8 @@ void SessionMetadataHeader::rebuild()
 
 QFuture<void> SessionMetadataHeader::editNotes()
 {
-    auto *field = new GrowingNotesEdit(m_controller.session().notes);
-    QPointer<GrowingNotesEdit> fieldGuard(field);
+    auto *field = new NotesField(m_controller.session().notes);
+    QPointer<NotesField> fieldGuard(field);
     auto saved = std::make_shared<QPromise<void>>();
     saved->start();
     QPointer<SessionMetadataHeader> self(this);
@@ -255,12 +267,12 @@ QFuture<void> SessionMetadataHeader::editNotes()
     auto text = std::make_shared<QString>();
     options.actions[1].onPress = [fieldGuard, text](std::optional<QVariant> &) {
         if (fieldGuard)
-            *text = fieldGuard->toPlainText();
+            *text = fieldGuard->text();
         return true;
     };
     QFuture<ZavorizDialog::Result> shown = ZavorizDialog::show(field, this, options);
     // Typing goes into the notes, not to a button (a blank would press "Save").
-    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::PopupFocusReason); });
+    QTimer::singleShot(0, field, [field] { field->editor()->setFocus(Qt::PopupFocusReason); });
     thenIn(shown, this, [self, saved, text](ZavorizDialog::Result result) {
         if (!self || !result || !result->toBool()) {
             saved->finish();
