@@ -13,6 +13,8 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/oura_sleep.h"
 #include "custom_metrics/custom_metric_manual_input_repository.h"
 #include "custom_metrics/custom_metric_test_support.h"
 #include "custom_metrics/file_custom_metric_repository.h"
@@ -161,6 +163,33 @@ TEST_F(DayMenu, AssignTagOpensTheTagAssignmentForTheDay)
     ASSERT_NE(view->dateButton(), nullptr);
     EXPECT_EQ(view->dateButton()->text(), QStringLiteral("07.03.2025")); // the user's pattern
     shoot(QStringLiteral("assign_tag"));
+}
+
+// The day offers its main sleep: the night that ended on it, not a nap of the afternoon nor the
+// night that began that evening and ended the next morning.
+TEST_F(DayMenu, OffersTheMainSleepThatEndedOnTheDay)
+{
+    const auto store = [&](const char *id, const char *type, const QDate &day, const QDateTime &start,
+                           const QDateTime &end) {
+        OuraSleep row;
+        row.id = QString::fromLatin1(id);
+        row.type = QString::fromLatin1(type);
+        row.day = day.toString(Qt::ISODate);
+        row.bedtimeStart = start;
+        row.bedtimeEnd = end;
+        waitFor(insertRow(*database, ouraSleepsTable(), row));
+    };
+    store("night", "long_sleep", kDay, QDateTime(kDay.addDays(-1), QTime(23, 0)),
+          QDateTime(kDay, QTime(7, 0)));
+    store("nap", "sleep", kDay, QDateTime(kDay, QTime(14, 0)), QDateTime(kDay, QTime(14, 40)));
+    store("next", "long_sleep", kDay.addDays(1), QDateTime(kDay, QTime(23, 0)),
+          QDateTime(kDay.addDays(1), QTime(7, 0)));
+
+    const DayMenuRecords records = waitFor(loadDayMenuRecords(kDay)).result();
+    ASSERT_EQ(records.sleeps.size(), 1);
+    EXPECT_EQ(records.sleeps[0].integration, QStringLiteral("oura"));
+    EXPECT_EQ(records.sleeps[0].date.date(), kDay);
+    EXPECT_EQ(waitFor(loadDayMenuRecords(kDay.addDays(1))).result().sleeps.size(), 1);
 }
 
 } // namespace

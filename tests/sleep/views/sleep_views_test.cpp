@@ -273,6 +273,9 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     EXPECT_TRUE(controller.hasTrackball(QStringLiteral("sleep_hypnogram_test")));
     EXPECT_EQ(hypnogram->chart()->tickLabels(QString::fromLatin1(kPrimaryYAxis)),
               (QStringList{"Awake", "REM", "Light", "Deep"}));
+    // The stage names are written at 12 pixels, larger than the hours below them.
+    EXPECT_EQ(hypnogram->chart()->tickLabelFont(QString::fromLatin1(kPrimaryYAxis)).pixelSize(), 12);
+    EXPECT_LT(hypnogram->chart()->tickLabelFont(QString::fromLatin1(kPrimaryXAxis)).pixelSize(), 12);
     // The bars grow in briefly; the trackball's line is in the theme's primary colour at half
     // opacity, and follows a switch of theme.
     ASSERT_EQ(hypnogram->chart()->spec().series.size(), 1u);

@@ -34,7 +34,10 @@ void installDayMenuRecords(ZavorizDatabase &database)
                                {activity.integration, activity.date, [activity](const QString &title) {
                                     ZavorizNavigator::to(new ActivityDetailsView(activity), title);
                                 }});
-                       return getSleepForDate(*db, date);
+                       // The day's main sleeps: Oura's naps and rest periods are left out,
+                       // and so is the night that ends the next morning.
+                       const QDateTime day(date, QTime(0, 0));
+                       return getSleepForRange(*db, day, day, std::nullopt, true);
                    }),
             uiThread(), [records](const std::vector<Sleep> &sleeps) {
                 for (const Sleep &sleep : sleeps)

@@ -84,6 +84,7 @@ struct ChartAxis {
     double plotOffset = 0;
 
     double labelRotation = 0;           // degrees, negative turns the text up to the left
+    int labelPixelSize = 0;             // size of the tick labels; 0: the kit's small label
     bool hideOverlappingLabels = false;
     ChartLineStyle majorGrid;           // width 0: no grid lines
     double lineWidth = 1.0;             // the axis line

@@ -28,6 +28,7 @@ ChartSpec hypnogramSpec(const std::vector<SleepStageData> &points)
     y.maximum = 3.5;
     y.rangePadding = false;
     y.majorGrid.width = 0;
+    y.labelPixelSize = 12;
     spec.axes = {x, y};
 
     ChartSeries bars = ChartSeries::ofKind(ChartSeriesKind::Column, QStringLiteral("Sleep Stages"),

@@ -127,6 +127,12 @@ QStringList ChartView::tickLabels(const QString &axisName) const
     return QStringList(labels.begin(), labels.end());
 }
 
+QFont ChartView::tickLabelFont(const QString &axisName) const
+{
+    const auto it = m->axes.find(axisName);
+    return it == m->axes.end() ? QFont() : it->second->tickLabelFont();
+}
+
 void ChartView::setSpec(ChartSpec spec)
 {
     m->spec = std::move(spec);

@@ -4,6 +4,7 @@
 #include "common_components/graph/chart/chart_controller.h"
 #include "common_components/graph/chart/chart_spec.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
@@ -48,6 +49,8 @@ public:
     bool isAxisVisible(const QString &axisName) const;
     // The tick labels an axis shows now (after the last draw).
     QStringList tickLabels(const QString &axisName) const;
+    // The font of the axis' tick labels (a default font for an unknown axis).
+    QFont tickLabelFont(const QString &axisName) const;
     // The QCustomPlot widget inside (pointer events are delivered to it).
     QWidget *plotWidget() const;
     // The number of QCustomPlot plottables drawn (several per series for markers, fills...).

@@ -77,7 +77,7 @@ void ChartView::Impl::setUpAxes()
         axis->setTickPen(tickPen);
         axis->setTickLength(0, int(config.tickLength));
         axis->setSubTicks(false);
-        axis->setTickLabelFont(textFont(TextStyle::SmallLabel));
+        axis->setTickLabelFont(textFont(TextStyle::SmallLabel, config.labelPixelSize));
         axis->setTickLabelColor(labelColor);
         axis->setLabelFont(textFont(TextStyle::MediumLabel));
         axis->setLabelColor(labelColor);
