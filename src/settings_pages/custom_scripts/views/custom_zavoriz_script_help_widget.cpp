@@ -29,7 +29,6 @@ CustomZavorizScriptHelpWidget::CustomZavorizScriptHelpWidget(QWidget *parent) : 
     m_content->setSpacing(8);
     scroll->setWidget(page);
     outer->addWidget(scroll);
-    setMinimumSize(520, 480);
     build();
 }
 

@@ -16,6 +16,8 @@
 #include "settings_pages/custom_scripts/views/script_code_editor.h"
 #include "settings_pages/custom_scripts/views/settings_custom_scripts_page.h"
 #include "common_components/views/middle_button_auto_scroll.h"
+#include "common_components/window/views/zavoriz_resizable_window.h"
+#include "common_components/window/window_geometry.h"
 #include "data/database.h"
 #include "training/components/training_session_search_controller.h"
 #include "training/components/views/training_session_simple_search_widget.h"
@@ -443,6 +445,32 @@ TEST(ScriptHelp, NoCodeRunsUnderTheCopyButton)
                 << width << ": " << block->code().left(30).toStdString();
         }
     }
+}
+
+// The help opens in an in-app window half as wide as the main window: on a window of 1000 its
+// text and code boxes wrap inside the window, none of them cut off at its right edge.
+TEST(ScriptHelp, FitsTheWindowItOpensIn)
+{
+    QWidget layer;
+    layer.setAttribute(Qt::WA_DontShowOnScreen);
+    layer.resize(1000, 760);
+    auto *help = new CustomZavorizScriptHelpWidget;
+    auto *window =
+        new ZavorizResizableWindow(QStringLiteral("Zavoriz Scripting Help"), help, true, true, {}, &layer);
+    window->setGeometry(openingRectangle(QSizeF(layer.size()), 0).toRect());
+    layer.show();
+    QApplication::processEvents();
+    const QRect shown = QRect(QPoint(0, 0), window->size());
+    EXPECT_LE(help->mapTo(window, QPoint(help->width(), 0)).x(), shown.right() + 1);
+    QList<QWidget *> blocks;
+    for (QLabel *label : help->textBlocks())
+        blocks << label;
+    for (CustomCodeBlock *block : help->codeBlocks())
+        blocks << block;
+    ASSERT_FALSE(blocks.isEmpty());
+    for (QWidget *block : blocks)
+        EXPECT_LT(block->mapTo(window, QPoint(block->width(), 0)).x(), shown.right())
+            << block->metaObject()->className();
 }
 
 TEST(MiddleButtonAutoScroll, ScrollsOutsideTheDeadZone)
