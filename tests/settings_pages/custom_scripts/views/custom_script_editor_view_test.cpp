@@ -2,6 +2,7 @@
 // offscreen over real script and metric stores.
 #include "settings_pages/custom_scripts/views/custom_script_text_field.h"
 
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "chat/views/custom_code_block.h"
 #include "common_components/views/zavoriz_button.h"
@@ -422,6 +423,12 @@ TEST(ScriptHelp, CodeBlocksCopyTheirWholeText)
             EXPECT_TRUE(html.contains(QRegularExpression(
                 QStringLiteral("font-weight:600;[^>]*>%1</span>:").arg(QLatin1String(note)))))
                 << note;
+        // Bold text keeps the text colour: the help sets no colour of its own for it.
+        const QColor text = currentTheme().onSurface;
+        const QString textColour =
+            QStringLiteral("rgba(%1,%2,%3,1.00)").arg(text.red()).arg(text.green()).arg(text.blue());
+        EXPECT_EQ(html.count(QStringLiteral("font-weight:600; color:") + textColour),
+                  html.count("font-weight:600;"));
         testing::saveScreenshot(help, dark ? QStringLiteral("metrics_script_help_dark")
                                            : QStringLiteral("metrics_script_help_light"));
     }
