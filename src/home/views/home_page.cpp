@@ -458,8 +458,12 @@ void HomePage::openDashboardDialog()
     HomePageController *controller = &m_controller;
     auto *content = new AddDashboardDialogContent(
         [controller](const QString &name, const std::optional<std::vector<ZavorizWidget>> &widgets) {
-            logFailures(controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})),
-                        QStringLiteral("Adding a dashboard"));
+            // The dialog has closed by now: a name the files cannot take, or a failed write, is
+            // told as the other dashboard saves are.
+            onFailedIn(controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})),
+                       controller, [controller](const std::exception &failure) {
+                           controller->reportSaveFailure(QString::fromUtf8(failure.what()));
+                       });
         },
         [controller] { return controller->isSignedIn(); }, {}, this);
     ZavorizDialogOptions options;

@@ -509,6 +509,26 @@ TEST_F(DashboardDialogs, NewDashboardFormCreatesByNameOrFromAPremadeDashboard)
     EXPECT_EQ(created[1].second->size(), 9u);
 }
 
+// A name the dashboard files cannot take is refused with a notice the user sees: the dialog has
+// closed, so a line in the log alone would leave the user wondering where the dashboard went.
+TEST_F(DashboardDialogs, ANewDashboardThatCannotBeStoredIsTold)
+{
+    settleDialog(m_controller->loadDashboards());
+    auto *page = new HomePage(*m_controller, {}, &m_window);
+    page->resize(1320, 800);
+    page->show();
+    page->openDashboardDialog();
+    pumpEvents();
+    auto *form = m_window.findChild<AddDashboardDialogContent *>();
+    ASSERT_NE(form, nullptr);
+    form->nameField()->setText("Runs/Rides");
+    form->createDashboard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
+    EXPECT_TRUE(ZavorizToaster::of(page)->description().contains("slash"))
+        << ZavorizToaster::of(page)->description().toStdString();
+    EXPECT_FALSE(m_controller->dashboards().contains("Runs/Rides"));
+}
+
 // Enter creates the dashboard once, whether it is pressed in the name field or elsewhere in the
 // form: the field's own submit and the form's key handler do not both run. Enter elsewhere on
 // the "Pre-made" tab without a choice only shows the selection error.
