@@ -316,7 +316,11 @@ void HomePage::pushAddWidgetPage()
     };
     HomePageController *controller = &m_controller;
     options.onSave = [controller, closePage](const ZavorizWidget &widget) {
-        logFailures(controller->addWidget(widget), QStringLiteral("Adding a widget"));
+        whenSettled(controller->addWidget(widget), controller,
+                    [controller](std::exception_ptr error, const QFuture<ZavorizWidget> &) {
+                        if (error)
+                            controller->reportSaveFailure(describeException(error));
+                    });
         if (*closePage)
             (*closePage)();
     };
@@ -325,10 +329,17 @@ void HomePage::pushAddWidgetPage()
 
 void HomePage::addWidgetFromPanel(const ZavorizWidget &widget)
 {
-    whenDone(m_controller.addWidget(widget), this, [this](const ZavorizWidget &added) {
-        m_controller.setAddWidgetPanelShown(false);
-        QTimer::singleShot(panelSlideMs, this, [this, added] { openWidgetEditor(added); });
-    });
+    // A widget that could not be written is told; the panel stays open to try again.
+    whenSettled(m_controller.addWidget(widget), this,
+                [this](std::exception_ptr error, const QFuture<ZavorizWidget> &done) {
+                    if (error) {
+                        m_controller.reportSaveFailure(describeException(error));
+                        return;
+                    }
+                    const ZavorizWidget added = done.result();
+                    m_controller.setAddWidgetPanelShown(false);
+                    QTimer::singleShot(panelSlideMs, this, [this, added] { openWidgetEditor(added); });
+                });
 }
 
 void HomePage::refreshKitStyle()

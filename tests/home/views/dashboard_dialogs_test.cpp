@@ -987,6 +987,66 @@ TEST_F(DashboardDialogs, AddingAWidgetSavesItAndOpensItsEditor)
     }
 }
 
+// A widget that cannot be written to the dashboard file is told, and its panel stays open to try
+// again: the widget would otherwise be gone at the next start without a word.
+TEST_F(DashboardDialogs, AWidgetThatCannotBeSavedIsTold)
+{
+    settleDialog(m_controller->loadDashboards());
+    auto *page = new HomePage(*m_controller, {}, &m_window);
+    page->resize(1320, 800);
+    page->show();
+    m_controller->setEditing(true);
+    m_controller->openAddWidgetPanel();
+    pumpEvents();
+    auto *panel = qobject_cast<AddWidgetPanel *>(page->sidePanel());
+    ASSERT_NE(panel, nullptr);
+    // The dashboards folder turns into a file: no dashboard can be written any more.
+    const QString folder = QDir(m_dir.path()).filePath("dashboards");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    write("dashboards", "not a folder");
+    panel->tabs()->setCurrentIndex(1);
+    panel->nameField()->setText("Distance");
+    panel->saveNewWidget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
+    EXPECT_TRUE(ZavorizToaster::of(page)->description().startsWith("Error saving dashboard: "))
+        << ZavorizToaster::of(page)->description().toStdString();
+    EXPECT_TRUE(m_controller->isAddWidgetPanelOpen());
+    EXPECT_FALSE(m_controller->editingWidget());
+}
+
+// The same on a phone, where the add panel is a page of its own.
+TEST_F(DashboardDialogs, AWidgetThatCannotBeSavedIsToldOnAPhone)
+{
+    settleDialog(m_controller->loadDashboards());
+    QPointer<QWidget> pushed;
+    HomePage::Shell shell;
+    shell.pushPage = [&](QWidget *view, const QString &, const QList<QWidget *> &,
+                         std::function<void()> &close) {
+        pushed = view;
+        close = [] {};
+    };
+    QWidget phone;
+    phone.resize(420, 800);
+    auto *page = new HomePage(*m_controller, shell, &phone);
+    page->resize(420, 800);
+    phone.show();
+    pumpEvents();
+    ASSERT_TRUE(page->isMobileLayout());
+    m_controller->openAddWidgetPanel();
+    pumpEvents();
+    auto *panel = qobject_cast<AddWidgetPanel *>(pushed.data());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QDir(QDir(m_dir.path()).filePath("dashboards")).removeRecursively());
+    write("dashboards", "not a folder");
+    panel->tabs()->setCurrentIndex(1);
+    panel->nameField()->setText("Distance");
+    panel->saveNewWidget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
+    EXPECT_TRUE(ZavorizToaster::of(page)->description().startsWith("Error saving dashboard: "))
+        << ZavorizToaster::of(page)->description().toStdString();
+    delete pushed.data();
+}
+
 TEST_F(DashboardDialogs, AddPanelLooks)
 {
     settleDialog(m_controller->loadDashboards());
