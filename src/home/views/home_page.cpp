@@ -316,7 +316,11 @@ void HomePage::pushAddWidgetPage()
     };
     HomePageController *controller = &m_controller;
     options.onSave = [controller, closePage](const ZavorizWidget &widget) {
-        logFailures(controller->addWidget(widget), QStringLiteral("Adding a widget"));
+        whenSettled(controller->addWidget(widget), controller,
+                    [controller](std::exception_ptr error, const QFuture<ZavorizWidget> &) {
+                        if (error)
+                            controller->reportSaveFailure(describeException(error));
+                    });
         if (*closePage)
             (*closePage)();
     };
@@ -325,10 +329,17 @@ void HomePage::pushAddWidgetPage()
 
 void HomePage::addWidgetFromPanel(const ZavorizWidget &widget)
 {
-    whenDone(m_controller.addWidget(widget), this, [this](const ZavorizWidget &added) {
-        m_controller.setAddWidgetPanelShown(false);
-        QTimer::singleShot(panelSlideMs, this, [this, added] { openWidgetEditor(added); });
-    });
+    // A widget that could not be written is told; the panel stays open to try again.
+    whenSettled(m_controller.addWidget(widget), this,
+                [this](std::exception_ptr error, const QFuture<ZavorizWidget> &done) {
+                    if (error) {
+                        m_controller.reportSaveFailure(describeException(error));
+                        return;
+                    }
+                    const ZavorizWidget added = done.result();
+                    m_controller.setAddWidgetPanelShown(false);
+                    QTimer::singleShot(panelSlideMs, this, [this, added] { openWidgetEditor(added); });
+                });
 }
 
 void HomePage::refreshKitStyle()
@@ -458,8 +469,12 @@ void HomePage::openDashboardDialog()
     HomePageController *controller = &m_controller;
     auto *content = new AddDashboardDialogContent(
         [controller](const QString &name, const std::optional<std::vector<ZavorizWidget>> &widgets) {
-            logFailures(controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})),
-                        QStringLiteral("Adding a dashboard"));
+            // The dialog has closed by now: a name the files cannot take, or a failed write, is
+            // told as the other dashboard saves are.
+            onFailedIn(controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})),
+                       controller, [controller](const std::exception &failure) {
+                           controller->reportSaveFailure(QString::fromUtf8(failure.what()));
+                       });
         },
         [controller] { return controller->isSignedIn(); }, {}, this);
     ZavorizDialogOptions options;

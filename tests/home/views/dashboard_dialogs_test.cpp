@@ -509,6 +509,26 @@ TEST_F(DashboardDialogs, NewDashboardFormCreatesByNameOrFromAPremadeDashboard)
     EXPECT_EQ(created[1].second->size(), 9u);
 }
 
+// A name the dashboard files cannot take is refused with a notice the user sees: the dialog has
+// closed, so a line in the log alone would leave the user wondering where the dashboard went.
+TEST_F(DashboardDialogs, ANewDashboardThatCannotBeStoredIsTold)
+{
+    settleDialog(m_controller->loadDashboards());
+    auto *page = new HomePage(*m_controller, {}, &m_window);
+    page->resize(1320, 800);
+    page->show();
+    page->openDashboardDialog();
+    pumpEvents();
+    auto *form = m_window.findChild<AddDashboardDialogContent *>();
+    ASSERT_NE(form, nullptr);
+    form->nameField()->setText("Runs/Rides");
+    form->createDashboard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
+    EXPECT_TRUE(ZavorizToaster::of(page)->description().contains("slash"))
+        << ZavorizToaster::of(page)->description().toStdString();
+    EXPECT_FALSE(m_controller->dashboards().contains("Runs/Rides"));
+}
+
 // Enter creates the dashboard once, whether it is pressed in the name field or elsewhere in the
 // form: the field's own submit and the form's key handler do not both run. Enter elsewhere on
 // the "Pre-made" tab without a choice only shows the selection error.
@@ -965,6 +985,66 @@ TEST_F(DashboardDialogs, AddingAWidgetSavesItAndOpensItsEditor)
                          *page, QStringLiteral("dashboard_edit_panel_%1").arg(dark ? "dark" : "light"))
                          .isEmpty());
     }
+}
+
+// A widget that cannot be written to the dashboard file is told, and its panel stays open to try
+// again: the widget would otherwise be gone at the next start without a word.
+TEST_F(DashboardDialogs, AWidgetThatCannotBeSavedIsTold)
+{
+    settleDialog(m_controller->loadDashboards());
+    auto *page = new HomePage(*m_controller, {}, &m_window);
+    page->resize(1320, 800);
+    page->show();
+    m_controller->setEditing(true);
+    m_controller->openAddWidgetPanel();
+    pumpEvents();
+    auto *panel = qobject_cast<AddWidgetPanel *>(page->sidePanel());
+    ASSERT_NE(panel, nullptr);
+    // The dashboards folder turns into a file: no dashboard can be written any more.
+    const QString folder = QDir(m_dir.path()).filePath("dashboards");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    write("dashboards", "not a folder");
+    panel->tabs()->setCurrentIndex(1);
+    panel->nameField()->setText("Distance");
+    panel->saveNewWidget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
+    EXPECT_TRUE(ZavorizToaster::of(page)->description().startsWith("Error saving dashboard: "))
+        << ZavorizToaster::of(page)->description().toStdString();
+    EXPECT_TRUE(m_controller->isAddWidgetPanelOpen());
+    EXPECT_FALSE(m_controller->editingWidget());
+}
+
+// The same on a phone, where the add panel is a page of its own.
+TEST_F(DashboardDialogs, AWidgetThatCannotBeSavedIsToldOnAPhone)
+{
+    settleDialog(m_controller->loadDashboards());
+    QPointer<QWidget> pushed;
+    HomePage::Shell shell;
+    shell.pushPage = [&](QWidget *view, const QString &, const QList<QWidget *> &,
+                         std::function<void()> &close) {
+        pushed = view;
+        close = [] {};
+    };
+    QWidget phone;
+    phone.resize(420, 800);
+    auto *page = new HomePage(*m_controller, shell, &phone);
+    page->resize(420, 800);
+    phone.show();
+    pumpEvents();
+    ASSERT_TRUE(page->isMobileLayout());
+    m_controller->openAddWidgetPanel();
+    pumpEvents();
+    auto *panel = qobject_cast<AddWidgetPanel *>(pushed.data());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QDir(QDir(m_dir.path()).filePath("dashboards")).removeRecursively());
+    write("dashboards", "not a folder");
+    panel->tabs()->setCurrentIndex(1);
+    panel->nameField()->setText("Distance");
+    panel->saveNewWidget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
+    EXPECT_TRUE(ZavorizToaster::of(page)->description().startsWith("Error saving dashboard: "))
+        << ZavorizToaster::of(page)->description().toStdString();
+    delete pushed.data();
 }
 
 TEST_F(DashboardDialogs, AddPanelLooks)

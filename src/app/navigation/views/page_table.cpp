@@ -115,8 +115,10 @@ QWidget *createDashboardView()
     return new AddDashboardDialogContent(
         [](const QString &name, const std::optional<std::vector<ZavorizWidget>> &widgets) {
             if (HomePageController *controller = homeController())
-                logFailures(controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})),
-                            QStringLiteral("Adding a dashboard"));
+                onFailedIn(controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})),
+                           controller, [controller](const std::exception &failure) {
+                               controller->reportSaveFailure(QString::fromUtf8(failure.what()));
+                           });
         },
         [] {
             HomePageController *controller = homeController();

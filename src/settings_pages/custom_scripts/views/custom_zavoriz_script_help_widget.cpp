@@ -29,7 +29,6 @@ CustomZavorizScriptHelpWidget::CustomZavorizScriptHelpWidget(QWidget *parent) : 
     m_content->setSpacing(8);
     scroll->setWidget(page);
     outer->addWidget(scroll);
-    setMinimumSize(520, 480);
     build();
 }
 
@@ -48,8 +47,10 @@ void CustomZavorizScriptHelpWidget::build()
     clearLayoutLater(m_content);
     const ThemeColors &t = currentTheme();
     setStyleSheet(QStringLiteral("#CustomZavorizScriptHelpWidget, #helpPage { background: %1; }").arg(t.kitBackground.name()));
-    ChatMarkdownStyle style{t.onSurface, t.primary, t.outline, t.surface, textFont(TextStyle::SmallBody).family(),
-                            monospaceFamily()};
+    // The accent colour of chat answers is not the help's: its bold text keeps the text colour.
+    ChatMarkdownStyle style{
+        t.onSurface,      t.onSurface, t.outline, t.surface, textFont(TextStyle::SmallBody).family(),
+        monospaceFamily()};
     // Level 1 in the medium title size, level 2 in the small title size, level 3 as body text.
     style.headingSizes = std::array<int, 6>{16, 13, 12, 12, 12, 12};
     // List items read as the paragraphs around them, tight lists or loose.

@@ -2,6 +2,7 @@
 // offscreen over real script and metric stores.
 #include "settings_pages/custom_scripts/views/custom_script_text_field.h"
 
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "chat/views/custom_code_block.h"
 #include "common_components/views/zavoriz_button.h"
@@ -16,6 +17,8 @@
 #include "settings_pages/custom_scripts/views/script_code_editor.h"
 #include "settings_pages/custom_scripts/views/settings_custom_scripts_page.h"
 #include "common_components/views/middle_button_auto_scroll.h"
+#include "common_components/window/views/zavoriz_resizable_window.h"
+#include "common_components/window/window_geometry.h"
 #include "data/database.h"
 #include "training/components/training_session_search_controller.h"
 #include "training/components/views/training_session_simple_search_widget.h"
@@ -420,6 +423,12 @@ TEST(ScriptHelp, CodeBlocksCopyTheirWholeText)
             EXPECT_TRUE(html.contains(QRegularExpression(
                 QStringLiteral("font-weight:600;[^>]*>%1</span>:").arg(QLatin1String(note)))))
                 << note;
+        // Bold text keeps the text colour: the help sets no colour of its own for it.
+        const QColor text = currentTheme().onSurface;
+        const QString textColour =
+            QStringLiteral("rgba(%1,%2,%3,1.00)").arg(text.red()).arg(text.green()).arg(text.blue());
+        EXPECT_EQ(html.count(QStringLiteral("font-weight:600; color:") + textColour),
+                  html.count("font-weight:600;"));
         testing::saveScreenshot(help, dark ? QStringLiteral("metrics_script_help_dark")
                                            : QStringLiteral("metrics_script_help_light"));
     }
@@ -443,6 +452,32 @@ TEST(ScriptHelp, NoCodeRunsUnderTheCopyButton)
                 << width << ": " << block->code().left(30).toStdString();
         }
     }
+}
+
+// The help opens in an in-app window half as wide as the main window: on a window of 1000 its
+// text and code boxes wrap inside the window, none of them cut off at its right edge.
+TEST(ScriptHelp, FitsTheWindowItOpensIn)
+{
+    QWidget layer;
+    layer.setAttribute(Qt::WA_DontShowOnScreen);
+    layer.resize(1000, 760);
+    auto *help = new CustomZavorizScriptHelpWidget;
+    auto *window =
+        new ZavorizResizableWindow(QStringLiteral("Zavoriz Scripting Help"), help, true, true, {}, &layer);
+    window->setGeometry(openingRectangle(QSizeF(layer.size()), 0).toRect());
+    layer.show();
+    QApplication::processEvents();
+    const QRect shown = QRect(QPoint(0, 0), window->size());
+    EXPECT_LE(help->mapTo(window, QPoint(help->width(), 0)).x(), shown.right() + 1);
+    QList<QWidget *> blocks;
+    for (QLabel *label : help->textBlocks())
+        blocks << label;
+    for (CustomCodeBlock *block : help->codeBlocks())
+        blocks << block;
+    ASSERT_FALSE(blocks.isEmpty());
+    for (QWidget *block : blocks)
+        EXPECT_LT(block->mapTo(window, QPoint(block->width(), 0)).x(), shown.right())
+            << block->metaObject()->className();
 }
 
 TEST(MiddleButtonAutoScroll, ScrollsOutsideTheDeadZone)
