@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/zavoriz_widget.h"
+#include "utils/recover_failure.h"
+#include "utils/then_in.h"
 
 #include <QFuture>
 #include <QObject>
@@ -58,6 +60,18 @@ public:
     // A save that nobody awaits failed with `error` (an editor's, the grid's, the edit-mode
     // toggle's): logs it and tells the page that shows the dashboards, as saveFailed.
     void reportSaveFailure(const QString &error);
+    // The same for a change whose dialog has closed before it settles (a new, renamed, deleted
+    // or imported dashboard): its failure is reported as above, where a log line alone would
+    // leave the user wondering where the change went. A change cancelled at shutdown is none.
+    template <typename T> void reportFailureOf(const QFuture<T> &change)
+    {
+        onFailedIn(change, this, [this](const std::exception &failure) {
+            if (!dynamic_cast<const WorkCancelled *>(&failure))
+                reportSaveFailure(QString::fromUtf8(failure.what()));
+            if constexpr (!std::is_void_v<T>)
+                return T{};
+        });
+    }
 
 signals:
     // Any of the values above changed.

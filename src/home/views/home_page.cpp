@@ -471,10 +471,8 @@ void HomePage::openDashboardDialog()
         [controller](const QString &name, const std::optional<std::vector<ZavorizWidget>> &widgets) {
             // The dialog has closed by now: a name the files cannot take, or a failed write, is
             // told as the other dashboard saves are.
-            onFailedIn(controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})),
-                       controller, [controller](const std::exception &failure) {
-                           controller->reportSaveFailure(QString::fromUtf8(failure.what()));
-                       });
+            controller->reportFailureOf(
+                controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})));
         },
         [controller] { return controller->isSignedIn(); }, {}, this);
     ZavorizDialogOptions options;

@@ -119,8 +119,7 @@ void HomePageTopActions::showRenameDashboardDialog()
 {
     HomePageController *controller = &m_controller;
     DashboardRenameDialog::show(this, m_controller.currentDashboard(), [controller](const QString &name) {
-        logFailures(controller->renameDashboard(controller->currentDashboard(), name),
-                    QStringLiteral("Renaming a dashboard"));
+        controller->reportFailureOf(controller->renameDashboard(controller->currentDashboard(), name));
     });
 }
 
@@ -128,8 +127,7 @@ void HomePageTopActions::showDeleteDashboardDialog()
 {
     HomePageController *controller = &m_controller;
     DashboardDeleteDialog::show(this, [controller] {
-        logFailures(controller->removeDashboard(controller->currentDashboard()),
-                    QStringLiteral("Deleting a dashboard"));
+        controller->reportFailureOf(controller->removeDashboard(controller->currentDashboard()));
     });
 }
 
@@ -137,7 +135,7 @@ void HomePageTopActions::showImportDashboardDialog()
 {
     HomePageController *controller = &m_controller;
     ImportDashboardDialog::show(this, [controller](const DashboardList &dashboards) {
-        logFailures(controller->addDashboards(dashboards), QStringLiteral("Importing dashboards"));
+        controller->reportFailureOf(controller->addDashboards(dashboards));
     });
 }
 

@@ -529,6 +529,31 @@ TEST_F(DashboardDialogs, ANewDashboardThatCannotBeStoredIsTold)
     EXPECT_FALSE(m_controller->dashboards().contains("Runs/Rides"));
 }
 
+// The same for a rename the files cannot take, from the page's own rename dialog: it has closed
+// when the rename fails, so the user is told, and the dashboard keeps its name.
+TEST_F(DashboardDialogs, ARenameThatCannotBeStoredIsTold)
+{
+    settleDialog(m_controller->loadDashboards());
+    const QString before = m_controller->currentDashboard();
+    auto *page = new HomePage(*m_controller, {}, &m_window);
+    page->resize(1320, 800);
+    page->show();
+    if (!m_controller->isEditingDashboard())
+        m_controller->setEditing(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->topActions() != nullptr; }, 10000));
+    page->topActions()->showRenameDashboardDialog();
+    pumpEvents();
+    auto *form = m_window.findChild<DashboardRenameForm *>();
+    ASSERT_NE(form, nullptr);
+    form->field()->lineEdit()->setText("..");
+    form->rename();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
+    EXPECT_TRUE(ZavorizToaster::of(page)->description().startsWith("Error saving dashboard: "))
+        << ZavorizToaster::of(page)->description().toStdString();
+    EXPECT_EQ(m_controller->currentDashboard(), before);
+    EXPECT_FALSE(m_controller->dashboards().contains(".."));
+}
+
 // Enter creates the dashboard once, whether it is pressed in the name field or elsewhere in the
 // form: the field's own submit and the form's key handler do not both run. Enter elsewhere on
 // the "Pre-made" tab without a choice only shows the selection error.

@@ -115,10 +115,8 @@ QWidget *createDashboardView()
     return new AddDashboardDialogContent(
         [](const QString &name, const std::optional<std::vector<ZavorizWidget>> &widgets) {
             if (HomePageController *controller = homeController())
-                onFailedIn(controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})),
-                           controller, [controller](const std::exception &failure) {
-                               controller->reportSaveFailure(QString::fromUtf8(failure.what()));
-                           });
+                controller->reportFailureOf(
+                    controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})));
         },
         [] {
             HomePageController *controller = homeController();
@@ -138,7 +136,7 @@ QWidget *addWidgetPage()
     options.askForWidgets = askForWidgets();
     options.onSave = [](const ZavorizWidget &widget) {
         if (HomePageController *controller = homeController())
-            logFailures(controller->addWidget(widget), QStringLiteral("Adding a widget"));
+            controller->reportFailureOf(controller->addWidget(widget));
         if (ZavorizPageStack *stack = ZavorizPageStack::current(); stack && stack->canPop())
             stack->pop();
     };
@@ -242,19 +240,19 @@ QWidget *makeView(const ViewRequest &request)
     case ViewSlot::RenameDashboard:
         return new DashboardRenameForm(request.text, [old = request.text](const QString &name) {
             if (HomePageController *controller = homeController())
-                logFailures(controller->renameDashboard(old, name), QStringLiteral("Renaming a dashboard"));
+                controller->reportFailureOf(controller->renameDashboard(old, name));
         });
     // The delete confirmation of the current dashboard:
     case ViewSlot::DeleteDashboard:
         return new DashboardDeleteForm([name = request.text] {
             if (HomePageController *controller = homeController())
-                logFailures(controller->removeDashboard(name), QStringLiteral("Deleting a dashboard"));
+                controller->reportFailureOf(controller->removeDashboard(name));
         });
     // The dashboard import:
     case ViewSlot::ImportDashboard:
         return new ImportDashboardDialog([](const DashboardList &dashboards) {
             if (HomePageController *controller = homeController())
-                logFailures(controller->addDashboards(dashboards), QStringLiteral("Importing dashboards"));
+                controller->reportFailureOf(controller->addDashboards(dashboards));
         });
     // The dashboard export:
     case ViewSlot::ExportDashboard:
