@@ -422,6 +422,38 @@ TEST(BasicCalendarDay, TheBodyOfAnExpandedCellScrollsWhenItDoesNotFit)
     EXPECT_FALSE(wheel(quiet, 1));
 }
 
+// The tags row draws its chips in the colour the tag chip reads from the colour text: a kind
+// made in the tag editor ("#" and eight digits) or for a template ("#" and six) in its own
+// colour, a text that reads as no colour in the chip's blue.
+TEST(BasicCalendarDay, TagChipsReadTheirColourAsTheTagChipDoes)
+{
+    applyApplicationTheme(false);
+    const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    for (const auto &[text, colour] :
+         {std::pair{"#ff4caf50", 0xFF4CAF50u}, std::pair{"#2196f3", 0xFF2196F3u},
+          std::pair{"4294198070", 0xFFF44336u}, std::pair{"no colour", 0xFF3B82F6u}}) {
+        BasicCalendarDayData data;
+        data.day = QDate(2026, 1, 2);
+        TagModel tag;
+        tag.id = QStringLiteral("t");
+        tag.tagTypeCode = QStringLiteral("race");
+        tag.color = QString::fromLatin1(text);
+        data.tags = {tag};
+        BasicCalendarDay day(controller, data.day, data);
+        day.resize(170, 110);
+        ASSERT_TRUE(day.shownTexts().contains(QStringLiteral("race"))) << text;
+        QImage image(day.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        day.render(&image);
+        int dotPixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dotPixels += image.pixel(x, y) == colour;
+        EXPECT_GT(dotPixels, 0) << text;
+    }
+}
+
 // A planned chip carries its state's sign: done and skipped sessions each their own.
 TEST(BasicCalendarDay, PlannedChipsShowTheSignOfTheirState)
 {

@@ -472,8 +472,8 @@ void BasicCalendarDay::paintCell(QPainter &painter) const
         QFont tagFont = textFont(TextStyle::SmallLabel, 8);
         painter.setFont(tagFont);
         for (qsizetype i = 0; i < layout.tagNames.size(); ++i) {
-            const QColor color =
-                readStrictTagColor(m_day.tags[size_t(i)].color).value_or(QColor::fromRgba(0xFFBDBDBD));
+            // Read as the tag chip reads it: the "#" forms of the tag editor and templates too.
+            const QColor color = readChipColor(m_day.tags[size_t(i)].color);
             const double w = QFontMetricsF(tagFont).horizontalAdvance(layout.tagNames[i]) + 14;
             // Tags that do not fit beside the ones before them start a new line.
             if (x > inner.left() && x + w > inner.right()) {
