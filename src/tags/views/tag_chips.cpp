@@ -178,6 +178,42 @@ void TagDisplaySimple::paintEvent(QPaintEvent *)
     p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, *m_tag.comment);
 }
 
+QWidget *showHiddenTagsCard(QWidget *anchor, const QRect &anchorRect, const std::vector<TagModel> &tags)
+{
+    QWidget *windowWidget = anchor->window();
+    auto *card = new KitThemed<QWidget>([](QWidget *w) {
+        const ThemeColors &t = currentTheme();
+        w->setStyleSheet(
+            QStringLiteral("#hiddenTagsCard { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                           " QLabel { color: %3; background: transparent; border: none; }")
+                .arg(cssColor(t.card), cssColor(t.outlineVariant), cssColor(t.onSurface)));
+    });
+    card->setParent(windowWidget);
+    card->setObjectName(QStringLiteral("hiddenTagsCard"));
+    card->setAttribute(Qt::WA_TransparentForMouseEvents);
+    card->setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(10, 8, 10, 10);
+    layout->setSpacing(6);
+    auto *title = new QLabel(QStringLiteral("Hidden Tags (%1)").arg(tags.size()), card);
+    title->setFont(textFont(TextStyle::MediumLabel));
+    layout->addWidget(title);
+    auto *chips = new QWidget(card);
+    chips->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    auto *wrap = new FlowLayout(chips, 4, 4);
+    for (const TagModel &tag : tags)
+        wrap->addWidget(new TagChipSquared(tag.color, tag.displayName(), 0.63, true));
+    layout->addWidget(chips);
+    const int width = std::min(300, std::max(card->sizeHint().width(), title->sizeHint().width() + 20));
+    const int height =
+        layout->heightForWidth(width) > 0 ? layout->heightForWidth(width) : card->sizeHint().height();
+    card->setGeometry(
+        QRect(anchor->mapTo(windowWidget, anchorRect.bottomLeft() + QPoint(0, 1)), QSize(width, height)));
+    card->show();
+    card->raise();
+    return card;
+}
+
 OverflowedTagWidget::OverflowedTagWidget(std::vector<TagModel> hiddenTags, double scale, QWidget *parent)
     : QWidget(parent), m_hidden(std::move(hiddenTags)), m_scale(scale)
 {
@@ -249,36 +285,7 @@ void OverflowedTagWidget::showCard()
     if (m_hidden.empty())
         return;
     removeCard();
-    QWidget *windowWidget = window();
-    auto *card = new KitThemed<QWidget>([](QWidget *w) {
-        const ThemeColors &t = currentTheme();
-        w->setStyleSheet(QStringLiteral("#hiddenTagsCard { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                                        " QLabel { color: %3; background: transparent; border: none; }")
-                             .arg(cssColor(t.card), cssColor(t.outlineVariant), cssColor(t.onSurface)));
-    });
-    card->setParent(windowWidget);
-    card->setObjectName(QStringLiteral("hiddenTagsCard"));
-    card->setAttribute(Qt::WA_TransparentForMouseEvents);
-    card->setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(10, 8, 10, 10);
-    layout->setSpacing(6);
-    auto *title = new QLabel(QStringLiteral("Hidden Tags (%1)").arg(m_hidden.size()), card);
-    title->setFont(textFont(TextStyle::MediumLabel));
-    layout->addWidget(title);
-    auto *chips = new QWidget(card);
-    chips->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    auto *wrap = new FlowLayout(chips, 4, 4);
-    for (const TagModel &tag : m_hidden)
-        wrap->addWidget(new TagChipSquared(tag.color, tag.displayName(), 0.63, true));
-    layout->addWidget(chips);
-    // Placed once, below the box: the card does not follow later scrolling.
-    const int width = std::min(300, std::max(card->sizeHint().width(), title->sizeHint().width() + 20));
-    const int height = layout->heightForWidth(width) > 0 ? layout->heightForWidth(width) : card->sizeHint().height();
-    card->setGeometry(QRect(mapTo(windowWidget, QPoint(0, this->height())), QSize(width, height)));
-    card->show();
-    card->raise();
-    m_card = card;
+    m_card = showHiddenTagsCard(this, rect(), m_hidden);
 }
 
 void OverflowedTagWidget::removeCard()

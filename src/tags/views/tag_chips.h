@@ -83,6 +83,12 @@ private:
     TagModel m_tag;
 };
 
+// The floating card that lists hidden tags: the title "Hidden Tags (n)" above their chips (scale
+// 0.63, with dots), at most 300 wide, placed on the anchor's window with its left edge at
+// `anchorRect`'s and just below it (`anchorRect` in the anchor's coordinates). Placed once: it
+// does not follow later scrolling. It belongs to the window; deleting it removes it.
+QWidget *showHiddenTagsCard(QWidget *anchor, const QRect &anchorRect, const std::vector<TagModel> &tags);
+
 // The counter that stands for the tags that did not fit into a calendar day's row of chips: a
 // small box with the tag icon and a badge with their number; while the pointer is over it, a card
 // below it lists them ("Hidden Tags (n)"). Nothing, and no space, without hidden tags.

@@ -8,6 +8,7 @@
 #include "data/database.h"
 #include "tags/abstract_tag.h"
 #include "tags/tag_entity.h"
+#include "tags/views/tag_chips.h"
 #include "support/fixed_date_format.h"
 #include "support/editor_sections.h"
 #include "support/test_support.h"
@@ -18,6 +19,7 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QGraphicsEffect>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -420,6 +422,85 @@ TEST(BasicCalendarDay, TheBodyOfAnExpandedCellScrollsWhenItDoesNotFit)
     quiet.grab();
     EXPECT_DOUBLE_EQ(quiet.maxScroll(), 0);
     EXPECT_FALSE(wheel(quiet, 1));
+}
+
+// The tags row draws its chips in the colour the tag chip reads from the colour text: a kind
+// made in the tag editor ("#" and eight digits) or for a template ("#" and six) in its own
+// colour, a text that reads as no colour in the chip's blue.
+TEST(BasicCalendarDay, TagChipsReadTheirColourAsTheTagChipDoes)
+{
+    applyApplicationTheme(false);
+    const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    for (const auto &[text, colour] :
+         {std::pair{"#ff4caf50", 0xFF4CAF50u}, std::pair{"#2196f3", 0xFF2196F3u},
+          std::pair{"4294198070", 0xFFF44336u}, std::pair{"no colour", 0xFF3B82F6u}}) {
+        BasicCalendarDayData data;
+        data.day = QDate(2026, 1, 2);
+        TagModel tag;
+        tag.id = QStringLiteral("t");
+        tag.tagTypeCode = QStringLiteral("race");
+        tag.color = QString::fromLatin1(text);
+        data.tags = {tag};
+        BasicCalendarDay day(controller, data.day, data);
+        day.resize(170, 110);
+        ASSERT_TRUE(day.shownTexts().contains(QStringLiteral("race"))) << text;
+        QImage image(day.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        day.render(&image);
+        int dotPixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dotPixels += image.pixel(x, y) == colour;
+        EXPECT_GT(dotPixels, 0) << text;
+    }
+}
+
+// The tags that do not fit a quiet cell's row are counted, and the pointer on the counter lists
+// them in a card below it, which goes when the pointer moves on.
+TEST(BasicCalendarDay, ThePointerOnTheHiddenTagsCounterListsThem)
+{
+    const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    BasicCalendarDayData data;
+    data.day = QDate(2026, 1, 2);
+    for (const char *code : {"race", "long_recovery_day", "altitude_camp"}) {
+        TagModel tag;
+        tag.id = QString::fromLatin1(code);
+        tag.tagTypeCode = QString::fromLatin1(code);
+        tag.color = QStringLiteral("#ff4caf50");
+        data.tags.push_back(tag);
+    }
+    data.tags.pop_back(); // two tags: not crowded, so the cell does not expand on hover
+    BasicCalendarDay day(controller, data.day, data);
+    day.resize(110, 80);
+    ASSERT_TRUE(day.shownTexts().contains(QStringLiteral("+1")));
+    day.grab();
+    const QRectF counter = day.hiddenTagsArea();
+    ASSERT_FALSE(counter.isEmpty());
+    const auto moveTo = [&day](const QPointF &at) {
+        QMouseEvent move(QEvent::MouseMove, at, day.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&day, &move);
+    };
+    day.setHovered(true);
+    ASSERT_FALSE(day.isExpanded());
+    moveTo(QPointF(2, 2));
+    EXPECT_EQ(day.hiddenTagsCard(), nullptr);
+    moveTo(counter.center());
+    QWidget *card = day.hiddenTagsCard();
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (const QLabel *label : card->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Hidden Tags (1)")});
+    const QList<TagChipSquared *> chips = card->findChildren<TagChipSquared *>();
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_EQ(chips[0]->name(), QStringLiteral("long_recovery_day"));
+    EXPECT_EQ(chips[0]->color().rgba(), 0xFF4CAF50u);
+    EXPECT_GE(card->y(), int(counter.bottom()));
+    moveTo(QPointF(2, 2));
+    EXPECT_EQ(day.hiddenTagsCard(), nullptr);
 }
 
 // A planned chip carries its state's sign: done and skipped sessions each their own.

@@ -211,9 +211,16 @@ TEST(ProgressCalendarView, TooltipListsDateLabelTargetValueAndTags)
     input.label = QStringLiteral("oura.sleep.score");
     TagModel tag;
     tag.tagTypeCode = QStringLiteral("sick");
-    input.tags = {tag};
-    EXPECT_EQ(ProgressCalendar::tooltipText(input, QStringLiteral("dd.MM.yyyy")),
-              QStringLiteral("07.03.2025\noura.sleep.score\nTarget: 100.0\nValue: 95.0\nTags\nsick"));
+    TagModel commented;
+    commented.tagTypeCode = QStringLiteral("tag_generic_sauna");
+    commented.customName = QStringLiteral("Sauna");
+    commented.comment = QStringLiteral("20 min, hot");
+    input.tags = {tag, commented};
+    // A tag's comment follows its name behind a divider.
+    EXPECT_EQ(
+        ProgressCalendar::tooltipText(input, QStringLiteral("dd.MM.yyyy")),
+        QStringLiteral(
+            "07.03.2025\noura.sleep.score\nTarget: 100.0\nValue: 95.0\nTags\nsick\nSauna | 20 min, hot"));
     CalendarInput empty;
     empty.date = input.date;
     EXPECT_EQ(ProgressCalendar::tooltipText(empty, QStringLiteral("dd.MM.yyyy")),

@@ -21,6 +21,7 @@
 #include "tags/tag_remove.h"
 #include "tags/views/create_abstract_tag_dialog.h" // AddTagView, used inline by the assign dialog
 #include "tags/views/assign_tag_dialog.h"
+#include "tags/views/tag_chips.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "utils/future_chain.h"
 #include "utils/when_done.h"
@@ -203,6 +204,11 @@ BasicCalendarDay::BasicCalendarDay(BasicCalendarQueryController &controller, con
             [this](const QVariant &value) { setGrowth(value.toDouble()); });
 }
 
+BasicCalendarDay::~BasicCalendarDay()
+{
+    delete m_hiddenTagsCard.data();
+}
+
 QAbstractAnimation *BasicCalendarDay::growthAnimation() const
 {
     return m_growthAnimation;
@@ -232,8 +238,10 @@ void BasicCalendarDay::setHovered(bool hovered)
     if (expanded != m_expanded)
         m_scroll = 0; // the body shows other items now
     m_expanded = expanded;
-    if (m_expanded)
+    if (m_expanded) {
+        showHiddenTags(false); // an expanded cell shows every tag
         raise();
+    }
     const double target = m_expanded ? kExpandedGrowth : 1.0;
     if (m_growthAnimation->state() == QAbstractAnimation::Running &&
         m_growthAnimation->endValue().toDouble() == target) {
@@ -258,7 +266,31 @@ void BasicCalendarDay::enterEvent(QEnterEvent *event)
 void BasicCalendarDay::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
+    showHiddenTags(false);
     setHovered(false);
+}
+
+void BasicCalendarDay::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget::mouseMoveEvent(event);
+    showHiddenTags(!m_expanded && m_hiddenTagsArea.contains(event->position()));
+}
+
+void BasicCalendarDay::showHiddenTags(bool shown)
+{
+    if (shown == bool(m_hiddenTagsCard))
+        return;
+    if (!shown) {
+        m_hiddenTagsCard->hide();
+        m_hiddenTagsCard->deleteLater();
+        m_hiddenTagsCard = nullptr;
+        return;
+    }
+    const int count = std::clamp(m_hiddenTagCount, 0, int(m_day.tags.size()));
+    if (count == 0)
+        return;
+    const std::vector<TagModel> hidden(m_day.tags.end() - count, m_day.tags.end());
+    m_hiddenTagsCard = showHiddenTagsCard(this, m_hiddenTagsArea.toAlignedRect(), hidden);
 }
 
 void BasicCalendarDay::mousePressEvent(QMouseEvent *event)
@@ -348,6 +380,8 @@ void BasicCalendarDay::paintEvent(QPaintEvent *)
 
 void BasicCalendarDay::paintCell(QPainter &painter) const
 {
+    m_hiddenTagsArea = QRectF();
+    m_hiddenTagCount = 0;
     const ThemeColors &theme = currentTheme();
     const QDate today = QDate::currentDate();
     const bool isToday = m_date == today;
@@ -472,8 +506,8 @@ void BasicCalendarDay::paintCell(QPainter &painter) const
         QFont tagFont = textFont(TextStyle::SmallLabel, 8);
         painter.setFont(tagFont);
         for (qsizetype i = 0; i < layout.tagNames.size(); ++i) {
-            const QColor color =
-                readStrictTagColor(m_day.tags[size_t(i)].color).value_or(QColor::fromRgba(0xFFBDBDBD));
+            // Read as the tag chip reads it: the "#" forms of the tag editor and templates too.
+            const QColor color = readChipColor(m_day.tags[size_t(i)].color);
             const double w = QFontMetricsF(tagFont).horizontalAdvance(layout.tagNames[i]) + 14;
             // Tags that do not fit beside the ones before them start a new line.
             if (x > inner.left() && x + w > inner.right()) {
@@ -491,9 +525,13 @@ void BasicCalendarDay::paintCell(QPainter &painter) const
             x += w + 2;
         }
         if (layout.hiddenTags > 0) {
+            const QString counter = QStringLiteral("+%1").arg(layout.hiddenTags);
             painter.setPen(withOpacity(theme.onSurface, 0.7));
-            painter.drawText(QRectF(x, y, inner.right() - x, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                             QStringLiteral("+%1").arg(layout.hiddenTags));
+            painter.drawText(QRectF(x, y, inner.right() - x, 14), Qt::AlignLeft | Qt::AlignVCenter, counter);
+            // The pointer on the counter lists the tags it stands for.
+            m_hiddenTagsArea =
+                QRectF(x, y, QFontMetricsF(tagFont).horizontalAdvance(counter) + 4, 14).intersected(body);
+            m_hiddenTagCount = layout.hiddenTags;
         }
         y += 14;
     }

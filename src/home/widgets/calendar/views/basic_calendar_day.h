@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QFuture>
+#include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 class QAbstractAnimation;
@@ -23,6 +25,7 @@ class BasicCalendarDay final : public QWidget {
 public:
     BasicCalendarDay(BasicCalendarQueryController &controller, const QDate &date, BasicCalendarDayData day,
                      QWidget *parent = nullptr);
+    ~BasicCalendarDay() override;
 
     const BasicCalendarDayData &day() const { return m_day; }
     bool isHovered() const { return m_hovered; }
@@ -38,12 +41,17 @@ public:
     // The day's menu entries (abstract tags, session tags and templates read now).
     QFuture<QList<ZavorizMenuItem>> dayMenuItems();
     void setHovered(bool hovered);
+    // Where the counter of the tags that did not fit was last drawn (empty without one), and the
+    // card that lists those tags while the pointer rests on the counter (else nullptr).
+    QRectF hiddenTagsArea() const { return m_hiddenTagsArea; }
+    QWidget *hiddenTagsCard() const { return m_hiddenTagsCard; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
@@ -61,6 +69,7 @@ private:
     void showDayMenu(const QPoint &position);
     void paintCell(QPainter &painter) const;
     void setGrowth(double growth);
+    void showHiddenTags(bool shown);
 
     BasicCalendarQueryController &m_controller;
     QDate m_date;
@@ -73,6 +82,10 @@ private:
     mutable double m_bodyHeight = 0;
     mutable double m_bodyViewHeight = 0;
     QVariantAnimation *m_growthAnimation = nullptr;
+    // The counter of hidden tags as last painted: its area and how many tags it stands for.
+    mutable QRectF m_hiddenTagsArea;
+    mutable int m_hiddenTagCount = 0;
+    QPointer<QWidget> m_hiddenTagsCard;
 };
 
 // The chip text of a planned session's state and its colour.

@@ -81,8 +81,9 @@ QString ProgressCalendar::tooltipText(const CalendarInput &input, const QString 
     lines << QStringLiteral("Target: ") + (input.target ? defaultNumber(*input.target) : QString());
     lines << QStringLiteral("Value: ") + defaultNumber(input.value);
     lines << QStringLiteral("Tags");
+    // Each tag as its one-line label: the name, and the comment behind a divider when it has one.
     for (const TagModel &tag : input.tags)
-        lines << tag.displayName();
+        lines << (tag.comment ? tag.displayName() + QStringLiteral(" | ") + *tag.comment : tag.displayName());
     return lines.join(QLatin1Char('\n'));
 }
 
