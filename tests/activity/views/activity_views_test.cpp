@@ -218,6 +218,25 @@ TEST_P(ActivityViews, CardShowsTheDateInTheUsersPatternOrTheDefault)
     EXPECT_EQ(other.dateText(), "03/05/2024");
 }
 
+// The line under the card's header shows in both themes (on the light card it was the card's
+// own grey).
+TEST_P(ActivityViews, CardDividerShowsOnTheCard)
+{
+    FixedSettings failing(std::nullopt);
+    ActivityCard card(demoActivity(), &failing);
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(520, 130);
+    card.show();
+    QApplication::processEvents();
+    const auto *divider = card.findChild<QFrame *>(QStringLiteral("cardDivider"));
+    ASSERT_NE(divider, nullptr);
+    const QImage image = card.grab().toImage();
+    const QPoint line = divider->geometry().center();
+    const int contrast =
+        std::abs(image.pixelColor(line).lightness() - image.pixelColor(line - QPoint(0, 4)).lightness());
+    EXPECT_GE(contrast, 12);
+}
+
 TEST_P(ActivityViews, ClassGraphDrawsABandPerMinuteOrSaysThereIsNone)
 {
     QWidget host;

@@ -74,9 +74,11 @@ void ActivityCard::setDatePattern(const QString &pattern)
 void ActivityCard::refreshKitStyle()
 {
     const ThemeColors &theme = currentTheme();
-    setStyleSheet(QStringLiteral("QFrame#ActivityCard { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                                 "QFrame#cardDivider { background: %2; border: none; }")
-                      .arg(theme.card.name(), theme.kitBorder.name()));
+    // The divider in the outline grey: the border's grey is the light card's own.
+    setStyleSheet(
+        QStringLiteral("QFrame#ActivityCard { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                       "QFrame#cardDivider { background: %3; border: none; }")
+            .arg(theme.card.name(), theme.kitBorder.name(), theme.outlineVariant.name()));
     m_icon->setFont(iconFont(20));
     m_icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.primary.name()));
     m_date->setFont(textFont(TextStyle::SmallBody, 12));
