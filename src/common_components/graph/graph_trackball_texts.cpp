@@ -88,13 +88,14 @@ TrackballLabel getLabelForFloatingTrackball(const TrackballPoint &point, const C
                                                normalizeYearsToSameYear, userDateFormat);
     }
     const QColor color = series.color.isValid() ? series.color : QColor::fromRgba(0xFF9E9E9E);
-    // A 100% series holds each value's share of its position's total: a quotient, so 1 and 0
-    // read "1.00" and "0.00" like every other share, not as counts.
+    // A series of whole numbers (counts) prints them whole; every other value, an average that
+    // happens to be whole too, with two decimals. A 100% series holds each value's share of its
+    // position's total: a quotient, so 1 and 0 read "1.00" and "0.00" like every other share.
     const bool share =
         series.kind == ChartSeriesKind::StackedColumn100 || series.kind == ChartSeriesKind::StackedArea100;
     auto row = [&](double value) {
-        const bool integer =
-            !share && std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15;
+        const bool integer = series.wholeNumbers && !share && std::isfinite(value) &&
+                             value == std::floor(value) && std::abs(value) < 1e15;
         label.rows.push_back(
             {getIconForSeries(series.kind), color, series.name, formatTrackballValue(value, integer), {}});
     };
@@ -213,8 +214,11 @@ void attachPointTrackball(ChartSpec &spec, GraphXAxisType type, const QStringLis
 {
     auto shared = std::make_shared<SharedLabelData>();
     shared->categories = categories;
-    for (const ChartSeries &s : spec.series)
-        shared->series.push_back(ChartSeries::ofKind(s.kind, s.name, s.color));
+    for (const ChartSeries &s : spec.series) {
+        ChartSeries light = ChartSeries::ofKind(s.kind, s.name, s.color);
+        light.wholeNumbers = s.wholeNumbers;
+        shared->series.push_back(light);
+    }
     ChartTrackballSpec trackball;
     trackball.enabled = true;
     trackball.hideDelayMs = 100;

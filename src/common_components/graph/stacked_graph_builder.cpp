@@ -51,6 +51,9 @@ struct StackedSeries {
     const ZavorizVariable *variable = nullptr;
     std::vector<double> xs;
     std::vector<double> values;
+    // Every value is a whole number by type (a sum of counts), not a real that happens to be
+    // whole: the label prints such a series without decimals.
+    bool wholeNumbers = true;
 };
 
 } // namespace
@@ -192,11 +195,14 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                         any = any || r[variable.variable].isNumber();
                     Value value;
                     if (variable.calculationType == CalculationType::Cumulative) {
+                        // The greatest running total, never below 0, as it was stored.
+                        value = 0;
                         double best = 0;
                         for (const Value &r : bucketRows)
-                            if (const auto d = r[cumulativeKey].number())
-                                best = std::max(best, *d);
-                        value = best;
+                            if (const auto d = r[cumulativeKey].number(); d && *d > best) {
+                                best = *d;
+                                value = r[cumulativeKey];
+                            }
                     } else {
                         value = aggregateRows(variable.variable, variable.calculationType, bucketRows);
                     }
@@ -220,7 +226,9 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
             for (const Value &row : seriesRows) {
                 draft.xs.push_back(xType == GraphXAxisType::Category ? categoryX(row["category"].toQString())
                                                                      : xReader(row));
-                draft.values.push_back(finiteNumber(column(row)));
+                const Value &value = column(row);
+                draft.values.push_back(finiteNumber(value));
+                draft.wholeNumbers = draft.wholeNumbers && (value.isNull() || value.isInt());
             }
             drafts.push_back(std::move(draft));
         }
@@ -286,7 +294,9 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                     draft.xs.push_back(xType == GraphXAxisType::Category
                                            ? categoryX(row["category"].toQString())
                                            : chartRowX(row, xType));
-                    draft.values.push_back(row[categories[c]].toDouble(0));
+                    const Value &value = row[categories[c]];
+                    draft.values.push_back(value.toDouble(0));
+                    draft.wholeNumbers = draft.wholeNumbers && (value.isNull() || value.isInt());
                 }
                 drafts.push_back(std::move(draft));
             }
@@ -325,6 +335,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
         s.tooltip = true;
         s.fill = draft.color;
         s.animationMs = seriesMs;
+        s.wholeNumbers = draft.wholeNumbers && !percent;
         s.points.reserve(draft.xs.size());
         for (size_t i = 0; i < draft.xs.size(); ++i)
             s.points.push_back({draft.xs[i], draft.values[i]});

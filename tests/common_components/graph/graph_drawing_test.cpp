@@ -620,7 +620,8 @@ const std::vector<DrawCase> kStackedCases{
              {1, 2, dayXs({QDate(2024, 3, 6)})[0], 3, kNoValue, kNoValue});
          ASSERT_EQ(label.rows.size(), 1u);
          EXPECT_EQ(label.rows[0].name, kEffortSum);
-         EXPECT_EQ(label.rows[0].value, QStringLiteral("3"));
+         // The efforts are reals: their sum prints with two decimals, whole or not.
+         EXPECT_EQ(label.rows[0].value, QStringLiteral("3.00"));
      }},
     {"BarAnimatesWhereAsked", BaseGraphType::StackedBar, [](GraphAsk &s) { s.animate = true; },
      [](const GraphBuild &b) {

@@ -279,20 +279,23 @@ INSTANTIATE_TEST_SUITE_P(
             "range_no_high", ChartSeriesKind::RangeArea, {0, 0, 0, kNoValue, kNoValue, 50}, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The floating label's value text of one series' point: a count stays whole, a share of a 100%
-// graph is a quotient and always shows two decimals.
+// The floating label's value text of one series' point: a count (a series of whole numbers)
+// stays whole, any other value shows two decimals, and a share of a 100% graph is a quotient and
+// always shows two decimals.
 struct FloatingValueCase {
     const char *name;
     ChartSeriesKind kind;
     double y;
     const char *text;
+    bool wholeNumbers = true;
 };
 class FloatingTrackballValue : public ::testing::TestWithParam<FloatingValueCase> {};
 
 TEST_P(FloatingTrackballValue, FormatsTheValueOfItsKind)
 {
     const FloatingValueCase &c = GetParam();
-    const ChartSeries series = ChartSeries::ofKind(c.kind, "a.b.c.sum", QColor(0xFF5B8FF9));
+    ChartSeries series = ChartSeries::ofKind(c.kind, "a.b.c.sum", QColor(0xFF5B8FF9));
+    series.wholeNumbers = c.wholeNumbers;
     const double x = double(QDateTime(QDate(2024, 3, 4), QTime(0, 0)).toMSecsSinceEpoch());
     const TrackballLabel label =
         getLabelForFloatingTrackball({0, 0, x, c.y}, series, {}, GraphXAxisType::Date, false, {});
@@ -302,15 +305,16 @@ TEST_P(FloatingTrackballValue, FormatsTheValueOfItsKind)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FloatingTrackballValue,
-    ::testing::Values(FloatingValueCase{"line_whole", ChartSeriesKind::Line, 72, "72"},
-                      FloatingValueCase{"line_fraction", ChartSeriesKind::Line, 3.14159, "3.14"},
-                      FloatingValueCase{"stacked_column_whole", ChartSeriesKind::StackedColumn, 40, "40"},
-                      FloatingValueCase{"column100_whole_share", ChartSeriesKind::StackedColumn100, 1,
-                                        "1.00"},
-                      FloatingValueCase{"column100_no_share", ChartSeriesKind::StackedColumn100, 0, "0.00"},
-                      FloatingValueCase{"column100_share", ChartSeriesKind::StackedColumn100, 0.25, "0.25"},
-                      FloatingValueCase{"area100_whole_share", ChartSeriesKind::StackedArea100, 1, "1.00"},
-                      FloatingValueCase{"area100_no_share", ChartSeriesKind::StackedArea100, 0, "0.00"}),
+    ::testing::Values(
+        FloatingValueCase{"line_whole", ChartSeriesKind::Line, 72, "72"},
+        FloatingValueCase{"line_fraction", ChartSeriesKind::Line, 3.14159, "3.14"},
+        FloatingValueCase{"stacked_column_whole", ChartSeriesKind::StackedColumn, 40, "40"},
+        FloatingValueCase{"stacked_column_whole_real", ChartSeriesKind::StackedColumn, 40, "40.00", false},
+        FloatingValueCase{"column100_whole_share", ChartSeriesKind::StackedColumn100, 1, "1.00"},
+        FloatingValueCase{"column100_no_share", ChartSeriesKind::StackedColumn100, 0, "0.00"},
+        FloatingValueCase{"column100_share", ChartSeriesKind::StackedColumn100, 0.25, "0.25"},
+        FloatingValueCase{"area100_whole_share", ChartSeriesKind::StackedArea100, 1, "1.00"},
+        FloatingValueCase{"area100_no_share", ChartSeriesKind::StackedArea100, 0, "0.00"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(GraphModel, RangeGraphsDrawAsBasicWithTheirSeriesNamed)
@@ -445,6 +449,38 @@ TEST(GraphModel, StackedColumnsCountARowSharedByVariablesOnce)
     EXPECT_EQ(build.chart.series[1].points[0].y, 20);
     EXPECT_EQ(build.chart.series[0].points[1].y, 8);
     EXPECT_EQ(build.chart.series[1].points[1].y, 12);
+}
+
+// A stacked column's floating label prints a count (a sum of whole numbers) whole, and an
+// average with two decimals on every day, also on a day whose average happens to be whole.
+TEST(GraphModel, StackedColumnLabelsKeepCountsWholeAndAveragesDecimal)
+{
+    GraphInputs in;
+    in.configuration.baseGraphType = BaseGraphType::StackedBar;
+    in.configuration.xAxisType = GraphXAxisType::Date;
+    const ZavorizVariable steps = var("g.activity.steps"),
+                          pace = var("g.activity.pace", CalculationType::Average);
+    const QDateTime day(QDate(2024, 3, 1), QTime(8, 0));
+    ZavorizVariableWithData a, b;
+    a.variable = steps;
+    b.variable = pace;
+    for (const auto &[offset, value] : std::vector<std::pair<int, int>>{{0, 2}, {0, 4}, {1, 2}, {1, 3}}) {
+        a.rawData.push_back(Value::map({{"date", day.addDays(offset)}, {"g.activity.steps", value}}));
+        b.rawData.push_back(Value::map({{"date", day.addDays(offset)}, {"g.activity.pace", value}}));
+    }
+    in.variablesWithData = {a, b};
+    const GraphBuild build = buildStackedGraph(in, SeriesType::StackedColumn);
+    ASSERT_EQ(build.chart.series.size(), 2u);
+    ASSERT_TRUE(build.chart.trackball.pointLabelBuilder);
+    auto text = [&](int series, int point) {
+        const ChartPoint &p = build.chart.series[size_t(series)].points.at(size_t(point));
+        const TrackballLabel label = build.chart.trackball.pointLabelBuilder({series, point, p.x, p.y});
+        return label.rows.empty() ? QString() : label.rows[0].value;
+    };
+    EXPECT_EQ(text(0, 0), QStringLiteral("6"));
+    EXPECT_EQ(text(0, 1), QStringLiteral("5"));
+    EXPECT_EQ(text(1, 0), QStringLiteral("3.00"));
+    EXPECT_EQ(text(1, 1), QStringLiteral("2.50"));
 }
 
 // The 100% stacked column's legend rows: daily totals of the rows that carry the variable, in

@@ -9,6 +9,7 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/day_menu_test_support.h"
+#include "support/fixed_date_format.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -694,6 +695,33 @@ TEST(GraphViews, TrackballAndNoData)
         QApplication::processEvents();
         EXPECT_FALSE(testing::saveScreenshot(host, QStringLiteral("graphs_no_data_%1").arg(dark ? "dark" : "light")).isEmpty());
     }
+}
+
+// A graph given no date format of its own shows its dates in the one the user chose in the
+// settings, and follows a change of it.
+TEST(GraphViews, TrackballDatesFollowTheUsersDateFormat)
+{
+    testing::ScopedDateFormat format(QStringLiteral("dd.MM.yyyy HH:mm"));
+    auto *source =
+        dynamic_cast<testing::FixedDateFormat *>(ServiceRegistry::instance().find<DateFormatSource>());
+    ASSERT_NE(source, nullptr);
+    GraphInputs inputs = inputsFor(basicConfig(GraphType::Line), dailyRows({"garmin.training.distance"}));
+    inputs.userDateFormat.clear();
+    GraphView graph;
+    graph.setAttribute(Qt::WA_DontShowOnScreen);
+    graph.resize(900, 420);
+    graph.show();
+    graph.setInputs(inputs);
+    QApplication::processEvents();
+    const double x = double(kStart.addDays(7).toMSecsSinceEpoch());
+    auto header = [&] {
+        const ChartTrackballSpec &trackball = graph.build().chart.trackball;
+        return trackball.labelBuilder ? trackball.labelBuilder(TrackballInfo{x, {}}).header : QString();
+    };
+    EXPECT_EQ(header(), QStringLiteral("08.03.2024"));
+    source->setPattern(QStringLiteral("MM/dd/yyyy"));
+    QApplication::processEvents();
+    EXPECT_EQ(header(), QStringLiteral("03/08/2024"));
 }
 
 // The pointer enters the graph's plot, as a mouse would.

@@ -48,6 +48,7 @@
 #include <QTimeEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -510,6 +511,26 @@ TEST_F(PlanningPageTest, AssignmentRowsShowTheTypeIconAndSchedulingShowsTheIndic
     EXPECT_EQ(indicator->size(), QSize(16, 16));
     EXPECT_FALSE(dialog.scheduleButton()->isVisibleTo(&dialog));
     EXPECT_TRUE(awaitFuture(scheduled));
+}
+
+// A dialog dismissed while its session is still being stored (a slow export) has stored it all
+// the same: the calendar is reloaded to show it.
+TEST_F(PlanningPageTest, AssignmentDismissedWhileStoringStillReloadsTheCalendar)
+{
+    std::unique_ptr<PlanningState> state = loadedPlanningState();
+    PlanningState &planning = *state;
+    QPromise<void> reloaded;
+    reloaded.start();
+    TemplateAssignmentDialog::Options options;
+    options.dateTime = QDateTime(QDate(2026, 3, 4), QTime(14, 0));
+    options.onScheduled = [&reloaded] { reloaded.finish(); };
+    auto *dialog = new TemplateAssignmentDialog(planning, options);
+    dialog->selectTemplate(QStringLiteral("swim"));
+    dialog->scheduleSession();
+    delete dialog;
+    awaitFuture(reloaded.future(), 5000);
+    EXPECT_TRUE(reloaded.future().isFinished());
+    EXPECT_EQ(sessions.getPlannedSessions().result().size(), 2);
 }
 
 TEST_F(PlanningPageTest, TypedTagsShowOnTheSidebarAndTheBlocksOnceAndWithoutDuplicates)

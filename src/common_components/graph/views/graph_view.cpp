@@ -5,6 +5,7 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
+#include "common_components/date_format_source.h"
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
@@ -327,7 +328,20 @@ struct GraphView::Impl {
     // Set by a press on a plotted point, whose own menu opens: the chart tap of the same press
     // then opens none.
     bool pressOpenedPointMenu = false;
+    // Inputs without a date format of their own take the one the user chose in the settings
+    // (none where no source is registered) at every build, and a change of it builds anew.
+    bool followsUserDateFormat = false;
 };
+
+namespace {
+
+QString usersDateFormat()
+{
+    const DateFormatSource *source = ServiceRegistry::instance().find<DateFormatSource>();
+    return source ? source->dateFormat() : QString();
+}
+
+} // namespace
 
 GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl>())
 {
@@ -341,6 +355,11 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     m->message->setWordWrap(true);
     m->message->hide();
     setMinimumSize(60, 60);
+    if (DateFormatSource *source = ServiceRegistry::instance().find<DateFormatSource>())
+        connect(source, &DateFormatSource::dateFormatChanged, this, [this] {
+            if (m->hasInputs && m->followsUserDateFormat)
+                refreshKitStyle();
+        });
 
     connect(m->chart, &ChartView::pointerEntered, this, [this] {
         if (GraphTrackballSync *sync = trackballSync())
@@ -475,6 +494,7 @@ QString GraphView::graphKey() const
 
 void GraphView::setInputs(GraphInputs inputs)
 {
+    m->followsUserDateFormat = inputs.userDateFormat.isEmpty();
     m->inputs = std::move(inputs);
     m->hasInputs = true;
     m->growPending = true;
@@ -504,6 +524,8 @@ void GraphView::refreshKitStyle()
 {
     if (!m->hasInputs)
         return;
+    if (m->followsUserDateFormat)
+        m->inputs.userDateFormat = usersDateFormat();
     const double w = width();
     const double h = height();
     GraphFrameLayout frame = graphFrameLayout(h, m->inputs.configuration.showLegend);

@@ -219,23 +219,36 @@ QFuture<bool> TemplateAssignmentDialog::scheduleSession()
     }
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
-    whenDone(stored, this, [this, update, promise](bool ok) {
-        if (m_options.onScheduled)
-            m_options.onScheduled();
-        QWidget *snackbarOwner = window();
-        if (ok)
-            showZavorizSnackbar(snackbarOwner, QStringLiteral("Success"),
-                                QStringLiteral("Training session %1 successfully").arg(update ? "updated" : "scheduled"),
-                                SnackbarType::Success);
-        else
-            showZavorizSnackbar(snackbarOwner, QStringLiteral("Error"),
-                                QStringLiteral("Failed to %1 training session").arg(update ? "update" : "schedule"), SnackbarType::Error);
-        m_scheduling = false;
-        promise->addResult(ok);
-        promise->finish();
-        close();
-    });
+    // The calendar reloads whatever became of the dialog: one dismissed while the export still
+    // runs has stored the session all the same.
+    whenDone(stored, &m_planning,
+             [self = QPointer<TemplateAssignmentDialog>(this), onScheduled = m_options.onScheduled, update,
+              promise](bool ok) {
+                 if (onScheduled)
+                     onScheduled();
+                 promise->addResult(ok);
+                 promise->finish();
+                 if (self)
+                     self->finishScheduling(ok, update);
+             });
     return promise->future();
+}
+
+void TemplateAssignmentDialog::finishScheduling(bool ok, bool update)
+{
+    QWidget *snackbarOwner = window();
+    if (ok)
+        showZavorizSnackbar(
+            snackbarOwner, QStringLiteral("Success"),
+            QStringLiteral("Training session %1 successfully").arg(update ? "updated" : "scheduled"),
+            SnackbarType::Success);
+    else
+        showZavorizSnackbar(
+            snackbarOwner, QStringLiteral("Error"),
+            QStringLiteral("Failed to %1 training session").arg(update ? "update" : "schedule"),
+            SnackbarType::Error);
+    m_scheduling = false;
+    close();
 }
 
 void TemplateAssignmentDialog::close()

@@ -64,6 +64,7 @@ signals:
 private:
     void render();
     void close();
+    void finishScheduling(bool stored, bool update);
     QWidget *templateRow(const TrainingSessionTemplate &t, bool fixed);
 
     PlanningState &m_planning;
