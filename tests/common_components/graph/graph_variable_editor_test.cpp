@@ -754,6 +754,31 @@ TEST_F(VariableRowTest, TheTimeRangePickerShowsTheOwnRangeAndHandsUpAChoice)
     QApplication::processEvents();
 }
 
+// The filter sheet of a phone-size window changes the filters alone: the metric keeps the
+// stacked column the graph gave it.
+TEST_F(VariableRowTest, TheMobileFilterSheetKeepsTheStackedColumn)
+{
+    GraphConfiguration stacked;
+    stacked.baseGraphType = BaseGraphType::StackedBar;
+    stacked.stackedColumn = QStringLiteral("training.type");
+    ZavorizVariable v = variable();
+    v.stackedColumn = QStringLiteral("training.type");
+    v.filters = {ZavorizFilter("training.type", QuerableItemFilterComparison::Equal,
+                               {Value(QStringLiteral("running"))}, "f1")};
+    make(v, stacked, std::nullopt, 420);
+    row->showEditBottomSheet();
+    row->showFilterEditorBottomSheet();
+    QApplication::processEvents();
+    ZavorizDialog *sheet = ZavorizDialog::topmost(row);
+    ASSERT_NE(sheet, nullptr);
+    for (KitButton *b : sheet->findChildren<KitButton *>())
+        if (b->text() == "Use Global Filters")
+            b->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(stored.filters.empty());
+    EXPECT_EQ(stored.stackedColumn, std::optional<QString>(QStringLiteral("training.type")));
+}
+
 TEST_F(VariableRowTest, TheMobileFilterSheetEditsTheCopyAndUseGlobalFiltersEmptiesIt)
 {
     ZavorizVariable v = variable();

@@ -340,6 +340,7 @@ void GraphDataSelector::showFilterEditorBottomSheet()
             return;
         ZavorizVariable::Changes changes;
         changes.filters = filters;
+        changes.stackedColumn = self->m_sheetCopy->stackedColumn;
         self->updateVariable(self->m_sheetCopy->copyWith(changes));
     }));
     layout->addStretch(1);
@@ -352,6 +353,7 @@ void GraphDataSelector::showFilterEditorBottomSheet()
             if (self && self->m_sheetCopy) {
                 ZavorizVariable::Changes changes;
                 changes.filters = ZavorizFilters{};
+                changes.stackedColumn = self->m_sheetCopy->stackedColumn;
                 self->updateVariable(self->m_sheetCopy->copyWith(changes));
             }
             if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
