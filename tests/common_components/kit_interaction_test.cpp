@@ -892,6 +892,27 @@ TEST_F(KitTest, SaveableFieldSavesEvenAnUnchangedValue)
     EXPECT_EQ(saved, QStringList{""});
 }
 
+// Edit mode of a field of a given width (the explorer's "Display Name", 150): the field and,
+// 4 pixels after it, the Save button, both whole inside that width.
+TEST_F(KitTest, SaveableFieldsSaveButtonStandsBesideTheFieldWithinItsWidth)
+{
+    auto w = window(1000);
+    auto *field = new ZavorizSaveableTextField("", {}, "Display Name", "Use custom name", 150);
+    add(w.get(), field);
+    QApplication::processEvents();
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->isEditing());
+    QApplication::processEvents();
+    auto *save = field->findChild<QWidget *>("saveButton");
+    ASSERT_NE(save, nullptr);
+    const QRect box = field->field()->geometry();
+    const QRect button = save->geometry();
+    EXPECT_EQ(field->width(), 150);
+    EXPECT_GE(box.left(), 0);
+    EXPECT_LE(box.right() + 4, button.left() - 1) << box.right() << " vs " << button.left();
+    EXPECT_LE(button.right(), field->width() - 1) << button.right() << " in " << field->width();
+}
+
 // A phone-size window: the box's own edit icon and the edit button of a hovered box stand side
 // by side, also after a save with the pointer still over the box.
 TEST_F(KitTest, SaveableFieldsEditIconAndHoverButtonDoNotOverlap)

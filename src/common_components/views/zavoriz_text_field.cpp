@@ -514,14 +514,16 @@ void ZavorizSaveableTextField::render()
         options.hint = m_hint;
         options.text = m_value;
         options.autofocus = true;
-        if (m_width)
-            options.width = *m_width - 4 - 26;
-        m_field = new ZavorizDenseTextField(options, this);
-        connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, &ZavorizSaveableTextField::save);
         m_saveButton = new ZavorizIconButton(materialIcon(u"save"), [this] { save(); }, 16, this);
         m_saveButton->setTooltipText(QStringLiteral("Save"));
         m_saveButton->setCustomIconColor(currentTheme().primary);
         m_saveButton->setObjectName(QStringLiteral("saveButton"));
+        // The field, 4 pixels and the button share the given width edge to edge.
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (m_width)
+            options.width = std::max(40, *m_width - 4 - m_saveButton->sizeHint().width());
+        m_field = new ZavorizDenseTextField(options, this);
+        connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, &ZavorizSaveableTextField::save);
         static_cast<QHBoxLayout *>(layout)->addWidget(m_field, 1);
         layout->addWidget(m_saveButton);
         setFixedHeight(QWIDGETSIZE_MAX);

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -403,6 +404,44 @@ TEST_F(MobileLimitEditorTest, EditSheetIgnoresAnEmptyValueAndAppliesColoursInPla
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].id, "a");
     EXPECT_EQ(stored[0].color, 0xFF00FF00u);
+}
+
+// A value typed into the edit sheet keeps its field, its text and the keyboard focus when the
+// debounced edit comes back, so typing can go on.
+TEST_F(MobileLimitEditorTest, EditSheetKeepsTheValueFieldWhileTyping)
+{
+    make({{"a", 10, 0xFF000000u, LimitType::MoreThan}});
+    QApplication::setActiveWindow(m_window.get());
+    editor->showEditLimitBottomSheet(0);
+    ASSERT_NE(editor->sheet(), nullptr);
+    QApplication::processEvents();
+    QPointer<KitTextField> field = editor->sheet()->findChild<KitTextField *>();
+    ASSERT_TRUE(field);
+    field->lineEdit()->setFocus();
+    field->lineEdit()->selectAll();
+    QTest::keyClicks(field->lineEdit(), "12");
+    timer->fire();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].value, 12.0);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    QTest::keyClicks(field->lineEdit(), "5");
+    timer->fire();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(stored[0].value, 125.0);
+    // The type chosen in the sheet shows there too, in place.
+    editor->state().updateLimit(0, "type", int(LimitType::LessThan));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *type = editor->sheet()->findChild<ZavorizDropdownButton *>();
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->value(), std::optional<QVariant>(int(LimitType::LessThan)));
+    EXPECT_EQ(stored[0].type, LimitType::LessThan);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -354,6 +355,54 @@ TEST_F(VariableRowTest, LimitEditsReachTheVariable)
     ASSERT_EQ(stored.limits.size(), 1u);
     EXPECT_EQ(stored.limits[0].value, 75.0);
     EXPECT_EQ(row->extraVisualizationsButton()->text(), "Extra Visualizations (1)");
+}
+
+// On a phone-size window the limit editor sits in the metric's edit sheet; its own sheet stays
+// open over it while lines are added and removed, and shows each change.
+TEST_F(VariableRowTest, MobileLimitSheetStaysOpenWhileItsLinesChange)
+{
+    make(variable(), GraphConfiguration(), std::nullopt, 420);
+    row->showEditBottomSheet();
+    ASSERT_NE(row->editSheet(), nullptr);
+    QApplication::processEvents();
+    QPointer<GraphLimitEditorMobile> limits = row->editSheet()->findChild<GraphLimitEditorMobile *>();
+    ASSERT_TRUE(limits);
+    limits->showBottomSheet();
+    QPointer<QWidget> sheet = limits->sheet();
+    ASSERT_TRUE(sheet);
+    // As the event loop would: what the rebuild let go of is gone.
+    const auto settle = [] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    };
+    const auto existingRows = [&] {
+        int n = 0;
+        for (QWidget *w : sheet->findChildren<QWidget *>("existingVisualization"))
+            n += w->isVisibleTo(sheet) ? 1 : 0;
+        return n;
+    };
+    for (const char *value : {"90", "120"}) {
+        limits->state().setNewValueText(value);
+        ASSERT_TRUE(limits->state().addLimit());
+        settle();
+        ASSERT_TRUE(limits);
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+    }
+    ASSERT_EQ(stored.limits.size(), 2u);
+    EXPECT_EQ(stored.limits[1].value, 120.0);
+    ASSERT_TRUE(row->sheetCopy());
+    EXPECT_EQ(row->sheetCopy()->limits.size(), 2u);
+    EXPECT_EQ(limits->rowTitle(), "Extra visualizations (2)");
+    EXPECT_EQ(existingRows(), 2);
+    limits->state().removeLimit(0);
+    settle();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_EQ(stored.limits.size(), 1u);
+    EXPECT_EQ(stored.limits[0].value, 120.0);
+    EXPECT_EQ(existingRows(), 1);
 }
 
 TEST_F(VariableRowTest, MobileRowShowsTheVariableStringWithoutAName)
@@ -703,6 +752,31 @@ TEST_F(VariableRowTest, TheTimeRangePickerShowsTheOwnRangeAndHandsUpAChoice)
     EXPECT_EQ(stored.timeRange->quickSelection, ZavorizWidgetTimeRangeQuickSelection::PastRolling365Days);
     row->setInputs(inputs(stored.copyWith({.timeRange = std::nullopt})));
     QApplication::processEvents();
+}
+
+// The filter sheet of a phone-size window changes the filters alone: the metric keeps the
+// stacked column the graph gave it.
+TEST_F(VariableRowTest, TheMobileFilterSheetKeepsTheStackedColumn)
+{
+    GraphConfiguration stacked;
+    stacked.baseGraphType = BaseGraphType::StackedBar;
+    stacked.stackedColumn = QStringLiteral("training.type");
+    ZavorizVariable v = variable();
+    v.stackedColumn = QStringLiteral("training.type");
+    v.filters = {ZavorizFilter("training.type", QuerableItemFilterComparison::Equal,
+                               {Value(QStringLiteral("running"))}, "f1")};
+    make(v, stacked, std::nullopt, 420);
+    row->showEditBottomSheet();
+    row->showFilterEditorBottomSheet();
+    QApplication::processEvents();
+    ZavorizDialog *sheet = ZavorizDialog::topmost(row);
+    ASSERT_NE(sheet, nullptr);
+    for (KitButton *b : sheet->findChildren<KitButton *>())
+        if (b->text() == "Use Global Filters")
+            b->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(stored.filters.empty());
+    EXPECT_EQ(stored.stackedColumn, std::optional<QString>(QStringLiteral("training.type")));
 }
 
 TEST_F(VariableRowTest, TheMobileFilterSheetEditsTheCopyAndUseGlobalFiltersEmptiesIt)

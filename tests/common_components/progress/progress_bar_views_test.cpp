@@ -271,6 +271,33 @@ TEST(ProgressBarEditor, AnEmptyTargetBlocksTheSave)
     EXPECT_EQ(dashboard.stored(record.id)->progressTarget->granularity, ProgressTargetGranularity::Monthly);
 }
 
+// After a target is saved the field compares with it: typing the earlier target back offers
+// Save again, and Enter stores it.
+TEST(ProgressBarEditor, ASavedTargetIsWhatTheFieldComparesWith)
+{
+    const ZavorizWidget record = progressRecord(ZavorizWidgetType::ProgressBar, thirtyKm);
+    EditorHarness dashboard({record});
+    auto &controller =
+        dashboard.addController(std::make_shared<ProgressBarController>(record, rowsOf(20)), record.id);
+    settleFuture(controller.updateWidget(record));
+    ProgressBarEditor editor(record, dashboard.registry);
+    editor.show();
+    spinEvents();
+    ZavorizTextFieldWithSave *field = editor.targetField();
+    QLineEdit *line = field->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    const QString first = line->text();
+    line->setText("40");
+    QTest::keyClick(line, Qt::Key_Return);
+    spinEvents();
+    EXPECT_EQ(dashboard.stored(record.id)->progressTarget->target, 40.0);
+    line->setText(first);
+    EXPECT_TRUE(field->isChanged());
+    QTest::keyClick(line, Qt::Key_Return);
+    spinEvents();
+    EXPECT_EQ(dashboard.stored(record.id)->progressTarget->target, 30.0);
+}
+
 // Two rides in the period: 10 and 20 km.
 WidgetMetricQuery twoRides(std::vector<DateTimeRange> *asked = nullptr)
 {

@@ -161,6 +161,29 @@ TEST(WidgetHeaderEditor, AConfirmedTitleIsStoredEvenEmptyAndTypingAloneStoresNot
     EXPECT_EQ(h.controller.given.back().name, "");
 }
 
+// After a title is saved the field compares with it: typing the earlier title back offers Save
+// again, and Enter stores it.
+TEST(WidgetHeaderEditor, ASavedTitleIsWhatTheFieldComparesWith)
+{
+    Harness h(false);
+    ZavorizTextFieldWithSave *field = h.editor.titleField();
+    QLineEdit *line = field->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    line->setText("Weekly km");
+    QTest::keyClick(line, Qt::Key_Return);
+    spinEvents();
+    EXPECT_EQ(h.dashboard.stored("w1")->name, "Weekly km");
+    EXPECT_FALSE(field->isChanged());
+    line->setText("Weekly distance");
+    EXPECT_TRUE(field->isChanged());
+    QTest::keyClick(line, Qt::Key_Return);
+    spinEvents();
+    EXPECT_EQ(h.dashboard.stored("w1")->name, "Weekly distance");
+    line->setText("Weekly distance!");
+    line->setText("Weekly distance");
+    EXPECT_FALSE(field->isChanged());
+}
+
 // Saves start from the dashboard's current record, so two edits from one stale editor add up.
 // In the edit panel's width the Header section lies at the inset of the sections under it: its
 // title field and its checkbox start and end where another section's row control does.

@@ -23,10 +23,13 @@
 #include "utils/when_done.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace zavoriz {
 
@@ -220,11 +223,24 @@ void GraphDataSelector::renderEditSheet()
         layout->addWidget(new IosSettingsSection(QStringLiteral("Visualizations"), rows));
     }
     if (g.baseGraphType != BaseGraphType::StackedArea100 && !rangeGraph) {
-        auto *limits = new GraphLimitEditorMobile(copy.limits, [change](const std::vector<GraphLimit> &next) {
-            ZavorizVariable::Changes c;
-            c.limits = next;
-            change(c);
-        });
+        // The editor's own sheets stay open over this one while its lines change: a change is
+        // handed up and given back to the same editor, without rebuilding this sheet around it.
+        auto editor = std::make_shared<QPointer<GraphLimitEditorMobile>>();
+        auto *limits =
+            new GraphLimitEditorMobile(copy.limits, [this, editor](const std::vector<GraphLimit> &next) {
+                const ZavorizVariable base = m_sheetCopy ? *m_sheetCopy : m_inputs.graphVariable;
+                ZavorizVariable::Changes c;
+                c.limits = next;
+                c.stackedColumn = base.stackedColumn;
+                const ZavorizVariable changed = base.copyWith(c);
+                if (m_sheetCopy)
+                    m_sheetCopy = changed;
+                QPointer<GraphDataSelector> self(this);
+                handUp(changed);
+                if (self && *editor)
+                    (*editor)->setLimits(next);
+            });
+        *editor = limits;
         layout->addWidget(new IosSettingsSection(QStringLiteral("Extra visualizations"), {limits}));
     }
     if (!sub && !rangeGraph) {
@@ -324,6 +340,7 @@ void GraphDataSelector::showFilterEditorBottomSheet()
             return;
         ZavorizVariable::Changes changes;
         changes.filters = filters;
+        changes.stackedColumn = self->m_sheetCopy->stackedColumn;
         self->updateVariable(self->m_sheetCopy->copyWith(changes));
     }));
     layout->addStretch(1);
@@ -336,6 +353,7 @@ void GraphDataSelector::showFilterEditorBottomSheet()
             if (self && self->m_sheetCopy) {
                 ZavorizVariable::Changes changes;
                 changes.filters = ZavorizFilters{};
+                changes.stackedColumn = self->m_sheetCopy->stackedColumn;
                 self->updateVariable(self->m_sheetCopy->copyWith(changes));
             }
             if (ZavorizDialog *sheet = ZavorizDialog::containing(body))

@@ -499,12 +499,21 @@ void GraphLimitEditorMobile::renderSheet()
 {
     if (!m_sheet)
         return;
+    const std::vector<GraphLimit> &limits = m_state.limits();
+    // An open edit sheet follows its line in place: the value field being typed into keeps its
+    // text and the keyboard focus when the line's debounced value comes back.
+    if (m_editedIndex >= 0 && m_editedIndex < int(limits.size()) && m_editType && m_editColor &&
+        m_editType->parentWidget() == m_sheet) {
+        const GraphLimit &limit = limits[size_t(m_editedIndex)];
+        m_editType->setValue(QVariant(int(limit.type)));
+        paintColorButton(m_editColor, limit.color);
+        return;
+    }
     auto *layout = static_cast<QVBoxLayout *>(m_sheet->layout());
     clearLayoutLater(layout);
     layout->setContentsMargins(16, 8, 16, 16);
     layout->setSpacing(8);
     QPointer<GraphLimitEditorMobile> self(this);
-    const std::vector<GraphLimit> &limits = m_state.limits();
 
     if (m_editedIndex >= 0) {
         if (m_editedIndex >= int(limits.size()))
@@ -517,9 +526,11 @@ void GraphLimitEditorMobile::renderSheet()
         field.text = limitValueText(limit.value);
         field.onChanged = [this, index](const QString &text) { m_state.updateLimit(index, QStringLiteral("value"), text); };
         layout->addWidget(new ZavorizDenseTextField(field, m_sheet));
-        layout->addWidget(typeDropdown(limit.type, [this, index](LimitType type) {
-            m_state.updateLimit(index, QStringLiteral("type"), int(type));
-        }, m_sheet));
+        m_editType = typeDropdown(
+            limit.type,
+            [this, index](LimitType type) { m_state.updateLimit(index, QStringLiteral("type"), int(type)); },
+            m_sheet);
+        layout->addWidget(m_editType);
         auto *color = new ZavorizButton(QStringLiteral("Color"), [this, self, index] {
             const QColor start = QColor::fromRgba(m_state.limits().at(size_t(index)).color);
             showZavorizColorDialog(this, start, [self, index](const QColor &picked) {
@@ -528,6 +539,7 @@ void GraphLimitEditorMobile::renderSheet()
             });
         }, m_sheet);
         paintColorButton(color, limit.color);
+        m_editColor = color;
         layout->addWidget(color);
         layout->addStretch(1);
         return;

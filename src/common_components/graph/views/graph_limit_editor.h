@@ -181,6 +181,8 @@ private:
     QLabel *m_title = nullptr;
     QPointer<QWidget> m_sheet;
     int m_editedIndex = -1;   // the line of the open edit sheet
+    QPointer<ZavorizDropdownButton> m_editType; // its controls, updated in place
+    QPointer<KitButton> m_editColor;
 };
 
 }  // namespace zavoriz

@@ -104,6 +104,9 @@ void ProgressBarEditor::saveTarget(const QString &text)
     }
     m_controller->setTarget(target);
     saveWidget();
+    // The field compares later typing with the target just stored, not the one it opened with.
+    if (m_targetField && !text.isEmpty())
+        m_targetField->setInitialValue(text);
 }
 
 void ProgressBarEditor::saveTimeType(ProgressTargetGranularity granularity)

@@ -68,6 +68,8 @@ void WidgetHeaderEditor::saveTitle(const QString &title)
 {
     saveWidgetEdit(
         m_registry, m_widget, [&](ZavorizWidget &w) { w.name = title; }, m_controller);
+    // The field compares later typing with the title just stored, not the one it opened with.
+    m_titleField->setInitialValue(title);
 }
 
 void WidgetHeaderEditor::saveHideHeader(bool hide)
