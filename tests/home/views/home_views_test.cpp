@@ -18,6 +18,7 @@
 #include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/graph/views/graph_with_data_query.h"
 #include "home/home_test_widgets.h"
+#include "home/widgets/data_table/data_table_with_data_query_controller.h"
 #include "home/widgets/graph_widget_controller.h"
 #include "support/test_support.h"
 
@@ -330,6 +331,25 @@ TEST_F(HomeViews, AControllerOfAnotherKindIsReplaced)
     AbstractZavorizWidgetController *controller = ensureWidgetController(widget, ServiceRegistry::instance());
     EXPECT_NE(dynamic_cast<GraphWidgetController *>(controller), nullptr);
     EXPECT_EQ(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("swap-g"), controller);
+}
+
+// A list that becomes the other kind of list keeps its id; its rows come from the new domain.
+TEST_F(HomeViews, AListThatChangesItsDomainGetsAControllerOfTheNewDomain)
+{
+    const ZavorizWidget training = dashboardTestWidget("swap-list", ZavorizWidgetType::TrainingList);
+    auto *first = dynamic_cast<DataTableWithDataQueryController *>(
+        ensureWidgetController(training, ServiceRegistry::instance()));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->domain(), DomainType::Training);
+    EXPECT_EQ(ensureWidgetController(training, ServiceRegistry::instance()), first);
+
+    ZavorizWidget sleep = training;
+    sleep.type = ZavorizWidgetType::SleepList;
+    auto *second = dynamic_cast<DataTableWithDataQueryController *>(
+        ensureWidgetController(sleep, ServiceRegistry::instance()));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->domain(), DomainType::Sleep);
+    EXPECT_EQ(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("swap-list"), second);
 }
 
 // A widget host (a graph's or a value's) 300 wide and `height` high, placed in a frame as the
