@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
@@ -787,6 +788,41 @@ TEST_F(HomeViews, ItemButtonsActOnTheRecordSavedSinceTheTileWasMade)
     EXPECT_EQ(widgets.back().name, QStringLiteral("Copy of Renamed"));
     EXPECT_EQ(widgets.back().maxItems, std::optional<qint64>(7));
 }
+
+// Removing or copying a widget from its action bar writes the dashboard's file at once; a write
+// that fails does not pass in silence while the grid shows the change.
+class UnwritableActions : public HomeViews, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(UnwritableActions, ReportTheFailedSave)
+{
+    const ZavorizWidget widget =
+        dashboardTestWidget(QStringLiteral("unwritable-%1").arg(GetParam()).remove(' '));
+    QWidget window;
+    DashboardGrid *grid = showGrid(window, {widget});
+    m_controller->setEditing(true);
+    grid->rebuildNow();
+    auto *item = window.findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    // A plain file where the dashboards folder was: no dashboard file can be written.
+    QDir(QDir(m_dir.path()).filePath("dashboards")).removeRecursively();
+    {
+        QFile blocker(QDir(m_dir.path()).filePath("dashboards"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("a file, not a folder");
+    }
+    QSignalSpy failures(m_controller.get(), &HomePageController::saveFailed);
+    auto *button = item->actionBar()->findChild<QWidget *>(QString::fromLatin1(GetParam()));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(!failures.isEmpty() || failures.wait(5000)) << "no report of the failed save";
+    EXPECT_TRUE(failures.last().at(0).toString().startsWith("Error saving dashboard: "))
+        << failures.last().at(0).toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, UnwritableActions, ::testing::Values("Remove widget", "Copy widget"),
+                         [](const auto &info) {
+                             return QString::fromLatin1(info.param).remove(' ').toStdString();
+                         });
 
 // A record saved with another kind in the same place (as an accepted chat proposal may be) gets a
 // tile of its new kind at once.

@@ -7,6 +7,7 @@
 #include "home/home_page_controller.h"
 #include "home/widgets/views/onboarding_widget.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"
+#include "utils/then_in.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -87,10 +88,18 @@ void DashboardWidgetWithActionButtons::buildBar()
         if (m_callbacks.exportWidget)
             m_callbacks.exportWidget(m_widget);
     });
-    m_copyButton = add("content_copy", QStringLiteral("Copy widget"),
-                       [this] { m_controller.copyWidget(ZavorizWidget(m_widget)); });
-    add("delete", QStringLiteral("Remove widget"),
-        [this] { m_controller.removeWidget(ZavorizWidget(m_widget)); });
+    // The grid already shows the copy or the removal: a file that could not be written is told.
+    const auto reportFailure = [](HomePageController &controller, QFuture<void> saved) {
+        onFailedIn(std::move(saved), &controller, [&controller](const std::exception &failure) {
+            controller.reportSaveFailure(QString::fromUtf8(failure.what()));
+        });
+    };
+    m_copyButton = add("content_copy", QStringLiteral("Copy widget"), [this, reportFailure] {
+        reportFailure(m_controller, m_controller.copyWidget(ZavorizWidget(m_widget)));
+    });
+    add("delete", QStringLiteral("Remove widget"), [this, reportFailure] {
+        reportFailure(m_controller, m_controller.removeWidget(ZavorizWidget(m_widget)));
+    });
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->adjustSize();
 }
