@@ -86,6 +86,9 @@ public:
     // DashboardFileError and changes nothing.
     QFuture<void> addDashboard(const QString &name, const std::vector<ZavorizWidget> &widgets = {});
     QFuture<void> addDashboards(const DashboardList &dashboards);
+    // addDashboards for a dialog that does not wait: a dashboard that cannot be written (its name,
+    // the disk) is reported with reportSaveFailure.
+    void addDashboardsInBackground(const DashboardList &dashboards);
     // The last dashboard cannot be removed.
     QFuture<void> removeDashboard(const QString &name);
     QFuture<void> renameDashboard(const QString &oldName, const QString &newName);

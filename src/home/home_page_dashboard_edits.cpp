@@ -40,6 +40,13 @@ QFuture<void> HomePageController::addDashboards(const DashboardList &dashboards)
                   });
 }
 
+void HomePageController::addDashboardsInBackground(const DashboardList &dashboards)
+{
+    onFailedIn(addDashboards(dashboards), this, [this](const std::exception &failure) {
+        reportSaveFailure(QString::fromUtf8(failure.what()));
+    });
+}
+
 QFuture<void> HomePageController::addDashboardsFrom(std::shared_ptr<DashboardList> dashboards, size_t index)
 {
     if (index >= dashboards->size())

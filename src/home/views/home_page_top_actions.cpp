@@ -137,7 +137,7 @@ void HomePageTopActions::showImportDashboardDialog()
 {
     HomePageController *controller = &m_controller;
     ImportDashboardDialog::show(this, [controller](const DashboardList &dashboards) {
-        logFailures(controller->addDashboards(dashboards), QStringLiteral("Importing dashboards"));
+        controller->addDashboardsInBackground(dashboards);
     });
 }
 

@@ -252,7 +252,7 @@ QWidget *makeView(const ViewRequest &request)
     case ViewSlot::ImportDashboard:
         return new ImportDashboardDialog([](const DashboardList &dashboards) {
             if (HomePageController *controller = homeController())
-                logFailures(controller->addDashboards(dashboards), QStringLiteral("Importing dashboards"));
+                controller->addDashboardsInBackground(dashboards);
         });
     // The dashboard export:
     case ViewSlot::ExportDashboard:
