@@ -983,6 +983,42 @@ INSTANTIATE_TEST_SUITE_P(Widths, WelcomeHeadingBesideBar,
 INSTANTIATE_TEST_SUITE_P(Themes, HomePageLook, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "dark" : "light"); });
 
+// The bar fades in over 200 ms when the pointer comes over the item and fades out when it
+// leaves, then takes no space.
+TEST_F(HomeViews, ActionBarFadesInAndOut)
+{
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 700);
+    DashboardWidgetWithActionButtons item(dashboardTestWidget("bar-fade"), *m_controller, {}, &window);
+    item.setGeometry(0, 0, 420, 200);
+    window.show();
+    processEvents();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&item, &leave);
+    ASSERT_TRUE(fadeEnds(item.actionBarFade()));
+    ASSERT_FALSE(item.actionBar()->isVisible());
+
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QApplication::sendEvent(&item, &enter);
+    EXPECT_TRUE(item.isActionBarShown());
+    EXPECT_TRUE(item.actionBar()->isVisible());
+    QPropertyAnimation *fade = item.actionBarFade();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), 200);
+    EXPECT_EQ(fade->endValue().toDouble(), 1.0);
+    EXPECT_EQ(fade->targetObject(), item.actionBar()->graphicsEffect());
+    ASSERT_TRUE(fadeEnds(fade));
+    EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect *>(item.actionBar()->graphicsEffect())->opacity(), 1.0);
+
+    QApplication::sendEvent(&item, &leave);
+    EXPECT_FALSE(item.isActionBarShown());
+    EXPECT_TRUE(item.actionBar()->isVisible()); // fading out
+    EXPECT_EQ(fade->endValue().toDouble(), 0.0);
+    ASSERT_TRUE(fadeEnds(fade));
+    EXPECT_FALSE(item.actionBar()->isVisible());
+}
+
 TEST_F(HomeViews, ActionButtonsFollowTheKind)
 {
     settleOn(m_controller->loadDashboards());
