@@ -5,11 +5,11 @@
 
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
-
 #include <functional>
 #include <vector>
+
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 
 namespace zavoriz {
 
