@@ -397,6 +397,40 @@ TEST_F(DashboardDialogs, PremadeImportGivesTheSelectedDashboardForTheIntegration
     EXPECT_EQ((*imported)[0].widgets[1].columns[0], "garmin.training.distance");
 }
 
+// The dashboards of an import are written before they show: a write that fails is told, not
+// only logged, whether they come from the top actions or from the command palette's page.
+TEST_F(DashboardDialogs, AnImportThatCannotBeWrittenIsReported)
+{
+    settleDialog(m_controller->loadDashboards());
+    m_window.resize(1320, 800);
+    m_window.show();
+    auto *actions = new HomePageTopActions(*m_controller, {}, &m_window);
+    m_controller->setEditing(true);
+    pumpEvents();
+    KitButton *open = nullptr;
+    for (KitButton *button : actions->controls())
+        if (button->text() == "Import dashboard")
+            open = button;
+    ASSERT_NE(open, nullptr);
+    open->click();
+    pumpEvents();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(&m_window);
+    ASSERT_NE(dialog, nullptr);
+    auto *content = dialog->panel()->findChild<ImportDashboardDialog *>();
+    ASSERT_NE(content, nullptr);
+    // A plain file where the dashboards folder was: no dashboard file can be written.
+    QDir(path("dashboards")).removeRecursively();
+    write("dashboards", "a file, not a folder");
+    QSignalSpy failures(m_controller.get(), &HomePageController::saveFailed);
+    content->tabs()->setCurrentIndex(1);
+    content->premade()->select(0);
+    content->importPremadeDashboard();
+    ASSERT_TRUE(!failures.isEmpty() || failures.wait(5000)) << "no report of the failed import";
+    EXPECT_TRUE(failures.last().at(0).toString().startsWith("Error saving dashboard: "))
+        << failures.last().at(0).toString().toStdString();
+    EXPECT_FALSE(m_controller->dashboards().contains("Running Dashboard"));
+}
+
 // The JSON view takes its text's height up to its bound (400 for a dashboard, 200 for one
 // widget) and scrolls beyond it; a short text keeps a short view.
 TEST_F(DashboardDialogs, ExportViewsShowTheirJsonUpToTheirBound)

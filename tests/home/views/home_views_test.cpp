@@ -18,6 +18,7 @@
 #include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/graph/views/graph_with_data_query.h"
 #include "home/home_test_widgets.h"
+#include "home/widgets/data_table/data_table_with_data_query_controller.h"
 #include "home/widgets/graph_widget_controller.h"
 #include "support/test_support.h"
 
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
@@ -330,6 +332,25 @@ TEST_F(HomeViews, AControllerOfAnotherKindIsReplaced)
     AbstractZavorizWidgetController *controller = ensureWidgetController(widget, ServiceRegistry::instance());
     EXPECT_NE(dynamic_cast<GraphWidgetController *>(controller), nullptr);
     EXPECT_EQ(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("swap-g"), controller);
+}
+
+// A list that becomes the other kind of list keeps its id; its rows come from the new domain.
+TEST_F(HomeViews, AListThatChangesItsDomainGetsAControllerOfTheNewDomain)
+{
+    const ZavorizWidget training = dashboardTestWidget("swap-list", ZavorizWidgetType::TrainingList);
+    auto *first = dynamic_cast<DataTableWithDataQueryController *>(
+        ensureWidgetController(training, ServiceRegistry::instance()));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->domain(), DomainType::Training);
+    EXPECT_EQ(ensureWidgetController(training, ServiceRegistry::instance()), first);
+
+    ZavorizWidget sleep = training;
+    sleep.type = ZavorizWidgetType::SleepList;
+    auto *second = dynamic_cast<DataTableWithDataQueryController *>(
+        ensureWidgetController(sleep, ServiceRegistry::instance()));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->domain(), DomainType::Sleep);
+    EXPECT_EQ(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("swap-list"), second);
 }
 
 // A widget host (a graph's or a value's) 300 wide and `height` high, placed in a frame as the
@@ -768,6 +789,41 @@ TEST_F(HomeViews, ItemButtonsActOnTheRecordSavedSinceTheTileWasMade)
     EXPECT_EQ(widgets.back().maxItems, std::optional<qint64>(7));
 }
 
+// Removing or copying a widget from its action bar writes the dashboard's file at once; a write
+// that fails does not pass in silence while the grid shows the change.
+class UnwritableActions : public HomeViews, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(UnwritableActions, ReportTheFailedSave)
+{
+    const ZavorizWidget widget =
+        dashboardTestWidget(QStringLiteral("unwritable-%1").arg(GetParam()).remove(' '));
+    QWidget window;
+    DashboardGrid *grid = showGrid(window, {widget});
+    m_controller->setEditing(true);
+    grid->rebuildNow();
+    auto *item = window.findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    // A plain file where the dashboards folder was: no dashboard file can be written.
+    QDir(QDir(m_dir.path()).filePath("dashboards")).removeRecursively();
+    {
+        QFile blocker(QDir(m_dir.path()).filePath("dashboards"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("a file, not a folder");
+    }
+    QSignalSpy failures(m_controller.get(), &HomePageController::saveFailed);
+    auto *button = item->actionBar()->findChild<QWidget *>(QString::fromLatin1(GetParam()));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(!failures.isEmpty() || failures.wait(5000)) << "no report of the failed save";
+    EXPECT_TRUE(failures.last().at(0).toString().startsWith("Error saving dashboard: "))
+        << failures.last().at(0).toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, UnwritableActions, ::testing::Values("Remove widget", "Copy widget"),
+                         [](const auto &info) {
+                             return QString::fromLatin1(info.param).remove(' ').toStdString();
+                         });
+
 // A record saved with another kind in the same place (as an accepted chat proposal may be) gets a
 // tile of its new kind at once.
 TEST_F(HomeViews, ARecordSavedWithAnotherKindGetsANewTile)
@@ -926,6 +982,42 @@ INSTANTIATE_TEST_SUITE_P(Widths, WelcomeHeadingBesideBar,
 
 INSTANTIATE_TEST_SUITE_P(Themes, HomePageLook, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "dark" : "light"); });
+
+// The bar fades in over 200 ms when the pointer comes over the item and fades out when it
+// leaves, then takes no space.
+TEST_F(HomeViews, ActionBarFadesInAndOut)
+{
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 700);
+    DashboardWidgetWithActionButtons item(dashboardTestWidget("bar-fade"), *m_controller, {}, &window);
+    item.setGeometry(0, 0, 420, 200);
+    window.show();
+    processEvents();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&item, &leave);
+    ASSERT_TRUE(fadeEnds(item.actionBarFade()));
+    ASSERT_FALSE(item.actionBar()->isVisible());
+
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QApplication::sendEvent(&item, &enter);
+    EXPECT_TRUE(item.isActionBarShown());
+    EXPECT_TRUE(item.actionBar()->isVisible());
+    QPropertyAnimation *fade = item.actionBarFade();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), 200);
+    EXPECT_EQ(fade->endValue().toDouble(), 1.0);
+    EXPECT_EQ(fade->targetObject(), item.actionBar()->graphicsEffect());
+    ASSERT_TRUE(fadeEnds(fade));
+    EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect *>(item.actionBar()->graphicsEffect())->opacity(), 1.0);
+
+    QApplication::sendEvent(&item, &leave);
+    EXPECT_FALSE(item.isActionBarShown());
+    EXPECT_TRUE(item.actionBar()->isVisible()); // fading out
+    EXPECT_EQ(fade->endValue().toDouble(), 0.0);
+    ASSERT_TRUE(fadeEnds(fade));
+    EXPECT_FALSE(item.actionBar()->isVisible());
+}
 
 TEST_F(HomeViews, ActionButtonsFollowTheKind)
 {

@@ -10,8 +10,10 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ bool offersFullScreen(ZavorizWidgetType type)
 }
 
 constexpr qint64 longPressMilliseconds = 500;
+constexpr int barFadeMs = 200;
 
 } // namespace
 
@@ -87,12 +90,38 @@ void DashboardWidgetWithActionButtons::buildBar()
         if (m_callbacks.exportWidget)
             m_callbacks.exportWidget(m_widget);
     });
-    m_copyButton = add("content_copy", QStringLiteral("Copy widget"),
-                       [this] { m_controller.copyWidget(ZavorizWidget(m_widget)); });
+    // The grid already shows the copy or the removal: a file that could not be written is told.
+    m_copyButton = add("content_copy", QStringLiteral("Copy widget"), [this] {
+        m_controller.reportFailureOf(m_controller.copyWidget(ZavorizWidget(m_widget)));
+    });
     add("delete", QStringLiteral("Remove widget"),
-        [this] { m_controller.removeWidget(ZavorizWidget(m_widget)); });
+        [this] { m_controller.reportFailureOf(m_controller.removeWidget(ZavorizWidget(m_widget))); });
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->adjustSize();
+    // The bar fades in and out as a whole; once faded out it is hidden and takes no space.
+    m_barOpacity = new QGraphicsOpacityEffect(m_bar);
+    m_barOpacity->setOpacity(0.0);
+    m_bar->setGraphicsEffect(m_barOpacity);
+    m_barFade = new QPropertyAnimation(m_barOpacity, "opacity", this);
+    m_barFade->setDuration(barFadeMs);
+    connect(m_barFade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_barShown)
+            m_bar->hide();
+    });
+    m_bar->hide();
+}
+
+void DashboardWidgetWithActionButtons::setBarShown(bool shown)
+{
+    if (shown == m_barShown)
+        return;
+    m_barShown = shown;
+    if (shown)
+        m_bar->show();
+    m_barFade->stop();
+    m_barFade->setStartValue(m_barOpacity->opacity());
+    m_barFade->setEndValue(shown ? 1.0 : 0.0);
+    m_barFade->start();
 }
 
 QStringList DashboardWidgetWithActionButtons::actionTooltips() const
@@ -106,7 +135,7 @@ QStringList DashboardWidgetWithActionButtons::actionTooltips() const
 
 bool DashboardWidgetWithActionButtons::isActionBarShown() const
 {
-    return m_bar && !m_bar->isHidden();
+    return m_barShown;
 }
 
 bool DashboardWidgetWithActionButtons::isHighlighted() const
@@ -130,7 +159,7 @@ void DashboardWidgetWithActionButtons::render()
     for (KitButton *button : m_buttons)
         button->setRequestedIconSize(m_mobile ? 16 : 14);
     m_copyButton->setVisible(!m_mobile);
-    m_bar->setVisible(shown);
+    setBarShown(shown);
     // 8 from the top and right edges, and no wider than the item leaves inside those margins.
     QLayout *row = m_bar->layout();
     row->invalidate();

@@ -8,6 +8,9 @@
 #include <functional>
 #include <vector>
 
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
 namespace zavoriz {
 
 class HomePageController;
@@ -37,9 +40,11 @@ public:
     // The record as saved since the item was made, its place and size unchanged (the grid keeps
     // such items): the buttons act on it.
     void setWidget(const ZavorizWidget &widget);
+    // Whether the bar is shown or fading in (false while it fades out).
     bool isActionBarShown() const;
     bool isHighlighted() const;
     QWidget *actionBar() const { return m_bar; }
+    QPropertyAnimation *actionBarFade() const { return m_barFade; }
     QStringList actionTooltips() const;
 
     void refreshKitStyle() override;
@@ -55,6 +60,7 @@ protected:
 private:
     void buildBar();
     void render();
+    void setBarShown(bool shown);
     // The bar's top left corner for a bar ending at `right`: left of the widget's own buttons,
     // or below them where the item is too narrow for it to stand beside them.
     QPoint barClearOfOwnButtons(int right) const;
@@ -64,6 +70,9 @@ private:
     DashboardWidgetCallbacks m_callbacks;
     ZavorizWidgetWidget *m_host = nullptr;
     QWidget *m_bar = nullptr;
+    QGraphicsOpacityEffect *m_barOpacity = nullptr;
+    QPropertyAnimation *m_barFade = nullptr;
+    bool m_barShown = false;
     int m_barAlpha = -1;
     std::vector<KitButton *> m_buttons;   // in the bar's order
     KitButton *m_copyButton = nullptr;    // hidden on a mobile-size window

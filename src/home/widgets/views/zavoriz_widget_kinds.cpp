@@ -163,17 +163,26 @@ ZavorizWidgetKind basicCalendarWidgetKind()
         });
 }
 
-ZavorizWidgetKind dataTableWidgetKind()
+ZavorizWidgetKind dataTableWidgetKind(DomainType domain)
 {
-    return controllerKind<DataTableWithDataQueryController>(
+    ZavorizWidgetKind kind = controllerKind<DataTableWithDataQueryController>(
         [](const ZavorizWidget &widget, WidgetDataSources sources) {
             return std::make_shared<DataTableWithDataQueryController>(dataTableDomainOf(widget.type), widget,
                                                                       std::move(sources));
         },
-        [](DataTableWithDataQueryController &controller, bool) -> QWidget * { return new DataTableWithQuery(controller); },
+        [](DataTableWithDataQueryController &controller, bool) -> QWidget * {
+            return new DataTableWithQuery(controller);
+        },
         [](const ZavorizWidget &widget, DataTableWithDataQueryController &controller) -> QWidget * {
             return new DataTableWidgetEditor(widget, dataTableDomainOf(widget.type), controller, dashboardSaver());
         });
+    // Both lists share the class; a training list turned into a sleep list (or back) needs the
+    // rows of its new domain.
+    kind.ownsController = [domain](const AbstractZavorizWidgetController &controller) {
+        const auto *table = dynamic_cast<const DataTableWithDataQueryController *>(&controller);
+        return table && table->domain() == domain;
+    };
+    return kind;
 }
 
 // Both shapes of progress bar share the controller, the view and the editor.
@@ -287,8 +296,8 @@ const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidge
         {ZavorizWidgetType::Onboarding, onboardingWidgetKind()},
         {ZavorizWidgetType::ProgressCalendar, progressCalendarWidgetKind()},
         {ZavorizWidgetType::BasicCalendar, basicCalendarWidgetKind()},
-        {ZavorizWidgetType::TrainingList, dataTableWidgetKind()},
-        {ZavorizWidgetType::SleepList, dataTableWidgetKind()},
+        {ZavorizWidgetType::TrainingList, dataTableWidgetKind(DomainType::Training)},
+        {ZavorizWidgetType::SleepList, dataTableWidgetKind(DomainType::Sleep)},
         {ZavorizWidgetType::DragTarget, dragTargetWidgetKind()},
         {ZavorizWidgetType::RecentTraining, recentTrainingWidgetKind()},
         {ZavorizWidgetType::RecentSleep, recentSleepWidgetKind()},
