@@ -200,6 +200,15 @@ protected:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     void openNewDashboardDialogInTheSmallestWindow();
     // The home page shown in `phone`, a phone-size window (420 x 800).
+    // The home page in the fixture's window at a desktop size, its dashboards loaded.
+    HomePage *showDesktopPage()
+    {
+        settleDialog(m_controller->loadDashboards());
+        auto *page = new HomePage(*m_controller, {}, &m_window);
+        page->resize(1320, 800);
+        page->show();
+        return page;
+    }
     HomePage *showPhonePage(QWidget &phone)
     {
         phone.resize(420, 800);
@@ -547,10 +556,7 @@ TEST_F(DashboardDialogs, NewDashboardFormCreatesByNameOrFromAPremadeDashboard)
 // closed, so a line in the log alone would leave the user wondering where the dashboard went.
 TEST_F(DashboardDialogs, ANewDashboardThatCannotBeStoredIsTold)
 {
-    settleDialog(m_controller->loadDashboards());
-    auto *page = new HomePage(*m_controller, {}, &m_window);
-    page->resize(1320, 800);
-    page->show();
+    auto *page = showDesktopPage();
     page->openDashboardDialog();
     pumpEvents();
     auto *form = m_window.findChild<AddDashboardDialogContent *>();
@@ -567,11 +573,8 @@ TEST_F(DashboardDialogs, ANewDashboardThatCannotBeStoredIsTold)
 // when the rename fails, so the user is told, and the dashboard keeps its name.
 TEST_F(DashboardDialogs, ARenameThatCannotBeStoredIsTold)
 {
-    settleDialog(m_controller->loadDashboards());
+    auto *page = showDesktopPage();
     const QString before = m_controller->currentDashboard();
-    auto *page = new HomePage(*m_controller, {}, &m_window);
-    page->resize(1320, 800);
-    page->show();
     if (!m_controller->isEditingDashboard())
         m_controller->setEditing(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->topActions() != nullptr; }, 10000));
@@ -1015,10 +1018,7 @@ TEST_F(DashboardDialogs, RateLimitedPromptTellsTheUserAndFails)
 
 TEST_F(DashboardDialogs, AddingAWidgetSavesItAndOpensItsEditor)
 {
-    settleDialog(m_controller->loadDashboards());
-    auto *page = new HomePage(*m_controller, {}, &m_window);
-    page->resize(1320, 800);
-    page->show();
+    auto *page = showDesktopPage();
     m_controller->setEditing(true);
     m_controller->openAddWidgetPanel();
     pumpEvents();
@@ -1050,10 +1050,7 @@ TEST_F(DashboardDialogs, AddingAWidgetSavesItAndOpensItsEditor)
 // again: the widget would otherwise be gone at the next start without a word.
 TEST_F(DashboardDialogs, AWidgetThatCannotBeSavedIsTold)
 {
-    settleDialog(m_controller->loadDashboards());
-    auto *page = new HomePage(*m_controller, {}, &m_window);
-    page->resize(1320, 800);
-    page->show();
+    auto *page = showDesktopPage();
     m_controller->setEditing(true);
     m_controller->openAddWidgetPanel();
     pumpEvents();
