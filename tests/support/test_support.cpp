@@ -184,6 +184,16 @@ bool wheelTaken(QWidget *widget, int steps)
     return taken;
 }
 
+int lineContrast(QWidget &widget, const QString &name)
+{
+    const auto *line = widget.findChild<QWidget *>(name);
+    if (!line)
+        return -1;
+    const QImage image = widget.grab().toImage();
+    const QPoint at = line->mapTo(&widget, line->rect().center());
+    return std::abs(image.pixelColor(at).lightness() - image.pixelColor(at - QPoint(0, 4)).lightness());
+}
+
 LocalZoneForTest::LocalZoneForTest(const char *zone) : m_before(qgetenv("TZ"))
 {
     qputenv("TZ", zone);

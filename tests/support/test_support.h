@@ -24,6 +24,10 @@ QString saveScreenshotImage(const QImage &image, const QString &name);
 // the widget took any step itself rather than leaving it to what holds it (a scrolling column).
 bool wheelTaken(QWidget *widget, int steps);
 
+// How far the 1-pixel line named `name` inside `widget` stands out from what lies 4 pixels above
+// it, in lightness (0 to 255): a divider drawn in its card's own colour gives 0. -1 without one.
+int lineContrast(QWidget &widget, const QString &name);
+
 // The folder with the files in tests/fixtures.
 QString fixturePath(const QString &relative);
 

@@ -228,13 +228,7 @@ TEST_P(ActivityViews, CardDividerShowsOnTheCard)
     card.resize(520, 130);
     card.show();
     QApplication::processEvents();
-    const auto *divider = card.findChild<QFrame *>(QStringLiteral("cardDivider"));
-    ASSERT_NE(divider, nullptr);
-    const QImage image = card.grab().toImage();
-    const QPoint line = divider->geometry().center();
-    const int contrast =
-        std::abs(image.pixelColor(line).lightness() - image.pixelColor(line - QPoint(0, 4)).lightness());
-    EXPECT_GE(contrast, 12);
+    EXPECT_GE(testing::lineContrast(card, QStringLiteral("cardDivider")), 12);
 }
 
 TEST_P(ActivityViews, ClassGraphDrawsABandPerMinuteOrSaysThereIsNone)

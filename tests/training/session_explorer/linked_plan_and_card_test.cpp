@@ -409,13 +409,8 @@ TEST(SessionCard, TheDividerShowsInBothThemes)
         card.resize(300, 130);
         card.show();
         QCoreApplication::processEvents();
-        const auto *divider = card.findChild<QFrame *>(QStringLiteral("cardDivider"));
-        ASSERT_NE(divider, nullptr);
-        const QImage image = card.grab().toImage();
-        const QPoint line = divider->geometry().center();
-        const int contrast =
-            std::abs(image.pixelColor(line).lightness() - image.pixelColor(line - QPoint(0, 4)).lightness());
-        EXPECT_GE(contrast, 12) << (dark ? "dark" : "light");
+        EXPECT_GE(zavoriz::testing::lineContrast(card, QStringLiteral("cardDivider")), 12)
+            << (dark ? "dark" : "light");
     }
     applyApplicationTheme(false);
 }
