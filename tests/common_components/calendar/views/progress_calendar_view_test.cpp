@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -117,6 +118,41 @@ TEST(ProgressCalendarView, NavigationHandsTheNeighbouringMonthToTheController)
     EXPECT_EQ(controller.dateRange(), neighbouringCalendarPeriod(CalendarType::Monthly, before, false));
     EXPECT_EQ(view.calendar()->headerText(),
               QLocale().toString(controller.dateRange().start, QStringLiteral("MMMM yyyy")));
+}
+
+// A year in a narrow tile keeps days of side 8 and scrolls sideways, the scroll bar always shown;
+// scrolled to its end, the last week stands inside the calendar and the first is out of reach.
+TEST(ProgressCalendarView, ANarrowYearScrollsInsteadOfShrinkingItsDays)
+{
+    CalendarConfiguration configuration;
+    configuration.calendarType = CalendarType::Yearly;
+    configuration.startOnMonday = true;
+    const DateTimeRange year = calendarPeriodHolding(CalendarType::Yearly, QDate(2025, 3, 1));
+    for (const QSize size : {QSize(300, 200), QSize(200, 300)}) {
+        ProgressCalendar calendar;
+        calendar.resize(size);
+        calendar.setInputs({}, configuration, year, {});
+        calendar.show();
+        QApplication::processEvents();
+        ASSERT_EQ(calendar.cells().size(), 365u);
+        for (const ProgressCalendar::DayCell &cell : calendar.cells())
+            ASSERT_DOUBLE_EQ(cell.rect.width(), 8.0);
+        auto *bar = calendar.findChild<QScrollBar *>(QStringLiteral("yearScroll"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        ASSERT_GT(bar->maximum(), 0);
+        const QRectF first = calendar.cells().front().rect;
+        EXPECT_EQ(calendar.cellAt(first.center())->input.date.date(), QDate(2025, 1, 1));
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        const ProgressCalendar::DayCell &last = calendar.cells().back();
+        EXPECT_EQ(last.input.date.date(), QDate(2025, 12, 31));
+        EXPECT_LE(last.rect.right(), size.width());
+        const ProgressCalendar::DayCell *hit = calendar.cellAt(last.rect.center());
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->input.date.date(), QDate(2025, 12, 31));
+        EXPECT_EQ(calendar.cellAt(calendar.cells().front().rect.center()), nullptr);
+    }
 }
 
 TEST(ProgressCalendarView, AFailedFetchShowsTheMessage)
