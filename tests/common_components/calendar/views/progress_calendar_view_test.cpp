@@ -155,6 +155,34 @@ TEST(ProgressCalendarView, ANarrowYearScrollsInsteadOfShrinkingItsDays)
     }
 }
 
+// The previous and next buttons stand whole inside the calendar, clear of its days, in both
+// layouts, wide and tall.
+TEST(ProgressCalendarView, ThePeriodButtonsStandClearOfTheDays)
+{
+    for (const CalendarType type : {CalendarType::Monthly, CalendarType::Yearly}) {
+        for (const QSize size : {QSize(960, 260), QSize(300, 320), QSize(420, 260)}) {
+            CalendarConfiguration configuration;
+            configuration.calendarType = type;
+            ProgressCalendar calendar;
+            calendar.resize(size);
+            calendar.setInputs({}, configuration, calendarPeriodHolding(type, QDate(2025, 6, 1)), {});
+            calendar.show();
+            QApplication::processEvents();
+            for (const char *name : {"previousPeriod", "nextPeriod"}) {
+                auto *button = calendar.findChild<QWidget *>(QLatin1String(name));
+                ASSERT_NE(button, nullptr);
+                const QRect box = button->geometry();
+                EXPECT_EQ(box.size(), button->sizeHint()) << name;
+                EXPECT_TRUE(calendar.rect().contains(box)) << name << " " << size.width();
+                // Days scrolled out of the year band's view are not shown.
+                for (const ProgressCalendar::DayCell &cell : calendar.cells())
+                    if (calendar.cellAt(cell.rect.center()))
+                        ASSERT_FALSE(cell.rect.intersects(QRectF(box))) << name << " " << size.width();
+            }
+        }
+    }
+}
+
 TEST(ProgressCalendarView, AFailedFetchShowsTheMessage)
 {
     WidgetDataSources failing;

@@ -116,6 +116,10 @@ void ProgressCalendar::layoutCells()
     m_labels.clear();
     m_bandView = QRectF();
     m_yearScroll->setVisible(isYearly());
+    // Placed by hand, outside a layout: at their own size (a phone-size window's is larger),
+    // which the layouts reckon with.
+    m_previous->resize(m_previous->sizeHint());
+    m_next->resize(m_next->sizeHint());
     if (isYearly())
         layoutYear();
     else
@@ -298,6 +302,16 @@ void ProgressCalendar::paintDay(QPainter &painter, const DayCell &cell, bool hov
         painter.setBrush(theme.primary);
         painter.drawEllipse(QRectF(rect.center().x() - mark / 2, rect.center().y() - mark / 2, mark, mark));
     }
+}
+
+bool ProgressCalendar::event(QEvent *event)
+{
+    // A button's size changes with the kit's metrics (a phone-size window, say): place it anew.
+    if (event->type() == QEvent::LayoutRequest) {
+        layoutCells();
+        update();
+    }
+    return QWidget::event(event);
 }
 
 void ProgressCalendar::resizeEvent(QResizeEvent *event)
