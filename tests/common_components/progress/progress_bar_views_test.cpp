@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -175,6 +176,29 @@ TEST(ProgressBarView, RingOfAnExceededTargetInBothThemes)
                          .isEmpty());
     }
     applyApplicationTheme(true);
+}
+
+// A switch of theme while the ring is shown restyles its value box at once, without waiting for
+// the next fetch.
+TEST(ProgressBarView, RingValueBoxFollowsAThemeSwitch)
+{
+    applyApplicationTheme(false);
+    ProgressBarController controller(progressRecord(ZavorizWidgetType::CircularProgressBar, thirtyKm),
+                                     rowsOf(15));
+    ProgressBar view(&controller);
+    view.resize(420, 200);
+    settleFuture(controller.updateWidget(controller.widget()));
+    view.show();
+    spinEvents();
+    auto *value = view.findChild<QLabel *>(QStringLiteral("progressValue"));
+    ASSERT_NE(value, nullptr);
+    const QString lightText = currentTheme().onSurface.name();
+    EXPECT_TRUE(value->styleSheet().contains(lightText)) << value->styleSheet().toStdString();
+    applyApplicationTheme(true);
+    spinEvents();
+    const QString darkText = currentTheme().onSurface.name();
+    ASSERT_NE(lightText, darkText);
+    EXPECT_TRUE(value->styleSheet().contains(darkText)) << value->styleSheet().toStdString();
 }
 
 TEST(ProgressBarEditor, ANewWidgetIsStoredOnceTheTargetIsSaved)

@@ -2,6 +2,7 @@
 
 #include "core/calculation_type.h"
 #include "core/progress_target.h"
+#include "common_components/theme/views/application_theme.h"
 
 #include <QColor>
 #include <QList>
@@ -83,8 +84,8 @@ private:
 };
 
 // The content of a progress-bar widget: the linear bar or the ring with "<value> / <target>"
-// beside it, by the controller's widget type; follows the controller. UI thread.
-class ProgressBar final : public QWidget {
+// beside it, by the controller's widget type; follows the controller and the theme. UI thread.
+class ProgressBar final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     explicit ProgressBar(ProgressBarController *controller, QWidget *parent = nullptr);
@@ -95,6 +96,9 @@ public:
     QString valueText() const;
     // The prompt shown instead of the ring while no calculation type is set ("" otherwise).
     QString promptText() const;
+
+    // The value box and the prompt take the colours of the theme switched to.
+    void refreshKitStyle() override { render(); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -117,6 +118,69 @@ TEST(ProgressCalendarView, NavigationHandsTheNeighbouringMonthToTheController)
     EXPECT_EQ(controller.dateRange(), neighbouringCalendarPeriod(CalendarType::Monthly, before, false));
     EXPECT_EQ(view.calendar()->headerText(),
               QLocale().toString(controller.dateRange().start, QStringLiteral("MMMM yyyy")));
+}
+
+// A year in a narrow tile keeps days of side 8 and scrolls sideways, the scroll bar always shown;
+// scrolled to its end, the last week stands inside the calendar and the first is out of reach.
+TEST(ProgressCalendarView, ANarrowYearScrollsInsteadOfShrinkingItsDays)
+{
+    CalendarConfiguration configuration;
+    configuration.calendarType = CalendarType::Yearly;
+    configuration.startOnMonday = true;
+    const DateTimeRange year = calendarPeriodHolding(CalendarType::Yearly, QDate(2025, 3, 1));
+    for (const QSize size : {QSize(300, 200), QSize(200, 300)}) {
+        ProgressCalendar calendar;
+        calendar.resize(size);
+        calendar.setInputs({}, configuration, year, {});
+        calendar.show();
+        QApplication::processEvents();
+        ASSERT_EQ(calendar.cells().size(), 365u);
+        for (const ProgressCalendar::DayCell &cell : calendar.cells())
+            ASSERT_DOUBLE_EQ(cell.rect.width(), 8.0);
+        auto *bar = calendar.findChild<QScrollBar *>(QStringLiteral("yearScroll"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        ASSERT_GT(bar->maximum(), 0);
+        const QRectF first = calendar.cells().front().rect;
+        EXPECT_EQ(calendar.cellAt(first.center())->input.date.date(), QDate(2025, 1, 1));
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        const ProgressCalendar::DayCell &last = calendar.cells().back();
+        EXPECT_EQ(last.input.date.date(), QDate(2025, 12, 31));
+        EXPECT_LE(last.rect.right(), size.width());
+        const ProgressCalendar::DayCell *hit = calendar.cellAt(last.rect.center());
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->input.date.date(), QDate(2025, 12, 31));
+        EXPECT_EQ(calendar.cellAt(calendar.cells().front().rect.center()), nullptr);
+    }
+}
+
+// The previous and next buttons stand whole inside the calendar, clear of its days, in both
+// layouts, wide and tall.
+TEST(ProgressCalendarView, ThePeriodButtonsStandClearOfTheDays)
+{
+    for (const CalendarType type : {CalendarType::Monthly, CalendarType::Yearly}) {
+        for (const QSize size : {QSize(960, 260), QSize(300, 320), QSize(420, 260)}) {
+            CalendarConfiguration configuration;
+            configuration.calendarType = type;
+            ProgressCalendar calendar;
+            calendar.resize(size);
+            calendar.setInputs({}, configuration, calendarPeriodHolding(type, QDate(2025, 6, 1)), {});
+            calendar.show();
+            QApplication::processEvents();
+            for (const char *name : {"previousPeriod", "nextPeriod"}) {
+                auto *button = calendar.findChild<QWidget *>(QLatin1String(name));
+                ASSERT_NE(button, nullptr);
+                const QRect box = button->geometry();
+                EXPECT_EQ(box.size(), button->sizeHint()) << name;
+                EXPECT_TRUE(calendar.rect().contains(box)) << name << " " << size.width();
+                // Days scrolled out of the year band's view are not shown.
+                for (const ProgressCalendar::DayCell &cell : calendar.cells())
+                    if (calendar.cellAt(cell.rect.center()))
+                        ASSERT_FALSE(cell.rect.intersects(QRectF(box))) << name << " " << size.width();
+            }
+        }
+    }
 }
 
 TEST(ProgressCalendarView, AFailedFetchShowsTheMessage)

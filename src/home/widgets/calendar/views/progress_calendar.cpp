@@ -12,6 +12,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolTip>
 
 #include <cmath>
@@ -41,6 +43,13 @@ ProgressCalendar::ProgressCalendar(QWidget *parent) : QWidget(parent)
         materialIcon("chevron_right"), [this] { navigateNext(); }, 16, this);
     m_previous->setObjectName(QStringLiteral("previousPeriod"));
     m_next->setObjectName(QStringLiteral("nextPeriod"));
+    m_yearScroll = new QScrollBar(Qt::Horizontal, this);
+    m_yearScroll->setObjectName(QStringLiteral("yearScroll"));
+    m_yearScroll->hide();
+    connect(m_yearScroll, &QScrollBar::valueChanged, this, [this] {
+        layoutCells();
+        update();
+    });
     setMinimumSize(120, 120);
 }
 
@@ -67,6 +76,8 @@ QString ProgressCalendar::headerText() const
 
 const ProgressCalendar::DayCell *ProgressCalendar::cellAt(const QPointF &point) const
 {
+    if (!m_bandView.isNull() && !m_bandView.contains(point))
+        return nullptr;
     for (const DayCell &cell : m_cells) {
         if (cell.rect.contains(point))
             return &cell;
@@ -103,6 +114,12 @@ void ProgressCalendar::layoutCells()
 {
     m_cells.clear();
     m_labels.clear();
+    m_bandView = QRectF();
+    m_yearScroll->setVisible(isYearly());
+    // Placed by hand, outside a layout: at their own size (a phone-size window's is larger),
+    // which the layouts reckon with.
+    m_previous->resize(m_previous->sizeHint());
+    m_next->resize(m_next->sizeHint());
     if (isYearly())
         layoutYear();
     else
@@ -171,13 +188,13 @@ void ProgressCalendar::layoutYear()
     const bool monday = m_configuration.startOnMonday;
     const std::vector<QDate> columns = progressYearColumns(year, monday);
     const QSize button = m_previous->sizeHint();
-    // Without a scroll area the band is kept inside the widget: the side shrinks to what the
-    // width leaves after the buttons and the weekday column.
-    const double room = w - (wide ? 2 * button.width() + 16 : 0) - 18 - 4;
-    const double s = std::max(
-        4.0, std::min(progressYearCellSide(w, h, int(columns.size())), room / double(columns.size()) - 2));
-    const double gridWidth = 10 + 8 + columns.size() * (s + 2);
+    const double s = progressYearCellSide(w, h, int(columns.size()));
+    const double bandWidth = 10 + 8 + columns.size() * (s + 2);
     const double gridHeight = (s + 8) + 7 * (s + 2);
+    // The band scrolls sideways where it is wider than the room beside the buttons (wide) or
+    // the whole width, less 2 of padding at each side.
+    const double room = std::max(0.0, w - (wide ? 2 * button.width() + 16 : 0) - 4);
+    const double gridWidth = std::min(bandWidth, room);
     QPointF origin;
     if (wide) {
         const double total = button.width() + 8 + gridWidth + 8 + button.width();
@@ -197,6 +214,17 @@ void ProgressCalendar::layoutYear()
         m_next->move(int(left + button.width() + textWidth), buttonTop);
         origin = QPointF(std::max(2.0, (w - gridWidth) / 2), kHeaderHeight + 8);
     }
+    const int barHeight = m_yearScroll->sizeHint().height();
+    m_yearScroll->setGeometry(int(origin.x()), int(std::ceil(origin.y() + gridHeight)), int(gridWidth),
+                              barHeight);
+    {
+        const QSignalBlocker blocker(m_yearScroll);
+        m_yearScroll->setRange(0, int(std::ceil(bandWidth - gridWidth)));
+        m_yearScroll->setPageStep(std::max(1, int(gridWidth)));
+        m_yearScroll->setSingleStep(int(s + 2));
+    }
+    m_bandView = QRectF(origin.x(), origin.y(), gridWidth, gridHeight);
+    origin.rx() -= m_yearScroll->value();
     static const char *const kMondayInitials[] = {"M", "T", "W", "T", "F", "S", "S"};
     static const char *const kSundayInitials[] = {"S", "M", "T", "W", "T", "F", "S"};
     for (int i = 0; i < 7; ++i) {
@@ -238,6 +266,8 @@ void ProgressCalendar::paintEvent(QPaintEvent *)
     } else {
         painter.drawText(m_headerRect, Qt::AlignCenter, headerText());
     }
+    if (!m_bandView.isNull())
+        painter.setClipRect(m_bandView.adjusted(0, -2, 0, 2));
     painter.setPen(withOpacity(theme.onSurface, 0.6));
     for (const auto &[rect, text] : m_labels) {
         const bool initial = text.size() == 1;
@@ -272,6 +302,16 @@ void ProgressCalendar::paintDay(QPainter &painter, const DayCell &cell, bool hov
         painter.setBrush(theme.primary);
         painter.drawEllipse(QRectF(rect.center().x() - mark / 2, rect.center().y() - mark / 2, mark, mark));
     }
+}
+
+bool ProgressCalendar::event(QEvent *event)
+{
+    // A button's size changes with the kit's metrics (a phone-size window, say): place it anew.
+    if (event->type() == QEvent::LayoutRequest) {
+        layoutCells();
+        update();
+    }
+    return QWidget::event(event);
 }
 
 void ProgressCalendar::resizeEvent(QResizeEvent *event)

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QScrollBar;
+
 namespace zavoriz {
 
 class ZavorizIconButton;
@@ -47,6 +49,7 @@ public:
     void navigatePrevious();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -71,6 +74,10 @@ private:
     // Year layout labels: weekday initials and month names with their boxes.
     std::vector<std::pair<QRectF, QString>> m_labels;
     QRectF m_headerRect;
+    // The year band's part in view (the weekday column, the month names and the days scroll
+    // sideways together under it); null in the month layout, which does not scroll.
+    QRectF m_bandView;
+    QScrollBar *m_yearScroll = nullptr;
     bool m_headerVertical = false;
     std::optional<QDate> m_hoveredDay;
     ZavorizIconButton *m_previous = nullptr;
