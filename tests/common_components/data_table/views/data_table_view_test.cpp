@@ -201,6 +201,24 @@ TEST(ZavorizDataTable, TheRowMenuButtonOpensTheMenuAtTheButton)
     menu->close();
 }
 
+TEST(ZavorizDataTable, TheMenuColumnFollowsTheWindowAcrossThePhoneWidth)
+{
+    // One metric column fits any width, so only the window's size can change the columns.
+    QWidget window;
+    window.resize(1000, 400);
+    auto *table = new ZavorizDataTable(tableInputs({"garmin.training.distance"}), &window);
+    table->setGeometry(10, 10, 500, 300);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(table->headerTexts(), (QStringList{"Date", "distance", ""}));
+    window.resize(700, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(table->headerTexts(), (QStringList{"Date", "distance"}));
+    window.resize(1000, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(table->headerTexts(), (QStringList{"Date", "distance", ""}));
+}
+
 TEST(DataTableWithQuery, ShowsTheTableOrNoDataInBothThemes)
 {
     for (const bool dark : {false, true}) {

@@ -246,16 +246,17 @@ QString ZavorizDataTable::cellText(int row, int column) const
 
 void ZavorizDataTable::refreshKitStyle()
 {
-    if (currentTheme().dark != m_builtDark)
+    if (currentTheme().dark != m_builtDark || isMobileSize(this) != m_builtMobile)
         rebuild();
 }
 
 void ZavorizDataTable::rebuild()
 {
     m_builtDark = currentTheme().dark;
+    m_builtMobile = isMobileSize(this);
     const double available = width() > 0 ? width() : 600;
     m_visible = calculateVisibleColumns(m_inputs.columns, available);
-    const bool menuColumn = !isMobileSize(this);
+    const bool menuColumn = !m_builtMobile;
     QStringList headers{QStringLiteral("Date")};
     for (const QString &column : m_visible.columns) {
         if (column == QLatin1String(tableTagsColumn))
@@ -426,6 +427,15 @@ void ZavorizDataTable::resizeEvent(QResizeEvent *event)
     const VisibleTableColumns visible = calculateVisibleColumns(m_inputs.columns, width());
     if (!(visible == m_visible))
         rebuild();
+}
+
+void ZavorizDataTable::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Without a menu column no other control of the table watches the window's width; the
+    // window may also have crossed the phone width while the table was hidden.
+    watchWindowSize(this);
+    refreshKitStyle();
 }
 
 bool ZavorizDataTable::eventFilter(QObject *watched, QEvent *event)
