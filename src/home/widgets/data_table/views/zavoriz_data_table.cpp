@@ -280,8 +280,6 @@ void ZavorizDataTable::rebuild()
         QTableWidgetItem *badge = m_table->horizontalHeaderItem(int(headers.size()) - 1);
         badge->setForeground(currentTheme().primary);
         badge->setFont(textFont(TextStyle::SmallLabel));
-        m_table->horizontalHeader()->setSectionResizeMode(int(headers.size()) - 1,
-                                                          QHeaderView::ResizeToContents);
     }
     const ThemeColors &theme = currentTheme();
     m_table->setStyleSheet(
@@ -292,6 +290,11 @@ void ZavorizDataTable::rebuild()
     m_table->setRowCount(int(m_inputs.rows.size()));
     for (int r = 0; r < int(m_inputs.rows.size()); ++r)
         fillRow(r);
+    // Sized once its buttons are in: a header that measured the column before (a rebuild while
+    // shown, on a theme switch say) kept it too narrow for them.
+    if (menuColumn)
+        m_table->horizontalHeader()->setSectionResizeMode(int(headers.size()) - 1,
+                                                          QHeaderView::ResizeToContents);
     if (m_entranceProgress < 1.0)
         applyEntrance(m_entranceProgress);
 }
