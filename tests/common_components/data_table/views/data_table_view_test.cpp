@@ -201,6 +201,47 @@ TEST(ZavorizDataTable, TheRowMenuButtonOpensTheMenuAtTheButton)
     menu->close();
 }
 
+TEST(ZavorizDataTable, TheMenuColumnFollowsTheWindowAcrossThePhoneWidth)
+{
+    // One metric column fits any width, so only the window's size can change the columns.
+    QWidget window;
+    window.resize(1000, 400);
+    auto *table = new ZavorizDataTable(tableInputs({"garmin.training.distance"}), &window);
+    table->setGeometry(10, 10, 500, 300);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(table->headerTexts(), (QStringList{"Date", "distance", ""}));
+    window.resize(700, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(table->headerTexts(), (QStringList{"Date", "distance"}));
+    window.resize(1000, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(table->headerTexts(), (QStringList{"Date", "distance", ""}));
+}
+
+TEST(ZavorizDataTable, TheMenuColumnHoldsItsButtonsAfterAThemeSwitch)
+{
+    const bool dark = currentTheme().dark;
+    QWidget window;
+    window.resize(1000, 400);
+    auto *table = new ZavorizDataTable(tableInputs({"garmin.training.distance"}), &window);
+    table->setGeometry(10, 10, 500, 300);
+    window.show();
+    QApplication::processEvents();
+    QTableWidget *grid = table->tableWidget();
+    const int last = grid->columnCount() - 1;
+    const int before = grid->columnWidth(last);
+    applyApplicationTheme(!dark);
+    QApplication::processEvents();
+    const int after = grid->columnWidth(last);
+    applyApplicationTheme(dark);
+    QApplication::processEvents();
+    QWidget *cell = grid->cellWidget(0, last);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(after, before);
+    EXPECT_GE(grid->columnWidth(last), cell->findChild<KitButton *>()->sizeHint().width());
+}
+
 TEST(DataTableWithQuery, ShowsTheTableOrNoDataInBothThemes)
 {
     for (const bool dark : {false, true}) {

@@ -246,16 +246,17 @@ QString ZavorizDataTable::cellText(int row, int column) const
 
 void ZavorizDataTable::refreshKitStyle()
 {
-    if (currentTheme().dark != m_builtDark)
+    if (currentTheme().dark != m_builtDark || isMobileSize(this) != m_builtMobile)
         rebuild();
 }
 
 void ZavorizDataTable::rebuild()
 {
     m_builtDark = currentTheme().dark;
+    m_builtMobile = isMobileSize(this);
     const double available = width() > 0 ? width() : 600;
     m_visible = calculateVisibleColumns(m_inputs.columns, available);
-    const bool menuColumn = !isMobileSize(this);
+    const bool menuColumn = !m_builtMobile;
     QStringList headers{QStringLiteral("Date")};
     for (const QString &column : m_visible.columns) {
         if (column == QLatin1String(tableTagsColumn))
@@ -279,8 +280,6 @@ void ZavorizDataTable::rebuild()
         QTableWidgetItem *badge = m_table->horizontalHeaderItem(int(headers.size()) - 1);
         badge->setForeground(currentTheme().primary);
         badge->setFont(textFont(TextStyle::SmallLabel));
-        m_table->horizontalHeader()->setSectionResizeMode(int(headers.size()) - 1,
-                                                          QHeaderView::ResizeToContents);
     }
     const ThemeColors &theme = currentTheme();
     m_table->setStyleSheet(
@@ -291,6 +290,11 @@ void ZavorizDataTable::rebuild()
     m_table->setRowCount(int(m_inputs.rows.size()));
     for (int r = 0; r < int(m_inputs.rows.size()); ++r)
         fillRow(r);
+    // Sized once its buttons are in: a header that measured the column before (a rebuild while
+    // shown, on a theme switch say) kept it too narrow for them.
+    if (menuColumn)
+        m_table->horizontalHeader()->setSectionResizeMode(int(headers.size()) - 1,
+                                                          QHeaderView::ResizeToContents);
     if (m_entranceProgress < 1.0)
         applyEntrance(m_entranceProgress);
 }
@@ -426,6 +430,15 @@ void ZavorizDataTable::resizeEvent(QResizeEvent *event)
     const VisibleTableColumns visible = calculateVisibleColumns(m_inputs.columns, width());
     if (!(visible == m_visible))
         rebuild();
+}
+
+void ZavorizDataTable::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Without a menu column no other control of the table watches the window's width; the
+    // window may also have crossed the phone width while the table was hidden.
+    watchWindowSize(this);
+    refreshKitStyle();
 }
 
 bool ZavorizDataTable::eventFilter(QObject *watched, QEvent *event)

@@ -46,7 +46,8 @@ public:
     // New rows from the data side, in its order: the sort arrow stays and the entrance is not
     // played again; rows beyond those that entered at creation appear at once.
     void setInputs(Inputs inputs);
-    // A theme switch fills the table anew in its colours.
+    // A theme switch fills the table anew in its colours; a window crossing the phone width
+    // gains or drops the menu column.
     void refreshKitStyle() override;
 
     // The header texts and the cell texts as shown (widget cells give their text form).
@@ -74,11 +75,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
-    bool m_builtDark = false; // the theme the rows were filled in
+    bool m_builtDark = false;   // the theme the rows were filled in
+    bool m_builtMobile = false; // whether the window was phone-sized then (no menu column)
     void fillRow(int index);
     void showRowMenu(int row, const QPoint &globalPosition);
     void applyEntrance(double progress);
