@@ -47,17 +47,26 @@ ZavorizWidget progressRecord(ZavorizWidgetType type, std::optional<ProgressTarge
 const ProgressTarget thirtyKm{CalculationType::Sum, ProgressTargetGranularity::Monthly, 30,
                               "garmin.training.distance", LimitType::LessThan};
 
+// A progress widget of the thirty-kilometre target with `km` done, fetched and shown at a size.
+struct ShownProgress {
+    ShownProgress(ZavorizWidgetType type, double km, int width, int height)
+        : controller(progressRecord(type, thirtyKm), rowsOf(km)), view(&controller)
+    {
+        view.resize(width, height);
+        settleFuture(controller.updateWidget(controller.widget()));
+        view.show();
+        spinEvents();
+    }
+    ProgressBarController controller;
+    ProgressBar view;
+};
+
 TEST(ProgressBarView, LinearBarOfHalfTheTargetInBothThemes)
 {
     for (const bool dark : {false, true}) {
         applyApplicationTheme(dark);
-        ProgressBarController controller(progressRecord(ZavorizWidgetType::ProgressBar, thirtyKm),
-                                         rowsOf(15));
-        ProgressBar view(&controller);
-        view.resize(500, 140);
-        settleFuture(controller.updateWidget(controller.widget()));
-        view.show();
-        spinEvents();
+        ShownProgress shown(ZavorizWidgetType::ProgressBar, 15, 500, 140);
+        ProgressBar &view = shown.view;
         EXPECT_FALSE(view.isCircular());
         EXPECT_EQ(view.linear()->segmentCount(), 50);
         EXPECT_EQ(view.linear()->badgeText(), "50.00%");
@@ -81,12 +90,8 @@ class ProgressBarLinearHeight : public ::testing::TestWithParam<LinearHeightCase
 TEST_P(ProgressBarLinearHeight, KeepsItsTextsInsideTheCard)
 {
     const LinearHeightCase &c = GetParam();
-    ProgressBarController controller(progressRecord(ZavorizWidgetType::ProgressBar, thirtyKm), rowsOf(15));
-    ProgressBar view(&controller);
-    view.resize(300, c.height);
-    settleFuture(controller.updateWidget(controller.widget()));
-    view.show();
-    spinEvents();
+    ShownProgress shown(ZavorizWidgetType::ProgressBar, 15, 300, c.height);
+    ProgressBar &view = shown.view;
     const TargetProgressBar *bar = view.linear();
     const QRect inView(bar->mapTo(&view, QPoint(0, 0)), bar->size());
     EXPECT_GE(inView.top(), 0);
@@ -160,13 +165,8 @@ TEST(ProgressBarView, RingOfAnExceededTargetInBothThemes)
 {
     for (const bool dark : {false, true}) {
         applyApplicationTheme(dark);
-        ProgressBarController controller(progressRecord(ZavorizWidgetType::CircularProgressBar, thirtyKm),
-                                         rowsOf(90));
-        ProgressBar view(&controller);
-        view.resize(420, 200);
-        settleFuture(controller.updateWidget(controller.widget()));
-        view.show();
-        spinEvents();
+        ShownProgress shown(ZavorizWidgetType::CircularProgressBar, 90, 420, 200);
+        ProgressBar &view = shown.view;
         EXPECT_TRUE(view.isCircular());
         EXPECT_EQ(view.ring()->centreText(), "300.00%");
         EXPECT_EQ(view.ring()->ringColor(), QColor::fromRgba(0xFFC8E6C9));
@@ -183,13 +183,8 @@ TEST(ProgressBarView, RingOfAnExceededTargetInBothThemes)
 TEST(ProgressBarView, RingValueBoxFollowsAThemeSwitch)
 {
     applyApplicationTheme(false);
-    ProgressBarController controller(progressRecord(ZavorizWidgetType::CircularProgressBar, thirtyKm),
-                                     rowsOf(15));
-    ProgressBar view(&controller);
-    view.resize(420, 200);
-    settleFuture(controller.updateWidget(controller.widget()));
-    view.show();
-    spinEvents();
+    ShownProgress shown(ZavorizWidgetType::CircularProgressBar, 15, 420, 200);
+    ProgressBar &view = shown.view;
     auto *value = view.findChild<QLabel *>(QStringLiteral("progressValue"));
     ASSERT_NE(value, nullptr);
     const QString lightText = currentTheme().onSurface.name();

@@ -201,15 +201,22 @@ TEST(ZavorizDataTable, TheRowMenuButtonOpensTheMenuAtTheButton)
     menu->close();
 }
 
-TEST(ZavorizDataTable, TheMenuColumnFollowsTheWindowAcrossThePhoneWidth)
+// A table of one distance column, shown in `window` at a desktop width: one metric column fits
+// any width, so only the window's size changes its columns.
+ZavorizDataTable *showDistanceTable(QWidget &window)
 {
-    // One metric column fits any width, so only the window's size can change the columns.
-    QWidget window;
     window.resize(1000, 400);
     auto *table = new ZavorizDataTable(tableInputs({"garmin.training.distance"}), &window);
     table->setGeometry(10, 10, 500, 300);
     window.show();
     QApplication::processEvents();
+    return table;
+}
+
+TEST(ZavorizDataTable, TheMenuColumnFollowsTheWindowAcrossThePhoneWidth)
+{
+    QWidget window;
+    ZavorizDataTable *table = showDistanceTable(window);
     EXPECT_EQ(table->headerTexts(), (QStringList{"Date", "distance", ""}));
     window.resize(700, 400);
     QApplication::processEvents();
@@ -223,11 +230,7 @@ TEST(ZavorizDataTable, TheMenuColumnHoldsItsButtonsAfterAThemeSwitch)
 {
     const bool dark = currentTheme().dark;
     QWidget window;
-    window.resize(1000, 400);
-    auto *table = new ZavorizDataTable(tableInputs({"garmin.training.distance"}), &window);
-    table->setGeometry(10, 10, 500, 300);
-    window.show();
-    QApplication::processEvents();
+    ZavorizDataTable *table = showDistanceTable(window);
     QTableWidget *grid = table->tableWidget();
     const int last = grid->columnCount() - 1;
     const int before = grid->columnWidth(last);
